@@ -1,0 +1,37 @@
+// Classic numerical routines shared by the engine's stages. They work in place and report
+// internal limits through nrerror(), whose texts are part of the interface.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include "containers.h"
+
+namespace lumerise {
+
+// Quicksort, ascending, in place ("NSTACK too small in sort." on stack overflow).
+void sort(Vec& v);
+// Sorts keys ascending and reorders companion alongside ("NSTACK too small in sort2.").
+void sort2(Vec& keys, Vec& companion);
+// index := table listing keys in ascending order; equal keys by ascending position
+// ("NSTACK too small in indexx."). index is resized to keys.n.
+void indexx(const IVec& keys, IVec& index);
+void indexx(const Vec& keys, IVec& index);
+// Straight insertion, ascending, stable.
+void insertionSort(Vec& v);
+// The value that would stand at index k after an ascending sort; v is reordered.
+double select(int k, Vec& v);
+// Crout LU decomposition with implicit partial pivoting, in place. perm receives the pivot rows
+// (resized to the order), sign the parity (+1 / -1). "Singular matrix in routine ludcmp".
+void ludcmp(Mat& a, IVec& perm, double& sign);
+// Solves with the factors of ludcmp; b is replaced by the solution.
+void lubksb(const Mat& lu, const IVec& perm, Vec& b);
+// Roots of a[0] + a[1] z + ... + a[m] z^m, ordered by ascending real part.
+void polyRoots(const Vec& coeffs, std::vector<std::complex<double>>& roots);
+// Linear prediction of order p over n samples: coeffs (p + 1 values, leading 1); returns the
+// prediction error power divided by n. Single precision throughout.
+float lpc(const float* x, int n, int p, std::vector<float>& coeffs);
+// Middle value; for an even count the mean of the two middle values, rounded half up.
+int median(const IVec& v);
+
+}  // namespace lumerise
