@@ -1,1 +1,196 @@
-// placeholder
+#include "engine.h"
+
+#include <new>
+#include <utility>
+
+#include "datafiles.h"
+
+namespace lumerise {
+
+namespace {
+
+const char* const kVoiceNames[kVoiceCount] = {
+    "Torvin", "Lessa", "Odran", "Velmira", "Dastan",
+    "Senova", "Ruvik", "Talise", "MaoriMale", "MaoriFemale",
+};
+
+struct PairName {
+    const char* name;
+    int lessonNum;
+};
+
+// Consonant minimal-pair lessons; the negative numbers mark lessons whose contrast the
+// pipeline treats specially.
+const PairName kPairNames[] = {
+    {"Pin or fin", 1},        {"Best or vest", 2},      {"Joke or yolk", 3},
+    {"And or hand", 4},       {"First or thirst", 5},   {"Tin or thin", 6},
+    {"Day or they", 7},       {"Win or wing", 8},       {"Sink or sing", 9},
+    {"Ship or chip", 10},     {"Pear or bear", 11},     {"Tore or door", 12},
+    {"Coat or goat", 13},     {"Cheap or jeep", 14},    {"Sip or zip", 15},
+    {"Fine or vine", 16},     {"Close or clothe", 17},  {"Ear or hear", 18},
+    {"Fin or thin", 19},      {"Jam or yam", 20},       {"Peel or feel", 21},
+    {"Sheet or sheath", 22},  {"Thin or thing", 23},    {"Wink or wing", 24},
+    {"Boat or vote", -100},   {"Light or right", -99},  {"Vest or west", -98},
+    {"Me or knee", -97},      {"No or low", -96},       {"Mouse or mouth", -95},
+    {"Sea or she", -94},      {"Hat or fat", -93},
+};
+
+// Truncation toward zero of a formant value, kept inside the int range.
+int formantPoint(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+// One vowel's track as its column count and, per column, the first then the second formant.
+void appendTrack(const Mat* track, std::vector<int>& counts, std::vector<int>& points) {
+    if (track == nullptr || track->nrows == 0) {
+        counts.push_back(0);
+        return;
+    }
+    counts.push_back(track->ncols);
+    for (int c = 0; c < track->ncols; ++c) {
+        points.push_back(formantPoint((*track)[0][c]));
+        points.push_back(track->nrows > 1 ? formantPoint((*track)[1][c]) : 0);
+    }
+}
+
+}  // namespace
+
+const char* voiceName(int index) {
+    if (index < 0 || index >= kVoiceCount) return kVoiceNames[0];
+    return kVoiceNames[index];
+}
+
+int voiceIndexFromName(const std::string& name) {
+    for (int i = 0; i < kVoiceCount; ++i)
+        if (name == kVoiceNames[i]) return i;
+    trace("Incorrect teacher name given. Default set to American male (Torvin).");
+    return 0;
+}
+
+int lessonNumFromName(const std::string& name) {
+    for (const PairName& p : kPairNames)
+        if (name == p.name) return p.lessonNum;
+    trace("Lesson not in consonant list: Assuming a vowel lesson.");
+    return -92;
+}
+
+int placeInPairFromArg(int place) {
+    if (place != 1 && place != 2) raise("Incorrect value for PlaceInPair.");
+    return place - 1;
+}
+
+std::string LumeriseEngine::sharedFolder() const { return dataRoot + "datafiles_dat/"; }
+
+std::string LumeriseEngine::genderFolder() const {
+    return dataRoot + (maleModels ? "datafiles_dat/Male/" : "datafiles_dat/Female/");
+}
+
+std::string LumeriseEngine::wordFolder(int voice) const {
+    return dataRoot + "words_dat/" + voiceName(voice) + "/";
+}
+
+bool LumeriseEngine::LoadModels(const char* paths, bool male, const char* voice) {
+    // A reload overwrites the models an analysis reads, so nothing may be analysed until it
+    // has completed.
+    initialised = false;
+    try {
+        std::string p = paths ? paths : "";
+        std::size_t comma = p.find(',');
+        if (comma == std::string::npos) {
+            dataRoot = p;
+            outputDir = p;
+        } else {
+            dataRoot = p.substr(0, comma);
+            outputDir = p.substr(comma + 1, 100);
+        }
+        maleModels = male;
+        voiceIndex = voiceIndexFromName(voice ? voice : "");
+
+        const std::string shared = sharedFolder();
+        const std::string gender = genderFolder();
+        const std::string G = maleModels ? "M" : "F";
+        Models& m = models;
+
+        // A vector or int matrix file that cannot be opened leaves its container as it was; the
+        // stage that uses it tests its size.
+        loadVector(shared, "hpf44K2K", "Num", m.hpfNum);
+        loadVector(shared, "hpf44K2K", "Den", m.hpfDen);
+        loadVector(shared, "EarLoudness", "YA", m.earYA);
+        loadVector(shared, "EarLoudness", "YB", m.earYB);
+        loadVector(shared, "EarLoudness", "BB", m.earBB);
+        loadVector(shared, "EarLoudness", "BA", m.earBA);
+        loadVector(shared, "freqCorFine", "HeadSetDiff", m.headSetDiff);
+        load3D(shared, "frictDiscDataMel", "WholekVec", 4, m.frictK);
+        load3D(shared, "frictDiscDataMel", "WholeVarVec", 4, m.frictVar);
+        load3D(shared, "frictDiscDataMel", "WholeMeanVec", 4, m.frictMean);
+        loadIntMatrix(gender, "formants", "", m.formants);
+        loadPair(gender, "avgFreqsArray", "avgArray", m.avgArray, m.avgArrayCodes);
+        loadMatrix(gender, "avgFreqsArrayFrict" + G, "avgFreqsArray", m.avgFreqsArrayFrict);
+        loadVector(gender, "kVoicFreq" + G, "MeanVec", m.voicFreqMean);
+        loadVector(gender, "kVoicFreq" + G, "VarVec", m.voicFreqVar);
+        loadVector(gender, "kVoicFreq" + G, "k", m.voicFreqK);
+        loadVector(gender, "kVoicAll" + G, "MeanVec", m.voicAllMean);
+        loadVector(gender, "kVoicAll" + G, "VarVec", m.voicAllVar);
+        loadVector(gender, "kVoicAll" + G, "k", m.voicAllK);
+        load3D(gender, "AllDiscDataMel" + G, "WholeMeanVec", 46, m.allDiscMean);
+        load3D(gender, "AllDiscDataMel" + G, "WholeVarVec", 46, m.allDiscVar);
+        load3D(gender, "AllDiscDataMel" + G, "WholekVec", 46, m.allDiscK);
+        loadMatrix(gender, "vowelDiscDataMel", "WholekVec_10", m.vowelDiscK);
+        loadMatrix(gender, "vowelDiscDataMel", "WholeVarVec_10", m.vowelDiscVar);
+        loadMatrix(gender, "vowelDiscDataMel", "WholeMeanVec_10", m.vowelDiscMean);
+        loadIntMatrix(gender, "ConfsDataAll", "ConsConfsMat", m.consConfsMat);
+        loadMatrix(gender, "ConfsDataAll", "fractMat", m.fractMat);
+        loadVector(shared, "shChDiscr", "MeanVec", m.shChMean);
+        loadVector(shared, "shChDiscr", "VarVec", m.shChVar);
+        loadVector(shared, "shChDiscr", "k", m.shChK);
+        loadVector(shared, "bv", "MeanVec", m.bvMean);
+        loadVector(shared, "bv", "VarVec", m.bvVar);
+        loadVector(shared, "bv", "k", m.bvK);
+        loadVector(shared, "hpfSilenceFilt", "Num", m.hpfSilenceNum);
+        loadVector(shared, "hpfSilenceFilt", "Den", m.hpfSilenceDen);
+        loadMatrix(shared, "ffth", "mean", m.ffthMean);
+        loadMatrix(shared, "ffth", "var", m.ffthVar);
+        loadMatrix(shared, "ffth", "k", m.ffthK);
+        loadVector(shared, "ffthall", "mean", m.ffthallMean);
+        loadVector(shared, "ffthall", "var", m.ffthallVar);
+        loadVector(shared, "ffthall", "k", m.ffthallK);
+        loadMatrix(gender, "BAVect" + G, "BAVect", m.baVect);
+
+        initialised = true;
+        return true;
+    } catch (const std::bad_alloc&) {
+        lastError = kBadAllocText;
+    } catch (const std::exception& e) {
+        lastError = e.what();
+    }
+    initialised = false;
+    return false;
+}
+
+bool LumeriseEngine::runAnalysis(const AnalysisInput& input, const PairLesson& pair) {
+    if (!initialised) return false;
+    bool ok = lumerise(*this, input, pair);
+    lastError = result.message;
+    fillPlotExports();
+    return ok;
+}
+
+void LumeriseEngine::fillPlotExports() {
+    userPointCounts.clear();
+    userPoints.clear();
+    teacherPointCounts.clear();
+    teacherPoints.clear();
+    // One count per announced vowel, even when a track is missing, so a caller that reads
+    // vowelTrackCount counts never reads past the list.
+    for (int i = 0; i < result.vowelTrackCount; ++i) {
+        appendTrack(i < result.userTracks.count() ? &result.userTracks[i] : nullptr,
+                    userPointCounts, userPoints);
+        appendTrack(i < result.expTracks.count() ? &result.expTracks[i] : nullptr,
+                    teacherPointCounts, teacherPoints);
+    }
+}
+
+}  // namespace lumerise

@@ -1,1 +1,463 @@
-// placeholder
+// The signal front end: recursive filtering, zero-phase filtering, interpolation, FFT spectra,
+// the spectrogram, the mel filter bank and equal-loudness normalisation.
+//
+// Every size test runs before an output element is written, so a failed call leaves its outputs
+// as they were. The spectrogram and the filter bank run over whole recordings (up to 17 s), so
+// they keep one FFT buffer for all frames instead of allocating per frame.
+#include "frontend.h"
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <vector>
+
+#include "engine.h"
+#include "errors.h"
+#include "numerics.h"
+
+namespace lumerise {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
+
+// In-place radix-2 complex FFT with a positive exponent over n interleaved (re, im) pairs; n must
+// be a power of two. Bit-reversal reordering first, then butterflies whose twiddle factors come
+// from a trigonometric recurrence.
+void fftInPlace(double* d, int n) {
+    for (int i = 0, j = 0; i < n; ++i) {
+        if (j > i) {
+            std::swap(d[2 * j], d[2 * i]);
+            std::swap(d[2 * j + 1], d[2 * i + 1]);
+        }
+        int m = n >> 1;
+        while (m >= 1 && (j & m)) {
+            j ^= m;
+            m >>= 1;
+        }
+        j |= m;
+    }
+    for (int half = 1; half < n; half <<= 1) {
+        const int step = half << 1;
+        const double theta = kPi / half;
+        double wtemp = std::sin(0.5 * theta);
+        const double wpr = -2.0 * wtemp * wtemp;
+        const double wpi = std::sin(theta);
+        double wr = 1.0;
+        double wi = 0.0;
+        for (int m = 0; m < half; ++m) {
+            for (int i = m; i < n; i += step) {
+                const int j = i + half;
+                const double tr = wr * d[2 * j] - wi * d[2 * j + 1];
+                const double ti = wr * d[2 * j + 1] + wi * d[2 * j];
+                d[2 * j] = d[2 * i] - tr;
+                d[2 * j + 1] = d[2 * i + 1] - ti;
+                d[2 * i] += tr;
+                d[2 * i + 1] += ti;
+            }
+            wtemp = wr;
+            wr = wr * wpr - wi * wpi + wr;
+            wi = wi * wpr + wtemp * wpi + wi;
+        }
+    }
+}
+
+// One complex buffer reused for every frame of a signal.
+class Spectrum {
+public:
+    // Transforms len real values (optionally multiplied by a window of the same length),
+    // zero-padded to nfft points. nfft must be a power of two not below len.
+    void transform(const double* x, const double* window, int len, int nfft) {
+        buf_.resize(2 * std::size_t(nfft));
+        double* d = buf_.data();
+        if (window) {
+            for (int i = 0; i < len; ++i) {
+                d[2 * i] = x[i] * window[i];
+                d[2 * i + 1] = 0.0;
+            }
+        } else {
+            for (int i = 0; i < len; ++i) {
+                d[2 * i] = x[i];
+                d[2 * i + 1] = 0.0;
+            }
+        }
+        for (std::size_t i = 2 * std::size_t(len); i < buf_.size(); ++i) d[i] = 0.0;
+        fftInPlace(d, nfft);
+    }
+    double power(int bin) const {
+        const double re = buf_[2 * std::size_t(bin)];
+        const double im = buf_[2 * std::size_t(bin) + 1];
+        return re * re + im * im;
+    }
+    double magnitude(int bin) const { return std::sqrt(power(bin)); }
+
+private:
+    std::vector<double> buf_;
+};
+
+void spectrumOf(const Vec& x, int nfft, bool powerForm, Vec& out) {
+    if (!isPowerOfTwo(nfft)) {
+        if (nfft == 0) return;
+        // A radix-2 transform of any other length would reorder past the end of its buffer.
+        raise("Input vector length not a power of two in fftMag()");
+    }
+    Spectrum s;
+    s.transform(x.data, nullptr, x.n, nfft);
+    for (int i = 0; i < nfft; ++i) out[i] = powerForm ? s.power(i) : s.magnitude(i);
+}
+
+void checkFilterSizes(const Vec& b, const Vec& a, const Vec& x, const Vec& y) {
+    if (a.n != b.n) raise("Order size not equal in filter()");
+    if (y.n != x.n) raise("Output size not equal to input size in filter()");
+}
+
+// y[n] = sum_k b[k] x[n-k] - sum_{k>=1} a[k] y[n-k] (+ zi[n] for the first N-1 outputs), with
+// the sums carried in extended precision. Sizes have been tested by the caller.
+void runFilter(const Vec& b, const Vec& a, const double* zi, const Vec& x, Vec& y) {
+    const int order = b.n;
+    const int n = x.n;
+    if (order >= n) {
+        trace("Input size smaller than filter order in filter()");
+        if (x.data != y.data)
+            for (int i = 0; i < n; ++i) y[i] = x[i];
+        return;
+    }
+    // Filtering a vector into itself would read outputs where inputs are expected.
+    Vec inputCopy;
+    const double* xs = x.data;
+    if (x.data == y.data) {
+        inputCopy = x;
+        xs = inputCopy.data;
+    }
+    const double* bb = b.data;
+    const double* aa = a.data;
+    double* ys = y.data;
+    // Warm-up: terms with a negative index are left out.
+    for (int i = 0; i < order - 1 && i < n; ++i) {
+        long double acc = 0.0L;
+        for (int k = 0; k <= i; ++k) acc += static_cast<long double>(bb[k]) * xs[i - k];
+        for (int k = 1; k <= i; ++k) acc -= static_cast<long double>(aa[k]) * ys[i - k];
+        if (zi) acc += zi[i];
+        ys[i] = static_cast<double>(acc);
+    }
+    for (int i = order > 0 ? order - 1 : 0; i < n; ++i) {
+        long double acc = 0.0L;
+        for (int k = 0; k < order; ++k) acc += static_cast<long double>(bb[k]) * xs[i - k];
+        for (int k = 1; k < order; ++k) acc -= static_cast<long double>(aa[k]) * ys[i - k];
+        ys[i] = static_cast<double>(acc);
+    }
+}
+
+void reverseInPlace(Vec& v) {
+    for (int i = 0, j = v.n - 1; i < j; ++i, --j) std::swap(v[i], v[j]);
+}
+
+}  // namespace
+
+void filter(const Vec& b, const Vec& a, const Vec& x, Vec& y) {
+    checkFilterSizes(b, a, x, y);
+    runFilter(b, a, nullptr, x, y);
+}
+
+void filter(const Vec& b, const Vec& a, const Vec& zi, const Vec& x, Vec& y) {
+    checkFilterSizes(b, a, x, y);
+    if (zi.n != b.n - 1) raise("Size of initial conditions (zi) not equal to order size in filter()");
+    runFilter(b, a, zi.data, x, y);
+}
+
+void filtfilt(const Vec& b, const Vec& a, const Vec& x, Vec& y) {
+    if (y.n != x.n) raise("Output size not equal to input size in filter()");
+    const int nfilt = b.n > a.n ? b.n : a.n;
+    const int nfact = 3 * (nfilt - 1);
+    if (nfact >= x.n) raise("Data must have length more than 3 times filter order. in filtfilt()");
+    const int n = x.n;
+    if (nfilt == 0) {  // no numerator at all: nothing passes
+        y.fill(0.0);
+        return;
+    }
+
+    Vec bp(nfilt, 0.0);
+    Vec ap(nfilt, 0.0);
+    for (int i = 0; i < b.n; ++i) bp[i] = b[i];
+    for (int i = 0; i < a.n; ++i) ap[i] = a[i];
+
+    // Initial conditions that put the filter in its steady state for a step input.
+    Vec zi(nfilt - 1);
+    if (nfilt > 1) {
+        const int m = nfilt - 1;
+        Mat sys(m, m, 0.0);
+        for (int j = 0; j < m; ++j) {
+            sys[j][0] = ap[j + 1];
+            if (j < m - 1) sys[j][j + 1] = -1.0;
+            sys[j][j] += 1.0;
+            zi[j] = bp[j + 1] - bp[0] * ap[j + 1];
+        }
+        IVec perm;
+        double sign = 1.0;
+        ludcmp(sys, perm, sign);
+        lubksb(sys, perm, zi);
+    }
+
+    // Point reflection about the end samples keeps the start-up transients out of the result.
+    const int len = n + 2 * nfact;
+    Vec ext(len);
+    for (int i = 0; i < nfact; ++i) ext[i] = 2.0 * x[0] - x[nfact - i];
+    for (int i = 0; i < n; ++i) ext[nfact + i] = x[i];
+    for (int i = 0; i < nfact; ++i) ext[nfact + n + i] = 2.0 * x[n - 1] - x[n - 2 - i];
+
+    Vec ziScaled(nfilt - 1);
+    Vec pass(len);
+    for (int i = 0; i < nfilt - 1; ++i) ziScaled[i] = zi[i] * ext[0];
+    filter(bp, ap, ziScaled, ext, pass);
+    reverseInPlace(pass);
+    for (int i = 0; i < nfilt - 1; ++i) ziScaled[i] = zi[i] * pass[0];
+    filter(bp, ap, ziScaled, pass, ext);
+    // ext now holds the backward pass, still reversed.
+    for (int i = 0; i < n; ++i) y[i] = ext[len - 1 - nfact - i];
+}
+
+void interpl(const Mat& m, const Vec& t, Mat& out) {
+    if (out.nrows != m.nrows || out.ncols != t.n) raise("Incorrect output size in interpl(mat)");
+    for (int i = 0; i < m.nrows; ++i) {
+        const double* row = m[i];
+        for (int j = 0; j < t.n; ++j) {
+            if (m.ncols < 2) {
+                // One column is a constant; none leaves nothing to interpolate.
+                out[i][j] = m.ncols == 1 ? row[0] : 0.0;
+                continue;
+            }
+            double kd = std::floor(t[j] - 1.0) + 1.0;
+            // Positions outside [1, ncols] extrapolate from the end segments instead of reading
+            // past the row.
+            if (kd > m.ncols - 1) kd = m.ncols - 1;
+            if (kd < 1.0) kd = 1.0;
+            const int k = int(kd);
+            out[i][j] = row[k - 1] + (t[j] - k) * (row[k] - row[k - 1]);
+        }
+    }
+}
+
+void fftMag(const Vec& x, Vec& out) {
+    if (out.n != x.n) raise("Input and output vectors not equal size in fftMag()");
+    spectrumOf(x, x.n, false, out);
+}
+
+void fftPower(const Vec& x, Vec& out) {
+    if (out.n != x.n) raise("Input and output vectors not equal size in fftMag()");
+    spectrumOf(x, x.n, true, out);
+}
+
+void fftMag(const Vec& x, int N, Vec& out) {
+    if (x.n > N) raise("input vector longer than N in fftMag()");
+    if (out.n != N) raise("output vector not length N in fftMag()");
+    spectrumOf(x, N, false, out);
+}
+
+void fftPower(const Vec& x, int N, Vec& out) {
+    if (x.n > N) raise("input vector longer than N in fftMag()");
+    if (out.n != N) raise("output vector not length N in fftMag()");
+    spectrumOf(x, N, true, out);
+}
+
+void getSpect(const Vec& x, Mat& out) {
+    constexpr int frameLen = 256;
+    constexpr int hop = 128;
+    constexpr int bins = 128;
+    if (x.n < hop + 1) raise("Input vector smaller than Overlap in getSpect()\n");
+    const int frames = (x.n - hop) / hop;
+    // Zero frames (129..255 samples) end in the allocation error of an empty matrix.
+    if (out.nrows != frames || out.ncols != bins) out = Mat(frames, bins);
+
+    double window[frameLen];
+    for (int k = 0; k < frameLen; ++k) window[k] = 0.5 * (1.0 - std::cos(2.0 * kPi * (k + 1) / 257.0));
+    Spectrum s;
+    for (int f = 0; f < frames; ++f) {
+        s.transform(x.data + std::size_t(f) * hop, window, frameLen, frameLen);
+        double* row = out[f];
+        for (int b = 0; b < bins; ++b) row[b] = s.magnitude(b);
+    }
+}
+
+bool melFilterBank(const LumeriseEngine& engine, const Vec& x, double fs, double topFreq,
+                   bool normalise, bool headset, Mat& out, Mat& out2) {
+    constexpr int bands = 40;
+    int frameLen = roundHalfUp(fs * 0.025);
+    int hop = roundHalfUp(fs * 0.01);
+    // A rate too low to give one sample per frame or hop would divide by zero below.
+    if (frameLen < 1) frameLen = 1;
+    if (hop < 1) hop = 1;
+    if (x.n < frameLen) {
+        out = Mat();
+        trace("numFrames<1 in melFilterBank");
+        return false;
+    }
+    const Vec& correction = engine.models.headSetDiff;
+    if (headset && correction.n != bands)
+        raise("Number of filter coefficients in headset correction file is not correct in melFilterBank().");
+
+    const int frames = (x.n - frameLen) / hop + 1;
+    const int nfft = nextPow2(frameLen);
+    const int half = nfft / 2;
+
+    // Triangular filters on a mel scale: 42 edges evenly spaced in mel from 300 Hz to the top.
+    auto mel = [](double f) { return 2595.0 * std::log10(1.0 + f / 700.0); };
+    const double melLo = mel(300.0);
+    const double melHi = mel(topFreq);
+    double edges[bands + 2];
+    for (int k = 0; k < bands + 2; ++k) {
+        const double m = melLo + k * (melHi - melLo) / 41.0;
+        edges[k] = 700.0 * (std::pow(10.0, m / 2595.0) - 1.0);
+    }
+    // Each filter's weights, over the run of bins it reaches.
+    std::vector<double> weights;
+    int first[bands];
+    int count[bands];
+    std::size_t offset[bands];
+    for (int k = 0; k < bands; ++k) {
+        const double lo = edges[k];
+        const double c = edges[k + 1];
+        const double hi = edges[k + 2];
+        first[k] = -1;
+        count[k] = 0;
+        offset[k] = weights.size();
+        for (int i = 0; i < half; ++i) {
+            const double f = i * fs / nfft;
+            const double rise = (f - lo) / (c - lo);
+            const double fall = 1.0 - (f - c) / (hi - c);
+            const bool useRise = rise >= 0.0 && rise < 1.0;
+            const bool useFall = fall >= 0.0 && fall <= 1.0;
+            if (!useRise && !useFall) continue;
+            if (first[k] < 0) first[k] = i;
+            // Bins between two counted ones are padded with zero weight.
+            while (first[k] + count[k] < i) {
+                weights.push_back(0.0);
+                ++count[k];
+            }
+            weights.push_back((useRise ? rise : 0.0) + (useFall ? fall : 0.0));
+            ++count[k];
+        }
+        if (first[k] < 0) first[k] = 0;
+    }
+
+    std::vector<double> window(static_cast<std::size_t>(frameLen));
+    {
+        Vec w(frameLen);
+        hamming(w);
+        for (int i = 0; i < frameLen; ++i) window[std::size_t(i)] = w[i];
+    }
+
+    if (out.nrows != frames || out.ncols != bands) out = Mat(frames, bands);
+    Spectrum s;
+    std::vector<double> power(static_cast<std::size_t>(half));
+    for (int f = 0; f < frames; ++f) {
+        s.transform(x.data + std::size_t(f) * std::size_t(hop), window.data(), frameLen, nfft);
+        for (int i = 0; i < half; ++i) power[std::size_t(i)] = s.power(i);
+        double* row = out[f];
+        for (int k = 0; k < bands; ++k) {
+            const double* w = weights.data() + offset[k];
+            const double* p = power.data() + first[k];
+            double sum = 0.0;
+            for (int i = 0; i < count[k]; ++i) sum += w[i] * p[i];
+            row[k] = std::log(sum);
+        }
+        if (normalise) {
+            double mean = 0.0;
+            for (int k = 0; k < bands; ++k) mean += row[k];
+            mean /= bands;
+            for (int k = 0; k < bands; ++k) row[k] -= mean;
+        }
+    }
+    if (headset) {
+        if (out2.nrows != frames || out2.ncols != bands) out2 = Mat(frames, bands);
+        for (int f = 0; f < frames; ++f)
+            for (int k = 0; k < bands; ++k) out2[f][k] = out[f][k] - correction[k];
+    }
+    return true;
+}
+
+void equalLoudness(const LumeriseEngine& engine, const Vec& x, Vec& spNorm, Vec& loudness) {
+    if (spNorm.n != x.n) raise("Output spNorm not allocated in equalLoudness.");
+    const Models& md = engine.models;
+    const int n = x.n;
+
+    Vec x0(n);
+    long double total = 0.0L;
+    for (int i = 0; i < n; ++i) total += x[i];
+    const double mean = n > 0 ? static_cast<double>(total / n) : 0.0;
+    for (int i = 0; i < n; ++i) x0[i] = x[i] - mean;
+
+    Vec ear(n);
+    filter(md.earYB, md.earYA, x0, ear);
+    Vec y(n);
+    filter(md.earBB, md.earBA, ear, y);
+
+    int frameLen = int(std::floor(engine.sampleRate * 0.01));
+    if (frameLen < 1) frameLen = 1;
+    const int frames = n / frameLen;
+    Vec level(frames);
+    for (int f = 0; f < frames; ++f) {
+        const double* seg = y.data + std::size_t(f) * std::size_t(frameLen);
+        long double acc = 0.0L;
+        for (int i = 0; i < frameLen; ++i) acc += static_cast<long double>(seg[i]) * seg[i];
+        level[f] = std::sqrt(static_cast<double>(acc / frameLen));
+    }
+
+    if (frames == 0) {
+        // Under one frame there is no level to normalise to; the signal is passed on as it is.
+        loudness.resize(0);
+        for (int i = 0; i < n; ++i) spNorm[i] = x0[i];
+        return;
+    }
+    // The 95th-percentile frame; with a single frame the rank formula would point before it.
+    int rank = int(0.95 * frames) - 1;
+    if (rank < 0) rank = 0;
+    Vec work(level);
+    const double enVal = select(rank, work);
+    {
+        std::ostringstream line;
+        line << "enVal: " << enVal;
+        trace(line.str());
+    }
+
+    const double ref = 20.0 * std::log10(enVal);
+    loudness.resize(frames);
+    for (int f = 0; f < frames; ++f) loudness[f] = 20.0 * std::log10(level[f]) - ref;
+    for (int i = 0; i < n; ++i) spNorm[i] = x0[i] / enVal;
+}
+
+void hamming(Vec& w) {
+    const int n = w.n;
+    if (n == 1) {  // the formula divides by n - 1; a one-point window passes its sample
+        w[0] = 1.0;
+        return;
+    }
+    for (int i = 0; i < n; ++i) w[i] = 0.54 - 0.46 * std::cos(2.0 * kPi * i / (n - 1));
+}
+
+void decimate2(const Vec& x, bool preEmphasis, Vec& out) {
+    const int m = (x.n + 1) / 2;
+    Vec kept(m);
+    for (int i = 0; i < m; ++i) kept[i] = x[2 * i];
+    if (!preEmphasis) {
+        out = std::move(kept);
+        return;
+    }
+    static const double bCoef[] = {1.0, -0.97};
+    static const double aCoef[] = {1.0, 0.0};
+    const Vec b(bCoef, 2);
+    const Vec a(aCoef, 2);
+    if (out.n != m) out = Vec(m);
+    filter(b, a, kept, out);
+}
+
+int nextPow2(int n) {
+    int p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+}  // namespace lumerise
