@@ -1,0 +1,94 @@
+// The two key=value readers behind the configuration, the skin and the language files.
+//
+// TApplicationSettings reads 8-bit text (UTF-8; a file that is not valid UTF-8 is read as
+// Latin-1 so that no byte is lost). TApplicationUniCodeSettings reads UTF-16LE text that starts
+// with a byte-order mark.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What the path placeholders of stored values stand for.
+struct TPathPlaceholders {
+    QString programFolder;                               // with a trailing "/"
+    QString languageFolder = QStringLiteral("ENGLISH");  // the configured display language
+};
+
+// The folder name "[LNGDIRDEF]\" stands for: the language folder shipped with the program.
+inline constexpr const char* kDefaultLanguageFolder = "ENGLISH";
+
+// Resolves a placeholder at the start of a stored value: "[APPDIR]\" is the program folder,
+// "[LNGDIRDEF]\" the default language folder, "[LNGDIR]\" the configured language folder. Stored
+// paths may use "\" between folders; once a placeholder has made the value a path, every "\" in
+// it becomes "/". A value without a leading placeholder comes back unchanged.
+QString ResolveLeadingPlaceholder(const QString& value, const TPathPlaceholders& places);
+
+class TApplicationSettings {
+  public:
+    enum class LoadResult {
+        Missing,  // no file: every key reads its default
+        Loaded,
+        Unreadable,  // the file exists but could not be read; ErrorText says why
+        Damaged,     // the file holds bytes no text file has (NUL): read nothing from it
+    };
+
+    // One block of the file as written: a header line in braces (empty for the lines before the
+    // first header) and the lines under it, unchanged and without line ends.
+    struct Block {
+        QString header;
+        QStringList lines;
+    };
+
+    LoadResult Load(const QString& fileName, const TPathPlaceholders& places);
+    LoadResult Load(const QString& fileName, const QString& programFolder) {
+        return Load(fileName, TPathPlaceholders{programFolder});
+    }
+    void Clear();
+
+    // The value of the first kept line that starts with key + "=" (keys are case-sensitive).
+    bool FindValue(const QString& key, QString* value) const;
+    QString ReadString(const QString& key, const QString& defaultValue) const;
+    // Absent key: the default. Present but not a whole number: 0.
+    int ReadInteger(const QString& key, int defaultValue) const;
+
+    // The value of the key's first line as written, placeholders unresolved.
+    bool FindRawValue(const QString& key, QString* value) const;
+
+    const QList<Block>& Blocks() const { return blocks; }
+    QString ErrorText() const { return errorText; }
+
+    // Splits "KEY=value" into its key; false for a line without "=".
+    static bool KeyOfLine(const QString& line, QString* key);
+
+  private:
+    struct Pair {
+        QString key;
+        QString value;
+    };
+    QList<Pair> pairs;
+    QList<Block> blocks;
+    QString errorText;
+};
+
+class TApplicationUniCodeSettings {
+  public:
+    TApplicationUniCodeSettings() { Clear(); }
+
+    // False when the file is missing, unreadable or does not start with the UTF-16LE byte-order
+    // mark; the table is then empty and every Text() gives its default.
+    bool Load(const QString& fileName);
+    // Reads the bytes of a whole file (byte-order mark included).
+    bool LoadFromBytes(const QByteArray& bytes);
+    void Clear();
+
+    QString Text(const QString& key, const QString& defaultValue) const;
+    int Count() const { return int(pairs.size()); }
+
+  private:
+    struct Pair {
+        QString key;
+        QString value;
+    };
+    QList<Pair> pairs;
+};

@@ -1,0 +1,259 @@
+// The start-up check on a fresh user: folders, the first configuration, the database copy, the
+// messages of a failed start, and moving a stored password out of the configuration.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "ShellTestFixture.h"
+#include "shell/ConnectionSecret.h"
+
+namespace {
+
+const QByteArray kDefaultConfig =
+    "{General}\n"
+    "GROUP=0\n"
+    "{Database stuff}\n"
+    "LOCAL_DATABASE=DATA SOURCE=[APPDIR]\\Data\\varnolt.db;\n"
+    "PROGRESS_LOCATION=HOME\n";
+
+class StartupCheck : public ShellTest {};
+
+TEST_F(StartupCheck, FirstStartMakesTheUsersFilesAndLaterStartsKeepThem) {
+    writeProgramFolder(kDefaultConfig);
+    {
+        TdtmUtilities utilities(programFolder());
+        ASSERT_TRUE(utilities.StartupCheck()) << qPrintable(utilities.StartupErrorText());
+        EXPECT_TRUE(messages.isEmpty());
+        for (const QString& folder : {configFolder(), dataFolder(), home.path() + "/state/"})
+            EXPECT_TRUE(QFileInfo(folder).isDir()) << qPrintable(folder);
+
+        // The database in the read-only program folder is used through a copy of its own.
+        const QString copy = dataFolder() + "varnolt.db";
+        EXPECT_EQ(readFile(copy), QByteArray("seed database"));
+        EXPECT_EQ(utilities.LocalDatabase, "DATA SOURCE=" + copy + ";");
+        EXPECT_TRUE(readFile(configFile())
+                        .contains(("LOCAL_DATABASE=DATA SOURCE=" + copy + ";\n").toUtf8()));
+        EXPECT_EQ(readFile(programFolder() + "varnolt.cfg"),
+                  kDefaultConfig);  // the default is untouched
+    }
+
+    // The learner's work in the copy survives the next start, and the user's values are read.
+    writeFile(dataFolder() + "varnolt.db", "learner's scores");
+    QByteArray config = readFile(configFile());
+    config.replace("GROUP=0", "GROUP=12");
+    writeConfig(config);
+    TdtmUtilities utilities(programFolder());
+    ASSERT_TRUE(utilities.StartupCheck()) << qPrintable(utilities.StartupErrorText());
+    EXPECT_EQ(utilities.Group, 12);
+    EXPECT_EQ(readFile(dataFolder() + "varnolt.db"), QByteArray("learner's scores"));
+}
+
+TEST_F(StartupCheck, FailuresSayWhy) {
+    struct Case {
+        const char* name;
+        QByteArray defaultConfig;  // empty: the program folder has none
+        QByteArray userConfig;     // empty: the user has none yet
+        bool seed;
+        QString message;
+        bool dataFolderIsAFile = false;
+    };
+    const QString prefix = "Application startup error: ";
+    const Case cases[] = {
+        {"no configuration anywhere",
+         {},
+         {},
+         true,
+         prefix + "Error: an unexpected error has occurred."},
+        {"database missing",
+         kDefaultConfig,
+         {},
+         false,
+         prefix + "Database " + programFolder() + "Data/varnolt.db not found"},
+        {"no data source",
+         {},
+         "LOCAL_DATABASE=PROVIDER=X;\n",
+         true,
+         prefix + "Database  not found"},
+        {"copy impossible",
+         kDefaultConfig,
+         {},
+         true,
+         prefix + "Error copying database to " + dataFolder() + "varnolt.db",
+         true},
+    };
+    for (const auto& c : cases) {
+        QDir(home.path()).removeRecursively();
+        QDir(program.path()).removeRecursively();
+        QDir().mkpath(program.path());
+        if (!c.defaultConfig.isEmpty()) writeFile(programFolder() + "varnolt.cfg", c.defaultConfig);
+        if (!c.userConfig.isEmpty()) writeConfig(c.userConfig);
+        if (c.seed) writeFile(programFolder() + "Data/varnolt.db", "seed");
+        if (c.dataFolderIsAFile) writeFile(home.path() + "/data", "in the way");
+        messages.clear();
+
+        TdtmUtilities utilities(programFolder());
+        EXPECT_FALSE(utilities.StartupCheck()) << c.name;
+        ASSERT_EQ(messages.size(), 1) << c.name;
+        EXPECT_EQ(messages[0].kind, TMessageKind::Error) << c.name;
+        EXPECT_EQ(messages[0].caption, QString("Error")) << c.name;
+        EXPECT_EQ(messages[0].text, c.message) << c.name;
+    }
+}
+
+TEST_F(StartupCheck, DatabaseTheUserMayWriteIsUsedWhereItIs) {
+    const QString own = home.path() + "/elsewhere/My Scores.db";
+    writeFile(own, "mine");
+    writeConfig("LOCAL_DATABASE=DATA SOURCE=" + own.toUtf8() + ";\n");
+    TdtmUtilities utilities(programFolder());
+    ASSERT_TRUE(utilities.StartupCheck()) << qPrintable(utilities.StartupErrorText());
+    EXPECT_EQ(utilities.LocalDatabase, "DATA SOURCE=" + own + ";");
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + "My Scores.db"));
+}
+
+TEST_F(StartupCheck, DamagedConfigurationIsReportedAndKept) {
+    writeProgramFolder(kDefaultConfig);
+    const QByteArray damaged = QByteArray(
+        "G\0R\0O\0U\0P\0=\0"
+        "1\0",
+        14);
+    writeConfig(damaged);
+
+    TdtmUtilities utilities(programFolder());
+    EXPECT_FALSE(utilities.StartupCheck());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.startsWith(
+        "Application startup error: The configuration file is damaged"));
+    EXPECT_TRUE(messages[0].text.endsWith("[" + configFile() + "]"));
+    EXPECT_EQ(readFile(configFile()), damaged);
+    EXPECT_FALSE(QFileInfo::exists(backupFile()));
+}
+
+TEST_F(StartupCheck, ServerLocationNeedsNoLocalDatabase) {
+    writeConfig("PROGRESS_LOCATION=SERVER\nPROGRESS_DATABASE=host=db dbname=varnolt\n");
+    TdtmUtilities utilities(programFolder());
+    ASSERT_TRUE(utilities.StartupCheck()) << qPrintable(utilities.StartupErrorText());
+    EXPECT_EQ(utilities.ProgressConnectionString(), QString("host=db dbname=varnolt"));
+    EXPECT_FALSE(QFileInfo::exists(utilities.SecretFile()));
+}
+
+// A configuration from an older installation holds the connection in the protected form; a
+// hand-edited one may hold the password in the clear. Either way it leaves the file for good.
+TEST_F(StartupCheck, StoredPasswordMovesToTheSecretFile) {
+    const QString plain = "host=db.school user=teacher password=S3cr3t-pw dbname=Varnolt";
+    struct Case {
+        const char* name;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"protected", ConnectionSecret::ProtectMethod01(plain, 0x5A)},
+        {"plain", plain},
+        {"protected with its own key", ConnectionSecret::ProtectMethod01(plain, 0x21)},
+    };
+    for (const auto& c : cases) {
+        QDir(home.path()).removeRecursively();
+        const QByteArray key = c.stored == cases[2].stored ? "PROTECT_KEY=33\n" : "";
+        writeConfig("{Database stuff}\nPROGRESS_LOCATION=SERVER\n" + key +
+                    "PROGRESS_DATABASE=" + c.stored.toUtf8() + "\n");
+        // A backup from an earlier start holds it too.
+        writeFile(backupFile(), "PROGRESS_DATABASE=" + c.stored.toUtf8() + "\n");
+
+        TdtmUtilities utilities(programFolder());
+        ASSERT_TRUE(utilities.StartupCheck()) << c.name << qPrintable(utilities.StartupErrorText());
+
+        const QByteArray written = readFile(configFile());
+        EXPECT_FALSE(written.contains("S3cr3t")) << c.name;
+        EXPECT_FALSE(written.contains("ENCR_")) << c.name;
+        EXPECT_TRUE(
+            written.contains("\nPROGRESS_DATABASE=host=db.school user=teacher dbname=Varnolt\n"))
+            << c.name;
+        EXPECT_FALSE(QFileInfo::exists(backupFile()) &&
+                     readFile(backupFile()).contains("PROGRESS_DATABASE=h"))
+            << c.name;
+        EXPECT_FALSE(readFile(backupFile()).contains("ENCR_")) << c.name;
+        EXPECT_FALSE(readFile(backupFile()).contains("S3cr3t")) << c.name;
+
+        EXPECT_EQ(readFile(utilities.SecretFile()), QByteArray("S3cr3t-pw")) << c.name;
+        EXPECT_EQ(QFile::permissions(utilities.SecretFile()) & 0xF0FF,
+                  QFile::ReadOwner | QFile::WriteOwner)
+            << c.name;
+        EXPECT_EQ(utilities.ProgressDatabase, QString("host=db.school user=teacher dbname=Varnolt"))
+            << c.name;
+        EXPECT_EQ(utilities.ProgressConnectionString(),
+                  QString("host=db.school user=teacher dbname=Varnolt password='S3cr3t-pw'"))
+            << c.name;
+
+        // The next start connects with the password from the secret file.
+        TdtmUtilities next(programFolder());
+        ASSERT_TRUE(next.StartupCheck()) << c.name;
+        EXPECT_EQ(next.ProgressPassword(), QString("S3cr3t-pw")) << c.name;
+        EXPECT_FALSE(readFile(configFile()).contains("S3cr3t")) << c.name;
+    }
+}
+
+// The old file is not the backup of a migration, even when the first rewrite failed.
+TEST_F(StartupCheck, InterruptedMigrationLeavesNoPasswordBehind) {
+    const QString stored = ConnectionSecret::ProtectMethod01("host=db password=S3cr3t", 0x5A);
+    writeConfig("PROGRESS_LOCATION=SERVER\nPROGRESS_DATABASE=" + stored.toUtf8() + "\n");
+    TdtmUtilities utilities(programFolder());
+    utilities.FailNextWriteForTesting();
+    ASSERT_TRUE(utilities.StartupCheck());  // a failed rewrite does not stop the program
+    EXPECT_TRUE(readFile(configFile()).contains(stored.toUtf8()));  // nothing lost either
+
+    ASSERT_TRUE(utilities.WriteConfiguration());
+    for (const QString& file : {configFile(), backupFile()}) {
+        EXPECT_FALSE(readFile(file).contains("ENCR_")) << qPrintable(file);
+        EXPECT_FALSE(readFile(file).contains("S3cr3t")) << qPrintable(file);
+    }
+    EXPECT_EQ(utilities.ProgressConnectionString(), QString("host=db password='S3cr3t'"));
+}
+
+TEST_F(StartupCheck, UnknownProtectionIsLeftAsItWas) {
+    writeConfig("PROGRESS_LOCATION=SERVER\nPROGRESS_DATABASE=ENCR_07ABCDEF\n");
+    TdtmUtilities utilities(programFolder());
+    ASSERT_TRUE(utilities.StartupCheck());
+    EXPECT_TRUE(readFile(configFile()).contains("\nPROGRESS_DATABASE=ENCR_07ABCDEF\n"));
+}
+
+// The files the build puts into the program folder start the program and give the English texts
+// and the skin's values.
+TEST_F(StartupCheck, ShippedProgramFolder) {
+    TdtmUtilities utilities(VARNOLT_SHARE_DIR);
+    ASSERT_TRUE(utilities.StartupCheck()) << qPrintable(utilities.StartupErrorText());
+    EXPECT_EQ(utilities.LanguageCh, QString("ENGLISH"));
+    EXPECT_EQ(utilities.LanguageOptions[0], QString("ENGLISH"));
+    utilities.LoadLanguage();
+    utilities.LoadSkin();
+    EXPECT_EQ(utilities.TxtBeginner, QString("Beginner"));
+    EXPECT_EQ(utilities.TxtLevels[3], QString("Level 4"));
+    EXPECT_EQ(utilities.ItemColumnHeaders, QString("[IMAGE];Item;Overall Score (%)"));
+    EXPECT_EQ(utilities.MinPairColumnHeaders, QString("[IMAGE];Minimal Pairs;Overall Score (%)"));
+    EXPECT_EQ(utilities.TitleFont.pointSize, 14);
+    EXPECT_TRUE(utilities.TitleFont.bold);
+    EXPECT_EQ(utilities.AssTitleFont.pointSize, 18);
+    EXPECT_TRUE(utilities.UrlFont.underline);
+    EXPECT_FALSE(utilities.ItemFont.bold);
+    EXPECT_EQ(utilities.DefBackgroundColor, 15505937);
+    EXPECT_EQ(utilities.MainCaption(), QString("Varnolt:  v3.1.2.6"));
+    EXPECT_EQ(utilities.SkinString("BTN_OK", ""),
+              QString(VARNOLT_SHARE_DIR) + "/Data/Skin/btn_ok.png");
+
+    // Shown with the product's name as the caption.
+    utilities.ShowWarning("Careful");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].caption, QString("Varnolt"));
+    EXPECT_EQ(messages[0].kind, TMessageKind::Warning);
+}
+
+TEST_F(StartupCheck, MissingSkinAndLanguageLeaveDefaults) {
+    TdtmUtilities utilities(programFolder());
+    utilities.LanguageCh = "KLINGON";
+    utilities.LoadLanguage();
+    utilities.LoadSkin();
+    EXPECT_EQ(utilities.TxtMinPairs, QString("Minimal Pairs"));
+    EXPECT_EQ(utilities.DefHoverColor, 12632256);
+    EXPECT_EQ(utilities.ProductName, QString("Varnolt"));
+    EXPECT_EQ(utilities.WordListFont.name, QString("Arial"));
+    EXPECT_EQ(utilities.WordListFont.color, 12);
+}
+
+}  // namespace
