@@ -9,7 +9,7 @@ namespace lumerise {
 
 namespace {
 
-constexpr int kRows = 3;              // candidates per frame
+constexpr int kRows = 3;                // candidates per frame
 constexpr int kFramesPerHalfRate = 44;  // half-rate samples per 2-ms frame
 constexpr double kLagRate = 11025.0;    // lags count samples at this rate
 
@@ -26,11 +26,15 @@ constexpr double kHoldJumpPerLag = 10000.0;
 constexpr int kAnchorShortRun = 20;
 constexpr int kAnchorTail = 10;
 
-int roundHalfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
+int roundHalfUp(double x) {
+    return static_cast<int>(std::floor(x + 0.5));
+}
 
 // 10 ln(v) for v above 0; -infinity for 0 and below, so a perfectly periodic frame outweighs
 // anything finite.
-double candidateCost(double v) { return 10.0 * std::log(v > 0.0 ? v : 0.0); }
+double candidateCost(double v) {
+    return 10.0 * std::log(v > 0.0 ? v : 0.0);
+}
 
 }  // namespace
 

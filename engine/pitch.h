@@ -82,7 +82,6 @@ void finishPitchTrack(const std::vector<VowelStretch>& stretches, Vec& w);
 // The whole contour in Hz, one value per 2-ms frame of the utterance; 0 throughout when the
 // utterance has no vowel run. perStretch, when given, runs after each run's search.
 void trackPitch(const Mat& values, const IMat& lags, const IVec& codes, const IVec& bounds,
-                Vec& pitchHz,
-                const std::function<void(const VowelStretch&)>& perStretch = nullptr);
+                Vec& pitchHz, const std::function<void(const VowelStretch&)>& perStretch = nullptr);
 
 }  // namespace lumerise
