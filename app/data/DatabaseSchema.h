@@ -1,0 +1,34 @@
+// The tables, keys, indexes and seed rows of the Varnolt database, for SQLite and PostgreSQL,
+// and the steps that bring an older database to the current schema version.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "data/DDatabaseDataModule.h"
+
+namespace DatabaseSchema {
+
+// One upgrade step: applied to a database at version toVersion - 1, inside the upgrade's
+// transaction, it leaves the database at toVersion (the caller records the version).
+struct TUpgradeStep {
+    int toVersion;
+    std::function<bool(TdtmDatabase&)> apply;
+};
+
+// The steps in order. Version 0 is a database without the version table (a new, empty file or
+// database). A later version appends its step here and raises TdtmDatabase::SchemaVersion.
+const QList<TUpgradeStep>& UpgradeSteps();
+
+// The CREATE statements of schema version 1 for a dialect (tables, then indexes). Tables and
+// indexes that exist already are kept.
+QStringList CreateStatementsV1(TSqlDialect dialect);
+
+// Adds the seed rows that are missing: the US accent, levels, nationalities, the speakers
+// "Torvin" and "Lessa", and the US accent's phonemes and vowel-chart positions.
+bool AddSeedRows(TdtmDatabase& db);
+
+}  // namespace DatabaseSchema
