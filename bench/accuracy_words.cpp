@@ -56,7 +56,15 @@ const std::vector<std::pair<int, std::vector<const char*>>> kFricativeSources = 
 };
 
 const std::vector<const char*> kVoices = {"en-us", "en-us+f3"};
-const std::vector<double> kNoise = {-60.0, -45.0, -35.0, -25.0};
+const std::vector<double> kNoise = {-60.0, -50.0, -45.0, -35.0, -25.0};
+
+// Last codes that get the weak-ending set-up when the flag is set (every word here has more
+// than one phoneme, so the pipeline sets it).
+bool weakEnding(int code) {
+    for (int c : {-1, -2, -3, -4, -5, -6, -21, -23, -25, -11})
+        if (c == code) return true;
+    return false;
+}
 
 // The phoneme code of each row of the average-spectrum table: vowels 1..10, then -1..-36.
 int rowCode(int r) { return r < 10 ? r + 1 : -(r - 9); }
@@ -109,6 +117,17 @@ struct Tally {
     double endAbs = 0.0, endSigned = 0.0, endWorst = 0.0;
     int within30 = 0;  // both bounds within 30 ms
 
+    void add(const Tally& t) {
+        words += t.words;
+        failures += t.failures;
+        startAbs += t.startAbs;
+        startSigned += t.startSigned;
+        endAbs += t.endAbs;
+        endSigned += t.endSigned;
+        within30 += t.within30;
+        if (std::fabs(t.startWorst) > std::fabs(startWorst)) startWorst = t.startWorst;
+        if (std::fabs(t.endWorst) > std::fabs(endWorst)) endWorst = t.endWorst;
+    }
     void add(double startMs, double endMs) {
         startAbs += std::fabs(startMs);
         startSigned += startMs;
@@ -146,6 +165,7 @@ int main(int argc, char** argv) {
 
     std::map<double, Tally> byNoise;
     Tally all;
+    Tally byEnding[2];  // plain, weak
     uint64_t seed = 1;
     for (const char* voice : kVoices) {
         LumeriseEngine engine;
@@ -160,8 +180,11 @@ int main(int argc, char** argv) {
                 o.seed = seed++;
                 const auto w = paddedWord(word.text, o);
                 ++t.words;
+                Tally& ending = byEnding[weakEnding(word.codes.back())];
                 if (!w) {
                     ++t.failures;
+                    ++ending.words;
+                    ++ending.failures;
                     if (verbose) std::printf("  %-8s synthesis failed\n", word.text);
                     continue;
                 }
@@ -180,6 +203,8 @@ int main(int argc, char** argv) {
                 }
                 if (!ok) {
                     ++t.failures;
+                    ++ending.words;
+                    ++ending.failures;
                     if (verbose)
                         std::printf("  %-8s failed %s\n", word.text, error.empty() ? "" : error.c_str());
                     continue;
@@ -187,6 +212,10 @@ int main(int argc, char** argv) {
                 const double startMs = (4.0 * bnd[0] - w->start) * 1000.0 / kRate;
                 const double endMs = (4.0 * bnd[1] - 1 - w->end) * 1000.0 / kRate;
                 t.add(startMs, endMs);
+                Tally one;
+                one.words = 1;
+                one.add(startMs, endMs);
+                ending.add(one);
                 if (verbose)
                     std::printf("  %-8s %-9s %4.0f dB  start %+7.1f  end %+7.1f ms\n", word.text, voice, noise,
                                 startMs, endMs);
@@ -194,26 +223,19 @@ int main(int argc, char** argv) {
             char label[64];
             std::snprintf(label, sizeof label, "%s / %.0f", voice, noise);
             printRow(label, t);
-            Tally& n = byNoise[noise];
-            for (Tally* dst : {&n, &all}) {
-                dst->words += t.words;
-                dst->failures += t.failures;
-                dst->startAbs += t.startAbs;
-                dst->startSigned += t.startSigned;
-                dst->endAbs += t.endAbs;
-                dst->endSigned += t.endSigned;
-                dst->within30 += t.within30;
-                if (std::fabs(t.startWorst) > std::fabs(dst->startWorst)) dst->startWorst = t.startWorst;
-                if (std::fabs(t.endWorst) > std::fabs(dst->endWorst)) dst->endWorst = t.endWorst;
-            }
+            byNoise[noise].add(t);
+            all.add(t);
         }
     }
     std::printf("\n");
-    for (auto it = byNoise.rbegin(); it != byNoise.rend(); ++it) {
+    for (auto it = byNoise.begin(); it != byNoise.end(); ++it) {
         char label[64];
         std::snprintf(label, sizeof label, "both voices / %.0f", it->first);
         printRow(label, it->second);
     }
     printRow("all", all);
+    std::printf("\n");
+    printRow("plain endings (all)", byEnding[0]);
+    printRow("weak endings (all)", byEnding[1]);
     return 0;
 }
