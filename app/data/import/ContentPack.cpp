@@ -1,0 +1,176 @@
+#include "ContentPack.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+
+// Longest single file or folder name most Linux file systems accept, in bytes.
+constexpr int kMaxComponentBytes = 255;
+// Block size for copying content.
+constexpr qint64 kCopyBlock = 8191;
+
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString PrintablePackText(const QByteArray& text) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder(text);
+    QString out;
+    if (!decoder.hasError()) {
+        for (const QChar c : decoded) {
+            if (c.category() == QChar::Other_Control)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+        return out;
+    }
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F)
+            out += QLatin1Char(c);
+        else
+            out += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+bool CheckPackEntryName(const QByteArray& name, const TPackLimits& limits, TPackEntryName* entry,
+                        QString* error) {
+    auto refuse = [&](const QString& why) {
+        if (error)
+            *error =
+                QStringLiteral("The entry name %1 %2.").arg(quoted(PrintablePackText(name)), why);
+        return false;
+    };
+    if (name.isEmpty()) {
+        if (error) *error = QStringLiteral("An entry of the pack has an empty name.");
+        return false;
+    }
+    if (name.size() > limits.MaxNameBytes)
+        return refuse(QStringLiteral("is longer than %1 bytes").arg(limits.MaxNameBytes));
+
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(name);
+    if (decoder.hasError()) return refuse(QStringLiteral("is not valid UTF-8"));
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return refuse(QStringLiteral("holds a control character"));
+    }
+    if (text.contains(QLatin1Char('/')))
+        return refuse(QStringLiteral("holds \"/\"; folders in pack names are separated by \"\\\""));
+    if (text.contains(QLatin1Char(':')))
+        return refuse(QStringLiteral("holds \":\" (a drive letter or stream name)"));
+    if (text.startsWith(QLatin1Char('\\'))) return refuse(QStringLiteral("is an absolute path"));
+
+    const QStringList parts = text.split(QLatin1Char('\\'));
+    for (const QString& part : parts) {
+        if (part.isEmpty()) return refuse(QStringLiteral("has an empty folder or file name"));
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return refuse(QStringLiteral("leaves its folder with \"%1\"").arg(part));
+        if (part.toUtf8().size() > kMaxComponentBytes)
+            return refuse(
+                QStringLiteral("has a part longer than %1 bytes").arg(kMaxComponentBytes));
+    }
+    if (entry) {
+        entry->IsWordFile = parts.size() > 1;
+        entry->RelativePath = parts.join(QLatin1Char('/'));
+    }
+    return true;
+}
+
+qint64 ParsePackCount(const QByteArray& text) {
+    if (text.isEmpty() || text.size() > kMaxCountDigits) return -1;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+TContentPackWriter::TContentPackWriter(const QString& packFile, const TPackLimits& limits)
+    : packFile(packFile), limits(limits) {}
+
+TContentPackWriter::~TContentPackWriter() = default;
+
+bool TContentPackWriter::fail(const QString& message) {
+    error = message;
+    if (out) out->cancelWriting();
+    return false;
+}
+
+bool TContentPackWriter::Open() {
+    out = std::make_unique<QSaveFile>(packFile);
+    totalBytes = 0;
+    entries = 0;
+    error.clear();
+    if (!out->open(QIODevice::WriteOnly))
+        return fail(
+            QStringLiteral("Cannot write the pack %1: %2").arg(packFile, out->errorString()));
+    return true;
+}
+
+bool TContentPackWriter::writeHeader(const QString& name, qint64 size) {
+    if (!out || !out->isOpen()) return fail(QStringLiteral("The pack is not open."));
+    const QByteArray utf8 = name.toUtf8();
+    QString why;
+    if (!CheckPackEntryName(utf8, limits, nullptr, &why)) return fail(why);
+    if (size > limits.MaxEntryBytes)
+        return fail(QStringLiteral("The entry %1 is larger than %2 bytes.")
+                        .arg(quoted(name), QString::number(limits.MaxEntryBytes)));
+    if (totalBytes + size > limits.MaxTotalBytes)
+        return fail(
+            QStringLiteral("The pack would hold more than %1 bytes.").arg(limits.MaxTotalBytes));
+    if (entries >= limits.MaxEntries)
+        return fail(
+            QStringLiteral("The pack would hold more than %1 entries.").arg(limits.MaxEntries));
+    const QByteArray header = utf8 + '*' + QByteArray::number(size) + '*';
+    if (out->write(header) != header.size())
+        return fail(
+            QStringLiteral("Cannot write the pack %1: %2").arg(packFile, out->errorString()));
+    totalBytes += size;
+    ++entries;
+    return true;
+}
+
+bool TContentPackWriter::AddFile(const QString& name, const QByteArray& content) {
+    if (!writeHeader(name, content.size())) return false;
+    if (out->write(content) != content.size())
+        return fail(
+            QStringLiteral("Cannot write the pack %1: %2").arg(packFile, out->errorString()));
+    return true;
+}
+
+bool TContentPackWriter::AddFileFrom(const QString& name, const QString& sourceFile) {
+    QFile in(sourceFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Cannot read %1: %2").arg(sourceFile, in.errorString()));
+    const qint64 size = in.size();
+    if (!writeHeader(name, size)) return false;
+    qint64 left = size;
+    while (left > 0) {
+        const QByteArray block = in.read(qMin(left, kCopyBlock));
+        if (block.isEmpty())
+            return fail(QStringLiteral("Cannot read %1: it ended early or failed (%2)")
+                            .arg(sourceFile, in.errorString()));
+        if (out->write(block) != block.size())
+            return fail(
+                QStringLiteral("Cannot write the pack %1: %2").arg(packFile, out->errorString()));
+        left -= block.size();
+    }
+    return true;
+}
+
+bool TContentPackWriter::Commit() {
+    if (!out || !out->isOpen()) return fail(QStringLiteral("The pack is not open."));
+    if (!out->commit())
+        return fail(
+            QStringLiteral("Cannot write the pack %1: %2").arg(packFile, out->errorString()));
+    out.reset();
+    return true;
+}

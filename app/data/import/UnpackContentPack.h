@@ -1,0 +1,55 @@
+// Unpacks a content pack (format in ContentPack.h) all or nothing.
+//
+// Every entry is first written into a hidden working folder beside its target folder. Only when
+// the whole pack has been read, every name checked and every size matched, are the files moved
+// into place, each by a rename on the same file system; an old file of the same name is kept aside
+// until the end, so a failure while moving puts everything back. A damaged pack (cut short, a name
+// leaving its folder, a count that is not a number, an entry beyond the limits) or a target path
+// that passes through a symbolic link therefore leaves both target folders exactly as they were
+// (folders made for the unpack are removed again), and the result says why.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+#include "ContentPack.h"
+
+struct TPackTargets {
+    // Receives the entries without "\" (the definition files). Give it a folder of its own, such
+    // as a fresh temporary folder: any plain name in the pack is written there.
+    QString DefinitionsFolder;
+    // Receives the entries with "\", below it ("Torvin\hello.wav" ->
+    // <WordsFolder>/Torvin/hello.wav).
+    QString WordsFolder;
+};
+
+struct TUnpackOptions {
+    TPackLimits Limits;
+    // Called as the pack is read: bytes read so far and the pack's size.
+    std::function<void(qint64 position, qint64 size)> Progress;
+    // Receives the trace lines: name + " : " + count for each entry, and
+    // name + " : " + count + " : " + error text for the entry that failed.
+    std::function<void(const QString& line)> Trace;
+};
+
+struct TUnpackedEntry {
+    QString Name;  // as in the pack
+    qint64 Size = 0;
+    bool IsWordFile = false;
+    QString Path;  // where it now is
+};
+
+struct TUnpackResult {
+    bool Ok = false;
+    // Empty on success; otherwise one sentence, naming the entry and the fault.
+    QString ErrorText;
+    QList<TUnpackedEntry> Entries;
+};
+
+// Before the new files are moved in, the three definition files are removed from the definitions
+// folder, so that a pack without one of them does not leave an older one behind to be imported.
+// On failure nothing is removed.
+TUnpackResult UnpackContentPack(const QString& packFile, const TPackTargets& targets,
+                                const TUnpackOptions& options = {});
