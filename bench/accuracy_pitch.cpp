@@ -61,8 +61,8 @@ struct Tally {
 };
 
 // Runs the chain over one vowel and scores the frames of its vowel stretch.
-Tally measure(const VowelSpec& spec, bool male) {
-    const std::vector<int16_t> s = synthVowel(spec);
+Tally measure(const VowelSpec& vowel, bool male) {
+    const std::vector<int16_t> s = synthVowel(vowel);
     corvane::Corvane cv;
     cv.Init(44100, static_cast<int32_t>(s.size()));
     cv.AddSamples(s.data(), static_cast<int32_t>(s.size()));
@@ -83,9 +83,9 @@ Tally measure(const VowelSpec& spec, bool male) {
     codes[2] = -1;
     IVec bounds(4);
     bounds[0] = 0;
-    bounds[1] = static_cast<int>((spec.lead + 0.02) * half);
-    bounds[2] = static_cast<int>((spec.lead + spec.voiced - 0.035) * half);
-    bounds[3] = static_cast<int>((spec.lead + spec.voiced + spec.tail) * half);
+    bounds[1] = static_cast<int>((vowel.lead + 0.02) * half);
+    bounds[2] = static_cast<int>((vowel.lead + vowel.voiced - 0.035) * half);
+    bounds[3] = static_cast<int>((vowel.lead + vowel.voiced + vowel.tail) * half);
 
     Vec hz;
     int first = 0, last = -1;
@@ -95,7 +95,7 @@ Tally measure(const VowelSpec& spec, bool male) {
     });
     Tally t;
     for (int f = first; f <= last; ++f) {
-        const double truth = vowelPitchAtFrame(spec, f);
+        const double truth = vowelPitchAtFrame(vowel, f);
         if (truth > 0.0) t.add(hz[f], truth);
     }
     return t;

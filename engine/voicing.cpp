@@ -55,7 +55,7 @@ void getVoicingData(const LumeriseEngine& engine, int n, const Mat& spect, const
     // Spectral score of each frame against the voicing spectrum model.
     long double wSquares = 0.0L;
     for (int j = 0; j < w.n; ++j) wSquares += static_cast<long double>(w[j]) * w[j];
-    Vec spec(F);
+    Vec specScore(F);
     for (int f = 0; f < F; ++f) {
         long double dot = 0.0L, hSquares = 0.0L;
         for (int j = 0; j < m.n; ++j) {
@@ -63,7 +63,7 @@ void getVoicingData(const LumeriseEngine& engine, int n, const Mat& spect, const
             dot += static_cast<long double>(h) * w[j];
             hSquares += static_cast<long double>(h) * h;
         }
-        spec[f] = safeRatio(dot, wSquares * std::sqrt(hSquares));
+        specScore[f] = safeRatio(dot, wSquares * std::sqrt(hSquares));
     }
 
     // Both frame grids as 1-based sample positions, merged in ascending order.
@@ -88,7 +88,7 @@ void getVoicingData(const LumeriseEngine& engine, int n, const Mat& spect, const
         double x0 = 0.0, x2 = 0.0;
         if (corr[b] > kPeriodic) {
             x2 = (voicingFrames[b] - M[2]) / S[2];
-            x0 = (spec[a] - M[0]) / S[0];
+            x0 = (specScore[a] - M[0]) / S[0];
         }
         const long double num = static_cast<long double>(K[0]) * x0 + static_cast<long double>(K[1]) * x1 +
                                 static_cast<long double>(K[2]) * x2 + static_cast<long double>(K[3]) * x3;

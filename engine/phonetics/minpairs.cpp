@@ -306,8 +306,8 @@ std::optional<double> labialOrDental(const Context& c) {
     Vec norm(mid.n);
     for (int i = 0; i < mid.n; ++i) norm[i] = mid[i] / rms;
     const int N = nextPow2(norm.n);
-    Vec spec(N);
-    fftMag(norm, N, spec);
+    Vec spectrum(N);
+    fftMag(norm, N, spectrum);
     const int half = N / 2 > 0 ? N / 2 : 1;
 
     // 100 Hz band levels up to 20 kHz, centred and smoothed.
@@ -322,7 +322,7 @@ std::optional<double> labialOrDental(const Context& c) {
         if (hi > half - 1) hi = half - 1;
         if (lo > hi) lo = hi;
         double s = 0.0;
-        for (int k = lo; k <= hi; ++k) s += spec[k];
+        for (int k = lo; k <= hi; ++k) s += spectrum[k];
         level[i] = std::log10(s / (hi - lo + 1));
         levelMean += level[i];
     }
@@ -492,18 +492,18 @@ ContrastResult lessonContrast(const LumeriseEngine& engine, const PairLesson& le
 OnsetPositions detectOnset(const Vec& tail) {
     Vec x(tail.n);
     for (int i = 0; i < tail.n; ++i) x[i] = 0.17 * tail[i];
-    Mat spec;
-    getSpect(x, spec);
-    const int frames = spec.nrows;
+    Mat spectrum;
+    getSpect(x, spectrum);
+    const int frames = spectrum.nrows;
     // Per frame: low-band level (bins 0..6, up to about 1.2 kHz) and how far the rest of the
     // spectrum leans upwards relative to it.
     Vec energy(frames), score(frames);
     for (int f = 0; f < frames; ++f) {
-        const double* row = spec[f];
+        const double* row = spectrum[f];
         double low = 0.0;
         for (int b = 0; b < 7; ++b) low += row[b];
         double high = 0.0;
-        for (int b = 7; b < spec.ncols; ++b) high += b * row[b];
+        for (int b = 7; b < spectrum.ncols; ++b) high += b * row[b];
         const double e = 0.0005 * low;
         // A frame without any low band has no balance to speak of unless the high band is live.
         const double balance = high > 0.0 ? 0.005 * high / std::fmax(e, 1e-12) : 0.0;

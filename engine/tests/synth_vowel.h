@@ -49,7 +49,7 @@ struct VowelSpec {
     uint32_t seed = 1;
 };
 
-// Fundamental of the spec at t seconds from the start of its signal; 0 outside the voicing.
+// Fundamental of the vowel described at t seconds from the start of its signal; 0 outside the voicing.
 inline double vowelPitchAt(const VowelSpec& v, double t) {
     const double u = t - v.lead;
     if (u < 0.0 || u > v.voiced) return 0.0;

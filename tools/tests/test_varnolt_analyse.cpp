@@ -329,17 +329,17 @@ struct WavSpec {
     int format;  // SF_FORMAT_*
 };
 
-void writeSound(const std::string& path, const WavSpec& spec,
+void writeSound(const std::string& path, const WavSpec& format,
                 const std::vector<double>& interleaved) {
     SF_INFO info{};
-    info.samplerate = spec.rate;
-    info.channels = spec.channels;
-    info.format = spec.format;
+    info.samplerate = format.rate;
+    info.channels = format.channels;
+    info.format = format.format;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
     sf_command(f, SFC_SET_CLIPPING, nullptr, SF_FALSE);
     const auto frames =
-        static_cast<sf_count_t>(interleaved.size() / static_cast<size_t>(spec.channels));
+        static_cast<sf_count_t>(interleaved.size() / static_cast<size_t>(format.channels));
     EXPECT_EQ(sf_writef_double(f, interleaved.data(), frames), frames);
     sf_close(f);
 }
@@ -577,10 +577,10 @@ class VarnoltAnalyse : public ::testing::Test {
         lumerise::writeTestModels(data() + "/");
         lumerise::writeTeacherWord(data() + "/", "Torvin", "ship", lumerise::sampleTeacherWord(),
                                    lumerise::WordFiles::Both);
-        lumerise::synth::VowelSpec spec;
-        spec.voiced = 0.4;
-        spec.lead = spec.tail = 0.3;
-        const std::vector<int16_t> vowel = lumerise::synth::synthVowel(spec);
+        lumerise::synth::VowelSpec vowelShape;
+        vowelShape.voiced = 0.4;
+        vowelShape.lead = vowelShape.tail = 0.3;
+        const std::vector<int16_t> vowel = lumerise::synth::synthVowel(vowelShape);
         fs::create_directories(root() + "rec");
         writeSamples16(root() + "rec/voiced.wav", vowel);
         writeSamples16(root() + "rec/stereo22k.wav", stereoHalfRate(vowel), 22050, 2);
