@@ -27,6 +27,9 @@ struct AnalysisResult {
     double wordStart = 0.0;
     double wordEnd = 0.0;
     std::string message;  // set only on failure, never cleared
+    // Copies of userBnd and heardPhon as doubles, kept for the engine's own use.
+    Mat userBndValues;
+    Vec heardPhonValues;
 };
 
 // The minimal-pair context of an analysis.
@@ -35,6 +38,12 @@ struct PairLesson {
     int pairArg = 0;
     int lessonNum = 0;
     int PlaceInPair = 0;  // 0 for the first word of the pair, 1 for the second
+    // Derived by the phoneme analysis from lessonNum.
+    int lessonKind = 0;    // 0: acoustic contrast test; 1 and 2: judged from the classification
+    int contrastCode = 0;  // phoneme code of the other word's sound
+    int contrastPos = 0;   // pairArg + 1 for the lessons judged from the classification
+    int targetPos = 0;     // 1-based phoneme that carries the lesson result
+    int lessonIndex = -1;  // acoustic test number; -1 when the lesson has none
 };
 
 // Model data, one field per file variable, filled by LoadModels in the order listed.

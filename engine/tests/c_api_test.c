@@ -181,12 +181,15 @@ int main(int argc, char **argv) {
     CHECK(loaded != 0);
     CHECK(ok != 0);
 
-    /* The analysis answers: this build's pipeline reports that it is not available. */
+    /* A buzz of 0.2 s holds no word: the failure result, one phoneme slot of -1 / -100. */
     preset(&o);
     analyse(engine, kSamples, samples, &o);
     CHECK(o.ok == 0);
     CHECK(o.totalScore == -1.0);
-    CHECK(o.phonemeCount == 0 && o.boundaryCount == 0 && o.vowelTrackCount == 0);
+    CHECK(o.phonemeCount == 1 && o.boundaryCount == 2 && o.vowelTrackCount == 0);
+    CHECK(o.phonScores != NULL && o.phonScores[0] == -1.0);
+    CHECK(o.heardPhon != NULL && o.heardPhon[0] == -100);
+    CHECK(o.userBnd != NULL && o.userBnd[0] == -100 && o.userBnd[1] == -100);
     CHECK(ops->LastError(engine) != NULL && ops->LastError(engine)[0] != '\0');
 
     /* Null output pointers are skipped. */
