@@ -1,6 +1,8 @@
-// Build-time tool: makes the seed database of the program folder (schema and seed rows), which
-// the start-up check copies to the user data folder on the first start.
-//   varnolt_make_seed_db <output file>
+// Build-time tool: makes the seed database of the program folder (schema and seed rows, and the
+// sample course when a pack is given), which the start-up check copies to the user data folder
+// on the first start.
+//   varnolt_make_seed_db <output file> [<course pack> <word folder>]
+// The pack's recordings and word data files go to the word folder (the program folder's).
 // The file is written under a temporary name and renamed when complete, so a failed run never
 // leaves a half-made database behind.
 #include <QCoreApplication>
@@ -12,15 +14,19 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ContentImporter.h"
 #include "data/DDatabaseDataModule.h"
+#include "data/DatabaseOperations.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: varnolt_make_seed_db <output file>\n");
+    if (args.size() != 2 && args.size() != 4) {
+        std::fprintf(stderr,
+                     "usage: varnolt_make_seed_db <output file> [<course pack> <word folder>]\n");
         return 2;
     }
+    const QString pack = args.size() == 4 ? args[2] : QString();
     const QString target = QFileInfo(args[1]).absoluteFilePath();
     const QString temporary = target + QStringLiteral(".new");
     QDir().mkpath(QFileInfo(target).absolutePath());
@@ -35,6 +41,20 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "varnolt_make_seed_db: %s\n",
                          qUtf8Printable(db.ConnectError().isEmpty() ? db.LastErrorText()
                                                                     : db.ConnectError()));
+        if (ok && !pack.isEmpty()) {
+            TDatabaseOperations operations(db);
+            TContentImporter importer(operations);
+            TImportOptions options;
+            options.WordsFolder = args[3];
+            const TImportResult result = importer.ImportPack(pack, options);
+            ok = result.Ok;
+            if (!ok)
+                std::fprintf(stderr,
+                             "varnolt_make_seed_db: the course pack %s was not imported:\n%s\n",
+                             qUtf8Printable(pack), qUtf8Printable(result.ErrorText()));
+            for (const QString& line : result.Skipped)
+                std::fprintf(stderr, "varnolt_make_seed_db: skipped %s\n", qUtf8Printable(line));
+        }
         db.Disconnect();
     }
     if (!ok) {

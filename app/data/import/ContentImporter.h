@@ -1,0 +1,114 @@
+// Imports a content pack into the database: the theme items (with their words, syllables and
+// phonemes), the assessments and the minimal-pair lessons, and the teacher recordings the pack
+// carries.
+//
+// All or nothing. The pack is unpacked into a working folder beside the word folder and its
+// definition files are read strictly; a damaged pack or a bad line refuses the import before the
+// database is touched. The lines are then imported in one transaction, theme items first (so that
+// the other two files find their items), then assessments, then minimal pairs. Only when every
+// line went in are the recordings moved into the word folder and the transaction committed; a
+// failure anywhere rolls the database back and restores the word folder, and the result names
+// the file and line.
+//
+// Importing a pack again adds nothing: items, assessment items and lessons that exist are found
+// and left alone.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "ContentDefinitions.h"
+#include "UnpackContentPack.h"
+#include "data/ThemeCatalogue.h"
+
+class TDatabaseOperations;
+
+struct TImportOptions {
+    // Receives the pack's entries with "\" (recordings and word data files).
+    QString WordsFolder;
+    TPackLimits Limits;
+    // The unpacking: bytes read so far and the pack's size.
+    std::function<void(qint64 position, qint64 size)> UnpackProgress;
+    // The database import: lines done so far and the lines of all three files; called once with
+    // 0 before the first line and once after every line.
+    std::function<void(int done, int total)> Progress;
+    // The unpacker's trace lines (name : count per entry).
+    std::function<void(const QString& line)> Trace;
+};
+
+struct TImportCounts {
+    int Lines = 0;  // lines imported (all three files)
+    int ThemesAdded = 0;
+    int ItemsAdded = 0;    // theme items, the vocabulary and listening copies included
+    int ItemsPresent = 0;  // theme item lines found already imported
+    int AssessmentsAdded = 0;
+    int AssessmentItemsAdded = 0;
+    int WordLessonsAdded = 0;
+    int MinimalPairsAdded = 0;
+    int FilesPlaced = 0;  // recordings and word data files moved into the word folder
+};
+
+struct TImportResult {
+    bool Ok = false;
+    // Empty on success; otherwise why nothing was imported: the unpacker's sentence, the
+    // definition files' errors (one per bad line), or "<file> line <n>: <what failed>". The
+    // texts may quote the pack's values and the database's message: show them, never log them.
+    QStringList Errors;
+    // Lines left out on purpose: an assessment or minimal-pair line whose items are not in the
+    // database. "<file> line <n>: ..."
+    QStringList Skipped;
+    TImportCounts Counts;
+
+    QString ErrorText() const { return Errors.join(QLatin1Char('\n')); }
+};
+
+// Where the recordings and word data files of a pack go by default: below the user data folder.
+QString DefaultPackWordsFolder();
+
+class TContentImporter {
+  public:
+    explicit TContentImporter(TDatabaseOperations& operations);
+
+    // The whole import of a pack file, as described above.
+    TImportResult ImportPack(const QString& packFile, const TImportOptions& options);
+
+    // The database part alone: every line of the three files in one transaction. Refuses
+    // definitions with errors without touching the database. beforeCommit, when given, runs
+    // last inside the transaction; returning false (with *error set) rolls everything back.
+    TImportResult ImportDefinitions(const TContentDefinitions& definitions,
+                                    const std::function<void(int done, int total)>& progress = {},
+                                    const std::function<bool(QString* error)>& beforeCommit = {});
+
+    // One line each. False (with *error set) when the line cannot be imported: an unknown
+    // accent, or a database failure. They run inside the caller's transaction when there is one.
+    // The "previous line" memory (accent, theme) lasts from one line to the next until Reset.
+    bool ImportThemeItemLine(const TThiLine& line, QString* error);
+    bool ImportAssessmentLine(const TAssLine& line, QString* error);
+    bool ImportMinimalPairLine(const TMnpLine& line, QString* error);
+
+    // Forgets the previous line and the counts (a new import starts with them empty). The accent
+    // cache is kept.
+    void Reset();
+
+    TAccentCache& Accents() { return accents; }
+    const TImportCounts& Counts() const { return counts; }
+    const QStringList& Skipped() const { return skipped; }
+
+  private:
+    int accentOf(const QString& name, const QString& where, QString* error);
+    bool databaseFailed(const QString& where, const QString& what, QString* error) const;
+
+    TDatabaseOperations& ops;
+    TAccentCache accents;
+    // The previous theme item line.
+    QString lastAccentName;
+    int lastAccentId = -1;
+    QString lastThemeName;
+    int lastThemeAccent = -1;
+    int lastThemeLevel = -1;
+    int lastThemeId = -1;
+    TImportCounts counts;
+    QStringList skipped;
+};
