@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
 #include "classifier.h"
 #include "errors.h"
 
@@ -16,18 +17,6 @@ using namespace lumerise;
 
 namespace {
 
-template <class F>
-std::string errorText(F&& f) {
-    try {
-        f();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
-IVec ivecOf(const std::vector<int>& v) { return IVec(v.data(), int(v.size())); }
-Vec vecOf(const std::vector<double>& v) { return Vec(v.data(), int(v.size())); }
 std::vector<int> rowOf(const IMat& m, int r) { return std::vector<int>(m[r], m[r] + m.ncols); }
 
 constexpr int kFilters = 3;

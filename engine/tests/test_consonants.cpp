@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testutil.h"
 #include "consonants.h"
 #include "engine.h"
 #include "errors.h"
@@ -23,38 +24,6 @@ using namespace lumerise;
 
 namespace {
 
-template <class F>
-std::string errorText(F&& f) {
-    try {
-        f();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
-class TraceCapture {
-public:
-    TraceCapture() { setTraceSink(&TraceCapture::sink, this); }
-    ~TraceCapture() { setTraceSink(nullptr, nullptr); }
-    TraceCapture(const TraceCapture&) = delete;
-    TraceCapture& operator=(const TraceCapture&) = delete;
-    int count(std::string_view line) const {
-        int n = 0;
-        for (const auto& l : lines)
-            if (l == line) ++n;
-        return n;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static void sink(void* ctx, std::string_view line) {
-        static_cast<TraceCapture*>(ctx)->lines.emplace_back(line);
-    }
-};
-
-IVec ivecOf(const std::vector<int>& v) { return IVec(v.data(), int(v.size())); }
-Vec vecOf(const std::vector<double>& v) { return Vec(v.data(), int(v.size())); }
 std::vector<int> stdOf(const IVec& v) { return std::vector<int>(v.begin(), v.end()); }
 std::vector<double> stdOf(const Vec& v) { return std::vector<double>(v.begin(), v.end()); }
 

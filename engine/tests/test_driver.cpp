@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
 #include "driver.h"
 #include "engine.h"
 #include "errors.h"
@@ -17,18 +18,6 @@ using namespace lumerise;
 
 namespace {
 
-template <class F>
-std::string errorText(F&& f) {
-    try {
-        f();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
-Vec vecOf(const std::vector<double>& v) { return Vec(v.data(), int(v.size())); }
-IVec ivecOf(const std::vector<int>& v) { return IVec(v.data(), int(v.size())); }
 std::vector<int> listOf(const IVec& v) { return std::vector<int>(v.begin(), v.end()); }
 std::vector<double> listOf(const Vec& v) { return std::vector<double>(v.begin(), v.end()); }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
 #include "datafiles.h"
 #include "engine.h"
 #include "testmodels.h"
@@ -16,17 +17,6 @@ using namespace lumerise;
 namespace {
 
 // Collects the trace lines composed while it lives.
-class TraceCapture {
-public:
-    TraceCapture() {
-        setTraceSink([](void* ctx, std::string_view line) {
-            static_cast<std::vector<std::string>*>(ctx)->emplace_back(line);
-        }, &lines);
-    }
-    ~TraceCapture() { setTraceSink(nullptr, nullptr); }
-    std::vector<std::string> lines;
-};
-
 // One model set shared by the tests that only read it.
 class EngineModels : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
 #include "engine.h"
 #include "errors.h"
 #include "frontend.h"
@@ -19,17 +20,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-template <class F>
-std::string errorText(F&& f) {
-    try {
-        f();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
-Vec vecOf(const std::vector<double>& v) { return Vec(v.data(), int(v.size())); }
 std::vector<double> toStd(const Vec& v) { return std::vector<double>(v.begin(), v.end()); }
 
 Vec tone(int n, double freq, double fs, double amplitude = 1.0) {
@@ -39,20 +29,6 @@ Vec tone(int n, double freq, double fs, double amplitude = 1.0) {
 }
 
 // Collects the trace lines composed while it lives.
-class TraceCapture {
-public:
-    TraceCapture() { setTraceSink(&TraceCapture::sink, this); }
-    ~TraceCapture() { setTraceSink(nullptr, nullptr); }
-    TraceCapture(const TraceCapture&) = delete;
-    TraceCapture& operator=(const TraceCapture&) = delete;
-    std::vector<std::string> lines;
-
-private:
-    static void sink(void* ctx, std::string_view line) {
-        static_cast<TraceCapture*>(ctx)->lines.emplace_back(line);
-    }
-};
-
 // Second-order Butterworth low-pass by the bilinear transform, cut-off fc (fraction of fs).
 void butterLowPass(double fc, Vec& b, Vec& a) {
     const double k = std::tan(kPi * fc);

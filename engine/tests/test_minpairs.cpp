@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
 #include "engine.h"
 #include "errors.h"
 #include "minpairs.h"
@@ -15,18 +16,6 @@ using namespace lumerise;
 
 namespace {
 
-template <class F>
-std::string errorText(F&& f) {
-    try {
-        f();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
-Vec vecOf(const std::vector<double>& v) { return Vec(v.data(), int(v.size())); }
-IVec ivecOf(const std::vector<int>& v) { return IVec(v.data(), int(v.size())); }
 
 // Deterministic noise in [-1, 1).
 class Noise {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
 #include "errors.h"
 #include "numerics.h"
 
@@ -15,18 +16,6 @@ using namespace lumerise;
 
 namespace {
 
-template <class F>
-std::string errorText(F&& f) {
-    try {
-        f();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
-Vec vecOf(const std::vector<double>& v) { return Vec(v.data(), int(v.size())); }
-IVec ivecOf(const std::vector<int>& v) { return IVec(v.data(), int(v.size())); }
 std::vector<double> toStd(const Vec& v) { return std::vector<double>(v.begin(), v.end()); }
 
 // Deterministic pseudo-random values with many repeats, so partitions meet equal keys.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
 #include "errors.h"
 #include "pitch.h"
 #include "processor.h"
@@ -15,9 +16,6 @@ using namespace lumerise;
 
 namespace {
 
-IVec ivecOf(const std::vector<int>& v) {
-    return IVec(v.data(), int(v.size()));
-}
 std::vector<int> toStd(const IVec& v) {
     return std::vector<int>(v.begin(), v.end());
 }
@@ -37,16 +35,6 @@ Mat values3(const std::vector<double>& a, const std::vector<double>& b,
 }
 IMat lags3(const std::vector<int>& a, const std::vector<int>& b, const std::vector<int>& c) {
     return rows3<IMat>(a, b, c);
-}
-
-template <class F>
-std::string errorText(F&& f) {
-    try {
-        f();
-    } catch (const EngineError& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 // ---------------------------------------------------------------------------------------------

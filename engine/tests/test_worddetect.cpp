@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
 #include "engine.h"
 #include "errors.h"
 #include "frontend.h"
@@ -28,20 +29,6 @@ namespace {
 constexpr double kFrameUnits = 110.25;
 
 // Collects the trace lines composed while it lives.
-class TraceCapture {
-public:
-    TraceCapture() { setTraceSink(&TraceCapture::sink, this); }
-    ~TraceCapture() { setTraceSink(nullptr, nullptr); }
-    TraceCapture(const TraceCapture&) = delete;
-    TraceCapture& operator=(const TraceCapture&) = delete;
-    std::vector<std::string> lines;
-
-private:
-    static void sink(void* ctx, std::string_view line) {
-        static_cast<TraceCapture*>(ctx)->lines.emplace_back(line);
-    }
-};
-
 // A loudness track: runs of frames at a level.
 class Track {
 public:
