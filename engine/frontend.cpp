@@ -4,6 +4,7 @@
 // Every size test runs before an output element is written, so a failed call leaves its outputs
 // as they were. The spectrogram and the filter bank run over whole recordings (up to 17 s), so
 // they keep one FFT buffer for all frames instead of allocating per frame.
+#include "rounding.h"
 #include "frontend.h"
 
 #include <cmath>
@@ -23,7 +24,6 @@ constexpr double kPi = std::numbers::pi;
 
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
 
 // In-place radix-2 complex FFT with a positive exponent over n interleaved (re, im) pairs; n must
 // be a power of two. Bit-reversal reordering first, then butterflies whose twiddle factors come

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "rounding.h"
 #include "datafiles.h"
 #include "driver.h"
 #include "engine.h"
@@ -25,7 +26,6 @@ namespace lumerise {
 
 namespace {
 
-int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 bool inList(int c, std::initializer_list<int> list) {
     return std::find(list.begin(), list.end(), c) != list.end();

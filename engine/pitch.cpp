@@ -1,3 +1,4 @@
+#include "rounding.h"
 #include "pitch.h"
 
 #include <cmath>
@@ -26,9 +27,6 @@ constexpr double kHoldJumpPerLag = 10000.0;
 constexpr int kAnchorShortRun = 20;
 constexpr int kAnchorTail = 10;
 
-int roundHalfUp(double x) {
-    return static_cast<int>(std::floor(x + 0.5));
-}
 
 // 10 ln(v) for v above 0; -infinity for 0 and below, so a perfectly periodic frame outweighs
 // anything finite.

@@ -1,4 +1,5 @@
 // Word detection: Viterbi search over the loudness track, start refinement and voiced stretch.
+#include "rounding.h"
 #include "worddetect.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ const char* const kNoBoundsText = "Could not find word boundaries. Quitting wrdD
 const char* const kNoVoicingText = "Voicing Frames size too small. Quitting wrdDtViterbi..";
 
 // Nearest integer, halves away from zero.
-int roundAway(double v) { return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 
 template <class T>
 void traceValue(const char* label, T value) {

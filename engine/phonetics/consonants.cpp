@@ -3,6 +3,7 @@
 // Only consonants with a dependable acoustic cue are judged here; the thresholds and bonuses
 // below are tuned together with the trained average spectra and discriminants, so they are kept
 // exactly as they are.
+#include "rounding.h"
 #include "consonants.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ namespace lumerise {
 
 namespace {
 
-int roundHalfUp(double x) { return int(std::floor(x + 0.5)); }
 
 int listIndex(const int* list, int count, int code) {
     for (int i = 0; i < count; ++i)

@@ -1,3 +1,4 @@
+#include "rounding.h"
 #include "driver.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@ namespace lumerise {
 
 namespace {
 
-int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 bool inList(int c, std::initializer_list<int> list) {
     return std::find(list.begin(), list.end(), c) != list.end();

@@ -1,3 +1,4 @@
+#include "rounding.h"
 #include "formants.h"
 
 #include <cmath>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-int roundHalfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
 
 // Real-time frames are 44 half-rate samples apart; the run's lag list takes every fifth one,
 // so one lag covers 110 samples of the 11025 Hz run signal.

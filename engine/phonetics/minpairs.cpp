@@ -6,6 +6,7 @@
 // burst, the spectral tilt of frication, or a comparison with trained spectra. Every measurement
 // ends in a bar position b that grows towards the second word; b decides the heard word and the
 // target's score in one shared rule.
+#include "rounding.h"
 #include "minpairs.h"
 
 #include <cmath>
@@ -20,7 +21,6 @@ namespace lumerise {
 
 namespace {
 
-int roundHalfUp(double v) { return int(std::floor(v + 0.5)); }
 
 struct PairTest {
     int first;

@@ -3,6 +3,7 @@
 // The trained models are built around the exact state inventory produced here (which codes are
 // merged, where closures and releases appear, which reference vowel stands for a vowel), so the
 // expansion must stay in step with the training labels; every rule below is part of that contract.
+#include "rounding.h"
 #include "segmentation.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ namespace lumerise {
 
 namespace {
 
-int roundHalfUp(double x) { return int(std::floor(x + 0.5)); }
 
 // -6, -4 and -2 opening a word are too short and too variable to place reliably; the search skips
 // them and the driver gives them back as a one-frame segment.
