@@ -1,0 +1,116 @@
+#include "audio/SoundFileDecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sndfile.h>
+
+#include <memory>
+
+namespace {
+
+// Longer files are not teacher or learner recordings; refusing them keeps a damaged header from
+// asking for gigabytes.
+constexpr qint64 kMaxFrames = qint64(48000) * 60 * 30;
+
+struct SndfileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+
+}  // namespace
+
+QAudioFormat TDecodedSound::Format() const {
+    QAudioFormat format;
+    format.setSampleRate(SampleRate);
+    format.setChannelCount(Channels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+TDecodeResult DecodeSoundFile(const QString& fileName, TDecodedSound* sound, QString* detail) {
+    *sound = TDecodedSound{};
+    if (!QFileInfo(fileName).isFile()) {
+        *detail = QStringLiteral("the file does not exist");
+        return TDecodeResult::Missing;
+    }
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, SndfileCloser> file(
+        sf_open(QFile::encodeName(fileName).constData(), SFM_READ, &info));
+    if (!file) {
+        *detail = QStringLiteral("not a sound file that can be decoded (") +
+                  QString::fromUtf8(sf_strerror(nullptr)) + ')';
+        return TDecodeResult::NotSound;
+    }
+    if (info.channels < 1 || info.channels > 8 || info.samplerate < 1000 ||
+        info.samplerate > 384000) {
+        *detail = QStringLiteral("unsupported sound format");
+        return TDecodeResult::NotSound;
+    }
+    // Floating-point files are scaled to the 16-bit range rather than clipped.
+    sf_command(file.get(), SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    constexpr sf_count_t kChunkFrames = 4096;
+    QByteArray pcm;
+    qint64 frames = 0;
+    for (;;) {
+        if (frames > kMaxFrames) {
+            *detail = QStringLiteral("the recording is too long");
+            return TDecodeResult::NotSound;
+        }
+        const qint64 at = pcm.size();
+        pcm.resize(at + kChunkFrames * info.channels * 2);
+        const sf_count_t got =
+            sf_readf_short(file.get(), reinterpret_cast<short*>(pcm.data() + at), kChunkFrames);
+        pcm.resize(at + qint64(got > 0 ? got : 0) * info.channels * 2);
+        if (got <= 0) break;
+        frames += got;
+    }
+    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
+        *detail = QString::fromUtf8(sf_strerror(file.get()));
+        return TDecodeResult::NotSound;
+    }
+    if (frames == 0) {
+        *detail = QStringLiteral("the file holds no sound");
+        return TDecodeResult::NotSound;
+    }
+    sound->SampleRate = info.samplerate;
+    sound->Channels = info.channels;
+    sound->Pcm = std::move(pcm);
+    return TDecodeResult::Ok;
+}
+
+bool DecodeToWave(const QString& fileName, const QString& target, QString* error) {
+    TDecodedSound sound;
+    QString detail;
+    if (DecodeSoundFile(fileName, &sound, &detail) != TDecodeResult::Ok) {
+        *error = fileName + QStringLiteral(": ") + detail;
+        return false;
+    }
+    // The library writes into the save file's temporary file, which then replaces the target.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = target + QStringLiteral(": ") + out.errorString();
+        return false;
+    }
+    SF_INFO info{};
+    info.samplerate = sound.SampleRate;
+    info.channels = sound.Channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    bool ok = false;
+    {
+        std::unique_ptr<SNDFILE, SndfileCloser> file(
+            sf_open_fd(int(out.handle()), SFM_WRITE, &info, SF_FALSE));
+        if (file) {
+            const sf_count_t frames = sound.Frames();
+            ok = sf_writef_short(file.get(), reinterpret_cast<const short*>(sound.Pcm.constData()),
+                                 frames) == frames;
+            if (!ok) detail = QString::fromUtf8(sf_strerror(file.get()));
+        } else {
+            detail = QString::fromUtf8(sf_strerror(nullptr));
+        }
+    }
+    if (ok && out.commit()) return true;
+    out.cancelWriting();
+    *error = target + QStringLiteral(": ") + (detail.isEmpty() ? out.errorString() : detail);
+    return false;
+}

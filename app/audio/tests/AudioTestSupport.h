@@ -1,0 +1,84 @@
+// Helpers shared by the audio tests: a scripted input stream, waiting on the event loop, tones
+// and message capture.
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <QThread>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+// An input stream whose bytes the test pushes; after FailAfter(n) it answers a read error once
+// n bytes have been read, as a sound card that drops out would.
+class TScriptedStream : public QIODevice {
+  public:
+    TScriptedStream() { open(QIODevice::ReadOnly); }
+    void Push(const QByteArray& bytes) {
+        pending += bytes;
+        emit readyRead();
+    }
+    void FailAfter(qint64 bytes) { failAt = bytes; }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return pending.size() + QIODevice::bytesAvailable(); }
+
+  protected:
+    qint64 readData(char* data, qint64 max) override {
+        if (failAt >= 0 && readSoFar >= failAt) {
+            setErrorString(QStringLiteral("the sound card was unplugged"));
+            return -1;
+        }
+        qint64 n = std::min<qint64>(max, pending.size());
+        if (failAt >= 0) n = std::min(n, failAt - readSoFar);
+        std::memcpy(data, pending.constData(), size_t(n));
+        pending.remove(0, n);
+        readSoFar += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    QByteArray pending;
+    qint64 readSoFar = 0;
+    qint64 failAt = -1;
+};
+
+// Runs the event loop until done() holds or the deadline passes; the deadline only keeps a
+// broken build from hanging, the tests never depend on it.
+inline bool PumpUntil(const std::function<bool()>& done, int deadlineMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > deadlineMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Lets every queued call that is already posted run.
+inline void Drain() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
+
+// Samples whose value is their index (mod 30000), so any lost or doubled byte shows.
+inline std::vector<qint16> Ramp(int first, int count) {
+    std::vector<qint16> s(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) s[size_t(i)] = qint16((first + i) % 30000);
+    return s;
+}
+
+inline QByteArray Bytes(const std::vector<qint16>& s) {
+    return QByteArray(reinterpret_cast<const char*>(s.data()), qsizetype(s.size() * 2));
+}
+
+inline std::vector<qint16> Tone(double hz, double amplitude, int count, int rate = 44100) {
+    std::vector<qint16> s(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        s[size_t(i)] = qint16(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate)));
+    return s;
+}

@@ -1,0 +1,259 @@
+// The real capture and playback through a private PulseAudio server: a null sink "vsink" whose
+// monitor is the default input "vmic". What is played into vsink is what the capture records.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "AudioTestSupport.h"
+#include "audio/SampleFiles.h"
+#include "audio/TAudioGrabberUnit.h"
+#include "audio/TfrmSound.h"
+
+namespace {
+
+// Why the test server is not there, or empty when it is.
+QString ServerMissing() {
+    const QString dir = qEnvironmentVariable("VARNOLT_TEST_PULSE_DIR");
+    if (dir.isEmpty())
+        return "VARNOLT_TEST_PULSE_DIR is not set (run the tests through ctest, which starts the "
+               "test sound server)";
+    if (QFile::exists(dir + "/ready")) return {};
+    QFile why(dir + "/unavailable");
+    return why.open(QIODevice::ReadOnly) ? QString::fromUtf8(why.readAll()).trimmed()
+                                         : "the test sound server was not started in " + dir;
+}
+
+// Records from the default input until stopped; keeps every delivery and its levels.
+struct Recording {
+    TAudioIn capture;
+    std::vector<qint16> samples;
+    std::vector<int> pieces;
+    std::vector<int> levels;
+    bool stopped = false;
+
+    Recording() {
+        capture.OnBufferFilled = [this](const qint16* s, int& count) {
+            pieces.push_back(count);
+            samples.insert(samples.end(), s, s + count / 2);
+            const std::vector<int> l = LevelValues(s, count);
+            levels.insert(levels.end(), l.begin(), l.end());
+            return true;
+        };
+        capture.OnStop = [this](TAudioIO*) { stopped = true; };
+    }
+    // Starts and waits until sound flows, so that nothing played afterwards is missed.
+    bool Start() {
+        return capture.Start() && PumpUntil([this] { return !pieces.empty(); });
+    }
+    bool Stop() {
+        capture.StopAtOnce();
+        return PumpUntil([this] { return stopped; });
+    }
+    void RecordFor(int ms) {
+        const size_t until = samples.size() + size_t(ms) * 441 / 10;
+        PumpUntil([&] { return samples.size() >= until; }, ms + 5000);
+    }
+    // How long the sound was loud. The measure gives ten values per buffer of 4096 samples, so
+    // a value stands for 409.6 samples here, not the 441 it measures.
+    // From the first to the last loud sample (the tones are 8000 high, the idle sink silent).
+    int LoudMs() const {
+        auto loud = [](qint16 x) { return std::abs(x) > 4000; };
+        const auto first = std::find_if(samples.begin(), samples.end(), loud);
+        const auto last = std::find_if(samples.rbegin(), samples.rend(), loud);
+        if (first == samples.end()) return 0;
+        return int(double(std::distance(first, last.base())) / 44.1);
+    }
+    // Whether the loud stretch holds a hole (a lost buffer): 20 quiet samples in a row, which a
+    // tone of a few hundred hertz never has.
+    bool HasHole() const {
+        auto loud = [](qint16 x) { return std::abs(x) > 4000; };
+        const auto first = std::find_if(samples.begin(), samples.end(), loud);
+        const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+        int quiet = 0;
+        for (auto it = first; it < last; ++it) {
+            quiet = std::abs(*it) < 100 ? quiet + 1 : 0;
+            if (quiet >= 20) return true;
+        }
+        return false;
+    }
+};
+
+class DeviceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const QString missing = ServerMissing();
+        if (missing.isEmpty()) return;
+        if (qEnvironmentVariable("CI") == "true")
+            FAIL() << "no test sound server: " << missing.toStdString();
+        GTEST_SKIP() << "no test sound server: " << missing.toStdString();
+    }
+    QString WriteTone(const char* name, double hz, int ms, int silenceMs = 0) {
+        std::vector<qint16> s(size_t(silenceMs) * 441 / 10, 0);
+        const std::vector<qint16> tone = Tone(hz, 8000, ms * 441 / 10);
+        s.insert(s.end(), tone.begin(), tone.end());
+        s.resize(s.size() + size_t(silenceMs) * 441 / 10, 0);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WriteStudentWave(path, int(s.size()), s.data()));
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+// Zero crossings per second over the loud stretch of a recording.
+double LoudFrequency(const std::vector<qint16>& s) {
+    size_t first = 0, last = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (std::abs(s[i]) > 4000) {
+            if (!first) first = i;
+            last = i;
+        }
+    int crossings = 0;
+    for (size_t i = first + 1; i <= last; ++i)
+        if ((s[i - 1] < 0) != (s[i] < 0)) ++crossings;
+    return last > first ? crossings / 2.0 / (double(last - first) / 44100) : 0.0;
+}
+
+TEST_F(DeviceTest, CapturesAToneFromTheInputCutAtTheStopAndWritesItExactly) {
+    const QString tone = WriteTone("tone.wav", 1000, 1000, 200);
+    Recording rec;
+    ASSERT_TRUE(rec.Start()) << rec.capture.ErrorMessage.toStdString();
+    QProcess player;
+    player.start("paplay", {"-d", "vsink", tone});
+    ASSERT_TRUE(player.waitForFinished(10000)) << player.errorString().toStdString();
+    ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
+    rec.RecordFor(300);
+    ASSERT_TRUE(rec.Stop());
+
+    // The buffer cycle: whole buffers, then the cut one, adding up to the stop position.
+    ASSERT_FALSE(rec.pieces.empty());
+    for (size_t i = 0; i + 1 < rec.pieces.size(); ++i) EXPECT_EQ(rec.pieces[i], 8192);
+    EXPECT_LE(rec.pieces.back(), 8192);
+    EXPECT_EQ(qint64(rec.samples.size()), qint64(rec.capture.StopPosition));
+    EXPECT_TRUE(rec.capture.ErrorMessage.isEmpty()) << rec.capture.ErrorMessage.toStdString();
+
+    // The tone arrived whole: a second of it, at its level (20 log10 of 2 × 8000² × sin²(π/44.1)
+    // = 116) and its pitch.
+    EXPECT_NEAR(rec.LoudMs(), 1000, 20);
+    EXPECT_FALSE(rec.HasHole());
+    const int loudest = *std::max_element(rec.levels.begin(), rec.levels.end());
+    EXPECT_GE(loudest, 113);
+    EXPECT_LE(loudest, 119);
+    EXPECT_NEAR(LoudFrequency(rec.samples), 1000.0, 15.0);
+
+    const QString file = dir.filePath("test.wav");
+    ASSERT_TRUE(WriteStudentWave(file, int(rec.samples.size()), rec.samples.data()));
+    EXPECT_EQ(QFileInfo(file).size(), 44 + 2 * qint64(rec.samples.size()));
+    std::vector<qint16> back;
+    ReadStudentWave(file, true, back);
+    EXPECT_EQ(back, rec.samples);
+}
+
+TEST_F(DeviceTest, AStartWhileRecordingFailsAndTheRecordingGoesOn) {
+    Recording rec;
+    ASSERT_TRUE(rec.Start()) << rec.capture.ErrorMessage.toStdString();
+    EXPECT_FALSE(rec.capture.Start());
+    EXPECT_EQ(rec.capture.ErrorMessage, "Wave Input device is already active");
+    const size_t before = rec.pieces.size();
+    rec.RecordFor(200);
+    EXPECT_GT(rec.pieces.size(), before);
+    ASSERT_TRUE(rec.Stop());
+}
+
+// A suspended input never becomes ready, and the sound system waits for it without end. The
+// capture gives up after its open timeout, or, if the input did open, after its no-sound
+// timeout: either way the recorder learns why instead of waiting.
+TEST_F(DeviceTest, AnInputThatDoesNotAnswerEndsTheCaptureWithAReason) {
+    auto device = std::make_unique<TQtWaveInDevice>();
+    device->OpenTimeoutMs = 500;
+    device->NoDataTimeoutMs = 500;
+    auto pactl = [](const char* suspend) {
+        return QProcess::execute("pactl", {"suspend-source", "vmic", suspend});
+    };
+    ASSERT_EQ(pactl("1"), 0);
+    TAudioIn capture(std::move(device));
+    bool stopped = false;
+    capture.OnStop = [&](TAudioIO*) { stopped = true; };
+    const bool started = capture.Start();
+    const bool ended = !started || PumpUntil([&] { return stopped; });
+    pactl("0");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(capture.ErrorMessage.toStdString(),
+              started ? "Wave input failed: the device delivered no sound"
+                      : "Error starting wave record: Could not open the wave input device: it does "
+                        "not answer");
+    EXPECT_FALSE(capture.Active);
+    EXPECT_FALSE(capture.DeviceOpen);
+}
+
+class PlaybackTest : public DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        sound.PlayerFactory = [this](const QString& file, int device, TAudioPlayError* error) {
+            ++playersMade;
+            return TcbAudioPlay::Create(file, device, error);
+        };
+    }
+    TfrmSound sound;
+    int playersMade = 0;
+};
+
+TEST_F(PlaybackTest, TheTeacherRecordingIsHeardWholeWhileItsPositionMovesToTheEnd) {
+    const QString file = WriteTone("teacher.wav", 700, 1000);
+    Recording rec;
+    ASSERT_TRUE(rec.Start()) << rec.capture.ErrorMessage.toStdString();
+    sound.PlayTeacher(file, 0, false, -1);
+    ASSERT_TRUE(sound.LastError().isEmpty()) << sound.LastError().toStdString();
+    EXPECT_EQ(sound.TeacherLength(), 1000);
+    std::vector<int> positions;
+    ASSERT_TRUE(PumpUntil([&] {
+        positions.push_back(sound.TeacherPosition());
+        return sound.TeacherPlayer()->State == TcbAudioPlay::Stopped;
+    }));
+    EXPECT_EQ(sound.TeacherPosition(), 1000);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [](int p) {
+        return p > 0 && p < 1000;
+    })) << "the position never moved between start and end";
+    rec.RecordFor(300);
+    ASSERT_TRUE(rec.Stop());
+    EXPECT_NEAR(rec.LoudMs(), 1000, 20);
+    EXPECT_FALSE(rec.HasHole());
+    EXPECT_NEAR(LoudFrequency(rec.samples), 700.0, 15.0);
+}
+
+TEST_F(PlaybackTest, ASectionPlaysOnlyItsPartAndReplayingTheFileKeepsItsPlayer) {
+    const QString file = WriteTone("teacher.wav", 700, 1000);
+    sound.PlayTeacher(file, 0, true, -1);
+    ASSERT_EQ(playersMade, 1);
+    Recording rec;
+    ASSERT_TRUE(rec.Start()) << rec.capture.ErrorMessage.toStdString();
+    sound.PlayTeacher(file, 200, true, 500);  // waits until the section has played
+    EXPECT_EQ(playersMade, 1);
+    EXPECT_EQ(sound.TeacherPosition(), 500);
+    rec.RecordFor(300);
+    ASSERT_TRUE(rec.Stop());
+    EXPECT_NEAR(rec.LoudMs(), 300, 20);
+
+    sound.StopTeacher();
+    sound.PlayTeacher(file, 900, true, -1);
+    EXPECT_EQ(playersMade, 2);
+    EXPECT_EQ(sound.TeacherPosition(), 1000);
+}
+
+TEST_F(PlaybackTest, TheStudentRecordingPlaysToItsEndWhenWaitedFor) {
+    const QString file = WriteTone("test.wav", 500, 400);
+    sound.PlayStudent(file, 0, true, -1);
+    ASSERT_TRUE(sound.LastError().isEmpty()) << sound.LastError().toStdString();
+    EXPECT_EQ(sound.StudentLength(), 400);
+    EXPECT_EQ(sound.StudentPosition(), 400);
+    EXPECT_EQ(sound.StudentPlayer()->State, TcbAudioPlay::Stopped);
+}
+
+}  // namespace
