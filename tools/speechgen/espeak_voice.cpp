@@ -117,9 +117,9 @@ class Reader {
         if (id.size() < variant.size() + 1 ||
             id.compare(id.size() - variant.size() - 1, std::string::npos, "+" + variant) != 0)
             childFail(w, "unknown espeak-ng voice \"" + s.voice + "\"");
-        espeak_VOICE spec{};
-        spec.languages = "variant";
-        const espeak_VOICE** list = espeak_ListVoices(&spec);
+        espeak_VOICE query{};
+        query.languages = "variant";
+        const espeak_VOICE** list = espeak_ListVoices(&query);
         for (size_t i = 0; list && list[i]; ++i) {
             if (!list[i]->identifier || std::string(list[i]->identifier) != "!v/" + variant)
                 continue;
