@@ -178,6 +178,39 @@ void reportFailure(LumeriseEngine* e, double* totalScore, lum_bool* ok, const ch
     }
 }
 
+// What Analyse and AnalysePair share. Not initialised: ok false and the total score -1.0,
+// nothing else written. buildPair fills the lesson, or reports an argument error itself and
+// returns false. Only the pair operation passes a contrast output.
+template <class BuildPair>
+void analyseExported(void* self, const RawInput& raw, const Outputs& out,
+                     const double** contrast, lum_bool* ok, const char* unknownText,
+                     BuildPair buildPair) {
+    LumeriseEngine* e = engineOf(self);
+    if (!e || !e->initialised) {
+        put(ok, toBool(false));
+        put(out.totalScore, -1.0);
+        return;
+    }
+    try {
+        lumerise::PairLesson pair;
+        if (!buildPair(pair, *e)) return;
+        if (!inputUsable(raw)) {
+            reportBadInput(*e, out, contrast, ok);
+            return;
+        }
+        bool passed = e->runAnalysis(copyInput(raw), pair);
+        writeResultOutputs(*e, out);
+        put(contrast, e->result.contrast.data);
+        put(ok, toBool(passed));
+    } catch (const std::bad_alloc&) {
+        reportFailure(e, out.totalScore, ok, lumerise::kBadAllocText);
+    } catch (const std::exception& ex) {
+        reportFailure(e, out.totalScore, ok, ex.what());
+    } catch (...) {
+        reportFailure(e, out.totalScore, ok, unknownText);
+    }
+}
+
 extern "C" {
 
 static void lumRelease(void* self) {
@@ -217,12 +250,6 @@ static void lumAnalyse(void* self, int32_t nSamples, const int16_t* samples, con
                        int32_t* teacherLoudCount, const double** teacherLoud,
                        int32_t* teacherPitchCount, const double** teacherPitch, double* normGain,
                        double* wordStart, double* wordEnd, lum_bool* ok) {
-    LumeriseEngine* e = engineOf(self);
-    if (!e || !e->initialised) {
-        put(ok, toBool(false));
-        put(totalScore, -1.0);
-        return;
-    }
     const RawInput raw{nSamples, samples, wordKey, nFrames, frameValues, candidates, frameLags};
     const Outputs out{totalScore,      phonemeCount,   phonScores,         heardPhon,
                       boundaryCount,   userBnd,        expBnd,             vowelTrackCount,
@@ -230,23 +257,11 @@ static void lumAnalyse(void* self, int32_t nSamples, const int16_t* samples, con
                       userLoudCount,   userLoud,       userPitchCount,     userPitch,
                       teacherLoudCount, teacherLoud,   teacherPitchCount,  teacherPitch,
                       normGain,        wordStart,      wordEnd};
-    try {
-        if (!inputUsable(raw)) {
-            reportBadInput(*e, out, nullptr, ok);
-            return;
-        }
-        lumerise::PairLesson pair;
-        pair.isPair = false;
-        bool passed = e->runAnalysis(copyInput(raw), pair);
-        writeResultOutputs(*e, out);
-        put(ok, toBool(passed));
-    } catch (const std::bad_alloc&) {
-        reportFailure(e, totalScore, ok, lumerise::kBadAllocText);
-    } catch (const std::exception& ex) {
-        reportFailure(e, totalScore, ok, ex.what());
-    } catch (...) {
-        reportFailure(e, totalScore, ok, "Unknown error in Analyse.");
-    }
+    analyseExported(self, raw, out, nullptr, ok, "Unknown error in Analyse.",
+                    [](lumerise::PairLesson& pair, LumeriseEngine&) {
+                        pair.isPair = false;
+                        return true;
+                    });
 }
 
 static void lumAnalysePair(void* self, int32_t nSamples, const int16_t* samples,
@@ -264,13 +279,6 @@ static void lumAnalysePair(void* self, int32_t nSamples, const int16_t* samples,
                            const double** teacherLoud, int32_t* teacherPitchCount,
                            const double** teacherPitch, double* normGain, double* wordStart,
                            double* wordEnd, const double** contrast, lum_bool* ok) {
-    LumeriseEngine* e = engineOf(self);
-    // Not initialised: the same answer as Analyse, nothing else written.
-    if (!e || !e->initialised) {
-        put(ok, toBool(false));
-        put(totalScore, -1.0);
-        return;
-    }
     const RawInput raw{nSamples, samples, wordKey, nFrames, frameValues, candidates, frameLags};
     const Outputs out{totalScore,      phonemeCount,   phonScores,         heardPhon,
                       boundaryCount,   userBnd,        expBnd,             vowelTrackCount,
@@ -278,36 +286,23 @@ static void lumAnalysePair(void* self, int32_t nSamples, const int16_t* samples,
                       userLoudCount,   userLoud,       userPitchCount,     userPitch,
                       teacherLoudCount, teacherLoud,   teacherPitchCount,  teacherPitch,
                       normGain,        wordStart,      wordEnd};
-    try {
-        lumerise::PairLesson pair;
-        try {
-            pair.isPair = true;
-            pair.lessonNum = lumerise::lessonNumFromName(pairName ? pairName : "");
-            pair.pairArg = pairArg;
-            pair.PlaceInPair = lumerise::placeInPairFromArg(placeInPair);
-        } catch (const lumerise::EngineError& ex) {
-            // An argument error: the earlier error text, if any, is kept.
-            put(ok, toBool(false));
-            put(totalScore, -1.0);
-            if (e->lastError.empty()) e->lastError = ex.what();
-            clearPhonemeOutputs(out);
-            return;
-        }
-        if (!inputUsable(raw)) {
-            reportBadInput(*e, out, contrast, ok);
-            return;
-        }
-        bool passed = e->runAnalysis(copyInput(raw), pair);
-        writeResultOutputs(*e, out);
-        put(contrast, e->result.contrast.data);
-        put(ok, toBool(passed));
-    } catch (const std::bad_alloc&) {
-        reportFailure(e, totalScore, ok, lumerise::kBadAllocText);
-    } catch (const std::exception& ex) {
-        reportFailure(e, totalScore, ok, ex.what());
-    } catch (...) {
-        reportFailure(e, totalScore, ok, "Unknown error in AnalysePair.");
-    }
+    analyseExported(self, raw, out, contrast, ok, "Unknown error in AnalysePair.",
+                    [&](lumerise::PairLesson& pair, LumeriseEngine& e) {
+                        try {
+                            pair.isPair = true;
+                            pair.lessonNum = lumerise::lessonNumFromName(pairName ? pairName : "");
+                            pair.pairArg = pairArg;
+                            pair.PlaceInPair = lumerise::placeInPairFromArg(placeInPair);
+                            return true;
+                        } catch (const lumerise::EngineError& ex) {
+                            // An argument error: the earlier error text, if any, is kept.
+                            put(ok, toBool(false));
+                            put(totalScore, -1.0);
+                            if (e.lastError.empty()) e.lastError = ex.what();
+                            clearPhonemeOutputs(out);
+                            return false;
+                        }
+                    });
 }
 
 static const char* lumLastError(void* self) {
