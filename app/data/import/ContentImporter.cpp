@@ -1,5 +1,7 @@
 #include "ContentImporter.h"
 
+#include "FileMoves.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,36 +67,6 @@ TWrds wordsOf(const TThiLine& line) {
     return words;
 }
 
-bool renamePath(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-bool occupied(const QFileInfo& info) {
-    return info.exists() || info.isSymLink();
-}
-
-// Creates a folder and its missing parents, appending each one made to *created (outermost
-// first) so that it can be removed again.
-bool makeFolders(const QString& folder, QStringList* created) {
-    QStringList missing;
-    QString path = QDir::cleanPath(folder);
-    while (!path.isEmpty() && !occupied(QFileInfo(path))) {
-        missing.prepend(path);
-        const QString parent = QFileInfo(path).path();
-        if (parent == path) break;
-        path = parent;
-    }
-    for (const QString& one : missing) {
-        if (!QDir().mkdir(one)) return false;
-        created->append(one);
-    }
-    return QFileInfo(folder).isDir();
-}
-
-void removeFolders(const QStringList& created) {
-    for (qsizetype i = created.size() - 1; i >= 0; --i) QDir().rmdir(created[i]);
-}
-
 // Moves the unpacked word files from the working folder into the word folder, keeping a journal
 // so that Undo puts the word folder back as it was (old files of the same name included).
 class TWordFilePlacement {
@@ -108,23 +80,17 @@ class TWordFilePlacement {
             if (!checkPlace(relative, error)) return false;
         for (const QString& relative : relativePaths) {
             const QString target = wordsFolder + QLatin1Char('/') + relative;
-            QStringList created;
-            const bool made = makeFolders(QFileInfo(target).path(), &created);
-            for (const QString& folder : created)
-                journal.append({TStep::CreatedFolder, folder, {}});
-            if (!made) {
+            QString failedAt;
+            if (!moves.MakeFolders(QFileInfo(target).path(), &failedAt)) {
                 *error =
                     QStringLiteral("Cannot create the folder %1.").arg(QFileInfo(target).path());
                 return false;
             }
-            if (occupied(QFileInfo(target))) {
-                const QString aside = asideFolder + QStringLiteral("/.old-%1").arg(journal.size());
-                if (!renamePath(target, aside)) {
-                    *error = QStringLiteral("Cannot move %1 aside: %2")
-                                 .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-                    return false;
-                }
-                journal.append({TStep::MovedAside, target, aside});
+            const QString aside = asideFolder + QStringLiteral("/.old-%1").arg(moves.Size());
+            if (!moves.MoveAside(target, aside)) {
+                *error = QStringLiteral("Cannot move %1 aside: %2")
+                             .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
             }
             const QString source = stagedRoot + QLatin1Char('/') + relative;
             // The working folder lies beside the word folder, so a rename normally does; a word
@@ -133,41 +99,20 @@ class TWordFilePlacement {
                 *error = QStringLiteral("Cannot move %1 into place.").arg(target);
                 return false;
             }
-            journal.append({TStep::Placed, target, {}});
+            moves.Placed(target);
             ++placed;
         }
         return true;
     }
 
     void Undo() {
-        for (qsizetype i = journal.size() - 1; i >= 0; --i) {
-            const TJournalLine& line = journal[i];
-            switch (line.Step) {
-                case TStep::Placed:
-                    QFile::remove(line.Path);
-                    break;
-                case TStep::MovedAside:
-                    renamePath(line.Other, line.Path);
-                    break;
-                case TStep::CreatedFolder:
-                    QDir().rmdir(line.Path);
-                    break;
-            }
-        }
-        journal.clear();
+        moves.Undo();
         placed = 0;
     }
 
     int Placed() const { return placed; }
 
   private:
-    enum class TStep { CreatedFolder, MovedAside, Placed };
-    struct TJournalLine {
-        TStep Step;
-        QString Path;
-        QString Other;
-    };
-
     // A place whose folders pass through a symbolic link or a file, or that is itself a link or
     // a folder, is refused: a rename there could land outside the word folder.
     bool checkPlace(const QString& relative, QString* error) const {
@@ -195,7 +140,7 @@ class TWordFilePlacement {
     QString stagedRoot;
     QString wordsFolder;
     QString asideFolder;
-    QList<TJournalLine> journal;
+    TFileMoves moves;
     int placed = 0;
 };
 
@@ -456,10 +401,11 @@ TImportResult TContentImporter::ImportPack(const QString& packFile, const TImpor
             .absoluteFilePath());
     // The working folder lies beside the word folder, on the same file system, so that the
     // recordings are moved into place by a rename. Folders made for it go again on failure.
-    QStringList createdParents;
+    TFileMoves createdParents;
     const QString parent = QFileInfo(wordsFolder).path();
-    if (!makeFolders(parent, &createdParents)) {
-        removeFolders(createdParents);
+    QString failedAt;
+    if (!createdParents.MakeFolders(parent, &failedAt)) {
+        createdParents.Undo();
         result.Errors.append(QStringLiteral("Cannot create the folder %1.").arg(parent));
         return result;
     }
@@ -470,7 +416,7 @@ TImportResult TContentImporter::ImportPack(const QString& packFile, const TImpor
         result.Errors.append(QStringLiteral("Cannot create a working folder beside %1: %2")
                                  .arg(wordsFolder, stage->errorString()));
         stage.reset();
-        removeFolders(createdParents);
+        createdParents.Undo();
         return result;
     }
     const QString stagedDefinitions = stage->filePath(QStringLiteral("definitions"));
@@ -485,7 +431,7 @@ TImportResult TContentImporter::ImportPack(const QString& packFile, const TImpor
     if (!unpacked.Ok) {
         result.Errors.append(unpacked.ErrorText);
         stage.reset();
-        removeFolders(createdParents);
+        createdParents.Undo();
         return result;
     }
 
@@ -508,13 +454,13 @@ TImportResult TContentImporter::ImportPack(const QString& packFile, const TImpor
     if (!result.Ok) {
         placement.Undo();
         stage.reset();
-        removeFolders(createdParents);
+        createdParents.Undo();
         return result;
     }
     result.Counts.FilesPlaced = placement.Placed();
     // The working folder goes with the old files it kept aside; folders made for it that
     // stayed empty go too.
     stage.reset();
-    removeFolders(createdParents);
+    createdParents.Undo();
     return result;
 }

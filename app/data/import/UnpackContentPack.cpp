@@ -1,5 +1,7 @@
 #include "UnpackContentPack.h"
 
+#include "FileMoves.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,15 +27,6 @@ QString quoted(const QString& text) {
 
 QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool renamePath(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// A path exists as far as the file system is concerned, a dangling symbolic link included.
-bool occupied(const QFileInfo& info) {
-    return info.exists() || info.isSymLink();
 }
 
 class TUnpacker {
@@ -69,12 +62,6 @@ class TUnpacker {
         QStringList Staged;
         QSet<QString> StagedSet;
     };
-    enum class TStep { CreatedFolder, MovedAside, Placed };
-    struct TJournalLine {
-        TStep Step;
-        QString Path;   // the created folder, the original place, the placed file
-        QString Other;  // where the old file was put aside
-    };
 
     static QString cleanFolder(const QString& folder) {
         return folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -96,22 +83,11 @@ class TUnpacker {
     // Creates the folder and its missing parents, remembering each so that a failure removes
     // them again.
     bool makeFolders(const QString& folder) {
-        QStringList missing;
-        QString path = folder;
-        while (!path.isEmpty() && !occupied(QFileInfo(path))) {
-            missing.prepend(path);
-            const QString parent = QFileInfo(path).path();
-            if (parent == path) break;
-            path = parent;
-        }
-        for (const QString& one : missing) {
-            if (!QDir().mkdir(one))
-                return fail(QStringLiteral("Cannot create the folder %1.").arg(one));
-            journal.append({TStep::CreatedFolder, one, {}});
-        }
-        if (!QFileInfo(folder).isDir())
-            return fail(QStringLiteral("%1 is not a folder.").arg(folder));
-        return true;
+        QString failedAt;
+        if (moves.MakeFolders(folder, &failedAt)) return true;
+        if (!failedAt.isEmpty())
+            return fail(QStringLiteral("Cannot create the folder %1.").arg(failedAt));
+        return fail(QStringLiteral("%1 is not a folder.").arg(folder));
     }
 
     // The hidden working folder beside a target folder, made on first use.
@@ -300,10 +276,9 @@ class TUnpacker {
         if (!occupied(QFileInfo(path))) return true;
         QTemporaryDir* dir = staging(root);
         if (!dir) return false;
-        const QString aside = dir->filePath(QStringLiteral(".old-%1").arg(journal.size()));
-        if (!renamePath(path, aside))
+        const QString aside = dir->filePath(QStringLiteral(".old-%1").arg(moves.Size()));
+        if (!moves.MoveAside(path, aside))
             return fail(QStringLiteral("Cannot move %1 aside: %2").arg(path, systemError()));
-        journal.append({TStep::MovedAside, path, aside});
         return true;
     }
 
@@ -331,7 +306,7 @@ class TUnpacker {
                 if (!renamePath(root.Staging->filePath(relative), target))
                     return fail(
                         QStringLiteral("Cannot move %1 into place: %2").arg(target, systemError()));
-                journal.append({TStep::Placed, target, {}});
+                moves.Placed(target);
             }
         }
         return true;
@@ -339,23 +314,9 @@ class TUnpacker {
 
     // Undoes the moves in reverse order, then drops the working folders and the folders made.
     void rollBack() {
-        for (qsizetype i = journal.size() - 1; i >= 0; --i) {
-            const TJournalLine& line = journal[i];
-            switch (line.Step) {
-                case TStep::Placed:
-                    QFile::remove(line.Path);
-                    break;
-                case TStep::MovedAside:
-                    renamePath(line.Other, line.Path);
-                    break;
-                case TStep::CreatedFolder:
-                    break;
-            }
-        }
-        for (TRoot& root : roots) root.Staging.reset();
-        for (qsizetype i = journal.size() - 1; i >= 0; --i)
-            if (journal[i].Step == TStep::CreatedFolder) QDir().rmdir(journal[i].Path);
-        journal.clear();
+        moves.Undo([this] {
+            for (TRoot& root : roots) root.Staging.reset();
+        });
     }
 
     QString packFile;
@@ -363,7 +324,7 @@ class TUnpacker {
     qint64 packSize = 0;
     TRoot roots[2];  // definitions, words
     QList<TUnpackedEntry> entries;
-    QList<TJournalLine> journal;
+    TFileMoves moves;
     QString error;
 };
 

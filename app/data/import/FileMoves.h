@@ -1,0 +1,43 @@
+// Moving files into place so that a failure can put every folder back as it was: each folder
+// made, each old file put aside and each file placed is recorded, and Undo reverses them.
+#pragma once
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// rename(2): atomic within one file system, and it moves symbolic links themselves.
+bool renamePath(const QString& from, const QString& to);
+
+// A path exists as far as the file system is concerned, a dangling symbolic link included.
+bool occupied(const QFileInfo& info);
+
+class TFileMoves {
+  public:
+    // Creates the folder and its missing parents, recording each one made. On failure
+    // *failedAt names the folder that could not be made, or stays empty when `folder` exists but
+    // is not a folder.
+    bool MakeFolders(const QString& folder, QString* failedAt);
+    // Puts whatever stands at `path` aside to `aside` (recorded); true when nothing is there.
+    // On failure errno tells why.
+    bool MoveAside(const QString& path, const QString& aside);
+    void Placed(const QString& path);
+    qsizetype Size() const { return journal.size(); }
+
+    // Removes the placed files and puts the old ones back, newest first; then runs
+    // beforeFolders (to drop working folders that live inside folders made here) and removes
+    // the folders made.
+    void Undo(const std::function<void()>& beforeFolders = {});
+    void Clear() { journal.clear(); }
+
+  private:
+    enum class TStep { CreatedFolder, MovedAside, Placed };
+    struct TJournalLine {
+        TStep Step;
+        QString Path;   // the created folder, the original place, the placed file
+        QString Other;  // where the old file was put aside
+    };
+    QList<TJournalLine> journal;
+};
