@@ -1,0 +1,149 @@
+// The rows of TfmeItemList: the base row TfmeItemListItem and its kinds.
+//
+// A row is a frame with a state (0 normal, 1 selected, 2 hovered), an id, a selectable flag, a
+// tag byte handed to the list on selection and a hover-enabled flag. Every panel, label and
+// picture inside the row takes part: a click anywhere selects the row, the mouse entering it
+// hovers it. Rows of other screens (the phoneme-score and comparison rows) derive from
+// TfmeItemListItem and join a list through TfmeItemList::AddRow.
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+#include "screens/components/ImageHover.h"
+#include "screens/components/ScoreImages.h"
+
+class QLabel;
+
+class TfmeItemListItem : public QFrame {
+    Q_OBJECT
+  public:
+    enum { StateNormal = 0, StateSelected = 1, StateHovered = 2 };
+
+    explicit TfmeItemListItem(QWidget* parent = nullptr);
+
+    int State() const { return state; }
+
+    qint32 Id = 0;
+    bool Selectable = true;
+    quint8 Tag = 0;
+    bool HoverEnabled = true;
+
+    // Events the owner (normally the list) sets; argument: this row.
+    std::function<void(TfmeItemListItem*)> OnSelect;
+    std::function<void(TfmeItemListItem*)> OnHover;
+
+    // Only when selectable: state 1, highlight colour, OnSelect.
+    virtual void Select();
+    // State 0, the parent's colour.
+    virtual void UnSelect();
+    // Only when hover-enabled and not selected: state 2, hover colour, OnHover.
+    virtual void Hover();
+    // From state 2 back to 0 with the parent's colour.
+    virtual void LeaveHover();
+    // What SelectById does with a row: plain rows Select(); rows made of parts choose their first
+    // part (ChoosePart 0).
+    virtual void SelectFirstPart() { Select(); }
+    // The id the list remembers when this row is selected (rows of parts report their list id).
+    virtual qint32 SelectionId() const { return Id; }
+
+    // Lets every child widget select and hover the row. Called by the list when the row is
+    // added, after the row has built its children; a row that adds children later calls it again.
+    void WireChildren();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void setState(int newState);
+    // The colour of the normal state; invalid: the parent's colour shows through.
+    QColor normalColour;
+
+  private:
+    int state = StateNormal;
+};
+
+// A caption row: the text in the title font on the DEF_CONTROL_CONTRAST colour; never selected.
+class TfmeItemCaption : public TfmeItemListItem {
+    Q_OBJECT
+  public:
+    explicit TfmeItemCaption(QWidget* parent = nullptr);
+    void SetCaption(const QString& text);
+    QString Caption() const;
+    QLabel* lblCaption;
+};
+
+// Caption, a completed bar and an average-score bar, each with its percentage hint.
+class TfmeItem : public TfmeItemListItem {
+    Q_OBJECT
+  public:
+    explicit TfmeItem(QWidget* parent = nullptr);
+    void SetCaption(const QString& text);
+    void SetProgress(int completed, int average);
+    QLabel* lblCaption;
+    TScoreBar* imgCompleted;
+    TScoreBar* imgAverage;
+};
+
+// A picture with its hint, a caption and the completed and average bars under the captions
+// "PERC_COMP" and "AVG_SCORE". Used for themes and lesson types.
+class TfmeLargeItem : public TfmeItemListItem {
+    Q_OBJECT
+  public:
+    explicit TfmeLargeItem(QWidget* parent = nullptr);
+    void SetCaption(const QString& text);
+    // The picture file (placeholders resolved); a missing file clears it.
+    void SetPicture(const QString& fileName, const QString& hint);
+    void SetProgress(int completed, int average);
+    QLabel* lblCaption;
+    QLabel* lblCompleted;
+    QLabel* lblAverage;
+    TImageHover* imgPicture;
+    TScoreBar* imgCompleted;
+    TScoreBar* imgAverage;
+};
+
+// A caption and one score bar.
+class TfmeLineItem : public TfmeItemListItem {
+    Q_OBJECT
+  public:
+    explicit TfmeLineItem(QWidget* parent = nullptr);
+    void SetCaption(const QString& text);
+    void SetScore(int score);
+    QLabel* lblCaption;
+    TScoreBar* imgScore;
+};
+
+// A phoneme picture and one score bar; the id is the phoneme value.
+class TfmePhonemeItem : public TfmeItemListItem {
+    Q_OBJECT
+  public:
+    explicit TfmePhonemeItem(QWidget* parent = nullptr);
+    void SetPicture(const QString& fileName);
+    void SetScore(int score);
+    TImageHover* imgPhoneme;
+    TScoreBar* imgScore;
+};
+
+// One line of a role play: the speaker's picture ("THEMES_RP_TEACHER_SMALL" or
+// "THEMES_RP_YOU_SMALL"), the speaker + ": ", the line's text, and a score bar on learner lines
+// only. Not hover-enabled; the score starts at 0.
+class TfmeRolePlayItem : public TfmeItemListItem {
+    Q_OBJECT
+  public:
+    explicit TfmeRolePlayItem(QWidget* parent = nullptr);
+    void SetLine(const QString& speaker, bool teacher, const QString& text);
+    void SetScore(int score);
+    bool IsTeacher() const { return teacher; }
+    TImageHover* imgSpeaker;
+    QLabel* lblSpeaker;
+    QLabel* lblText;
+    TScoreBar* imgScore;
+
+  private:
+    bool teacher = true;
+};

@@ -1,0 +1,55 @@
+// TdtmImages: the program-wide picture lists. One instance exists at a time; it registers itself
+// as dtmImages while it lives.
+//
+// imgLstStatus holds the status pictures: index 1 passed, 2 failed (index 0 is an empty picture,
+// so the indexes are those the lists use). imgLstPhonemes holds the current accent's phoneme
+// pictures in phoneme-table order.
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class TdtmImages {
+  public:
+    static constexpr int kPassMark = 60;
+    // The logical size of the small pictures of both lists.
+    static constexpr int kSmallSize = 24;
+
+    // Loads the status pictures from the skin keys "STATUS_PASSED" and "STATUS_FAILED".
+    TdtmImages();
+    ~TdtmImages();
+    TdtmImages(const TdtmImages&) = delete;
+    TdtmImages& operator=(const TdtmImages&) = delete;
+
+    // 2 when the score is below the pass mark, else 1.
+    static int StatusImage(int score);
+
+    // Empties imgLstPhonemes and adds the picture of every phoneme of the accent (the phoneme
+    // table of the program). A picture that cannot be loaded shows "Unable to load " + the file
+    // name (ShowWarning) and takes an empty place so that indexes stay in table order. Returns
+    // how many were loaded.
+    int LoadPhonemeImages(int accent);
+    // The same for a list of files (what the accent's phonemes name).
+    int LoadPhonemeImageFiles(const QStringList& files);
+
+    // Renders both lists again for a device pixel ratio (after a screen change).
+    void SetDevicePixelRatio(qreal dpr);
+    qreal DevicePixelRatio() const { return dpr; }
+
+    QList<QPixmap> imgLstStatus;
+    QList<QPixmap> imgLstPhonemes;
+    QStringList PhonemeFiles() const { return phonemeFiles; }
+
+  private:
+    void loadStatus();
+    QPixmap load(const QString& file) const;
+
+    qreal dpr = 1.0;
+    QStringList phonemeFiles;
+};
+
+// The one instance while it exists, else null.
+extern TdtmImages* dtmImages;

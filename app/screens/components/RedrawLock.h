@@ -1,0 +1,24 @@
+// The redraw lock: stops a control from repainting while a long list is rebuilt.
+//
+// Locks are counted per control for the whole process: the first lock stops updates, the last
+// unlock starts them again and repaints once. A control destroyed while locked is forgotten.
+#pragma once
+
+class QWidget;
+
+void LockRedraw(QWidget* control);
+void UnlockRedraw(QWidget* control);
+// How many locks the control holds now (0 when none).
+int RedrawLockCount(const QWidget* control);
+
+// Holds one lock for its lifetime.
+class TRedrawLock {
+  public:
+    explicit TRedrawLock(QWidget* control) : control(control) { LockRedraw(control); }
+    ~TRedrawLock() { UnlockRedraw(control); }
+    TRedrawLock(const TRedrawLock&) = delete;
+    TRedrawLock& operator=(const TRedrawLock&) = delete;
+
+  private:
+    QWidget* control;
+};

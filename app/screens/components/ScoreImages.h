@@ -1,0 +1,40 @@
+// The score-to-picture rule of every score bar, and the bar itself.
+//
+// A score 0..100 shows the skin picture "PB_COLOUR_" + its band of ten as three digits
+// ("PB_NEUTRAL_" for comparison bars): <= 0 is 000, 1..10 is 010, ..., 91..100 is 100. Scores
+// above 100 have no picture. The bar's hint is "0%" for scores <= 0, the score + "%" for 1..99
+// and "100%" from 100 up.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+// The skin key of a score's picture; empty when the score is above 100.
+QString ScoreImageKey(int score, bool neutral = false);
+// The hint text shown over a score picture.
+QString ScoreImageHint(int score);
+
+// A score bar: the score's skin picture, rendered sharp at the widget's size, with the
+// percentage as its hint. A missing picture file (or a score above 100) clears the picture.
+class TScoreBar : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TScoreBar(QWidget* parent = nullptr);
+
+    void SetScore(int score, bool neutral = false);
+    int Score() const { return score; }
+    bool Neutral() const { return neutral; }
+    // The file shown now; empty when the picture is cleared.
+    QString PictureFile() const { return file; }
+    bool HasPicture() const { return !file.isEmpty(); }
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    int score = 0;
+    bool neutral = false;
+    QString file;
+};

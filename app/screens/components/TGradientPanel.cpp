@@ -1,0 +1,92 @@
+#include "screens/components/TGradientPanel.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+
+QList<TGradientBand> GradientBands(const QColor& a, const QColor& b, int length) {
+    QList<TGradientBand> bands;
+    if (length <= 0) return bands;
+    // Channels scaled by 100 so that the per-band step keeps two decimals in integers.
+    const int start[3] = {a.red() * 100, a.green() * 100, a.blue() * 100};
+    const int diff[3] = {b.red() * 100 - start[0], b.green() * 100 - start[1],
+                         b.blue() * 100 - start[2]};
+    const int steps = std::max({std::abs(diff[0]), std::abs(diff[1]), std::abs(diff[2])});
+    if (steps == 0) return bands;
+    const int width = steps < length * 100 ? (steps / 100 + length - 1) * 100 / steps : 1;
+    const int count = length / width;
+    if (count <= 0) {
+        bands.append({0, length, b});
+        return bands;
+    }
+    for (int h = 0; h <= count; ++h) {
+        const int from = h * width;
+        if (from >= length) break;
+        const int to = h == count ? length : std::min(from + width, length);
+        int channel[3];
+        for (int c = 0; c < 3; ++c) channel[c] = (diff[c] / count * h) / 100 + start[c] / 100;
+        bands.append({from, to, QColor(channel[0], channel[1], channel[2])});
+    }
+    if (!bands.isEmpty()) bands.last().to = length;
+    return bands;
+}
+
+int GradientSplit(int length, int percent) {
+    return std::max(1, length * percent / 100);
+}
+
+TGradPanel::TGradPanel(QWidget* parent) : QFrame(parent) {
+    color1 = QApplication::palette().color(QPalette::Button);
+}
+
+void TGradPanel::SetActive(bool on) {
+    active = on;
+    update();
+}
+void TGradPanel::SetColor_1(const QColor& c) {
+    color1 = c;
+    update();
+}
+void TGradPanel::SetColor_2(const QColor& c) {
+    color2 = c;
+    update();
+}
+void TGradPanel::SetColor_3(const QColor& c) {
+    color3 = c;
+    update();
+}
+void TGradPanel::SetHorizontal(bool on) {
+    horizontal = on;
+    update();
+}
+void TGradPanel::SetPercent(int value) {
+    percent = std::clamp(value, 1, 100);
+    update();
+}
+
+void TGradPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!active) return;
+    const QRect area = contentsRect();
+    const int length = horizontal ? area.width() : area.height();
+    if (length <= 0) return;
+    QPainter painter(this);
+    auto paintSegment = [&](const QColor& a, const QColor& b, int offset, int segmentLength) {
+        for (const TGradientBand& band : GradientBands(a, b, segmentLength)) {
+            const QRect r = horizontal ? QRect(area.left() + offset + band.from, area.top(),
+                                               band.to - band.from, area.height())
+                                       : QRect(area.left(), area.top() + offset + band.from,
+                                               area.width(), band.to - band.from);
+            painter.fillRect(r, band.colour);
+        }
+    };
+    if (percent >= 100) {
+        paintSegment(color1, color2, 0, length);
+        return;
+    }
+    const int split = std::min(GradientSplit(length, percent), length);
+    paintSegment(color1, color2, 0, split);
+    paintSegment(color2, color3, split, length - split);
+}
