@@ -1,0 +1,38 @@
+// TfmeScores: the score bar over the practice screens: overall, pronunciation, pitch, timing and
+// loudness, each a caption over a coloured bar picture with its percentage as hint.
+#pragma once
+
+#include <QFrame>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class TScoreBar;
+
+class TfmeScores : public QFrame {
+    Q_OBJECT
+  public:
+    explicit TfmeScores(QWidget* parent = nullptr);
+
+    void ShowScores(int overall, int pronunciation, int loudness, int timing, int pitch);
+    void ClearScores() { ShowScores(0, 0, 0, 0, 0); }
+    void ApplyColours();
+    void ItemSelected() {
+        if (OnSelect) OnSelect(this);
+    }
+
+    std::function<void(TfmeScores*)> OnSelect;
+
+    // In order: overall, pronunciation, pitch, timing, loudness.
+    std::array<QWidget*, 5> pnlScore{};
+    std::array<QLabel*, 5> lblCaption{};
+    std::array<TScoreBar*, 5> imgScore{};
+    QWidget* pnlBorderInner;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void pnlBorderInnerResize();
+};

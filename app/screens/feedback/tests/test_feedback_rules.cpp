@@ -1,0 +1,177 @@
+// The result screens' rules as tables: vowel-chart mapping and colours, tongue advice, the
+// comparison table rows, the worst word, chart widths and the play marker.
+#include <gtest/gtest.h>
+
+#include "screens/feedback/FeedbackRules.h"
+
+namespace {
+
+TEST(VowelChart, MapsFormantsOntoThePictureRectangle) {
+    const TVowelChartRange r{1000, 2000, 300, 800};  // F2 1000..2000, F1 300..800
+    struct Case {
+        TVowelChartRange range;
+        int f2, f1;
+        QPoint expected;
+    } cases[] = {
+        {r, 2000, 300, {80, 60}},                       // front close vowel: top left
+        {r, 1000, 800, {205, 155}},                     // back open vowel: bottom right
+        {r, 1500, 550, {142, 107}},                     // 80 + trunc(62.5), 60 + trunc(47.5)
+        {r, 1999, 301, {80, 60}},                       // truncation, not rounding
+        {r, 2500, 200, {18, 41}},                       // outside the range: no clamping
+        {{1000, 1000, 300, 800}, 1500, 500, {80, 60}},  // empty F2 range
+        {{1000, 2000, 800, 300}, 1500, 500, {80, 60}},  // reversed F1 range
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VowelChartPoint(c.range, c.f2, c.f1), c.expected) << c.f2 << "," << c.f1;
+}
+
+TEST(VowelChart, TrackColoursFadeAlongTheTrajectory) {
+    struct Case {
+        bool teacher;
+        int k, n;
+        int red, green, blue;
+    } cases[] = {
+        {true, 0, 4, 0, 255, 0},  {true, 4, 4, 0, 255, 255},  {true, 1, 4, 0, 255, 63},
+        {false, 0, 4, 0, 0, 255}, {false, 4, 4, 255, 0, 255}, {false, 2, 4, 127, 0, 255},
+        {true, 0, 0, 0, 255, 0},  // a single point
+    };
+    for (const Case& c : cases) {
+        const TTrackColour colour = VowelTrackColour(c.teacher, c.k, c.n);
+        EXPECT_EQ(colour.Red, c.red);
+        EXPECT_EQ(colour.Green, c.green);
+        EXPECT_EQ(colour.Blue, c.blue);
+    }
+}
+
+TEST(TongueAdvice, ComparesMeanFormantsAgainstTheLimits) {
+    const TVowelPlotPoints teacher = {{1500, 500}, {1700, 700}};  // means F2 1600, F1 600
+    struct Case {
+        TVowelPlotPoints learner;
+        QString vertical, horizontal;
+    } cases[] = {
+        {{{1600, 600}}, "", ""},
+        {{{1700, 700}}, "", ""},                      // exactly 100 apart: no advice
+        {{{1701, 701}}, "TONGUE_UP", "TONGUE_BACK"},  // higher F1, higher F2
+        {{{1499, 499}}, "TONGUE_DOWN", "TONGUE_FORWARD"},
+        {{{1600, 800}, {1600, 800}}, "TONGUE_UP", ""},
+        {{}, "TONGUE_DOWN", "TONGUE_FORWARD"},  // nothing heard: means of 0
+    };
+    for (const Case& c : cases) {
+        const TTongueAdvice a = TongueAdviceKeys(teacher, c.learner, 100, 100);
+        EXPECT_EQ(a.Vertical, c.vertical);
+        EXPECT_EQ(a.Horizontal, c.horizontal);
+    }
+    EXPECT_TRUE(TongueAdviceKeys({}, {}, 100, 100).Vertical.isEmpty());
+}
+
+TSyllableResult syllable(const QString& text, double pitch, double loud, int duration) {
+    TSyllableResult s;
+    s.Text = text;
+    s.Pitch = pitch;
+    s.Loudness = loud;
+    s.Duration = duration;
+    return s;
+}
+
+TLumeriseResult twoSyllableWord(double learnerPitch, int learnerDuration) {
+    TLumeriseResult r;
+    TWordResult w;
+    w.Text = QStringLiteral("water");
+    w.TeacherSyllables = {syllable("wa", 100, 50, 200), syllable("ter", 80, 40, 100)};
+    w.StudentSyllables = {syllable("wa", learnerPitch, 50, learnerDuration),
+                          syllable("ter", 80, 40, 100)};
+    r.WordResults = {w};
+    return r;
+}
+
+TEST(ComparisonRows, CommentsOutsideTheTolerance) {
+    struct Case {
+        TComparisonKind kind;
+        double learnerPitch;
+        int learnerDuration;
+        QString comment;
+        int learner, teacher;
+    } cases[] = {
+        {TComparisonKind::Pitch, 84, 200, "PITCH_LOW", 84, 100},    // 16 below
+        {TComparisonKind::Pitch, 85, 200, "", 85, 100},             // 15 below
+        {TComparisonKind::Pitch, 200, 200, "PITCH_HIGH", 100, 50},  // scaled to the learner's
+        {TComparisonKind::Timing, 100, 139, "TIMING_SHORT", 69, 100},
+        {TComparisonKind::Timing, 100, 140, "", 70, 100},
+        {TComparisonKind::Timing, 100, 400, "TIMING_LONG", 100, 50},
+        {TComparisonKind::Loudness, 100, 200, "", 100, 100},
+    };
+    for (const Case& c : cases) {
+        const QList<TComparisonRow> rows =
+            ComparisonRows(twoSyllableWord(c.learnerPitch, c.learnerDuration), 0, c.kind);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0].CommentKey, c.comment) << c.learnerPitch << " " << c.learnerDuration;
+        EXPECT_EQ(rows[0].Learner, c.learner);
+        EXPECT_EQ(rows[0].Teacher, c.teacher);
+        EXPECT_EQ(rows[0].WordText, QStringLiteral("water"));
+        EXPECT_TRUE(rows[1].WordText.isEmpty());
+        EXPECT_EQ(rows[1].SyllableText, QStringLiteral("ter"));
+        EXPECT_EQ(rows[1].Syllable, 1);
+    }
+}
+
+TEST(ComparisonRows, ZeroValuesAndMissingWords) {
+    TLumeriseResult r = twoSyllableWord(0, 0);
+    for (TSyllableResult* s :
+         {&r.WordResults[0].TeacherSyllables[0], &r.WordResults[0].TeacherSyllables[1],
+          &r.WordResults[0].StudentSyllables[1]})
+        s->Pitch = s->Loudness = s->Duration = 0;
+    r.WordResults[0].StudentSyllables[0].Loudness = 0;
+    for (const TComparisonKind kind :
+         {TComparisonKind::Pitch, TComparisonKind::Loudness, TComparisonKind::Timing}) {
+        for (const TComparisonRow& row : ComparisonRows(r, 0, kind)) {
+            EXPECT_EQ(row.Learner, 0);
+            EXPECT_EQ(row.Teacher, 0);
+            EXPECT_TRUE(row.CommentKey.isEmpty());
+        }
+    }
+    EXPECT_TRUE(ComparisonRows(r, 1, TComparisonKind::Pitch).isEmpty());
+    EXPECT_TRUE(ComparisonRows(r, -1, TComparisonKind::Pitch).isEmpty());
+}
+
+TLumeriseResult wordsWithSpans(const QList<QPair<int, int>>& spans, const QList<int>& scores) {
+    TLumeriseResult r;
+    for (int i = 0; i < spans.size(); ++i) {
+        TWordResult w;
+        w.Text = QStringLiteral("w%1").arg(i);
+        w.Pronunciation = scores.value(i);
+        TSyllableResult s;
+        TPhonemeResult p;
+        p.Start = spans[i].first;
+        p.End = spans[i].second;
+        s.Phonemes = {p};
+        w.TeacherSyllables = {s};
+        w.StudentSyllables = {s};
+        r.WordResults.append(w);
+    }
+    return r;
+}
+
+TEST(RecorderRows, WorstWordAndChartWidths) {
+    const TLumeriseResult r = wordsWithSpans({{100, 400}, {400, 500}, {500, 1100}}, {70, 40, 40});
+    EXPECT_EQ(WorstWord(r), 1);  // the first of the two lowest
+    EXPECT_EQ(WorstWord(TLumeriseResult()), -1);
+    // Speech length 1000 ms: 300 and 100 ms of 500 pixels; the last takes the rest.
+    EXPECT_EQ(WordChartWidths(r, true, 500), (QList<int>{150, 50, 300}));
+    EXPECT_EQ(WordChartWidths(wordsWithSpans({{0, 333}}, {1}), false, 500), (QList<int>{500}));
+}
+
+TEST(RecorderRows, MarkerPosition) {
+    struct Case {
+        int p, s, total, x0, width, words, expected;
+    } cases[] = {
+        {100, 100, 1000, 10, 600, 3, 10},  // start of the first word
+        {600, 100, 1000, 10, 600, 3, 310},
+        {1600, 100, 1000, 10, 600, 3, 610},  // held at the row's end
+        {100, 100, 1000, 10, 600, 1, 210},   // one word: the middle third
+        {1100, 100, 1000, 10, 600, 1, 410},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MarkerLeft(c.p, c.s, c.total, c.x0, c.width, c.words), c.expected) << c.p;
+}
+
+}  // namespace
