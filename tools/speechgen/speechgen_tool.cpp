@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "audio.h"
+#include "flite_voice.h"
 #include "generator.h"
 
 namespace varnolt::speechgen {
@@ -21,7 +22,8 @@ const char* const kUsage =
     "each with its own seeded variation, and writes phoneme-labelled training speech to DIR.\n"
     "The same seed, voices and items give byte-identical files.\n"
     "\n"
-    "  --voices LIST  espeak-ng voices, comma-separated\n"
+    "  --voices LIST  espeak-ng voices, comma-separated; flite:slt, flite:rms, flite:awb and\n"
+    "                 flite:kal16 are flite's (their .seg files hold no events)\n"
     "                 (default en-us,en-us+m1,en-us+m3,en-us+m6,en-us+f1,en-us+f2,en-us+f3,en-us+f4)\n"
     "  --count N      takes per item and voice (default 1)\n"
     "  --plain        no variation: the voice's own pitch and rate, peak -3 dBFS, no\n"
@@ -183,10 +185,12 @@ int runSpeechgen(const std::vector<std::string>& args, std::ostream& out, std::o
                     const UtteranceParams p = drawParams(static_cast<uint64_t>(seed), voice,
                                                          items[item], static_cast<int>(take),
                                                          options);
-                    const Utterance u = makeUtterance(items[item], p, options);
+                    const Utterance u = isFliteVoice(voice)
+                                            ? makeFliteUtterance(items[item], p, options)
+                                            : makeUtterance(items[item], p, options);
                     std::string tag = voice;
                     for (char& c : tag)
-                        if (c == '+' || c == '/' || c == ' ') c = '-';
+                        if (c == '+' || c == '/' || c == ' ' || c == ':') c = '-';
                     char idBuf[32];
                     std::snprintf(idBuf, sizeof idBuf, "%05zu", item + 1);
                     const std::string id = std::string(idBuf) + "_" + tag + "_" + std::to_string(take);
