@@ -330,8 +330,10 @@ void contextTemplateScore(const LumeriseEngine& engine, const IVec& phonSymExpan
                 tmpl[l] = ba[kRightRow + l][rightCand];
         }
 
+        // The last boundary can lie past the final mel frame (the segmentation counts to the
+        // end of the utterance): score the frames that exist rather than read past them.
         const int s = p == 0 ? 1 : bounds[p - 1];
-        const int e = bounds[p];
+        const int e = std::min(bounds[p], melFrames.nrows);
         if (e <= s) continue;
         const Mat frames = segmentRows(melFrames, s, e - s, kValues);
         double sse = 0.0;

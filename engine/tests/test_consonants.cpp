@@ -385,6 +385,12 @@ TEST(ContextTemplateTest, NoTemplateNoFramesAndWrongShape) {
                          Mat(25, 40, 2.0), scores);
     EXPECT_EQ(stdOf(scores), (std::vector<int>{0, 0, 100, 0}));
 
+    // A boundary past the last frame (a word that ends at the end of the recording) scores the
+    // frames that exist instead of failing the analysis.
+    engine.models.baVect = baVect({{-7, 0, 1, 1, 2, 2}});
+    contextTemplateScore(engine, ivecOf({-7, -36}), ivecOf({30}), Mat(25, 40, 2.0), scores);
+    EXPECT_EQ(scores[0], 100);
+
     engine.models.baVect = Mat(80, 2, 0.0);
     EXPECT_EQ(errorText([&] {
                   contextTemplateScore(engine, ivecOf({-7, -36}), ivecOf({11}), Mat(25, 40, 2.0),
