@@ -770,4 +770,24 @@ TEST_F(VarnoltAnalyse, BatchListThatCannotBeUsedExitsWith2BeforeAnyAnalysis) {
         << missing.err;
 }
 
+// The course mode reads the program's database through its client: a build without the program
+// says so; a build with it runs the mode (fuller tests beside the client).
+TEST_F(VarnoltAnalyse, CourseModeIsThereExactlyWhenTheProgramIsBuilt) {
+    const std::string wav = root() + "rec/voiced.wav";
+    const ProgramRun r = run({"--course", "--db", root() + "absent.db", "--item", "ship", wav});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+#ifdef VARNOLT_ANALYSE_COURSE
+    EXPECT_NE(r.err.find("the database " + root() + "absent.db does not exist"), std::string::npos)
+        << r.err;
+#else
+    EXPECT_NE(r.err.find("this build has no course support"), std::string::npos) << r.err;
+#endif
+    // After "--" the word is a file name, as every option is.
+    const ProgramRun file = run({"--data", data(), "--word", "ship", "--", "--course"});
+    EXPECT_EQ(file.status, 2);
+    EXPECT_NE(file.err.find("--course"), std::string::npos) << file.err;
+    EXPECT_EQ(file.err.find("course support"), std::string::npos) << file.err;
+}
+
 }  // namespace

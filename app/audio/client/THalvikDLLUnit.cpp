@@ -1,6 +1,11 @@
 #include "THalvikDLLUnit.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cfenv>
+#include <cstdio>
 #include <exception>
 
 #include "audio/client/TPhonemeInformationUnit.h"
@@ -75,12 +80,40 @@ bool TLumeriser::StartModelLoading(const QString& paths, const QString& voiceNam
     }
     // A finished earlier load has set its state; only its thread object remains.
     if (loader.joinable()) loader.join();
+
+    // The engine splits its paths at the first comma and keeps a limited number of bytes of the
+    // output folder after it; without a comma it writes into the data root, uncut.
+    const qsizetype comma = paths.indexOf(QLatin1Char(','));
+    const QString dataRoot = comma < 0 ? paths : paths.left(comma);
+    outputFolder = comma < 0 ? paths : paths.mid(comma + 1);
+    engineOutputFolder = outputFolder;
+    shortFolder.reset();
+    if (comma >= 0 && outputFolder.toUtf8().size() > kEngineOutputFolderLimit) {
+        auto folder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/varnolt-XXXXXX"));
+        const QString shortPath = folder->isValid() ? folder->path() + QLatin1Char('/') : QString();
+        if (shortPath.isEmpty() || shortPath.toUtf8().size() > kEngineOutputFolderLimit ||
+            shortPath.contains(QLatin1Char(','))) {
+            std::lock_guard<std::mutex> lock(stateMutex);
+            state = TModelState::Failed;
+            modelError = QStringLiteral(
+                             "The folder for the working recording is longer than %1 characters "
+                             "and no shorter working folder could be made in %2: %3")
+                             .arg(kEngineOutputFolderLimit)
+                             .arg(QDir::tempPath(), outputFolder);
+            return false;
+        }
+        engineOutputFolder = shortPath;
+        shortFolder = std::move(folder);
+    }
+    const QString enginePaths =
+        shortFolder ? dataRoot + QLatin1Char(',') + engineOutputFolder : paths;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         state = TModelState::Loading;
         modelError.clear();
     }
-    const std::string pathText = paths.toStdString();
+    const std::string pathText = enginePaths.toStdString();
     const std::string voiceText = voiceName.toStdString();
     void* const target = engine;
     loader = std::thread([this, target, pathText, voiceText, male] {
@@ -255,6 +288,11 @@ bool TLumeriser::Analyse(const QString& wordKey, QString& status, const TThemeIt
             return false;
         }
         status = QStringLiteral("DLL called successfully");
+        QString notPlaced;
+        if (!placeTrimmedRecording(notPlaced)) {
+            status = notPlaced;
+            return false;
+        }
 
         TDatabaseOperations* const database = Operations ? Operations : dtmOperations;
         const TAnalysisContext context =
@@ -275,6 +313,23 @@ bool TLumeriser::Analyse(const QString& wordKey, QString& status, const TThemeIt
     } catch (...) {
         status += QStringLiteral(" Exception: unknown");
     }
+    return false;
+}
+
+bool TLumeriser::placeTrimmedRecording(QString& why) const {
+    if (!shortFolder) return true;
+    // Replaced in one step, so the learner's folder holds the previous recording or the new one.
+    const QString from = engineOutputFolder + QLatin1String(kTrimmedRecordingName);
+    const QString to = outputFolder + QLatin1String(kTrimmedRecordingName);
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    if (QFile::exists(from) && QFile::copy(from, part) &&
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) == 0) {
+        QFile::remove(from);
+        return true;
+    }
+    QFile::remove(part);
+    why = QStringLiteral("The trimmed recording could not be placed in ") + outputFolder;
     return false;
 }
 

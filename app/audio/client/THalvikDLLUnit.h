@@ -12,12 +12,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "audio/client/LumeriseResults.h"
 #include "data/Records.h"
 
+class QTemporaryDir;
 class TDatabaseOperations;
 class TPhonemeInformation;
 
@@ -55,10 +57,24 @@ class TLumeriser {
 
     bool Created() const { return engine != nullptr && processor != nullptr; }
 
+    // Bytes of the output folder (after the comma of the paths) that the engine keeps.
+    static constexpr int kEngineOutputFolderLimit = 100;
+    // The trimmed recording the engine writes after each analysis.
+    static constexpr const char* kTrimmedRecordingName = "test.wav";
+    // Where the engine writes the trimmed recording now (differs from the folder given to
+    // StartModelLoading only when that was too long); empty before a load.
+    QString EngineOutputFolder() const { return engineOutputFolder; }
+
     // ---- models -----------------------------------------------------------------------------
     // paths: "dataRoot" or "dataRoot,outputDir", each ending in "/". Starts the load on a worker
     // thread and returns at once. Refused (false) while a load runs, so a second log-on never
     // starts a load over the first; a later call reloads (another voice or gender).
+    //
+    // The engine keeps only the first kEngineOutputFolderLimit bytes of outputDir, so a longer
+    // folder would send the trimmed recording somewhere else. Such a folder is replaced by a short
+    // private working folder for the engine, and each analysis moves "test.wav" from there to
+    // outputDir. When no short folder can be made the load fails at once (false, state Failed)
+    // with the reason in ModelError().
     bool StartModelLoading(const QString& paths, const QString& voiceName, bool male);
     // The log-on's load: the program's model paths, the speaker's voice, male when the
     // speaker's gender field is 1.
@@ -134,11 +150,11 @@ class TLumeriser {
     }
 
     // ---- collaborators (null: the program's own) ----------------------------------------------
-    TDatabaseOperations* Operations = nullptr;     // default dtmOperations
-    TPhonemeInformation* Phonemes = nullptr;       // default PhonemeInformation
-    TPhonemeScoreUploader* Uploader = nullptr;     // default: does nothing
-    std::function<TAnalysisContext()> Context;     // default TAnalysisContext::FromProgram
-    std::function<TScoreSettings()> Settings;      // default TScoreSettings::FromConfiguration
+    TDatabaseOperations* Operations = nullptr;  // default dtmOperations
+    TPhonemeInformation* Phonemes = nullptr;    // default PhonemeInformation
+    TPhonemeScoreUploader* Uploader = nullptr;  // default: does nothing
+    std::function<TAnalysisContext()> Context;  // default TAnalysisContext::FromProgram
+    std::function<TScoreSettings()> Settings;   // default TScoreSettings::FromConfiguration
 
     // The recording as collected from the processor.
     const QList<int16_t>& CollectedSamples() const { return samples; }
@@ -148,6 +164,7 @@ class TLumeriser {
 
   private:
     void recordPhonemeScores(const TAnalysisContext& context, int accent);
+    bool placeTrimmedRecording(QString& why) const;
 
     void* processor = nullptr;
     void* engine = nullptr;
@@ -163,4 +180,7 @@ class TLumeriser {
     QString lastEngineError;
     TEngineOutput lastOutput;
     QList<TPhonemeProgressEntry> lastScores;
+    QString outputFolder;        // where the trimmed recording belongs
+    QString engineOutputFolder;  // where the engine writes it
+    std::unique_ptr<QTemporaryDir> shortFolder;
 };

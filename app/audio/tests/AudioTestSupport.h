@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QIODevice>
+#include <QString>
 #include <QThread>
 
 #include <cmath>
@@ -81,4 +83,17 @@ inline std::vector<qint16> Tone(double hz, double amplitude, int count, int rate
     for (int i = 0; i < count; ++i)
         s[size_t(i)] = qint16(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate)));
     return s;
+}
+
+// Why the private test sound server (the CTest fixture varnolt_pulse) is not there, or empty
+// when it is.
+inline QString TestSoundServerMissing() {
+    const QString dir = qEnvironmentVariable("VARNOLT_TEST_PULSE_DIR");
+    if (dir.isEmpty())
+        return "VARNOLT_TEST_PULSE_DIR is not set (run the tests through ctest, which starts the "
+               "test sound server)";
+    if (QFile::exists(dir + "/ready")) return {};
+    QFile why(dir + "/unavailable");
+    return why.open(QIODevice::ReadOnly) ? QString::fromUtf8(why.readAll()).trimmed()
+                                         : "the test sound server was not started in " + dir;
 }

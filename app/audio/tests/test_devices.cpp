@@ -16,18 +16,6 @@
 
 namespace {
 
-// Why the test server is not there, or empty when it is.
-QString ServerMissing() {
-    const QString dir = qEnvironmentVariable("VARNOLT_TEST_PULSE_DIR");
-    if (dir.isEmpty())
-        return "VARNOLT_TEST_PULSE_DIR is not set (run the tests through ctest, which starts the "
-               "test sound server)";
-    if (QFile::exists(dir + "/ready")) return {};
-    QFile why(dir + "/unavailable");
-    return why.open(QIODevice::ReadOnly) ? QString::fromUtf8(why.readAll()).trimmed()
-                                         : "the test sound server was not started in " + dir;
-}
-
 // Records from the default input until stopped; keeps every delivery and its levels.
 struct Recording {
     TAudioIn capture;
@@ -86,7 +74,7 @@ struct Recording {
 class DeviceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const QString missing = ServerMissing();
+        const QString missing = TestSoundServerMissing();
         if (missing.isEmpty()) return;
         if (qEnvironmentVariable("CI") == "true")
             FAIL() << "no test sound server: " << missing.toStdString();

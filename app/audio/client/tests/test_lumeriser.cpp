@@ -14,12 +14,17 @@
 #include <fstream>
 #include <sstream>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "ClientTestSupport.h"
 #include "audio/client/THalvikDLLUnit.h"
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 TEST(ModelLoading, LoadsOnAWorkerThreadAndReportsReady) {
     lumerise::TempDir dir("varnolt_client_models");
@@ -101,6 +106,73 @@ TEST(ModelLoading, AnalysisStartedDuringTheLoadWaitsForIt) {
     EXPECT_EQ(client.ModelState(), TModelState::Ready);
     EXPECT_EQ(status, "DLL returned false");
     EXPECT_FALSE(client.LastEngineError().isEmpty());
+}
+
+// The engine keeps only the first 100 bytes of its output folder. A longer learner folder (here
+// 100 characters but more bytes, as a user name with accents gives) still gets the trimmed
+// recording, by way of a short working folder; nothing lands at the cut-off path.
+TEST(TrimmedRecording, ALongLearnerFolderStillGetsIt) {
+    const auto spoken = clienttest::spokenShip();
+    if (!spoken) {
+        if (clienttest::espeakRequired()) FAIL() << clienttest::espeakMissing();
+        GTEST_SKIP() << clienttest::espeakMissing();
+    }
+    lumerise::TempDir dir("varnolt_client_long");
+    clienttest::writeModelsAndShip(dir.path());
+    QString folder = qs(dir.path()) + QStringLiteral("learner-");
+    while (folder.size() < 99) folder += QChar(0x00E9);  // é, two bytes in UTF-8
+    folder += QLatin1Char('/');
+    ASSERT_EQ(folder.size(), 100);
+    ASSERT_GT(folder.toUtf8().size(), TLumeriser::kEngineOutputFolderLimit);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString cutOff = QString::fromUtf8(folder.toUtf8().left(100)) + "test.wav";
+
+    TLumeriser client;
+    client.Context = [] { return TAnalysisContext{}; };
+    ASSERT_TRUE(client.StartModelLoading(qs(dir.path()) + "," + folder, "Torvin", true));
+    EXPECT_NE(client.EngineOutputFolder(), folder);
+    EXPECT_LE(client.EngineOutputFolder().toUtf8().size(), TLumeriser::kEngineOutputFolderLimit);
+    TThemeItem item;
+    QString status;
+    ASSERT_TRUE(client.AnalyseRecording(*spoken, "ship", status, item)) << qPrintable(status);
+    EXPECT_TRUE(QFileInfo(folder + "test.wav").size() > 44);
+    EXPECT_FALSE(QFileInfo::exists(cutOff));
+    EXPECT_FALSE(QFileInfo::exists(client.EngineOutputFolder() + "test.wav"));
+
+    // A folder of exactly 100 bytes is the engine's own.
+    const QString fits =
+        qs(dir.path()) + QString(99 - int(dir.path().size()), QLatin1Char('x')) + "/";
+    ASSERT_EQ(fits.toUtf8().size(), 100);
+    ASSERT_TRUE(QDir().mkpath(fits));
+    ASSERT_TRUE(client.StartModelLoading(qs(dir.path()) + "," + fits, "Torvin", true));
+    EXPECT_EQ(client.EngineOutputFolder(), fits);
+}
+
+// When even the temporary folder is too long, the load fails with the reason and every analysis
+// says it, instead of writing the recording where nobody reads it.
+TEST(TrimmedRecording, NoShortFolderFailsTheLoadClearly) {
+    lumerise::TempDir dir("varnolt_client_notmp");
+    lumerise::writeTestModels(dir.path());
+    const QString longFolder = qs(dir.path()) + QString(120, QLatin1Char('t')) + "/";
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", longFolder.toUtf8());
+    TLumeriser client;
+    const bool started =
+        client.StartModelLoading(qs(dir.path()) + "," + longFolder, "Torvin", true);
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(client.ModelState(), TModelState::Failed);
+    EXPECT_TRUE(client.ModelError().startsWith(
+        "The folder for the working recording is longer than 100 characters"))
+        << qPrintable(client.ModelError());
+    TThemeItem item;
+    QString status;
+    EXPECT_FALSE(client.Analyse("ship", status, item));
+    EXPECT_EQ(status, "Models not loaded: " + client.ModelError());
 }
 
 }  // namespace
