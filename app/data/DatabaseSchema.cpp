@@ -249,13 +249,14 @@ bool AddSeedRows(TdtmDatabase& db) {
                           {QString::fromLatin1(language)}))
             return false;
 
+    // Content packs place every recording below words_dat/<speaker>/, beside its word data.
     const QStringList speakerColumns = {"SPK_NAME", "SPK_ACC_ID", "SPK_MALE", "SPK_FILE_DIR"};
     if (!addIfMissing(db, "SPEAKERS", {"SPK_ACC_ID", "SPK_MALE"}, speakerColumns,
                       {QStringLiteral("Torvin"), us, 1,
-                       QStringLiteral("[APPDIR]\\Data\\SoundData\\Torvin")}) ||
+                       QStringLiteral("[APPDIR]\\Data\\SoundData\\words_dat\\Torvin")}) ||
         !addIfMissing(db, "SPEAKERS", {"SPK_ACC_ID", "SPK_MALE"}, speakerColumns,
                       {QStringLiteral("Lessa"), us, 0,
-                       QStringLiteral("[APPDIR]\\Data\\SoundData\\Lessa")}))
+                       QStringLiteral("[APPDIR]\\Data\\SoundData\\words_dat\\Lessa")}))
         return false;
 
     const QStringList phonemeColumns = {"PHN_ACC_ID",      "PHN_VALUE", "PHN_NAME", "PHN_FILENAME",
