@@ -1,0 +1,246 @@
+// The built sample course, end to end: its definition files read back into the items of the
+// sources and agree with the teacher word data; the pack unpacks to the same files; and a few
+// items analysed with the built varnolt-analyse: the teacher's own recording against its word
+// data scores high, and a held-out voice saying the same item passes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "ContentDefinitions.h"
+#include "UnpackContentPack.h"
+#include "course_builder.h"
+#include "course_sources.h"
+#include "datafiles.h"
+#include "engine.h"
+#include "generator.h"
+#include "teacher_data.h"
+
+using namespace varnolt::coursebuilder;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCourse = VARNOLT_COURSE_FOLDER;  // the build's course output
+const std::string kSources = VARNOLT_COURSE_SOURCES;
+const std::string kModels = VARNOLT_MODELS_FOLDER;  // datafiles_dat
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const Course& sources() {
+    static const Course course = readCourse(kSources);
+    return course;
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+};
+
+ProgramRun runAnalyse(const std::vector<std::string>& args, const std::string& scratch) {
+    std::vector<std::string> all{VARNOLT_ANALYSE_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string outPath = scratch + "/stdout.txt", errPath = scratch + "/stderr.txt";
+    ProgramRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0) _exit(127);
+        dup2(o, 1);
+        dup2(e, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.out = readBytes(outPath);
+    run.err = readBytes(errPath);
+    return run;
+}
+
+// The report's totalScore and ok, read from its one JSON line.
+struct Score {
+    bool ok = false;
+    double total = -1.0;
+};
+Score scoreOf(const std::string& json) {
+    Score s;
+    s.ok = json.find("\"ok\":true") != std::string::npos;
+    std::smatch m;
+    if (std::regex_search(json, m, std::regex("\"totalScore\":(-?[0-9.eE+-]+)")))
+        s.total = std::stod(m[1]);
+    return s;
+}
+
+// "code>heard:score" for every phoneme of a report, for failure messages.
+std::string heardSummary(const std::string& json) {
+    std::string out;
+    const std::regex phoneme("\"code\":(-?[0-9]+|null),\"heard\":(-?[0-9]+),\"score\":([0-9.]+)");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), phoneme);
+         it != std::sregex_iterator(); ++it)
+        out += " " + (*it)[1].str() + ">" + (*it)[2].str() + ":" + (*it)[3].str().substr(0, 4);
+    return out;
+}
+
+}  // namespace
+
+TEST(BuiltCourse, DefinitionFilesHoldEveryItemAsTheWordDataSaysIt) {
+    const TContentDefinitions defs = ReadContentDefinitions(QString::fromStdString(kCourse));
+    ASSERT_TRUE(defs.Ok()) << defs.Errors().join("\n").toStdString();
+    const Course& course = sources();
+
+    int items = 0, assessmentItems = 0;
+    for (const Theme& t : course.themes) items += static_cast<int>(t.items.size());
+    for (const AssessmentSource& a : course.assessments)
+        assessmentItems += static_cast<int>(a.items.size());
+    ASSERT_EQ(defs.ThemeItems.Lines.size(), 2 * items);
+    EXPECT_EQ(defs.Assessments.Lines.size(), 2 * assessmentItems);
+    ASSERT_EQ(defs.MinimalPairs.Lines.size(), 2 * static_cast<int>(course.pairs.size()));
+    for (const TMnpLine& l : defs.MinimalPairs.Lines)
+        EXPECT_NE(lumerise::lessonNumFromName(l.LessonName.toStdString()), -92)
+            << l.LessonName.toStdString();
+
+    int at = 0;
+    for (const Theme& t : course.themes) {
+        for (const SourceItem& item : t.items) {
+            for (const TeacherVoice& voice : teacherVoices()) {
+                const TThiLine& l = defs.ThemeItems.Lines[at++];
+                const std::string what = voice.name + " " + item.text;
+                EXPECT_EQ(l.ThemeName.toStdString(), t.name) << what;
+                EXPECT_EQ(l.Level, t.level) << what;
+                EXPECT_EQ(l.ItemName.toStdString(), item.text) << what;
+                EXPECT_EQ(l.Male, voice.male ? 1 : 0) << what;
+                EXPECT_EQ(l.Definition.toStdString(), item.definition) << what;
+                EXPECT_EQ(l.FileName.toStdString(), recordingName(item.key, voice.male)) << what;
+                const int type = item.kind == ItemKind::Word       ? ThiWord
+                                 : item.kind == ItemKind::Sentence ? ThiSentence
+                                                                   : ThiRolePlay;
+                EXPECT_EQ(l.ItemType, type) << what;
+                const size_t words = item.kind == ItemKind::Word ? 1 : wordsOf(item.text).size();
+                EXPECT_EQ(static_cast<size_t>(l.Words.size()), words) << what;
+
+                // The item's phonemes, in order, are the teacher file's, with the same times:
+                // the program pairs them one to one.
+                lumerise::IMat phoneme;
+                const std::string folder = kCourse + "/words_dat/" + voice.name + "/";
+                ASSERT_EQ(lumerise::loadIntMatrix(folder, item.key, "phoneme", phoneme), 1) << what;
+                int k = 0;
+                for (const TThiWord& w : l.Words)
+                    for (const TThiSyllable& s : w.Syllables)
+                        for (const TThiPhoneme& p : s.Phonemes) {
+                            ASSERT_LT(k, phoneme.ncols - 1) << what;
+                            EXPECT_EQ(p.PhonemeValue, phoneme[0][k]) << what << " phoneme " << k;
+                            EXPECT_EQ(p.Start, phoneme[1][k]) << what << " phoneme " << k;
+                            EXPECT_EQ(p.Stop, phoneme[1][k + 1]) << what << " phoneme " << k;
+                            ++k;
+                        }
+                EXPECT_EQ(k, phoneme.ncols - 1) << what;
+                EXPECT_EQ(phoneme[0][k], -100) << what;
+            }
+        }
+    }
+}
+
+TEST(BuiltCourse, PackUnpacksToTheSameFiles) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    TPackTargets targets;
+    targets.DefinitionsFolder = scratch.filePath("defs");
+    targets.WordsFolder = scratch.filePath("words");
+    QDir().mkpath(targets.DefinitionsFolder);
+    QDir().mkpath(targets.WordsFolder);
+    const TUnpackResult result =
+        UnpackContentPack(QString::fromStdString(kCourse + "/" + kPackFileName), targets);
+    ASSERT_TRUE(result.Ok) << result.ErrorText.toStdString();
+
+    int builtFiles = 0;
+    for (const auto& e : fs::recursive_directory_iterator(kCourse + "/words_dat"))
+        if (e.is_regular_file()) ++builtFiles;
+    EXPECT_EQ(result.Entries.size(), 3 + builtFiles);
+    for (const TUnpackedEntry& e : result.Entries) {
+        const fs::path built = e.IsWordFile
+                                   ? fs::path(kCourse) / "words_dat" /
+                                         e.Name.toStdString().replace(e.Name.indexOf('\\'), 1, "/")
+                                   : fs::path(kCourse) / e.Name.toStdString();
+        EXPECT_EQ(readBytes(e.Path.toStdString()), readBytes(built)) << e.Name.toStdString();
+    }
+}
+
+TEST(BuiltCourse, TeacherRecordingsScoreHighAndHeldOutVoicesPass) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const std::string root = scratch.path().toStdString();
+    // One data folder as the program has it: the models and the course's word data.
+    fs::create_directory_symlink(kModels, root + "/datafiles_dat");
+    fs::create_directory_symlink(kCourse + "/words_dat", root + "/words_dat");
+
+    struct Sample {
+        const char* key;
+        const char* text;
+    } samples[] = {{"ship", "ship"},
+                   {"coffee", "coffee"},
+                   {"i_would_like_a_cup_of_coffee", "I would like a cup of coffee."},
+                   {"hello_my_name_is_david", "Hello, my name is David."}};
+    struct Voice {
+        const char* name;
+        bool male;
+        const char* heldOut;
+    } voices[] = {{"Torvin", true, "en-us+m4"}, {"Lessa", false, "en-us+f4"}};
+    varnolt::speechgen::Options plain;
+    plain.variation.enabled = false;
+    for (const Voice& v : voices) {
+        for (const Sample& s : samples) {
+            std::vector<std::string> base = {"--data",  root + "/", "--out",  root + "/",
+                                             "--voice", v.name,     "--word", s.key};
+            if (!v.male) base.push_back("--female");
+
+            std::vector<std::string> teacher = base;
+            teacher.push_back(kCourse + "/words_dat/" + v.name + "/" +
+                              recordingName(s.key, v.male));
+            const ProgramRun own = runAnalyse(teacher, root);
+            const Score ownScore = scoreOf(own.out);
+            EXPECT_TRUE(ownScore.ok)
+                << v.name << " " << s.key << ": " << own.out.substr(0, 300) << own.err;
+            EXPECT_GE(ownScore.total, 80.0)
+                << v.name << " " << s.key << ": " << heardSummary(own.out);
+
+            varnolt::speechgen::UtteranceParams params;
+            params.synth.voice = v.heldOut;
+            const auto u = varnolt::speechgen::makeUtterance(s.text, params, plain);
+            const std::string wav = root + "/heldout.wav";
+            {
+                std::ofstream out(wav, std::ios::binary);
+                const std::string bytes = waveBytes(u.pcm, 44100);
+                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            }
+            std::vector<std::string> other = base;
+            other.push_back(wav);
+            const ProgramRun heldOut = runAnalyse(other, root);
+            const Score otherScore = scoreOf(heldOut.out);
+            EXPECT_TRUE(otherScore.ok)
+                << v.heldOut << " " << s.key << ": " << heldOut.out.substr(0, 300) << heldOut.err;
+            EXPECT_GE(otherScore.total, 60.0)
+                << v.heldOut << " " << s.key << ": " << heardSummary(heldOut.out);
+        }
+    }
+}
