@@ -1,27 +1,27 @@
 #include <QApplication>
-#include <QAudioDevice>
-#include <QMediaDevices>
 
-#include "shell/DUtilitiesDatamodule.h"
-#include "shell/StartWindow.h"
+#include "shell/ui/TVarnoltProgram.h"
 #include "version.h"
+
+// The screens beyond the shell plug into the main window when they are part of the build.
+#if __has_include("screens/practice/PracticeScreens.h")
+#include "screens/practice/PracticeScreens.h"
+#define VARNOLT_HAS_PRACTICE_SCREENS 1
+#endif
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("varnolt");
     QApplication::setApplicationDisplayName("Varnolt");
     QApplication::setApplicationVersion(VARNOLT_VERSION);
+    QApplication::setDesktopFileName("varnolt");
 
-    // The configuration comes first: nothing else is created when the start-up check fails, and
-    // the check has already told the user why.
-    TdtmUtilities utilities;
-    utilities.AudioOutputProbe = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
-    utilities.DebugMode = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("DEBUG");
-    if (!utilities.StartupCheck()) return 1;
-    if (utilities.LanguageCh != QLatin1String("NONE")) utilities.LoadLanguage();
-    utilities.LoadSkin();
-
-    TfrmStart window;
-    window.show();
+    // Nothing else is made when the start-up check fails; the check has told the user why.
+    TVarnoltProgram program(app.arguments().mid(1));
+#ifdef VARNOLT_HAS_PRACTICE_SCREENS
+    program.ScreenRegistrars.push_back(RegisterPracticeScreens);
+#endif
+    if (!program.Start()) return 1;
+    program.ShowMainWindow();
     return app.exec();
 }

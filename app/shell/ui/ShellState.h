@@ -1,0 +1,31 @@
+// The program-wide values the shell keeps besides the configuration's: where the learner is in
+// the program (navigation), the log-on values that dtmUtilities does not hold, and the services
+// created once at start that the screens reach directly.
+#pragma once
+
+#include <QString>
+
+class TLumeriser;
+class TThemeCatalogue;
+class TfrmSound;
+
+// Tab numbers: 0 logged off, 1 home, 2 sound check, 3 assessments, 4 themes, 5 sound lessons,
+// 6 progress, 7 dictionary.
+struct TNavigationState {
+    int CurrentTab = 0;
+    QString PreviousFrameName;
+    int CurrentUnitId = -1;
+    int CurrentLevel = 1;
+    int CurrentThemeId = -1;
+    int CurrentExerciseType = 1;  // 1 sentences, 2 words, 3 role play, 4 vocabulary, 5 listening
+    bool ThemeHasRolePlay = false;
+    // The id of the accent named "US", looked up at each log-on.
+    int UsAccentId = -1;
+};
+
+extern TNavigationState Navigation;
+
+// Created by the program's start-up; null before and after (and in tests that do not need them).
+extern TLumeriser* lumeriser;
+extern TThemeCatalogue* themeCatalogue;
+extern TfrmSound* frmSound;

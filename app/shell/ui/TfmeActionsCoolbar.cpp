@@ -1,0 +1,171 @@
+#include "shell/ui/TfmeActionsCoolbar.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "screens/components/SkinPictures.h"
+#include "screens/components/TGradientPanel.h"
+#include "shell/ui/ShellWidgets.h"
+
+namespace {
+
+QToolButton* menuButton(const QString& text, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    button->setMenu(new QMenu(button));
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+}  // namespace
+
+TfmeActionsCoolbar::TfmeActionsCoolbar(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("fmeCoolbar"));
+    PaintBackground(this, SkinColour(TSkinColour::Control));
+
+    btnFile = menuButton(QStringLiteral("File"), this);
+    btnSettings = menuButton(QStringLiteral("Settings"), this);
+    btnTools = menuButton(QStringLiteral("Tools"), this);
+    btnHelp = menuButton(QStringLiteral("Help"), this);
+    actLogout = btnFile->menu()->addAction(QStringLiteral("Logout"));
+    actExit = btnFile->menu()->addAction(QStringLiteral("&Exit"));
+    actAppSettings = btnSettings->menu()->addAction(QStringLiteral("Application Settings"));
+    actUserManagement = btnSettings->menu()->addAction(QStringLiteral("User Management"));
+    actSoundWizard = btnTools->menu()->addAction(QStringLiteral("Sound Check Wizard"));
+    actDownloadPacks = btnTools->menu()->addAction(QStringLiteral("Download Language Packs"));
+    actAbout = btnHelp->menu()->addAction(QStringLiteral("&About"));
+    actHelp = btnHelp->menu()->addAction(QStringLiteral("Help"));
+    actExit->setShortcut(QKeySequence::Quit);
+
+    auto* menus = new QHBoxLayout;
+    menus->setContentsMargins(6, 2, 6, 2);
+    menus->setSpacing(2);
+    for (QToolButton* b : {btnFile, btnSettings, btnTools, btnHelp}) menus->addWidget(b);
+    menus->addStretch(1);
+
+    pnlBand = new TGradPanel(this);
+    pnlBand->setObjectName(QStringLiteral("pnlBand"));
+    pnlBand->SetColor_1(SkinColour(TSkinColour::Background));
+    pnlBand->SetColor_2(SkinColour(TSkinColour::Control));
+    pnlBand->SetHorizontal(true);
+    pnlBand->setMinimumHeight(48);
+
+    const QFont crumb = BreadcrumbFont();
+    auto makeLabel = [&](const char* name, bool link) {
+        auto* label = new QLabel(pnlBand);
+        label->setObjectName(QLatin1String(name));
+        QFont font = crumb;
+        font.setUnderline(link);
+        label->setFont(font);
+        if (link) {
+            label->setCursor(Qt::PointingHandCursor);
+            label->installEventFilter(this);
+        }
+        label->hide();
+        return label;
+    };
+    lbl1 = makeLabel("lbl1", true);
+    lbl2 = makeLabel("lbl2", false);
+    lbl3 = makeLabel("lbl3", true);
+    lbl4 = makeLabel("lbl4", false);
+    lbl5 = makeLabel("lbl5", false);
+    lblStatus = new QLabel(pnlBand);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setFont(ItemFont());
+    lblStatus->hide();
+
+    imgHelp =
+        new TShellButton(QStringLiteral("BTN_HELP"),
+                         ShellText(QStringLiteral("HELP_BUTTON"), QStringLiteral("Help")), pnlBand);
+    imgHelp->setObjectName(QStringLiteral("imgHelp"));
+    imgBack =
+        new TShellButton(QStringLiteral("BTN_BACK"),
+                         ShellText(QStringLiteral("BACK_BUTTON"), QStringLiteral("Back")), pnlBand);
+    imgBack->setObjectName(QStringLiteral("imgBack"));
+
+    auto* band = new QHBoxLayout(pnlBand);
+    band->setContentsMargins(16, 6, 12, 6);
+    band->setSpacing(6);
+    for (QLabel* l : {lbl1, lbl2, lbl3, lbl4, lbl5}) band->addWidget(l);
+    band->addStretch(1);
+    band->addWidget(lblStatus);
+    band->addSpacing(12);
+    band->addWidget(imgBack);
+    band->addWidget(imgHelp);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(menus);
+    layout->addWidget(pnlBand);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QString TfmeActionsCoolbar::SectionText(int section) {
+    switch (section) {
+        case 1:
+            return ShellText(QStringLiteral("THEMES"), QStringLiteral("Themes"));
+        case 2:
+            return ShellText(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments"));
+        case 3:
+            return ShellText(QStringLiteral("SOUND_WIZ"), QStringLiteral("Sound Check"));
+        case 4:
+            return ShellText(QStringLiteral("SOUND_LESSON"), QStringLiteral("Sound Lessons"));
+        case 5:
+            return ShellText(QStringLiteral("PROGRESS"), QStringLiteral("Progress"));
+        case 6:
+            return ShellText(QStringLiteral("DICTIONARY"), QStringLiteral("Dictionary"));
+        case 7:
+            return ShellText(QStringLiteral("SUGGESTED_WORDS"), QStringLiteral("Suggested Words"));
+        default:
+            return QString();
+    }
+}
+
+void TfmeActionsCoolbar::SetBreadcrumb(const QString& homeText, int section_,
+                                       const QString& subText) {
+    section = section_;
+    for (QLabel* l : {lbl1, lbl2, lbl3, lbl4, lbl5}) l->hide();
+    lbl1->clear();
+    lbl3->clear();
+    lbl1->setText(homeText);
+    lbl5->setText(subText);
+    lbl3->setText(SectionText(section));
+    lbl2->setText(QStringLiteral(" > "));
+    lbl4->setText(QStringLiteral(" > "));
+    lbl1->setVisible(!lbl1->text().isEmpty());
+    lbl2->setVisible(!lbl3->text().isEmpty() && !lbl1->text().isEmpty());
+    lbl3->setVisible(!lbl3->text().isEmpty());
+    lbl4->setVisible(!lbl5->text().isEmpty());
+    lbl5->setVisible(!lbl5->text().isEmpty());
+}
+
+QString TfmeActionsCoolbar::BreadcrumbText() const {
+    QString text;
+    for (const QLabel* l : {lbl1, lbl2, lbl3, lbl4, lbl5})
+        if (!l->isHidden()) text += l->text();
+    return text;
+}
+
+void TfmeActionsCoolbar::SetStatus(const QString& text) {
+    lblStatus->setText(text);
+    lblStatus->setVisible(!text.isEmpty());
+}
+
+bool TfmeActionsCoolbar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == lbl1) emit HomeClicked();
+        if (watched == lbl3) emit SectionClicked();
+    }
+    return QFrame::eventFilter(watched, event);
+}

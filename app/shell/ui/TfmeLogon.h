@@ -1,0 +1,84 @@
+// The log-on screen (frame "fmeLogon") and the small frame that identifies a user, which the
+// user management wizard reuses for its "which profile" step.
+//
+// HOME lists the log-on names to pick from and asks no password; SERVER and WEB ask for the
+// log-on name (typed in capitals) and the password. A failed check shows its message and leaves
+// everything as it was, so the learner can correct the entry.
+#pragma once
+
+#include <QFrame>
+#include <QWidget>
+
+#include <functional>
+
+#include "data/Records.h"
+#include "shell/ui/UserAccounts.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class TShellButton;
+
+class TfmeUserLogin : public QFrame {
+    Q_OBJECT
+  public:
+    TfmeUserLogin(TUserAccounts& accounts, QWidget* parent = nullptr);
+
+    void FillLogonList();
+    int CountLogons() const;
+    // Shows the first failure (ShowError) and returns false; on success the identified user is
+    // kept (User()).
+    bool CheckLogon();
+    // Everything a successful log-on sets up (speakers, values, models, server).
+    void CompleteLogon();
+    const TUser& User() const { return user; }
+
+    QLabel* lblChoose;  // the list's heading (HOME)
+    QLabel* lblUserName;
+    QLineEdit* edtUserName;
+    QLabel* lblPassword;
+    QLineEdit* edtPassword;
+    QListWidget* lboxNames;
+
+    // Enter in the edits or a double click in the list.
+    std::function<void()> OnSubmit;
+
+  private:
+    TUserAccounts& accounts;
+    TUser user;
+};
+
+class TfmeLogon : public QFrame {
+    Q_OBJECT
+  public:
+    TfmeLogon(TUserAccounts& accounts, QWidget* parent = nullptr);
+
+    // Centres the log-on panel, shows the create-user button; nobody is logged on afterwards.
+    void PrepareLogon();
+    void SetLogonCallback(std::function<void()> callback) { onLoggedOn = std::move(callback); }
+    // A home installation without users opens the wizard for the first profile.
+    void FirstUseCheck();
+    void OpenUserManagement();
+    // The log-in button: check, complete, then the callback. False when the check failed.
+    bool imgLoginClick();
+    void FillLogonList() { fmeUserLogin->FillLogonList(); }
+
+    QFrame* pnlAll;
+    QFrame* pnlLogon;
+    QLabel* imgLogo;
+    TfmeUserLogin* fmeUserLogin;
+    TShellButton* imgCreateUser;
+    TShellButton* imgLogin;
+
+    // Opens the wizard; the main window sets it (tests replace it).
+    std::function<void()> RunUserManagement;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void showLogo();
+
+    TUserAccounts& accounts;
+    std::function<void()> onLoggedOn;
+};

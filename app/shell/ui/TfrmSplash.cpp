@@ -1,0 +1,42 @@
+#include "shell/ui/TfrmSplash.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "screens/components/SkinPictures.h"
+#include "shell/DUtilitiesDatamodule.h"
+#include "shell/ui/ShellWidgets.h"
+
+TfrmSplash::TfrmSplash(QWidget* parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("frmSplash"));
+    const QString caption = dtmUtilities
+                                ? dtmUtilities->MainCaption()
+                                : QStringLiteral("Varnolt:  v") + TdtmUtilities::kVersionText;
+    setWindowTitle(caption);
+    PaintBackground(this, SkinColour(TSkinColour::Control));
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setAlignment(Qt::AlignCenter);
+    const QPixmap picture =
+        SkinPicture(QStringLiteral("LOGO_IMAGE"), devicePixelRatioF(), QSize(320, 320));
+    if (!picture.isNull()) logo->setPixmap(picture);
+    auto* title = new QLabel(caption, this);
+    title->setObjectName(QStringLiteral("lblCaption"));
+    title->setFont(TitleFont());
+    title->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 32, 32, 24);
+    layout->addWidget(logo, 1);
+    layout->addWidget(title);
+    setFixedSize(420, 420);
+}
+
+TfrmSplash* TfrmSplash::ShowFor(int ms, QWidget* parent) {
+    auto* splash = new TfrmSplash(parent);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QTimer::singleShot(ms, splash, &QWidget::close);
+    return splash;
+}

@@ -1,0 +1,13 @@
+// The splash window: the product's name and version over the logo, shown while the main window
+// opens. It closes itself; the program does not wait for it.
+#pragma once
+
+#include <QDialog>
+
+class TfrmSplash : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TfrmSplash(QWidget* parent = nullptr);
+    // Shows a splash over parent that closes and frees itself after ms milliseconds.
+    static TfrmSplash* ShowFor(int ms, QWidget* parent);
+};

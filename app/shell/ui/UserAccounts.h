@@ -1,0 +1,121 @@
+// The rules of log-on and user management, apart from the screens that show them: who may log
+// on where, what a successful log-on sets, how a profile is checked, saved and deleted, and how
+// the progress server hears of log-ons and log-offs.
+//
+// Every failure the learner must see is returned as a language key (with its English default
+// where it has one); the screens show it. How a user is identified depends on the progress
+// location: HOME picks a name from a list and asks no password; SERVER and WEB type a name and
+// a password. Passwords are compared only through their salted hashes, in constant time.
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "data/Records.h"
+#include "shell/DUtilitiesDatamodule.h"
+
+class TDatabaseOperations;
+class TLumeriser;
+
+// The progress server's part in a session. The server client installs one; without it nothing
+// is sent. Calls may block (network): the shell runs ServerLogoff with a time limit.
+class TProgressServerSession {
+  public:
+    virtual ~TProgressServerSession() = default;
+    virtual void ServerLogon(int userId) = 0;
+    virtual void ServerLogoff(int userId) = 0;
+};
+
+// A message for the learner: a language key and its English default (empty where the text
+// comes only from the language file).
+struct TUserMessage {
+    QString Key;
+    QString Default;
+    bool IsEmpty() const { return Key.isEmpty(); }
+    QString Text() const;  // the text in the current language
+};
+
+struct TLogonCheck {
+    bool Ok = false;
+    TUserMessage Error;  // when not Ok
+    TUser User;          // the identified user (Id -1 when unknown)
+};
+
+// What the details step of the wizard holds.
+struct TUserDetails {
+    QString Name;
+    QString Logon;
+    QString Email;
+    QString Password;  // typed; ignored in HOME
+    int Male = 0;      // gender combo index: 0 female, 1 male
+    QString Nationality;
+    QString Accent;
+    QString ClassName;
+};
+
+class TUserAccounts {
+  public:
+    // The password check runs through this; the default verifies on a worker thread while the
+    // window keeps painting (see RunOffGuiThread). Tests may run it inline.
+    using TWorkRunner = std::function<void(const std::function<void()>& work)>;
+
+    TUserAccounts(TDatabaseOperations& operations, TdtmUtilities& utilities);
+
+    TProgressLocation Location() const;
+    // Whether log-on asks for a typed name and password (SERVER, WEB).
+    bool TypesCredentials() const { return Location() != TProgressLocation::Home; }
+    // WEB needs the progress-server client; without it WEB users cannot be found.
+    bool WebClientPresent() const;
+
+    // ---- log-on -------------------------------------------------------------------------------
+    // HOME: the name picked from the list.
+    TLogonCheck CheckListedLogon(const QString& selectedName);
+    // SERVER and WEB: the typed name and password. A wrong name or password both give
+    // INCORRECT_PWD and take the same time, so the answer tells nothing about which was wrong.
+    TLogonCheck CheckTypedLogon(const QString& typedName, const QString& typedPassword);
+    // Sets the log-on values, loads the teacher speakers, starts the model load for the
+    // user's voice, records the log-in (SERVER) and tells the progress server.
+    void CompleteLogon(const TUser& user);
+    // Undoes the log-on values; in SERVER records the log-out; tells the progress server,
+    // waiting at most ServerTimeout. Safe to call when nobody is logged on.
+    void Logoff();
+
+    // ---- user management ----------------------------------------------------------------------
+    // Whether a new profile may be made: in HOME only while CountUsers is not above
+    // MAX_PROFILES. The limit protects the shared home database; server users are managed
+    // centrally.
+    bool CreateRefusedByLimit();
+    // The wizard step after a refused create: the delete list where deleting is offered
+    // (HOME), else the first step.
+    int StepAfterRefusedCreate() const;
+    bool DeleteOffered() const { return Location() == TProgressLocation::Home; }
+
+    // The first failing check, or an empty message. editedUserId is -1 for a new user; an
+    // edited user may keep his own log-on name but not take another user's.
+    TUserMessage ValidateDetails(const TUserDetails& details, int editedUserId);
+    // Saves a new (editedUserId -1) or edited profile. False when the database refused it.
+    bool SaveDetails(const TUserDetails& details, int editedUserId);
+    bool DeleteUser(int userId);
+
+    // ---- progress server ----------------------------------------------------------------------
+    std::shared_ptr<TProgressServerSession> Server;
+    std::chrono::milliseconds ServerTimeout{3000};
+    // Set by CompleteLogon, for a model load (null: no analysis engine in this run).
+    TLumeriser* Lumeriser = nullptr;
+    TWorkRunner RunWork;
+
+  private:
+    TDatabaseOperations& ops;
+    TdtmUtilities& utils;
+};
+
+// Runs work on a worker thread and returns when it is done. Meanwhile the caller's window keeps
+// repainting (user input waits), so long work never freezes the screen.
+void RunOffGuiThread(const std::function<void()>& work);
+
+// Calls the function on a worker thread and waits at most timeout for it. A call that has not
+// returned by then is left to finish (or not) on its own; true when it returned in time.
+bool CallWithTimeout(std::function<void()> call, std::chrono::milliseconds timeout);

@@ -1,0 +1,64 @@
+// The frame manager keeps at most the current and the previous frame alive, never makes a
+// frame twice, stops a frame before freeing it, and refuses names nobody registered.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "shell/ui/TFrameManager.h"
+
+namespace {
+
+struct FrameManagerTest : ::testing::Test {
+    FrameManagerTest() : frames(&owner) {
+        holder.setObjectName(QStringLiteral("pnlMainFrameHolder"));
+        for (const char* name : {"fmeA", "fmeB", "fmeC"}) {
+            const QString n = QLatin1String(name);
+            frames.RegisterFrame({n,
+                                  [this, n](QWidget* parent) {
+                                      created << n;
+                                      return new QWidget(parent);
+                                  },
+                                  [this, n](QWidget*) { refreshed << n; },
+                                  [this, n](QWidget*) { stopped << n; }});
+        }
+    }
+    QWidget owner;
+    QWidget holder;
+    TFrameManager frames;
+    QStringList created, refreshed, stopped;
+};
+
+TEST_F(FrameManagerTest, KeepsOnlyTheCurrentAndPreviousFrame) {
+    frames.PlaceFrame(&holder, QStringLiteral("fmeA"), true);
+    frames.PlaceFrame(&holder, QStringLiteral("fmeB"), true);
+    QPointer<QWidget> a = frames.FindFrame(QStringLiteral("fmeA"));
+    QWidget* c = frames.PlaceFrame(&holder, QStringLiteral("fmeC"), true);
+
+    EXPECT_EQ(frames.LiveFrameNames(), (QStringList{"fmeB", "fmeC"}));
+    EXPECT_TRUE(a.isNull());
+    EXPECT_EQ(stopped, QStringList{"fmeA"});  // stopped before it was freed
+    EXPECT_EQ(frames.PreviousFrameName(), QStringLiteral("fmeC"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->isVisible() || !holder.isVisible());
+    EXPECT_EQ(c->parentWidget(), &holder);
+    EXPECT_TRUE(frames.FindFrame(QStringLiteral("fmeB"))->isHidden());
+}
+
+TEST_F(FrameManagerTest, ReopeningTheCurrentFrameRefreshesButDoesNotRecreate) {
+    QWidget* first = frames.PlaceFrame(&holder, QStringLiteral("fmeA"), true);
+    QWidget* again = frames.PlaceFrame(&holder, QStringLiteral("fmeA"), true);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(created, QStringList{"fmeA"});
+    EXPECT_EQ(refreshed, (QStringList{"fmeA", "fmeA"}));
+}
+
+TEST_F(FrameManagerTest, AnUnregisteredFrameChangesNothing) {
+    frames.PlaceFrame(&holder, QStringLiteral("fmeA"), true);
+    EXPECT_EQ(frames.PlaceFrame(&holder, QStringLiteral("fmeThemes"), true), nullptr);
+    EXPECT_EQ(frames.LiveFrameNames(), QStringList{"fmeA"});
+    EXPECT_EQ(frames.PreviousFrameName(), QStringLiteral("fmeA"));
+}
+
+}  // namespace
