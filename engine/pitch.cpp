@@ -27,6 +27,9 @@ constexpr double kHoldJumpPerLag = 10000.0;
 constexpr int kAnchorShortRun = 20;
 constexpr int kAnchorTail = 10;
 
+// The real-time processor's cost of an empty candidate slot.
+constexpr double kEmptyCandidateCost = 100.0;
+
 
 // 10 ln(v) for v above 0; -infinity for 0 and below, so a perfectly periodic frame outweighs
 // anything finite.
@@ -44,17 +47,22 @@ void candidateMatrices(const Vec& candidates, bool maleModels, Mat& values, IMat
     IMat g(kRows, frames);
     for (int i = 0; i < frames; ++i) {
         for (int r = 0; r < kRows; ++r) {
-            v[r][i] = candidates[6 * i + 2 * r];
-            // Limiting first and truncating after gives the same lag as the other way round
-            // for every finite value, and never converts a value that does not fit an int.
+            double value = candidates[6 * i + 2 * r];
+            // Truncated toward zero, the lag lies inside lo..hi exactly when lo <= lag < hi + 1;
+            // testing that before converting never converts a value that does not fit an int.
             const double lag = candidates[6 * i + 2 * r + 1];
-            int l;
-            if (!(lag < hi))
-                l = hi;
-            else if (!(lag > lo))
-                l = lo;
-            else
-                l = static_cast<int>(lag);
+            const bool inside = lag >= lo && lag < hi + 1;
+            const int l = inside ? static_cast<int>(lag) : lag < lo ? lo : hi;
+            // A candidate beyond the upper lag limit (a pitch below the voice's range) is no
+            // candidate for this voice: it is nearly always the octave below a pitch inside the
+            // range, and the normalised difference is often smallest there. Clamped to the
+            // limit it would look like a good candidate and pull a female track down to the
+            // limit (about 110 Hz). It keeps the clamped lag but costs as much as an empty slot.
+            // A candidate below the lower limit keeps its cost: a voice a little above the
+            // range is then tracked at the range's top rather than an octave too low.
+            if (!inside && lag >= hi + 1 && !(value >= kEmptyCandidateCost))
+                value = kEmptyCandidateCost;
+            v[r][i] = value;
             g[r][i] = l;
         }
     }

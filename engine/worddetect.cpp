@@ -25,6 +25,9 @@ constexpr double kUnset = -1000000.0;   // score of a state not reached
 constexpr int kNoBack = -1000000;
 constexpr double kMaxLevel = 55.0;      // loudness above the floor is capped here
 constexpr double kMinRange = 20.0;      // dB between the quiet part and the peak
+// Levels (dB against the track's reference) below this come from digital silence: 16-bit input
+// with any signal at all stays within about 96 dB of its loudest frames.
+constexpr double kDigitalSilence = -100.0;
 
 const char* const kRangeText = "Dynamic range <20 in wrdDtViterbi(), quiting...";
 const char* const kNoBoundsText = "Could not find word boundaries. Quitting wrdDtViterbi..";
@@ -165,32 +168,45 @@ bool wrdDtViterbi(const LumeriseEngine& engine, const Vec& loudness, const Vec& 
     pauseBnd = {0, 0};
     const int n = loudness.n;
 
-    // A frame of digital silence has a level of minus infinity (and a silent recording 0/0),
-    // which would turn every level relative to the minimum into a non-number. Such frames are
-    // taken at the quietest (or, above, the loudest) finite level of the track.
+    // A frame of digital silence (a muted or not yet running input) has a level of minus
+    // infinity, or, after the loudness filters, a residue more than 100 dB below the track's
+    // reference; a frame holding even one quantisation step of real signal lies far above that.
+    // Such frames tell nothing about the room's noise: counted in the noise floor they would
+    // sink it so far that the room noise next to them looked like speech, and the utterance
+    // would start where the digital silence ends. They are left out of the level statistics
+    // and taken at the quietest (or, above, the loudest) level of the other frames.
+    auto digitalSilence = [](double v) { return v < kDigitalSilence || std::isnan(v); };
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
+    int counted = 0;
     for (int i = 0; i < n; ++i)
-        if (std::isfinite(loudness[i])) {
+        if (std::isfinite(loudness[i]) && !digitalSilence(loudness[i])) {
             lowest = std::min(lowest, loudness[i]);
             highest = std::max(highest, loudness[i]);
+            ++counted;
         }
-    if (n == 0 || !std::isfinite(lowest)) {
+    if (n == 0 || counted == 0) {
         trace(kRangeText);
         return false;
     }
 
     // Levels above the quietest frame, then above the noise floor (5th percentile + 3 dB).
     Vec L(n);
-    for (int i = 0; i < n; ++i) {
+    Vec ordered(counted);
+    for (int i = 0, j = 0; i < n; ++i) {
         double v = loudness[i];
-        if (!std::isfinite(v)) v = v > 0 ? highest : lowest;
+        const bool silent = digitalSilence(v);
+        if (silent)
+            v = lowest;
+        else if (!std::isfinite(v))
+            v = highest;
         L[i] = v - lowest;
+        if (!silent && std::isfinite(loudness[i])) ordered[j++] = L[i];
     }
-    Vec ordered(L);
     sort(ordered);
-    const double q15 = ordered[std::max(roundAway(0.15 * n) - 1, 0)];
-    const double q05 = ordered[std::max(roundAway(0.05 * n) - 1, 0)];
+    const int m = ordered.n;
+    const double q15 = ordered[std::max(roundAway(0.15 * m) - 1, 0)];
+    const double q05 = ordered[std::max(roundAway(0.05 * m) - 1, 0)];
     double peak = L[0];
     for (int i = 1; i < n; ++i) peak = std::max(peak, L[i]);
 

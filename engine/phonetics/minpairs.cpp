@@ -56,6 +56,9 @@ double maxAbs(const Vec& x) {
 }
 
 // x from the 0-based sample `start` to its end, over the largest absolute value of all of x.
+// The shortest tail the onset detector measures: two frames of its spectrogram.
+constexpr int kOnsetMinTail = 256;
+
 Vec scaledTail(const Vec& x, int start) {
     if (start < 0) start = 0;
     if (start >= x.n) return Vec();
@@ -195,7 +198,11 @@ std::optional<double> stopOrFricative(const Context& c) {
         const double e0 = in.loudness[0], e1 = in.loudness[1], e2 = in.loudness[2];
         return 0.5 - ((e0 + e1 + e2) / 3.0 + 25.0) * 0.2 + (e2 - e0) / 3.0;
     }
+    // A voiced stretch reaching (nearly) to the end of the word leaves a tail too short for
+    // the onset detector's spectrogram: as in the frication-slope test, that is too little
+    // signal to measure, not a failure of the whole analysis.
     const Vec tail = scaledTail(in.mel, 4 * in.voicedEnd - 1);
+    if (tail.n < kOnsetMinTail) return std::nullopt;
     const OnsetPositions pos = detectOnset(tail);
     const double shift = (pos.score - 2000) * 0.005;
     return c.test == 10 ? shift + 0.5 : 0.5 - shift;
@@ -283,7 +290,7 @@ std::optional<double> labialOrDental(const Context& c) {
     Vec stretch;
     if (c.lesson.pairArg > 1) {
         const Vec tail = scaledTail(in.word, 4 * in.voicedEnd - 1);
-        if (tail.n < 256) return std::nullopt;
+        if (tail.n < kOnsetMinTail) return std::nullopt;
         const int E = detectOnset(tail).energy;
         const int R = in.word.n - E + 1;
         stretch = samplesOf(in.word, E + roundHalfUp(0.1 * R) - 1, in.word.n);

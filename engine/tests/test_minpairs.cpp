@@ -260,6 +260,28 @@ TEST(MinPairsTest, StopOrFricativeAfterTheVowelUsesTheOnsetScorePosition) {
     EXPECT_NEAR(run(engine, 6, 2, 0, w).bar, std::fmin(1.0, std::fmax(0.0, 0.5 - shift)), 1e-12);
 }
 
+// A voiced stretch ending at (or within a few milliseconds of) the word's end leaves the onset
+// detector too short a tail: the attempt gets the short-signal result instead of failing the
+// analysis with the spectrogram's error.
+TEST(MinPairsTest, StopOrFricativeWithAShortTailIsTooLittleSignal) {
+    Word w;
+    w.word = Vec(12000, 0.0);
+    w.mel = Vec(12000);
+    Noise noise;
+    for (int i = 0; i < w.mel.n; ++i) w.mel[i] = noise.next();
+    const LumeriseEngine engine;
+    for (int ve : {2970, 2950, 3000, 4000}) {  // tails of 121, 201, 0 and no samples
+        w.ve = ve;
+        for (int lesson : {1, 6, 10}) {
+            ContrastResult r;
+            ASSERT_NO_THROW(r = run(engine, lesson, 2, 1, w)) << ve << " " << lesson;
+            EXPECT_EQ(r.heardCode, -100);
+            EXPECT_EQ(r.score, 20.0);
+            EXPECT_EQ(r.bar, 0.0);
+        }
+    }
+}
+
 // Ship or chip at the onset: burst position, length and envelope against shChDiscr. With only
 // the burst direction weighted, b is 0.5 minus the sign of (p - mean), so the decision moves
 // with the mean across the burst position: a burst at full-rate sample 2000 sits at half-rate

@@ -42,16 +42,20 @@ IMat lags3(const std::vector<int>& a, const std::vector<int>& b, const std::vect
 
 TEST(PitchCandidates, ValuesByRowLagsTruncatedAndLimitedByGender) {
     // Two frames and a stray value that makes no third frame.
-    const std::vector<double> flat = {1.5, 65.9, 2.5, 159.99, 3.5, 120.7,  // frame 0
+    const std::vector<double> flat = {1.5, 65.9, 2.5, 160.99, 3.5, 120.7,  // frame 0
                                       4.5, 39.5, 5.5, 45.2,   6.5, 1e20,   // frame 1
                                       7.5};
     const Vec cand(flat.data(), int(flat.size()));
+    // A lag beyond the upper limit (a pitch below the voice's range) is clamped and its
+    // candidate costs as much as an empty slot (100), so the search does not take an octave-
+    // below candidate for one at the limit; one below the lower limit keeps its cost.
     struct Case {
         bool male;
-        int lags[3][2];  // [row][frame]
+        int lags[3][2];       // [row][frame]
+        double values[3][2];  // [row][frame]
     } cases[] = {
-        {true, {{70, 70}, {159, 70}, {120, 160}}},
-        {false, {{65, 40}, {100, 45}, {100, 100}}},
+        {true, {{70, 70}, {160, 70}, {120, 160}}, {{1.5, 4.5}, {2.5, 5.5}, {3.5, 100}}},
+        {false, {{65, 40}, {100, 45}, {100, 100}}, {{1.5, 4.5}, {100, 5.5}, {100, 100}}},
     };
     for (const Case& c : cases) {
         Mat values;
@@ -62,7 +66,8 @@ TEST(PitchCandidates, ValuesByRowLagsTruncatedAndLimitedByGender) {
         ASSERT_EQ(lags.ncols, 2);
         for (int r = 0; r < 3; ++r)
             for (int i = 0; i < 2; ++i) {
-                EXPECT_EQ(values[r][i], flat[6 * i + 2 * r]) << r << " " << i;
+                EXPECT_EQ(values[r][i], c.values[r][i])
+                    << (c.male ? "male " : "female ") << r << " " << i;
                 EXPECT_EQ(lags[r][i], c.lags[r][i])
                     << (c.male ? "male " : "female ") << r << " " << i;
             }
@@ -415,10 +420,9 @@ TEST_P(PitchChain, FollowsTheTruePitch) {
 }
 
 // Pitches inside the gender's lag limits (male 70..160: about 69..157 Hz, and candidates only
-// below lag 147, 75 Hz; female 40..100: about 110..276 Hz). Constant female pitches whose
-// double period falls on a whole lag (180 Hz: 4 periods = 245; 210 Hz: 2 periods = 105) are
-// left out: there the processor ranks the subharmonic first, clipped to lag 100, and the track
-// sits at 110 Hz. The accuracy report shows them.
+// below lag 147, 75 Hz; female 40..100: about 110..276 Hz). At 180 and 210 Hz the processor
+// ranks the subharmonic (lag 122, 105) first, beyond the female limit: the track must not sit at
+// the limit's 110 Hz.
 const ChainCase kChainCases[] = {
     {"male_100", 100, 100, true, &synth::kVowelA, 0.0},
     {"male_130_i", 130, 130, true, &synth::kVowelI, 0.0},
@@ -426,6 +430,8 @@ const ChainCase kChainCases[] = {
     {"male_glide_down_140_90", 140, 90, true, &synth::kVowelA, 0.0},
     {"male_118_natural", 118, 118, true, &synth::kVowelI, 0.005},
     {"female_190", 190, 190, false, &synth::kVowelAFemale, 0.0},
+    {"female_180_subharmonic", 180, 180, false, &synth::kVowelAFemale, 0.0},
+    {"female_210_subharmonic_natural", 210, 210, false, &synth::kVowelAFemale, 0.005},
     {"female_240_u", 240, 240, false, &synth::kVowelUFemale, 0.0},
     {"female_glide_up_180_260", 180, 260, false, &synth::kVowelIFemale, 0.0},
     {"female_glide_down_250_185", 250, 185, false, &synth::kVowelAFemale, 0.0},

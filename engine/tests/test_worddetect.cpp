@@ -159,20 +159,29 @@ TEST(WrdDtViterbi, FlatRecordingFailsWithTheDynamicRangeTrace) {
     EXPECT_TRUE(d.allZero());
 }
 
-// Frames of digital silence (minus infinity dB) are taken at the quietest finite level, so a
-// word padded with digital silence is found where it would be with a quiet floor.
+// Frames of digital silence (minus infinity dB, or the loudness filters' residue of a run of
+// zeros, about -150 dB) are taken at the quietest level of the other frames and left out of the
+// noise floor, so a word padded with digital silence is found where it would be with only its
+// room noise around it; counted in the floor, they made the room noise look like speech.
 TEST(WrdDtViterbi, DigitalSilenceFramesCountAsTheQuietestLevel) {
     const double inf = std::numeric_limits<double>::infinity();
     LumeriseEngine e;
     const Vec quiet = Track().add(40, -30).add(30, 10).add(40, -30).vec();
-    Vec silent = quiet;
-    for (int i = 0; i < 20; ++i) silent[i] = silent[silent.n - 1 - i] = -inf;
     const Detection a = detect(e, quiet, {4, -24}, true);
-    const Detection b = detect(e, silent, {4, -24}, true);
     ASSERT_TRUE(a.ok);
-    ASSERT_TRUE(b.ok);
-    EXPECT_EQ(a.word, b.word);
     EXPECT_EQ(a.S(), 41);
+    for (double silence : {-inf, -151.0}) {
+        for (int ends : {20, 0}) {  // at both ends, or only before the word
+            Vec silent = quiet;
+            for (int i = 0; i < 20; ++i) {
+                silent[i] = silence;
+                if (ends) silent[silent.n - 1 - i] = silence;
+            }
+            const Detection b = detect(e, silent, {4, -24}, true);
+            ASSERT_TRUE(b.ok) << silence;
+            EXPECT_EQ(a.word, b.word) << silence << " " << ends;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
