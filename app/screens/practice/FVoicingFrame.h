@@ -1,0 +1,73 @@
+// TfmeVoicing: the feedback block of every practice screen. The score bar on top, the voice
+// recorder below it, and under them the result area: a strip of four tabs (pronunciation, pitch,
+// timing, loudness) over the result frame of the chosen tab, showing the word selected in the
+// recorder. The result area stays hidden until an analysis has succeeded.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "audio/TAudioGrabberUnit.h"
+
+class QStackedWidget;
+class TfmeFourTabs;
+class TfmeScores;
+class TfmeVoiceRecorder;
+class TfmePronunciation;
+class TfmeComparisonFrame;
+
+class TfmeVoicing : public QFrame {
+    Q_OBJECT
+  public:
+    enum { TabNone = 0, TabPronunciation = 1, TabPitch = 2, TabTiming = 3, TabLoudness = 4 };
+
+    // capture: the recorder's capture component (null: one on the system's default input).
+    explicit TfmeVoicing(QWidget* parent = nullptr, std::unique_ptr<TAudioIn> capture = nullptr);
+
+    void LoadItem(int itemId);
+    void ClearAll();
+    void Freeze();
+    TfmeVoiceRecorder* VoiceRecorder() const { return fmeVoiceRecorder; }
+
+    // The recorder's results are ready: scores, the owner's event, the pronunciation tab.
+    void ShowResults();
+    // Tabs 1-4 from the strip; anything else is ignored.
+    void TabSelectionClick(int tab);
+    // Shows tab t unless it is the current one already.
+    void TabSelection(int tab);
+    // The recorder's selected word changed: the current tab shows the new word.
+    void WordClicked();
+    // A new recording started: results and scores go until its analysis is done.
+    void HideResults();
+
+    int CurrentTab() const { return currentTab; }
+    bool ResultsShown() const;
+    // The result frame of a tab (1-4).
+    QWidget* ResultFrame(int tab) const;
+
+    // Arguments: the block, overall, loudness, timing, pitch, pronunciation.
+    std::function<void(TfmeVoicing*, int, int, int, int, int)> OnSpeechResult;
+    // The help character's hint for a topic; unset when there is no help character.
+    std::function<void(const QString& topic)> OnHelpHint;
+
+    TfmeScores* fmeScores;
+    QWidget* pnlSpacer;
+    TfmeVoiceRecorder* fmeVoiceRecorder;
+    QWidget* pnlResultsAndTabs;
+    QWidget* pnlTabs;
+    TfmeFourTabs* fmeFourTabs;
+    QStackedWidget* pnlResults;
+    TfmePronunciation* fmePronunciation;
+    TfmeComparisonFrame* fmePitch;
+    TfmeComparisonFrame* fmeTiming;
+    TfmeComparisonFrame* fmeLoudness;
+
+  private:
+    void showTab();
+    void hint(const QString& topic);
+
+    int currentTab = TabNone;
+};

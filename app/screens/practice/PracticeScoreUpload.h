@@ -1,0 +1,24 @@
+// Where the practice screens hand each saved score for the progress server. The default sends
+// nothing; the server client installs its own uploader (it copies the values and sends them on a
+// worker thread, so these calls return at once).
+#pragma once
+
+#include <QString>
+
+#include "data/DatabaseOperations.h"
+
+class TPracticeScoreUploader {
+  public:
+    virtual ~TPracticeScoreUploader() = default;
+    virtual void UploadThemeScore(const QString& themeName, const QString& itemName,
+                                  const TScores& scores, int level, int itemType) {
+        (void)themeName, (void)itemName, (void)scores, (void)level, (void)itemType;
+    }
+    virtual void UploadSoundLessonScore(const QString& lessonName, int lessonType, int phoneme,
+                                        const TScores& scores) {
+        (void)lessonName, (void)lessonType, (void)phoneme, (void)scores;
+    }
+};
+
+// The uploader in use; null sends nothing.
+extern TPracticeScoreUploader* PracticeScoreUploader;

@@ -1,0 +1,21 @@
+// GoogleTest with one QApplication and one TdtmUtilities on the build's program folder, so that
+// skin pictures, colours and texts are the program's own; the user's folders are a temporary one.
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "shell/DUtilitiesDatamodule.h"
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("VARNOLT_HOME", home.path().toUtf8());
+    // Also when the test list is read at build time, where nothing sets the platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TdtmUtilities utilities(QStringLiteral(VARNOLT_SHARE_DIR));
+    utilities.LoadLanguage();
+    utilities.LoadSkin();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,312 @@
+// The practice loop as a learner meets it, on a temporary VARNOLT_HOME with the build's trained
+// models and sample course, through the real sound path (a PulseAudio null sink whose monitor is
+// the microphone): he logs on, opens a theme's sentence, hears the teacher, and records while a
+// held-out voice's reading of the same sentence plays into the microphone. The recorder stops on
+// the trailing silence, the analysis shows the five scores and the phoneme rows, and the score is
+// in the database. A mispronounced reading then scores lower. Screenshots of the practice screen
+// on each result tab and of the large mouth window are saved.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <iostream>
+#include <optional>
+
+#include "AudioTestSupport.h"
+#include "audio/SampleFiles.h"
+#include "audio/client/THalvikDLLUnit.h"
+#include "data/DDatabaseDataModule.h"
+#include "data/DatabaseOperations.h"
+#include "data/Passwords.h"
+#include "generator.h"
+#include "screens/components/CFourTabsFrame.h"
+#include "screens/components/CItemListFrame.h"
+#include "screens/components/CVirtualListViewFrame.h"
+#include "screens/feedback/RMouthDiagramFrame.h"
+#include "screens/feedback/RPronunciationFrame.h"
+#include "screens/feedback/RScoresFrame.h"
+#include "screens/feedback/RVoiceRecorderFrame.h"
+#include "screens/practice/FSpeechFrame.h"
+#include "screens/practice/FThemesFrame.h"
+#include "screens/practice/FVoicingFrame.h"
+#include "screens/practice/PracticeScreens.h"
+#include "shell/DUtilitiesDatamodule.h"
+#include "shell/ui/ShellState.h"
+#include "shell/ui/TVarnoltProgram.h"
+#include "shell/ui/TfmeLogon.h"
+#include "shell/ui/TfrmMain.h"
+
+namespace {
+
+// The sentence practised, and a reading of it with wrong sounds in most words.
+constexpr const char* kSentence = "How are you today?";
+constexpr const char* kMispronounced = "Hoo err yow tuh dye?";
+// A held-out voice of the male teacher's gender: never a training voice or a teacher.
+constexpr const char* kLearnerVoice = "en-us+m4";
+
+QString programFolder() {
+    return QStringLiteral(VARNOLT_SHARE_DIR "/");
+}
+
+// Why the build's program folder cannot run the course; empty when it can.
+QString courseMissing() {
+    const QString root = programFolder() + QStringLiteral("Data/SoundData/");
+    if (!QFileInfo::exists(root + QStringLiteral("datafiles_dat/Male")))
+        return QStringLiteral("no trained models in ") + root;
+    if (!QFileInfo::exists(root + QStringLiteral("words_dat")))
+        return QStringLiteral("no course recordings in ") + root;
+    if (!QFileInfo::exists(programFolder() + QStringLiteral("Data/varnolt.db")))
+        return QStringLiteral("no seed database in the program folder");
+    return {};
+}
+
+std::optional<std::vector<int16_t>> learnerSays(const char* text) {
+    using namespace varnolt::speechgen;
+    if (!espeakAvailable()) return std::nullopt;
+    Options options;
+    options.variation.enabled = false;
+    try {
+        return makeUtterance(text, drawParams(1, kLearnerVoice, text, 0, options), options).pcm;
+    } catch (const SynthError&) {
+        return std::nullopt;
+    }
+}
+
+// A quiet noise floor, as every real microphone hears (the idle null sink gives exact zeros).
+std::vector<qint16> noiseFloor(int count) {
+    std::vector<qint16> s(static_cast<size_t>(count));
+    uint32_t state = 12345;
+    for (qint16& x : s) {
+        int sum = 0;
+        for (int k = 0; k < 4; ++k) {
+            state = state * 1664525u + 1013904223u;
+            sum += int(state >> 24) - 128;
+        }
+        x = qint16(sum / 5);
+    }
+    return s;
+}
+
+void screenshot(QWidget* widget, const QString& name) {
+    const QString dir = qEnvironmentVariable("VARNOLT_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !widget) return;
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    EXPECT_TRUE(widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+class PracticeEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QString missing = TestSoundServerMissing();
+        if (missing.isEmpty()) missing = courseMissing();
+        if (missing.isEmpty() && !learnerSays("yes")) missing = QStringLiteral("no espeak-ng");
+        if (!missing.isEmpty()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                FAIL() << missing.toStdString();
+            GTEST_SKIP() << missing.toStdString();
+        }
+        ASSERT_TRUE(home.isValid());
+        qputenv("VARNOLT_HOME", home.path().toUtf8());
+        Passwords::SetIterationsForTesting(1000);
+        TdtmUtilities::SetMessagePresenter(
+            [this](TMessageKind, const QString&, const QString& text) { messages << text; });
+    }
+    void TearDown() override {
+        TdtmUtilities::SetMessagePresenter({});
+        Passwords::SetIterationsForTesting(0);
+        qunsetenv("VARNOLT_HOME");
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int limitMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > limitMs) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    // One attempt: Record, the reading played into the microphone over the room's noise, and
+    // the recorder left to stop by itself. True when the analysis came back.
+    bool attempt(TfmeSpeech* speech, const char* text) {
+        const auto said = learnerSays(text);
+        if (!said) return false;
+        const QString wave = home.filePath(QStringLiteral("reading.wav"));
+        const QString floor = home.filePath(QStringLiteral("floor.wav"));
+        const std::vector<qint16> noise = noiseFloor(int(said->size()) + 44100 * 6);
+        if (!WriteStudentWave(wave, int(said->size()), said->data()) ||
+            !WriteStudentWave(floor, int(noise.size()), noise.data()))
+            return false;
+        TfmeVoiceRecorder* recorder = speech->fmeVoicing->VoiceRecorder();
+        QProcess room;
+        room.start(QStringLiteral("paplay"),
+                   {QStringLiteral("-d"), QStringLiteral("vsink"), floor});
+        if (!room.waitForStarted(5000)) return false;
+        QThread::msleep(300);
+
+        const int failuresBefore = int(messages.size());
+        recorder->imgHoverRecord->Click();
+        const bool started = waitFor([&] { return recorder->Logic().Recording(); }, 10000);
+        EXPECT_TRUE(started) << "Record did not start: " << recorder->RecordReason().toStdString();
+        // Let the recorder hear the room before the learner speaks.
+        waitFor([] { return false; }, 400);
+        QProcess player;
+        player.start(QStringLiteral("paplay"),
+                     {QStringLiteral("-d"), QStringLiteral("vsink"), wave});
+        waitFor([&] { return player.state() == QProcess::NotRunning; }, 30000);
+        // The recorder stops by itself on the trailing silence, then the analysis runs.
+        const bool done = waitFor(
+            [&] {
+                return (speech->fmeVoicing->ResultsShown() && !recorder->Logic().Recording()) ||
+                       messages.size() > failuresBefore;
+            },
+            60000);
+        room.kill();
+        room.waitForFinished(5000);
+        EXPECT_EQ(int(messages.size()), failuresBefore) << messages.last().toStdString();
+        EXPECT_TRUE(done);
+        // Stopped by itself on the trailing silence: the whole reading, and not the 17 s limit.
+        const qsizetype recorded = recorder->Logic().Samples().size();
+        EXPECT_GE(recorded, qsizetype(said->size()));
+        EXPECT_LT(recorded, qsizetype(44100) * TVoiceRecorderLogic::kMaxRecordingMs / 1000);
+        return done && speech->fmeVoicing->ResultsShown();
+    }
+
+    QTemporaryDir home;
+    QStringList messages;
+};
+
+TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSaved) {
+    TVarnoltProgram program({});
+    ASSERT_TRUE(program.Start());
+    TfrmMain* main = program.MainForm();
+    main->SplashMs = 0;
+    main->RunUserManagement = [] {};
+    RegisterPracticeScreens(*main);
+    ASSERT_TRUE(main->CanShow(TDestination::Themes));
+
+    TUser learner;
+    learner.Name = QStringLiteral("Tom Learner");
+    learner.Logon = QStringLiteral("TOM");
+    learner.Email = QStringLiteral("tom@example.org");
+    learner.Male = 1;
+    learner.AccentId = dtmOperations->FindAccentId(QStringLiteral("US"));
+    ASSERT_TRUE(dtmOperations->SaveUserLocal(0, learner));
+    program.ShowMainWindow();
+    main->showNormal();
+    main->resize(1280, 900);
+    ASSERT_TRUE(waitFor([&] { return !main->tmrReg.isActive(); }, 10000));
+
+    // Log on.
+    auto* logon = qobject_cast<TfmeLogon*>(main->Frames().FindFrame(QStringLiteral("fmeLogon")));
+    ASSERT_NE(logon, nullptr);
+    logon->FillLogonList();
+    ASSERT_TRUE(logon->imgLoginClick());
+    ASSERT_EQ(dtmUtilities->CurrentUserId, learner.Id);
+    ASSERT_NE(lumeriser, nullptr);
+    ASSERT_TRUE(waitFor([] { return lumeriser->ModelState() != TModelState::Loading; }, 180000));
+    ASSERT_EQ(lumeriser->ModelState(), TModelState::Ready);
+
+    // Open the theme of the sentence, and its sentences.
+    const int itemId =
+        dtmOperations->FindThemeItemByName(QString::fromLatin1(kSentence), itSentence, 1);
+    ASSERT_GE(itemId, 0) << "the sample course has no sentence \"" << kSentence << "\"";
+    const int themeId = dtmOperations->LoadThemeItem(itemId).ThemeId;
+    main->ShowThemes(themeId);
+    auto* themes = qobject_cast<TfmeThemes*>(main->Frames().FindFrame(QStringLiteral("fmeThemes")));
+    ASSERT_NE(themes, nullptr);
+    EXPECT_EQ(themes->SelectedThemeId(), themeId);
+    screenshot(main, QStringLiteral("practice_themes"));
+    themes->fmeItemListTypes->SelectById(TfmeThemes::ExerciseSentences);
+    auto* speech = qobject_cast<TfmeSpeech*>(main->Frames().FindFrame(QStringLiteral("fmeSpeech")));
+    ASSERT_NE(speech, nullptr);
+    ASSERT_TRUE(speech->isVisible());
+    int row = -1;
+    for (int r = 0; r < speech->fmeVlvw->Records().size(); ++r)
+        if (speech->fmeVlvw->Records()[r].Key == itemId) row = r;
+    ASSERT_GE(row, 0);
+
+    // Choosing the row loads the sentence and plays the teacher; Record waits for the end.
+    speech->fmeVlvw->lvw->selectRow(row);
+    TfmeVoiceRecorder* recorder = speech->fmeVoicing->VoiceRecorder();
+    ASSERT_EQ(recorder->Item().Id, itemId);
+    EXPECT_TRUE(recorder->AnalysisMode());
+    EXPECT_EQ(recorder->Logic().RecordBlock(), TRecordBlock::TeacherFirst)
+        << "the teacher is playing";
+    ASSERT_TRUE(waitFor([&] { return recorder->Logic().RecordEnabled(); }, 30000))
+        << recorder->RecordReason().toStdString();
+
+    ASSERT_TRUE(attempt(speech, kSentence));
+    const TLumeriseResult good = lumeriser->Result;
+    std::cout << "[ scores    ] overall " << good.Overall << ", pronunciation "
+              << good.Pronunciation << ", pitch " << good.Pitch << ", timing " << good.Timing
+              << ", loudness " << good.Loudness << "\n";
+    // The five scores on the bar.
+    const int expected[] = {good.Overall, good.Pronunciation, good.Pitch, good.Timing,
+                            good.Loudness};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(speech->fmeVoicing->fmeScores->imgScore[size_t(k)]->Score(), expected[k]) << k;
+    EXPECT_GT(good.Overall, 0);
+    // The phoneme rows of the selected word.
+    TfmePronunciation* pronunciation = speech->fmeVoicing->fmePronunciation;
+    EXPECT_EQ(speech->fmeVoicing->CurrentTab(), TfmeVoicing::TabPronunciation);
+    const QList<TfmeItemListItem*> rows = pronunciation->fmeItemList->Rows();
+    EXPECT_FALSE(rows.isEmpty());
+    // The row shows the score, and the database holds it.
+    EXPECT_EQ(speech->fmeVlvw->Records()[row].Values[2], QString::number(good.Overall));
+    const TSqlRows stored = dtmOperations->Database().Query(
+        "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
+        "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
+        {learner.Id, itemId});
+    ASSERT_EQ(stored.Count(), 1);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.Int(0, k), expected[k]) << k;
+
+    // Screenshots: each result tab, and the large mouth window of a phoneme.
+    const char* tabs[] = {"pronunciation", "pitch", "timing", "loudness"};
+    for (int tab = 1; tab <= 4; ++tab) {
+        speech->fmeVoicing->fmeFourTabs->SelectTab(tab);
+        screenshot(main, QStringLiteral("practice_%1").arg(QLatin1String(tabs[tab - 1])));
+    }
+    speech->fmeVoicing->fmeFourTabs->SelectTab(1);
+    bool largeShown = false;
+    // A vowel of the selected word, so that the vowel chart shows both speakers' tracks.
+    TfmePhonemeScore* chosen = nullptr;
+    for (TfmeItemListItem* r : pronunciation->fmeItemList->Rows())
+        if (auto* phoneme = qobject_cast<TfmePhonemeScore*>(r))
+            if (!chosen || (phoneme->TeacherValue > 0 && chosen->TeacherValue <= 0))
+                chosen = phoneme;
+    ASSERT_NE(chosen, nullptr);
+    chosen->ChoosePart(TfmePhonemeScore::PartLearnerPhoneme);
+    pronunciation->ShowLargeForm = [&](TfrmLargeMouth* form) {
+        form->show();
+        waitFor([] { return false; }, 1500);  // the vowel chart's animation
+        screenshot(form, QStringLiteral("practice_large_mouth"));
+        largeShown = true;
+    };
+    pronunciation->fmeMouthDiagramimgMouthClick();
+    EXPECT_TRUE(largeShown);
+
+    // A mispronounced reading of the same sentence scores lower.
+    ASSERT_TRUE(waitFor([&] { return recorder->Logic().RecordEnabled(); }, 30000))
+        << recorder->RecordReason().toStdString();
+    ASSERT_TRUE(attempt(speech, kMispronounced));
+    const TLumeriseResult bad = lumeriser->Result;
+    std::cout << "[ scores    ] mispronounced: overall " << bad.Overall << ", pronunciation "
+              << bad.Pronunciation << "\n";
+    EXPECT_LT(bad.Overall, good.Overall);
+    EXPECT_LT(bad.Pronunciation, good.Pronunciation);
+
+    main->close();
+}
+
+}  // namespace
