@@ -80,6 +80,10 @@ TUserLog::TUserLog(TdtmDatabase* db) : database(db) {
     if (!userLog) userLog = this;
 }
 
+TUserLog::~TUserLog() {
+    if (userLog == this) userLog = nullptr;
+}
+
 TdtmDatabase* TUserLog::db() const {
     return database ? database : dtmDatabase;
 }

@@ -36,6 +36,10 @@ class TUserLog {
     // The database and the clock can be given (tests); by default the program's database and
     // the current time.
     explicit TUserLog(TdtmDatabase* database = nullptr);
+    // The program-wide pointer never outlives the log it points at.
+    ~TUserLog();
+    TUserLog(const TUserLog&) = delete;
+    TUserLog& operator=(const TUserLog&) = delete;
 
     // A user has logged on: StartTime = now, and the log-on is counted at the user's level.
     void Start();

@@ -132,6 +132,15 @@ TEST_P(LogTest, UserLogCountsLogOnsAndSecondsPerLevel) {
 
 VARNOLT_BOTH_BACKENDS(LogTest);
 
+TEST(UserLogPointer, TheFirstLogIsTheProgramsAndIsForgottenWhenDestroyed) {
+    {
+        TUserLog first;
+        TUserLog second;
+        EXPECT_EQ(userLog, &first);
+    }
+    EXPECT_EQ(userLog, nullptr);
+}
+
 TEST(ConnectionPassword, NeverInTheMessageOrTheLog) {
     QTemporaryDir home, program;
     qputenv("VARNOLT_HOME", home.path().toUtf8());
