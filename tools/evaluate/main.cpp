@@ -32,8 +32,8 @@ const char* const kUsage =
     "       varnolt-evaluate report --work DIR --out FILE [--models-note TEXT]\n"
     "\n"
     "prepare: makes the teacher word data (Torvin from espeak-ng en-us, Lessa from en-us+f2)\n"
-    "  and the attempts of the held-out voices (en-us+m4, en-us+m7, flite:rms; en-us+f4,\n"
-    "  en-us+f5, flite:slt) in\n"
+    "  and the attempts of the held-out voices (en-us+m4, en-us+m7, flite:rms, festival:kal;\n"
+    "  en-us+f4, en-us+f5, flite:slt, festival:slt_hts) in\n"
     "  WORK, with WORK/male.tsv and WORK/female.tsv for varnolt-analyse --batch and\n"
     "  WORK/manifest.tsv with the truth. DIR holds datafiles_dat/. WORK is emptied first.\n"
     "report: reads the manifest and WORK/male.jsonl, WORK/female.jsonl (the batch output)\n"
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
             o.work = opt["--work"];
             if (opt.count("--seed")) o.seed = std::stoull(opt["--seed"]);
             o.quick = !flags.empty();
-            o.genders = {{true, "Torvin", "en-us", {"en-us+m4", "en-us+m7", "flite:rms"}},
-                         {false, "Lessa", "en-us+f2", {"en-us+f4", "en-us+f5", "flite:slt"}}};
+            o.genders = {{true, "Torvin", "en-us", {"en-us+m4", "en-us+m7", "flite:rms", "festival:kal"}},
+                         {false, "Lessa", "en-us+f2", {"en-us+f4", "en-us+f5", "flite:slt", "festival:slt_hts"}}};
             std::ostringstream log;
             const auto t0 = std::chrono::steady_clock::now();
             prepare(o, log);
@@ -187,9 +187,8 @@ int main(int argc, char** argv) {
             std::ostringstream set;
             set << "teachers Torvin (espeak-ng en-us) and Lessa (en-us+f2); held-out learner "
                    "voices "
-                   "espeak-ng en-us+m4, en-us+m7 and flite rms (male models), espeak-ng en-us+f4, "
-                   "en-us+f5 "
-                   "and flite slt (female models); "
+                   "espeak-ng en-us+m4, en-us+m7, flite rms and festival kal (male models), "
+                   "espeak-ng en-us+f4, en-us+f5, flite slt and festival slt_hts (female models); "
                 << attempts.size() << " recordings (";
             bool first = true;
             for (const auto& [k, n] : kinds) {

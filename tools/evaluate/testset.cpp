@@ -14,6 +14,7 @@
 #include "analyse_session.h"
 #include "audio.h"
 #include "eval_maths.h"
+#include "festival_voice.h"
 #include "flite_voice.h"
 #include "generator.h"
 #include "phoneme_map.h"
@@ -256,8 +257,11 @@ struct Recording {
 
 Recording record(const std::string& text, const speechgen::UtteranceParams& params,
                  const speechgen::Options& options) {
-    Utterance u = speechgen::isFliteVoice(params.synth.voice)
+    const std::string& voice = params.synth.voice;
+    Utterance u = speechgen::isFliteVoice(voice)
                       ? speechgen::makeFliteUtterance(text, params, options)
+                  : speechgen::isFestivalVoice(voice)
+                      ? speechgen::makeFestivalUtterance(text, params, options)
                       : speechgen::makeUtterance(text, params, options);
     Recording r;
     r.spoken = phonemes(u);
@@ -594,8 +598,8 @@ void prepare(const PrepareOptions& o, std::ostream& log) {
                         w + "_" + std::to_string(take));
                 }
                 // Phone-string edits through the synthesiser's phoneme input (espeak-ng's
-                // mnemonics: the flite voices take none).
-                if (speechgen::isFliteVoice(voice)) continue;
+                // mnemonics: the flite and festival voices take none).
+                if (speechgen::isFliteVoice(voice) || speechgen::isFestivalVoice(voice)) continue;
                 for (const Edit& e : editsOf(t.mn)) {
                     Attempt a;
                     a.kind = e.kind;

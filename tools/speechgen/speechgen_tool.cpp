@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "audio.h"
+#include "festival_voice.h"
 #include "flite_voice.h"
 #include "generator.h"
 
@@ -185,9 +186,10 @@ int runSpeechgen(const std::vector<std::string>& args, std::ostream& out, std::o
                     const UtteranceParams p = drawParams(static_cast<uint64_t>(seed), voice,
                                                          items[item], static_cast<int>(take),
                                                          options);
-                    const Utterance u = isFliteVoice(voice)
-                                            ? makeFliteUtterance(items[item], p, options)
-                                            : makeUtterance(items[item], p, options);
+                    const Utterance u =
+                        isFliteVoice(voice)      ? makeFliteUtterance(items[item], p, options)
+                        : isFestivalVoice(voice) ? makeFestivalUtterance(items[item], p, options)
+                                                 : makeUtterance(items[item], p, options);
                     std::string tag = voice;
                     for (char& c : tag)
                         if (c == '+' || c == '/' || c == ' ' || c == ':') c = '-';
