@@ -520,20 +520,20 @@ void prepare(const PrepareOptions& o, std::ostream& log) {
                                                 : std::vector<double>{150, 180, 210, 240, 280, 320};
         for (int v = 1; v <= 10; ++v) {
             const double* fm = g.male ? kMaleVowels[v - 1] : kFemaleVowels[v - 1];
-            lumerise::synth::VowelSpec spec;
-            spec.formants = {
+            lumerise::synth::VowelSpec shape;
+            shape.formants = {
                 {fm[0], 80}, {fm[1], 100}, {fm[2], 160}, {g.male ? 3500.0 : 4200.0, 250}};
-            spec.lead = spec.tail = 0.3;
-            spec.voiced = 0.4;
-            spec.jitter = 0.005;
-            spec.shimmer = 0.03;
-            spec.noise = 6.0;
+            shape.lead = shape.tail = 0.3;
+            shape.voiced = 0.4;
+            shape.jitter = 0.005;
+            shape.shimmer = 0.03;
+            shape.noise = 6.0;
             const std::string key = "vowel" + std::to_string(v);
-            spec.f0Start = spec.f0End = g.male ? 120.0 : 210.0;
-            spec.seed = static_cast<uint32_t>(speechgen::mixSeed(o.seed, 1000 + v));
-            const std::vector<int16_t> tp = lumerise::synth::synthVowel(spec);
-            const auto start = static_cast<int64_t>(spec.lead * kRate);
-            const auto end = start + static_cast<int64_t>(spec.voiced * kRate);
+            shape.f0Start = shape.f0End = g.male ? 120.0 : 210.0;
+            shape.seed = static_cast<uint32_t>(speechgen::mixSeed(o.seed, 1000 + v));
+            const std::vector<int16_t> tp = lumerise::synth::synthVowel(shape);
+            const auto start = static_cast<int64_t>(shape.lead * kRate);
+            const auto end = start + static_cast<int64_t>(shape.voiced * kRate);
             std::string why;
             const std::vector<std::array<int, 2>> known(
                 5, {static_cast<int>(fm[0]), static_cast<int>(fm[1])});
@@ -542,8 +542,8 @@ void prepare(const PrepareOptions& o, std::ostream& log) {
                 continue;
             }
             for (double f0 : pitches) {
-                spec.f0Start = spec.f0End = f0;
-                spec.seed = static_cast<uint32_t>(
+                shape.f0Start = shape.f0End = f0;
+                shape.seed = static_cast<uint32_t>(
                     speechgen::mixSeed(o.seed, 100 * v + static_cast<int>(f0)));
                 Attempt a;
                 a.gender = gc;
@@ -560,7 +560,7 @@ void prepare(const PrepareOptions& o, std::ostream& log) {
                 a.f0 = f0;
                 a.f1 = fm[0];
                 a.f2 = fm[1];
-                const std::vector<int16_t> pcm = lumerise::synth::synthVowel(spec);
+                const std::vector<int16_t> pcm = lumerise::synth::synthVowel(shape);
                 a.samples = static_cast<int64_t>(pcm.size());
                 writeWav(work / a.file, pcm);
                 attempts.push_back(a);
