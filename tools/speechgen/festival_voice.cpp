@@ -240,36 +240,13 @@ Utterance makeFestivalUtterance(const std::string& text, const UtteranceParams& 
         throw SynthError("festival gave no mono audio for \"" + text + "\"");
     const std::vector<FliteSegment> segments = parseFestivalSegments(readAll(segPath));
 
-    Utterance out;
-    out.synthRate = rate;
-    out.synthSamples = static_cast<int64_t>(samples.size());
-    out.gender = voice->gender;
     // The same checks as flite's segments (order, inside the audio). festival's other silences
     // are labelled as its pause.
     std::vector<FliteSegment> mapped = segments;
     for (FliteSegment& s : mapped)
         if (mapFestivalPhone(s.phone, false).value_or(PhonemeMapping{}).pause) s.phone = "pau";
-    Labelling lab = labelFliteSegments(mapped, rate, out.synthSamples);
-    applyContextCodes(lab.labels);
-    out.unknown = std::move(lab.unknown);
-    out.labels = rescaleLabels(lab.labels, rate, kOutputRate, paddingSamples(options));
-    int64_t begin = 0, end = 0;
-    for (const Label& l : out.labels) {
-        if (l.code == kSilenceCode) continue;
-        if (begin == end) begin = l.start;
-        end = l.end;
-        if (l.end - l.start < kOutputRate / 100) ++out.shortLabels;
-    }
-    const std::vector<double> x =
-        postProcess(samples, rate, params, options, begin, end, out.speechRmsDb, out.noiseDb);
-    out.pcm.resize(x.size());
-    std::transform(x.begin(), x.end(), out.pcm.begin(), varnolt::tools::toPcm16);
-    // Rounding at the rate change can put the last end a sample into the padding.
-    const auto n = static_cast<int64_t>(out.pcm.size()) - paddingSamples(options);
-    for (Label& l : out.labels) {
-        l.start = std::min(l.start, n);
-        l.end = std::min(l.end, n);
-    }
+    Utterance out = finishSegmentedUtterance(samples, rate, mapped, params, options);
+    out.gender = voice->gender;
     return out;
 }
 

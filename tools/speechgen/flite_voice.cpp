@@ -273,10 +273,20 @@ Utterance makeFliteUtterance(const std::string& text, const UtteranceParams& par
             throw SynthError("flite gave no audio for \"" + text + "\"");
     }
 
+    Utterance out = finishSegmentedUtterance(samples, rate, segments, params, options);
+    out.gender = params.synth.voice == "flite:slt" ? Gender::Female : Gender::Male;
+    // The segments as phoneme-end events would mislead the espeak-ng readers; flite's events
+    // are its labels, so none are kept.
+    return out;
+#endif
+}
+
+Utterance finishSegmentedUtterance(const std::vector<int16_t>& samples, int rate,
+                                   const std::vector<FliteSegment>& segments,
+                                   const UtteranceParams& params, const Options& options) {
     Utterance out;
     out.synthRate = rate;
     out.synthSamples = static_cast<int64_t>(samples.size());
-    out.gender = params.synth.voice == "flite:slt" ? Gender::Female : Gender::Male;
     Labelling lab = labelFliteSegments(segments, rate, out.synthSamples);
     applyContextCodes(lab.labels);
     out.unknown = std::move(lab.unknown);
@@ -298,10 +308,7 @@ Utterance makeFliteUtterance(const std::string& text, const UtteranceParams& par
         l.start = std::min(l.start, n);
         l.end = std::min(l.end, n);
     }
-    // The segments as phoneme-end events would mislead the espeak-ng readers; flite's events
-    // are its labels, so none are kept.
     return out;
-#endif
 }
 
 }  // namespace varnolt::speechgen

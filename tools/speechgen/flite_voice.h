@@ -40,6 +40,14 @@ struct FliteSegment {
 Labelling labelFliteSegments(const std::vector<FliteSegment>& segments, int rate,
                              int64_t audioLength);
 
+// The utterance of samples at rate said by a synthesiser that reports segments (flite,
+// festival): labels checked and given their context codes, then post-processed like
+// makeUtterance (44.1 kHz, filters, level, padding, noise). synthRate, synthSamples and
+// unknown are filled; the caller sets the gender.
+Utterance finishSegmentedUtterance(const std::vector<int16_t>& samples, int rate,
+                                   const std::vector<FliteSegment>& segments,
+                                   const UtteranceParams& params, const Options& options);
+
 // Says text with a flite voice and post-processes it like makeUtterance: variation (pitch mean
 // and range through the voice's target pitch, rate through its duration stretch; level, noise
 // and filters as for espeak-ng), 44.1 kHz, padding, noise floor. params.synth.voice names the
