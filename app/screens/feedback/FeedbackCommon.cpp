@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "audio/client/TPhonemeInformationUnit.h"
+#include "screens/components/SkinPictures.h"
 #include "data/DatabaseOperations.h"
 #include "shell/DUtilitiesDatamodule.h"
 
@@ -59,6 +60,19 @@ QWidget* MakePanel(QWidget* parent, const QString& name, const QColor& colour) {
     p.setColor(QPalette::Window, colour);
     panel->setPalette(p);
     return panel;
+}
+
+QWidget* MakeDivider(QWidget* parent) {
+    QWidget* d = MakePanel(parent, QString(), SkinColour(TSkinColour::Divider));
+    d->setFixedWidth(2);
+    return d;
+}
+
+void PaintCell(QWidget* cell, const QColor& colour, bool fill) {
+    cell->setAutoFillBackground(fill);
+    QPalette p = cell->palette();
+    p.setColor(QPalette::Window, colour);
+    cell->setPalette(p);
 }
 
 QFont StandardFont() {

@@ -38,6 +38,10 @@ int SkinValue(const char* key, int defaultValue);
 
 // A plain panel with a solid background colour.
 QWidget* MakePanel(QWidget* parent, const QString& name, const QColor& colour);
+// The thin vertical line between the cells of a result row.
+QWidget* MakeDivider(QWidget* parent);
+// Gives a row cell a background colour, or lets the row's own show through (fill false).
+void PaintCell(QWidget* cell, const QColor& colour, bool fill);
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text);
 // The program's standard text font.
 QFont StandardFont();

@@ -31,20 +31,6 @@ QWidget* MakeSyllableCell(QWidget* parent, const QString& name, TImageHover** bu
     return cell;
 }
 
-namespace {
-QWidget* divider(QWidget* parent) {
-    QWidget* d = MakePanel(parent, QString(), SkinColour(TSkinColour::Divider));
-    d->setFixedWidth(2);
-    return d;
-}
-void paintCell(QWidget* cell, const QColor& colour, bool fill) {
-    cell->setAutoFillBackground(fill);
-    QPalette p = cell->palette();
-    p.setColor(QPalette::Window, colour);
-    cell->setPalette(p);
-}
-}  // namespace
-
 TfmeComparisonItem::TfmeComparisonItem(QWidget* parent) : TfmeItemListItem(parent) {
     setFixedHeight(30);
     auto* layout = new QHBoxLayout(this);
@@ -54,25 +40,25 @@ TfmeComparisonItem::TfmeComparisonItem(QWidget* parent) : TfmeItemListItem(paren
     lblWord->setFixedWidth(140);
     lblWord->setContentsMargins(6, 0, 0, 0);
     layout->addWidget(lblWord);
-    layout->addWidget(divider(this));
+    layout->addWidget(MakeDivider(this));
     pnlUserSyllable = MakeSyllableCell(this, QStringLiteral("pnlUserSyllable"),
                                        &imgHoverUserSyllable, &lblUserSyllable);
     layout->addWidget(pnlUserSyllable);
-    layout->addWidget(divider(this));
+    layout->addWidget(MakeDivider(this));
     pnlTeacherSyllable = MakeSyllableCell(this, QStringLiteral("pnlTeacherSyllable"),
                                           &imgHoverTeacherSyllable, &lblTeacherSyllable);
     layout->addWidget(pnlTeacherSyllable);
-    layout->addWidget(divider(this));
+    layout->addWidget(MakeDivider(this));
     imgStudent = new TScoreBar(this);
     imgStudent->setObjectName(QStringLiteral("imgStudent"));
     imgStudent->setFixedWidth(130);
     layout->addWidget(imgStudent);
-    layout->addWidget(divider(this));
+    layout->addWidget(MakeDivider(this));
     imgTeacher = new TScoreBar(this);
     imgTeacher->setObjectName(QStringLiteral("imgTeacher"));
     imgTeacher->setFixedWidth(130);
     layout->addWidget(imgTeacher);
-    layout->addWidget(divider(this));
+    layout->addWidget(MakeDivider(this));
     lblComments = MakeLabel(this, QStringLiteral("lblComments"), QString());
     layout->addWidget(lblComments, 1);
 
@@ -115,9 +101,9 @@ void TfmeComparisonItem::SetRow(const QString& wordText, const QString& syllable
 
 void TfmeComparisonItem::ChooseSide(int chosen) {
     side = chosen;
-    paintCell(pnlUserSyllable, palette().color(QPalette::Window), false);
-    paintCell(pnlTeacherSyllable, palette().color(QPalette::Window), false);
-    paintCell(chosen == 0 ? pnlUserSyllable : pnlTeacherSyllable,
+    PaintCell(pnlUserSyllable, palette().color(QPalette::Window), false);
+    PaintCell(pnlTeacherSyllable, palette().color(QPalette::Window), false);
+    PaintCell(chosen == 0 ? pnlUserSyllable : pnlTeacherSyllable,
               SkinColour(TSkinColour::Highlight), true);
     Select();
 }

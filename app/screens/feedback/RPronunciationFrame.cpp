@@ -14,11 +14,6 @@
 #include "screens/feedback/RMouthDiagramFrame.h"
 
 namespace {
-QWidget* divider(QWidget* parent) {
-    QWidget* d = MakePanel(parent, QString(), SkinColour(TSkinColour::Divider));
-    d->setFixedWidth(2);
-    return d;
-}
 
 QWidget* phonemeCell(QWidget* parent, const QString& name, const QString& hint, TImageHover** play,
                      TPictureBox** picture) {
@@ -41,12 +36,6 @@ QWidget* phonemeCell(QWidget* parent, const QString& name, const QString& hint, 
     return cell;
 }
 
-void paintCell(QWidget* cell, const QColor& colour, bool fill) {
-    cell->setAutoFillBackground(fill);
-    QPalette p = cell->palette();
-    p.setColor(QPalette::Window, colour);
-    cell->setPalette(p);
-}
 }  // namespace
 
 TfmePhonemeScore::TfmePhonemeScore(QWidget* parent) : TfmeItemListItem(parent) {
@@ -58,27 +47,27 @@ TfmePhonemeScore::TfmePhonemeScore(QWidget* parent) : TfmeItemListItem(parent) {
     lblWord->setFixedWidth(140);
     lblWord->setContentsMargins(6, 0, 0, 0);
     layout->addWidget(lblWord);
-    layout->addWidget(divider(this));
+    layout->addWidget(MakeDivider(this));
     pnlUserSyllable = MakeSyllableCell(this, QStringLiteral("pnlUserSyllable"),
                                        &imgHoverUserSyllable, &lblUserSyllable);
     layout->addWidget(pnlUserSyllable);
-    layout->addWidget(divider(this));
+    layout->addWidget(MakeDivider(this));
     pnlTeacherSyllable = MakeSyllableCell(this, QStringLiteral("pnlTeacherSyllable"),
                                           &imgHoverTeacherSyllable, &lblTeacherSyllable);
     layout->addWidget(pnlTeacherSyllable);
-    layout->addWidget(divider(this));
+    layout->addWidget(MakeDivider(this));
     pnlPhonemeStudent = phonemeCell(
         this, QStringLiteral("pnlPhonemeStudent"),
         QStringLiteral("Student Phoneme: Click on the picture on the right for more detail."),
         &imgHoverPlayStudentPhnm, &imgPhnmStudent);
     layout->addWidget(pnlPhonemeStudent);
-    layout->addWidget(divider(this));
+    layout->addWidget(MakeDivider(this));
     pnlPhonemeTeacher = phonemeCell(
         this, QStringLiteral("pnlPhonemeTeacher"),
         QStringLiteral("Teacher Phoneme: : Click on the picture on the right for more detail."),
         &imgHoverPlayPhonemeTeacher, &imgPhnmTeacher);
     layout->addWidget(pnlPhonemeTeacher);
-    layout->addWidget(divider(this));
+    layout->addWidget(MakeDivider(this));
     imgScore = new TScoreBar(this);
     imgScore->setObjectName(QStringLiteral("imgScore"));
     imgScore->setFixedWidth(106);
@@ -141,13 +130,13 @@ void TfmePhonemeScore::SetRow(const QString& wordText, const QString& syllableTe
 
 void TfmePhonemeScore::ChoosePart(int part) {
     const QColor parent = palette().color(QPalette::Window);
-    paintCell(pnlPhonemeStudent, parent, false);
-    paintCell(pnlPhonemeTeacher, parent, false);
+    PaintCell(pnlPhonemeStudent, parent, false);
+    PaintCell(pnlPhonemeTeacher, parent, false);
     ChosenPart = part;
     if (part == PartTeacherPhoneme)
-        paintCell(pnlPhonemeTeacher, SkinColour(TSkinColour::Highlight), true);
+        PaintCell(pnlPhonemeTeacher, SkinColour(TSkinColour::Highlight), true);
     if (part == PartLearnerPhoneme)
-        paintCell(pnlPhonemeStudent, SkinColour(TSkinColour::Highlight), true);
+        PaintCell(pnlPhonemeStudent, SkinColour(TSkinColour::Highlight), true);
     Select();
 }
 
