@@ -67,11 +67,139 @@ int heardPlace(const Lesson& l, const Attempt& a, const JsonValue& j) {
     return own ? a.place : 3 - a.place;
 }
 
+// Median F2 of the first vowel track of an analysis, if any.
+std::optional<double> firstVowelF2(const JsonValue& j) {
+    const auto& tracks = j["vowelTracks"].items;
+    if (tracks.empty()) return std::nullopt;
+    std::vector<double> f2;
+    for (const JsonValue& pt : tracks[0]["user"].items)
+        if (pt.items.size() >= 2 && pt.items[1].num() > 0) f2.push_back(pt.items[1].num());
+    return median(f2);
+}
+
+// The real-speech check: a person's recordings against their own word and near words.
+std::string realSpeechSection(const std::vector<Scored>& real,
+                              std::vector<std::array<std::string, 4>>& summary) {
+    std::ostringstream s;
+    if (real.empty()) return "";
+    const auto ok = [](const Scored& x) { return (*x.j)["ok"].boolean; };
+    const auto total = [](const Scored& x) { return (*x.j)["totalScore"].num(); };
+    s << "## Real speech (a person's recordings, checking only)\n\n"
+         "Debian's ktuberling-data: English words said by one person (the package's "
+         "`sounds/en/*.ogg`, fetched at evaluation time, never committed, never trained on). "
+         "Each recording is analysed as it is against the teacher's data for its own word and for "
+         "real words one sound away (made here by the teacher voice), with the male models "
+         "(Torvin) and with the female models (Lessa). Pairs: the right word's score against a "
+         "near word's score on the same recording, ties half; a pair where either analysis "
+         "failed counts as lost. Failed analyses of the right word count as score 0 in the "
+         "mean.\n\n"
+         "| models | recordings | analysed | right word, mean score | scored 20 or less | pairs | "
+         "right word higher | main-vowel F2 moves > 30 % |\n|---|---|---|---|---|---|---|---|\n";
+    struct Tally {
+        std::map<std::string, const Scored*> right;               // by recording
+        std::map<std::string, std::vector<const Scored*>> near;  // by recording
+    };
+    std::map<char, Tally> byGender;
+    for (const Scored& x : real) {
+        Tally& t = byGender[x.a->gender];
+        if (x.a->kind == "real")
+            t.right[x.a->pair] = &x;
+        else
+            t.near[x.a->pair].push_back(&x);
+    }
+    std::map<std::string, std::map<char, std::string>> perWord;
+    std::map<int, std::array<double, 3>> perCode;  // count, heard right, score sum (both models)
+    for (const char g : {'M', 'F'}) {
+        const auto it = byGender.find(g);
+        if (it == byGender.end()) continue;
+        const Tally& t = it->second;
+        std::vector<double> rightScores;
+        size_t analysed = 0, floor = 0, pairs = 0, moved = 0, compared = 0;
+        double won = 0.0;
+        for (const auto& [rec, r] : t.right) {
+            const double rs = ok(*r) ? total(*r) : 0.0;
+            rightScores.push_back(rs);
+            analysed += ok(*r) ? 1 : 0;
+            floor += ok(*r) && rs <= 20.0 ? 1 : 0;
+            std::string cell = ok(*r) ? fmt(rs, 0) : std::string("failed");
+            const auto nit = t.near.find(rec);
+            std::vector<double> f2s;
+            if (ok(*r))
+                if (auto f = firstVowelF2(*r->j)) f2s.push_back(*f);
+            if (nit != t.near.end()) {
+                std::vector<std::string> nears;
+                for (const Scored* n : nit->second) {
+                    ++pairs;
+                    if (ok(*r) && ok(*n)) {
+                        won += total(*r) > total(*n) ? 1.0 : total(*r) == total(*n) ? 0.5 : 0.0;
+                        if (auto f = firstVowelF2(*n->j)) f2s.push_back(*f);
+                    }
+                    nears.push_back(n->a->word.substr(3) + " " +
+                                    (ok(*n) ? fmt(total(*n), 0) : std::string("failed")));
+                }
+                std::string joined;
+                for (const std::string& n : nears) joined += (joined.empty() ? "" : ", ") + n;
+                cell += " (" + joined + ")";
+            }
+            if (f2s.size() >= 2) {
+                ++compared;
+                const auto [lo, hi] = std::minmax_element(f2s.begin(), f2s.end());
+                if (*hi > 1.3 * *lo) {
+                    ++moved;
+                    cell += " F2 " + fmt(*lo, 0) + "–" + fmt(*hi, 0);
+                }
+            }
+            perWord[r->a->said][g] = cell;
+            if (!ok(*r)) continue;
+            const auto& ph = (*r->j)["phonemes"].items;
+            for (const JsonValue& p : ph) {
+                if (p["code"].kind == JsonValue::Kind::Null) continue;
+                const int code = static_cast<int>(p["code"].num());
+                auto& c = perCode[code];
+                c[0] += 1;
+                c[1] += plainCode(static_cast<int>(p["heard"].num(-100))) == plainCode(code);
+                c[2] += p["score"].num();
+            }
+        }
+        const auto m = mean(rightScores);
+        const std::optional<double> share =
+            pairs ? std::optional<double>(won / static_cast<double>(pairs)) : std::nullopt;
+        s << "| " << (g == 'M' ? "male" : "female") << " | " << t.right.size() << " | "
+          << analysed << " | **" << fmt(m, 1) << "** | " << floor << " | " << pairs << " | **"
+          << pct(share) << "** | " << moved << " of " << compared << " |\n";
+        const std::string who = g == 'M' ? " (male models)" : " (female models)";
+        summary.push_back({"Real speech: right word above a near word" + who, "≥ 80 %",
+                           pct(share), share ? target(*share >= 0.80) : "–"});
+        summary.push_back({"Real speech: right word's mean score" + who, "≥ 75", fmt(m, 1),
+                           m ? target(*m >= 75.0) : "–"});
+    }
+    s << "\n\"Main-vowel F2 moves\": the median F2 of the first vowel of the same recording, "
+         "compared across the words it was scored against; a spread over 30 % means the measured "
+         "vowel depends on the word expected rather than on what was said.\n\n"
+         "Heard equals expected, per phoneme (the right word's analyses, both models; the stops, "
+         "the flap and the other codes the engine does not judge are always heard as expected):"
+         "\n\n| code | phonemes | heard = expected | mean score |\n|---|---|---|---|\n";
+    for (const auto& [code, c] : perCode)
+        s << "| " << code << (neverJudged(code) ? " (not judged)" : "") << " | " << c[0] << " | "
+          << pct(c[1] / c[0]) << " | " << fmt(c[2] / c[0], 1) << " |\n";
+    s << "\nPer word: the right word's score, then the near words' (male models | female "
+         "models).\n\n| word | male models | female models |\n|---|---|---|\n";
+    for (const auto& [word, cells] : perWord) {
+        const auto cell = [&](char g) {
+            const auto it = cells.find(g);
+            return it == cells.end() ? std::string("–") : it->second;
+        };
+        s << "| " << word << " | " << cell('M') << " | " << cell('F') << " |\n";
+    }
+    s << "\n";
+    return s.str();
+}
+
 }  // namespace
 
 void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
                  const std::map<std::string, JsonValue>& analyses, const ReportContext& ctx) {
-    std::vector<Scored> done;
+    std::vector<Scored> done, real;
     size_t missing = 0;
     for (const Attempt& a : attempts) {
         const auto it = analyses.find(a.file);
@@ -79,7 +207,8 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
             ++missing;
             continue;
         }
-        done.push_back({&a, &it->second});
+        // The person's recordings stay out of every synthetic figure.
+        (a.kind == "real" || a.kind == "realnear" ? real : done).push_back({&a, &it->second});
     }
     const auto ok = [](const Scored& s) { return (*s.j)["ok"].boolean; };
     const auto of = [&](const std::function<bool(const Attempt&)>& pick) {
@@ -536,7 +665,12 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
         speedSec << ". Peak memory and loading are measured by the benchmarks (bench/).\n\n";
     }
 
-    out << "## Summary against the targets (synthetic, held-out voices)\n\n| figure | target | "
+    std::vector<std::array<std::string, 4>> realSummary;
+    const std::string realSec = realSpeechSection(real, realSummary);
+    summary.insert(summary.end(), realSummary.begin(), realSummary.end());
+
+    out << "## Summary against the targets (synthetic, held-out voices; real speech where it "
+           "says so)\n\n| figure | target | "
            "measured | "
            "|\n|---|---|---|---|\n";
     for (const auto& r : summary)
@@ -567,7 +701,7 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
         }
     }
     out << pitchSec.str() << formSec.str() << wordSec.str() << ctx.framesSection << segSec.str()
-        << misSec.str() << totSec.str() << pairSec.str() << speedSec.str();
+        << misSec.str() << totSec.str() << pairSec.str() << realSec << speedSec.str();
     out << "## What limits these figures\n\n"
            "- The voices are synthetic: held-out espeak-ng variants share the synthesiser, its "
            "phoneme timing rules and much of its spectral character with the training voices, so "
