@@ -67,6 +67,12 @@ int heardPlace(const Lesson& l, const Attempt& a, const JsonValue& j) {
     return own ? a.place : 3 - a.place;
 }
 
+int firstVowel(const std::vector<int>& codes) {
+    for (int c : codes)
+        if (c > 0) return c;
+    return 0;
+}
+
 // Median F2 of the first vowel track of an analysis, if any.
 std::optional<double> firstVowelF2(const JsonValue& j) {
     const auto& tracks = j["vowelTracks"].items;
@@ -132,7 +138,9 @@ std::string realSpeechSection(const std::vector<Scored>& real,
                     ++pairs;
                     if (ok(*r) && ok(*n)) {
                         won += total(*r) > total(*n) ? 1.0 : total(*r) == total(*n) ? 0.5 : 0.0;
-                        if (auto f = firstVowelF2(*n->j)) f2s.push_back(*f);
+                        // Only a word expecting the same first vowel should measure the same.
+                        if (firstVowel(n->a->expected) == firstVowel(r->a->expected))
+                            if (auto f = firstVowelF2(*n->j)) f2s.push_back(*f);
                     }
                     nears.push_back(n->a->word.substr(3) + " " +
                                     (ok(*n) ? fmt(total(*n), 0) : std::string("failed")));
@@ -174,8 +182,9 @@ std::string realSpeechSection(const std::vector<Scored>& real,
                            m ? target(*m >= 75.0) : "–"});
     }
     s << "\n\"Main-vowel F2 moves\": the median F2 of the first vowel of the same recording, "
-         "compared across the words it was scored against; a spread over 30 % means the measured "
-         "vowel depends on the word expected rather than on what was said.\n\n"
+         "compared across the words it was scored against that expect the same first vowel; a spread "
+         "over 30 % means the measured vowel depends on the word expected rather than on what was "
+         "said.\n\n"
          "Heard equals expected, per phoneme (the right word's analyses, both models; the stops, "
          "the flap and the other codes the engine does not judge are always heard as expected):"
          "\n\n| code | phonemes | heard = expected | mean score |\n|---|---|---|---|\n";
