@@ -718,9 +718,16 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
            "clean than a swapped word or a one-phone edit.\n"
            "- The truth is the synthesiser's own segment timing, which is itself approximate "
            "(phonemes it gives no time, shared starts).\n"
-           "- The teacher word data are made here by the engine from a training voice's recording, "
+           "- The teacher word data are made here by the engine from a teacher voice's recording, "
            "in two passes (labels for the phonemes, the engine's own loudness, pitch and vowel "
-           "tracks).\n";
+           "tracks).\n"
+           "- The stops (p b t d k g) are not judged in whole words. Judging a word-initial stop's "
+           "voicing with the minimal-pair lessons' onset test (and a word-final one's with their "
+           "periodic-share test) was tried on the quick set: a stop said with the wrong voicing "
+           "scored below a correctly said one with AUC 0.51 (chance), while 25 % of correctly "
+           "said stops fell below the pass mark (36 % of the initial ones). The tests measure "
+           "the voicing onset of the whole utterance, which word detection and the synthesiser's "
+           "timing move as much as the voicing does; the trial was not kept.\n";
     if (!ctx.notes.empty()) out << "\n## Notes of the preparation\n\n" << ctx.notes;
 }
 
