@@ -12,10 +12,15 @@
 #include <string>
 
 #include "eval_maths.h"
+#include "phoneme_codes.h"
 
 namespace varnolt::evaluate {
 
 namespace {
+
+using varnolt::tools::judgedCode;
+using varnolt::tools::plainCode;
+using varnolt::tools::samePhoneme;
 
 constexpr double kRate = 44100.0;
 constexpr double kPassMark = 60.0;
@@ -45,12 +50,6 @@ std::vector<double> phonemeScores(const JsonValue& j) {
     return s;
 }
 
-// The codes the engine never judges: they always score 100 with their own code as heard.
-bool neverJudged(int code) {
-    return (code <= -1 && code >= -6) || code == -20 || code == -21 || code == -23 || code == -25 ||
-           code == -32 || code == -33 || code == -34 || code == -35;
-}
-
 // Which word of the lesson (1 or 2) the engine heard in a lesson attempt.
 int heardPlace(const Lesson& l, const Attempt& a, const JsonValue& j) {
     const auto& ph = j["phonemes"].items;
@@ -60,10 +59,9 @@ int heardPlace(const Lesson& l, const Attempt& a, const JsonValue& j) {
     const size_t at = lead ? 0 : t;
     if (at >= ph.size()) return 3 - a.place;
     const int heard = static_cast<int>(ph[at]["heard"].num(-100));
-    if (plainCode(heard) == plainCode(l.firstCode)) return 1;
-    if (plainCode(heard) == plainCode(l.secondCode)) return 2;
-    const bool own =
-        t - lead < a.expected.size() && plainCode(heard) == plainCode(a.expected[t - lead]);
+    if (samePhoneme(heard, l.firstCode)) return 1;
+    if (samePhoneme(heard, l.secondCode)) return 2;
+    const bool own = t - lead < a.expected.size() && samePhoneme(heard, a.expected[t - lead]);
     return own ? a.place : 3 - a.place;
 }
 
@@ -438,6 +436,9 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
     {
         // Phonemes of correct attempts said as the teacher said them.
         std::map<int, std::vector<double>> negByCode;
+        // By the code as the teacher said it: ʍ and ç are unjudged though their plain w and j
+        // are judged.
+        std::vector<double> negJudged;
         for (const Scored& s : of(kindIs({"correct"}))) {
             if (!ok(s) || !s.a->wrong.empty()) continue;
             const std::vector<double> sc = phonemeScores(*s.j);
@@ -445,6 +446,7 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
             for (size_t k = 0; k < sc.size(); ++k) {
                 negatives.push_back(sc[k]);
                 negByCode[plainCode(s.a->expected[k])].push_back(sc[k]);
+                if (judgedCode(s.a->expected[k])) negJudged.push_back(sc[k]);
             }
         }
         misSec << "## Mispronunciation detection (synthetic, held-out voices)\n\nA wrong phoneme "
@@ -459,9 +461,7 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
                   "the pass mark 60.\n\n| attempts | wrong phonemes | AUC | recall at 60 |\n"
                   "|---|---|---|---|\n";
         std::map<int, std::vector<double>> posByCode;
-        std::vector<double> allPos, swapPos, allJudged, swapJudged, negJudged;
-        for (const auto& [code, v] : negByCode)
-            if (!neverJudged(code)) negJudged.insert(negJudged.end(), v.begin(), v.end());
+        std::vector<double> allPos, swapPos, allJudged, swapJudged;
         const std::pair<const char*, std::vector<const char*>> sets[] = {
             {"real-word swaps", {"swap"}},
             {"consonant substitution", {"sub"}},
@@ -481,7 +481,7 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
                 for (int k : s.a->wrong) {
                     if (k < 0 || static_cast<size_t>(k) >= sc.size()) continue;
                     pos.push_back(sc[static_cast<size_t>(k)]);
-                    if (!neverJudged(s.a->expected[static_cast<size_t>(k)])) {
+                    if (judgedCode(s.a->expected[static_cast<size_t>(k)])) {
                         allJudged.push_back(sc[static_cast<size_t>(k)]);
                         if (s.a->kind == std::string("swap"))
                             swapJudged.push_back(sc[static_cast<size_t>(k)]);
