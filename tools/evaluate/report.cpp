@@ -163,7 +163,7 @@ std::string realSpeechSection(const std::vector<Scored>& real,
                 const int code = static_cast<int>(p["code"].num());
                 auto& c = perCode[code];
                 c[0] += 1;
-                c[1] += plainCode(static_cast<int>(p["heard"].num(-100))) == plainCode(code);
+                c[1] += samePhoneme(static_cast<int>(p["heard"].num(-100)), code);
                 c[2] += p["score"].num();
             }
         }
@@ -187,7 +187,7 @@ std::string realSpeechSection(const std::vector<Scored>& real,
          "the flap and the other codes the engine does not judge are always heard as expected):"
          "\n\n| code | phonemes | heard = expected | mean score |\n|---|---|---|---|\n";
     for (const auto& [code, c] : perCode)
-        s << "| " << code << (neverJudged(code) ? " (not judged)" : "") << " | " << c[0] << " | "
+        s << "| " << code << (judgedCode(code) ? "" : " (not judged)") << " | " << c[0] << " | "
           << pct(c[1] / c[0]) << " | " << fmt(c[2] / c[0], 1) << " |\n";
     s << "\nPer word: the right word's score, then the near words' (male models | female "
          "models).\n\n| word | male models | female models |\n|---|---|---|\n";

@@ -18,6 +18,7 @@
 #include "flite_voice.h"
 #include "generator.h"
 #include "phoneme_map.h"
+#include "phoneme_codes.h"
 #include "realspeech.h"
 #include "synth_vowel.h"
 
@@ -342,8 +343,8 @@ bool makeTeacher(tools::AnalyseSession& session, const std::string& dataRoot, co
     return true;
 }
 
-// Minimum number of substituted, added or dropped phonemes between two code strings (plain
-// codes).
+// Minimum number of substituted, added or dropped phonemes between two code strings
+// (a context form counts as its phoneme).
 size_t editDistance(const std::vector<int>& a, const std::vector<int>& b) {
     std::vector<size_t> row(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -353,7 +354,7 @@ size_t editDistance(const std::vector<int>& a, const std::vector<int>& b) {
         for (size_t j = 1; j <= b.size(); ++j) {
             const size_t up = row[j];
             row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                               diag + (plainCode(a[i - 1]) == plainCode(b[j - 1]) ? 0 : 1)});
+                               diag + (tools::samePhoneme(a[i - 1], b[j - 1]) ? 0 : 1)});
             diag = up;
         }
     }
