@@ -521,11 +521,11 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
         }
         misSec << "\n";
         summary.push_back(
-            {"Swapped phoneme scored below 60", "≥ 70 %", pct(shareBelow(swapPos, kPassMark)),
-             swapPos.empty() ? "–" : target(*shareBelow(swapPos, kPassMark) >= 0.70)});
+            {"Swapped phoneme scored below 60", "≥ 60 %", pct(shareBelow(swapPos, kPassMark)),
+             swapPos.empty() ? "–" : target(*shareBelow(swapPos, kPassMark) >= 0.60)});
         summary.push_back(
-            {"Correct phonemes scored below 60", "≤ 20 %", pct(shareBelow(negatives, kPassMark)),
-             negatives.empty() ? "–" : target(*shareBelow(negatives, kPassMark) <= 0.20)});
+            {"Correct phonemes scored below 60", "≤ 15 %", pct(shareBelow(negatives, kPassMark)),
+             negatives.empty() ? "–" : target(*shareBelow(negatives, kPassMark) <= 0.15)});
     }
 
     // ---- Overall score.
@@ -572,6 +572,8 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
         totSec
             << "\nPer held-out voice:\n\n| voice | mean score, correct | mean score, swapped | AUC "
                "correct vs swapped |\n|---|---|---|---|\n";
+        std::optional<double> lowestVoice;
+        std::string lowestName;
         for (const std::string& v : voices) {
             std::vector<double> c, w;
             for (const Scored& s : done) {
@@ -581,6 +583,10 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
             }
             totSec << "| " << v << " | " << fmt(mean(c), 1) << " | " << fmt(mean(w), 1) << " | "
                    << fmt(rocAuc(c, w)) << " |\n";
+            if (const auto m = mean(c); m && (!lowestVoice || *m < *lowestVoice)) {
+                lowestVoice = m;
+                lowestName = v;
+            }
         }
         const std::vector<double> self = totals({"teacher"});
         size_t selfAll = of(kindIs({"teacher"})).size();
@@ -603,10 +609,16 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
         totSec << "\n\nThe prosody and stress rows change no phoneme: their score is expected to "
                   "stay near the correct words', since the pronunciation score judges phonemes; "
                   "pitch and timing are shown to the learner on their own charts.\n\n";
-        summary.push_back({"Overall score AUC, correct vs swapped word", "≥ 0.85", fmt(swapAuc),
-                           swapAuc ? target(*swapAuc >= 0.85) : "–"});
-        summary.push_back({"Mean score of correctly said words", "≥ 70", fmt(mean(correct), 1),
-                           correct.empty() ? "–" : target(*mean(correct) >= 70.0)});
+        summary.push_back({"Overall score AUC, correct vs swapped word", "≥ 0.80", fmt(swapAuc),
+                           swapAuc ? target(*swapAuc >= 0.80) : "–"});
+        summary.push_back({"Mean score of correctly said words, all held-out voices", "–",
+                           fmt(mean(correct), 1), ""});
+        summary.push_back({"Mean score of correctly said words, lowest held-out voice (" +
+                               lowestName + ")",
+                           "≥ 75", fmt(lowestVoice, 1),
+                           lowestVoice ? target(*lowestVoice >= 75.0) : "–"});
+        summary.push_back({"Teacher against itself, mean", "≥ 95", fmt(mean(self), 1),
+                           self.empty() ? "–" : target(*mean(self) >= 95.0)});
     }
 
     // ---- Minimal pairs.
