@@ -701,9 +701,13 @@ void viterbiTrajVowel(const Mat& freq1, const Mat& rad1, bool male, const Mat& f
     startF[0] = inside(m0, g.f1ClampLo, g.f1ClampHi)   ? m0
                 : inside(m1, g.f1ClampLo, g.f1ClampHi) ? m1
                                                        : 500.0;
-    startF[1] = inside(m1, g.f2ClampLo, g.f2ClampHi)   ? m1
-                : inside(m0, g.f2ClampLo, g.f2ClampHi) ? m0
-                                                       : g.f2Default;
+    // The lowest pole stands in for F2 only when F1 did not take it: with the male F2 range
+    // reaching down to 400 Hz, an F1 start would otherwise also be F2's, and the search would
+    // hold F2 on F1's frequency until a jump paid off.
+    startF[1] = inside(m1, g.f2ClampLo, g.f2ClampHi) ? m1
+                : inside(m0, g.f2ClampLo, g.f2ClampHi) && m0 > startF[0] * kTwinRatio
+                    ? m0
+                    : g.f2Default;
     startF[2] = m2;
 
     Mat raw(3, n, 0.0);

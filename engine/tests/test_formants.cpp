@@ -589,6 +589,34 @@ TEST(Formants, TwinOfTheFirstFormantIsNeverTheSecond) {
     }
 }
 
+TEST(Formants, SecondFormantNeverStartsOnTheFirst) {
+    // A male vowel whose F2 pole is too weak for the first-order set in its first frames (the
+    // set holds F1 and then only poles above the F2 range), as at the release of a consonant.
+    // F2 starts from the neutral value, not from the lowest pole, which F1 has taken.
+    const int n = 40;
+    Mat f1(5, n), r1(5, n, 0.95), f2(5, n), r2(5, n, 0.95);
+    for (int t = 0; t < n; ++t) {
+        const bool onset = t < 5;
+        const double a[5] = {500, onset ? 2800.0 : 1500.0, onset ? 3300.0 : 2500.0, 3900, 4300};
+        const double b[5] = {505, onset ? 2850.0 : 1520.0, onset ? 3350.0 : 2550.0, 3950, 4350};
+        for (int k = 0; k < 5; ++k) {
+            f1[k][t] = a[k];
+            f2[k][t] = b[k];
+        }
+    }
+    std::vector<int> s, e;
+    for (int t = 0; t < n; ++t) {
+        s.push_back(1 + 92 * t);
+        e.push_back(221 + 92 * t);
+    }
+    IMat prior(1, 2);
+    prior[0][0] = 500;
+    prior[0][1] = 1500;
+    Mat raw, out(3, n);
+    viterbiTrajVowel(f1, r1, true, f2, r2, prior, IVec(s.data(), n), IVec(e.data(), n), raw, out);
+    for (int t = 5; t < n; ++t) EXPECT_NEAR(raw[1][t], 1500, 30) << "frame " << t;
+}
+
 TEST(Formants, ShortTracksShrinkTowardsTheirMean) {
     // Three frames: no edge jump reaches the thresholds, so only the shrinking acts on F1.
     const double f1v[] = {300, 300, 330, 1500, 1500, 1500, 2500, 2500, 2500, 3500, 3500, 3500};
