@@ -113,6 +113,7 @@ std::string realSpeechSection(const std::vector<Scored>& real,
     }
     std::map<std::string, std::map<char, std::string>> perWord;
     std::map<int, std::array<double, 3>> perCode;  // count, heard right, score sum (both models)
+    std::optional<double> speakerPitch;
     for (const char g : {'M', 'F'}) {
         const auto it = byGender.find(g);
         if (it == byGender.end()) continue;
@@ -168,6 +169,14 @@ std::string realSpeechSection(const std::vector<Scored>& real,
             }
         }
         const auto m = mean(rightScores);
+        if (g == 'M') {
+            // Whose voice it is, from the pitch the male models measured.
+            std::vector<double> pitches;
+            for (const auto& [rec, r] : t.right)
+                if (ok(*r))
+                    if (const auto p = median((*r->j)["userPitch"].numbers())) pitches.push_back(*p);
+            speakerPitch = median(pitches);
+        }
         const std::optional<double> share =
             pairs ? std::optional<double>(won / static_cast<double>(pairs)) : std::nullopt;
         s << "| " << (g == 'M' ? "male" : "female") << " | " << t.right.size() << " | "
@@ -179,6 +188,11 @@ std::string realSpeechSection(const std::vector<Scored>& real,
         summary.push_back({"Real speech: right word's mean score" + who, "≥ 75", fmt(m, 1),
                            m ? target(*m >= 75.0) : "–"});
     }
+    const bool manly = speakerPitch && *speakerPitch < 165.0;
+    s << "\nThe speaker's median pitch (male models): " << fmt(speakerPitch, 0) << " Hz, "
+      << (manly ? "a man's voice, so the male models' figures are the ones that apply"
+                : "a higher voice, so the female models' figures are the ones that apply")
+      << "; the other rows show what a mismatched model set does.\n";
     s << "\n\"Main-vowel F2 moves\": the median F2 of the first vowel of the same recording, "
          "compared across the words it was scored against that expect the same first vowel; a spread "
          "over 30 % means the measured vowel depends on the word expected rather than on what was "
