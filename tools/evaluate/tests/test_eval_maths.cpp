@@ -106,3 +106,36 @@ TEST(EvalReport, JudgedRowsGoByTheCodeAsTheTeacherSaidIt) {
               std::string::npos)
         << out.str();
 }
+
+TEST(EvalReport, RealSpeechPairsAndMeans) {
+    // Two recordings with the male models: "hat" beats "cat" and ties "hot"; "cart" fails its
+    // own word (counts 0 in the mean and loses its pair) while "card" scored. One word of the
+    // set keeps its near words one sound away in the table.
+    std::vector<Attempt> attempts;
+    std::map<std::string, JsonValue> analyses;
+    const auto add = [&](const char* rec, const char* key, bool right, const char* json) {
+        Attempt a;
+        a.gender = 'M';
+        a.kind = right ? "real" : "realnear";
+        a.file = std::string("wav/male/real/") + rec + "__" + key + ".ogg";
+        a.word = key;
+        a.said = rec;
+        a.pair = rec;
+        a.expected = {-17, 4, -3};
+        attempts.push_back(a);
+        JsonValue v = parseJson(json);
+        analyses[a.file] = v;
+    };
+    add("hat", "rw-hat", true, R"({"ok":true,"totalScore":80,"phonemes":[],"userPitch":[120]})");
+    add("hat", "rw-cat", false, R"({"ok":true,"totalScore":40,"phonemes":[]})");
+    add("hat", "rw-hot", false, R"({"ok":true,"totalScore":80,"phonemes":[]})");
+    add("cart", "rw-cart", true, R"({"ok":false,"error":"Word detection failed."})");
+    add("cart", "rw-card", false, R"({"ok":true,"totalScore":50,"phonemes":[]})");
+    std::ostringstream out;
+    writeReport(out, attempts, analyses, ReportContext{});
+    const std::string md = out.str();
+    // Pairs: 1 + 0.5 + 0 of 3; right-word mean (80 + 0) / 2.
+    EXPECT_NE(md.find("| male | 2 | 1 | **40.0** | 0 | 3 | **50.0 %** |"), std::string::npos) << md;
+    EXPECT_NE(md.find("| Real speech: right word above a near word (male models) | ≥ 80 % | 50.0 %"),
+              std::string::npos);
+}
