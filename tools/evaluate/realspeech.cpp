@@ -6,10 +6,12 @@ namespace varnolt::evaluate {
 
 const std::vector<RealWord>& realWords() {
     // Near words: real words that differ by one substituted, added or dropped phoneme in US
-    // English. Long words seldom have one; a plural is then the nearest real word.
+    // English, as the teacher voice says them (the preparation names any that do not). Long
+    // words seldom have one; a plural is then the nearest real word. "bow" is the ribbon, said
+    // through its homophone "beau", which the synthesisers do not read as the verb.
     static const std::vector<RealWord> kWords = {
         {"ball", "ball", {"bell", "wall", "fall"}},
-        {"bow", "bow", {"go", "toe", "bay"}},
+        {"bow", "beau", {"go", "toe", "bay"}},
         {"coat", "coat", {"goat", "boat", "cot"}},
         {"ear", "ear", {"hear", "year", "air"}},
         {"earring", "earring", {"hearing"}},
@@ -36,7 +38,7 @@ const std::vector<RealWord>& realWords() {
         {"egypt_camel", "camel", {"camels"}},
         {"egypt_cart", "cart", {"card", "part", "dart"}},
         {"egypt_column", "column", {"columns"}},
-        {"egypt_donkey", "donkey", {"monkey"}},
+        {"egypt_donkey", "donkey", {"donkeys"}},
         {"egypt_girl", "girl", {"curl", "pearl"}},
         {"egypt_grass", "grass", {"glass", "brass", "gross"}},
         {"egypt_man", "man", {"men", "pan", "mad"}},
@@ -48,15 +50,15 @@ const std::vector<RealWord>& realWords() {
         {"egypt_well", "well", {"bell", "will", "wall"}},
         {"egypt_woman", "woman", {}},
         {"moon_alien", "alien", {"aliens"}},
-        {"moon_astronaut", "astronaut", {"astronauts"}},
+        {"moon_astronaut", "astronaut", {}},
         {"moon_earth", "earth", {"birth", "worth"}},
         {"moon_fallingstar", "falling star", {"falling stars"}},
         {"moon_hotel", "hotel", {"hotels"}},
         {"moon_monster", "monster", {"monsters"}},
         {"moon_moonwalker", "moonwalker", {}},
         {"moon_planet", "planet", {"planets"}},
-        {"moon_radar", "radar", {"raider"}},
-        {"moon_rocket", "rocket", {"pocket", "locket", "racket"}},
+        {"moon_radar", "radar", {"radars"}},
+        {"moon_rocket", "rocket", {"pocket", "locket"}},
         {"moon_satellite", "satellite", {"satellites"}},
         {"moon_sign", "sign", {"line", "sight", "fine"}},
         {"moon_star", "star", {"scar", "start"}},
@@ -65,9 +67,9 @@ const std::vector<RealWord>& realWords() {
         {"pizzeria_bacon", "bacon", {"beacon"}},
         {"pizzeria_broccolli", "broccoli", {}},
         {"pizzeria_cheese", "cheese", {"keys", "these", "choose"}},
-        {"pizzeria_cucumber", "cucumber", {"cucumbers"}},
+        {"pizzeria_cucumber", "cucumber", {}},
         {"pizzeria_mushroom", "mushroom", {"mushrooms"}},
-        {"pizzeria_olive", "olive", {"olives"}},
+        {"pizzeria_olive", "olive", {}},
         {"pizzeria_onion", "onion", {"onions"}},
         {"pizzeria_oregano", "oregano", {}},
         {"pizzeria_pepper", "pepper", {"paper"}},
@@ -77,7 +79,7 @@ const std::vector<RealWord>& realWords() {
         {"pizzeria_tomato", "tomato", {}},
         {"tv_bicycle", "bicycle", {"bicycles"}},
         {"tv_car", "car", {"bar", "card", "jar"}},
-        {"tv_cyclist", "cyclist", {"cyclists"}},
+        {"tv_cyclist", "cyclist", {}},
         {"tv_train", "train", {"drain", "brain"}},
         {"tv_tree", "tree", {"three", "free", "tray"}},
     };
