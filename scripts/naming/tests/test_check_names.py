@@ -89,8 +89,8 @@ class CheckNames(unittest.TestCase):
             ("SpeechFrame.h:4:", "type 'SpeechFrame' has a kind prefix or suffix"),
             ("Naming.h:18:", "type 'fmeThemes' has a kind prefix"),
             ("Naming.h:18:", "invalid case style for class 'fmeThemes'"),
-            ("THalvikDLLUnit.h:1:", "not named after its main class (Lumeriser)"),
-            ("THalvikDLLUnit.h:9:", "extern variable: extern Lumeriser* lumeriser"),
+            ("AnalyserUnit.h:1:", "not named after its main class (Analyser)"),
+            ("AnalyserUnit.h:9:", "extern variable: extern Analyser* analyser"),
             ("Naming.cpp:6:", "extern variable: extern int g_count"),
             ("Naming.cpp:7:", "extern variable: extern void (*g_callback)(int)"),
             ("Naming.h:8:", "invalid case style for global constant 'MaxItems'"),
@@ -171,9 +171,9 @@ class SourceScan(unittest.TestCase):
             ("SkinPictures", [("SkinColour", "enum class")], True),  # functions and an enum
             ("DatabaseSchema", [("DatabaseSchema", "namespace"), ("UpgradeStep", "struct")], True),
             ("CourseTestSupport", [("TestCourse", "class")], True),
-            ("THalvikDLLUnit", [("Lumeriser", "class")], False),
+            ("AnalyserUnit", [("Analyser", "class")], False),
             ("PracticeLists", [("ThemeProgress", "class"), ("SaveMode", "enum class")], False),
-            ("FSpeechFrame", [("PracticeScreen", "class"), ("PracticeList", "struct")], False),
+            ("SpeechPage", [("PracticeScreen", "class"), ("PracticeList", "struct")], False),
             ("Scores", [("ScoreSummary", "struct")], False),  # one record, another name
         ]
         for stem, types, fits in cases:
@@ -191,7 +191,7 @@ class SourceScan(unittest.TestCase):
     def test_kind_prefixes(self):
         flagged = ["TCourseItem", "TfmeSpeech", "CItemList", "DDatabase", "RScores", "FSpeech",
                    "fmeThemes", "frmMain", "dtmUtilities", "cbAudioPlay", "SpeechFrame",
-                   "PhonemeInformationUnit", "ImagesDataModule", "HalvikDLL"]
+                   "PhonemeTableUnit", "ImagesDataModule", "EngineDLL"]
         plain = ["TabStrip", "CaptionEntry", "DatabaseTest", "RedrawLock", "FeedbackBlock",
                  "ThemeItem", "Course", "CSVReader", "Frames", "UnitRow", "FrameRate"]
         for name in flagged:
