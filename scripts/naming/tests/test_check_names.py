@@ -59,7 +59,7 @@ class CheckNames(unittest.TestCase):
         status, out, err = run_check(os.path.join(FIXTURES, "good"))
         self.assertEqual(status, 0, out + err)
         self.assertEqual(out, "")
-        self.assertIn("3 translation unit(s) through clang-tidy (0 from the cache)", err)
+        self.assertIn("3 translation unit(s) through clang-tidy (0 from the cache, 0 could not", err)
 
     def test_cache_never_hides_a_change(self):
         with tempfile.TemporaryDirectory() as scratch:
@@ -69,7 +69,7 @@ class CheckNames(unittest.TestCase):
             self.assertEqual(run_check(root, build)[0], 0)
             status, out, err = run_check(root, build)
             self.assertEqual(status, 0, out + err)
-            self.assertIn("(3 from the cache)", err)
+            self.assertIn("(3 from the cache,", err)
             # A header's change reaches every translation unit that includes it.
             header = os.path.join(root, "audio", "VoiceRecorder.h")
             with open(header) as f:
@@ -79,7 +79,7 @@ class CheckNames(unittest.TestCase):
             status, out, err = run_check(root, build)
             self.assertEqual(status, 1, out + err)
             self.assertIn("invalid case style for method 'Reset'", out)
-            self.assertIn("(2 from the cache)", err)
+            self.assertIn("(2 from the cache,", err)
 
     def test_every_fault_is_reported(self):
         status, out, err = run_check(os.path.join(FIXTURES, "bad"))
@@ -111,6 +111,13 @@ class CheckNames(unittest.TestCase):
         # Each fault once, however many translation units include its header.
         self.assertEqual(len(lines), len(set(lines)), out)
         self.assertEqual(len(lines), len(expected), out)
+
+    def test_a_unit_clang_cannot_parse_stops_the_check(self):
+        status, out, err = run_check(os.path.join(FIXTURES, "broken"))
+        self.assertEqual(status, 2, out + err)
+        self.assertIn("Parse.cpp: clang-tidy could not check it", err)
+        self.assertIn("[clang-diagnostic-error]", err)
+        self.assertIn("1 could not be checked", err)
 
     def test_missing_database_cannot_run(self):
         proc = subprocess.run([sys.executable, SCRIPT, "--root", os.path.join(FIXTURES, "good"),
