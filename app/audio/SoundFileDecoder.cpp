@@ -20,15 +20,15 @@ struct SndfileCloser {
 
 }  // namespace
 
-QAudioFormat TDecodedSound::Format() const {
+QAudioFormat TDecodedSound::format() const {
     QAudioFormat format;
-    format.setSampleRate(SampleRate);
-    format.setChannelCount(Channels);
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(channels);
     format.setSampleFormat(QAudioFormat::Int16);
     return format;
 }
 
-TDecodeResult DecodeSoundFile(const QString& fileName, TDecodedSound* sound, QString* detail) {
+TDecodeResult decodeSoundFile(const QString& fileName, TDecodedSound* sound, QString* detail) {
     *sound = TDecodedSound{};
     if (!QFileInfo(fileName).isFile()) {
         *detail = QStringLiteral("the file does not exist");
@@ -73,16 +73,16 @@ TDecodeResult DecodeSoundFile(const QString& fileName, TDecodedSound* sound, QSt
         *detail = QStringLiteral("the file holds no sound");
         return TDecodeResult::NotSound;
     }
-    sound->SampleRate = info.samplerate;
-    sound->Channels = info.channels;
-    sound->Pcm = std::move(pcm);
+    sound->sampleRate = info.samplerate;
+    sound->channels = info.channels;
+    sound->pcm = std::move(pcm);
     return TDecodeResult::Ok;
 }
 
-bool DecodeToWave(const QString& fileName, const QString& target, QString* error) {
+bool decodeToWave(const QString& fileName, const QString& target, QString* error) {
     TDecodedSound sound;
     QString detail;
-    if (DecodeSoundFile(fileName, &sound, &detail) != TDecodeResult::Ok) {
+    if (decodeSoundFile(fileName, &sound, &detail) != TDecodeResult::Ok) {
         *error = fileName + QStringLiteral(": ") + detail;
         return false;
     }
@@ -93,16 +93,16 @@ bool DecodeToWave(const QString& fileName, const QString& target, QString* error
         return false;
     }
     SF_INFO info{};
-    info.samplerate = sound.SampleRate;
-    info.channels = sound.Channels;
+    info.samplerate = sound.sampleRate;
+    info.channels = sound.channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     bool ok = false;
     {
         std::unique_ptr<SNDFILE, SndfileCloser> file(
             sf_open_fd(int(out.handle()), SFM_WRITE, &info, SF_FALSE));
         if (file) {
-            const sf_count_t frames = sound.Frames();
-            ok = sf_writef_short(file.get(), reinterpret_cast<const short*>(sound.Pcm.constData()),
+            const sf_count_t frames = sound.frames();
+            ok = sf_writef_short(file.get(), reinterpret_cast<const short*>(sound.pcm.constData()),
                                  frames) == frames;
             if (!ok) detail = QString::fromUtf8(sf_strerror(file.get()));
         } else {

@@ -14,216 +14,216 @@ static const QString kAlreadyActive = QStringLiteral("Wave Input device is alrea
 // ---- TAudioIO -------------------------------------------------------------------------------
 
 TAudioIO::TAudioIO() {
-    WaveFormat.setSampleRate(44100);
-    WaveFormat.setChannelCount(1);
-    WaveFormat.setSampleFormat(QAudioFormat::Int16);
-    BlockAlign = WaveFormat.bytesPerFrame();
-    AvgBytesPerSec = BlockAlign * WaveFormat.sampleRate();
-    BufferSize = RequestedBufferSize - RequestedBufferSize % BlockAlign;
+    waveFormat.setSampleRate(44100);
+    waveFormat.setChannelCount(1);
+    waveFormat.setSampleFormat(QAudioFormat::Int16);
+    blockAlign = waveFormat.bytesPerFrame();
+    avgBytesPerSec = blockAlign * waveFormat.sampleRate();
+    bufferSize = requestedBufferSize - requestedBufferSize % blockAlign;
     // Allocated once and reused by every recording.
-    for (QByteArray& buffer : buffers) buffer = QByteArray(BufferSize, '\0');
+    for (QByteArray& buffer : m_buffers) buffer = QByteArray(bufferSize, '\0');
 }
 
 TAudioIO::~TAudioIO() = default;
 
-void TAudioIO::StopAtOnce() {
-    Active = false;
-    captureRequested = false;
-    Stopping = true;
+void TAudioIO::stopAtOnce() {
+    active = false;
+    m_captureRequested = false;
+    stopping = true;
 }
 
-void TAudioIO::StopGracefully() {
-    captureRequested = false;
+void TAudioIO::stopGracefully() {
+    m_captureRequested = false;
 }
 
 // ---- TAudioIn -------------------------------------------------------------------------------
 
-TAudioIn::TAudioIn(std::unique_ptr<TWaveInDevice> givenDevice) : device(std::move(givenDevice)) {
-    if (!device) device = std::make_unique<TQtWaveInDevice>();
-    connect(device.get(), &TWaveInDevice::BufferDone, this, &TAudioIn::bufferDone);
-    connect(device.get(), &TWaveInDevice::Failed, this, &TAudioIn::deviceFailed);
+TAudioIn::TAudioIn(std::unique_ptr<TWaveInDevice> givenDevice) : m_device(std::move(givenDevice)) {
+    if (!m_device) m_device = std::make_unique<TQtWaveInDevice>();
+    connect(m_device.get(), &TWaveInDevice::bufferDone, this, &TAudioIn::bufferDone);
+    connect(m_device.get(), &TWaveInDevice::failed, this, &TAudioIn::deviceFailed);
 }
 
 TAudioIn::~TAudioIn() {
-    started = false;  // the owner is going away: no OnStop after this
-    CloseDevice();
+    m_started = false;  // the owner is going away: no OnStop after this
+    closeDevice();
 }
 
-bool TAudioIn::Start() {
-    if (!OpenDevice()) return false;
-    return StartCapture();
+bool TAudioIn::start() {
+    if (!openDevice()) return false;
+    return startCapture();
 }
 
-bool TAudioIn::OpenDevice() {
+bool TAudioIn::openDevice() {
     // A capture that is still returning its buffers counts as active too: starting over it would
     // mix two recordings in one buffer cycle.
-    if (Active || BuffersQueued > 0) {
-        ErrorMessage = kAlreadyActive;
+    if (active || buffersQueued > 0) {
+        errorMessage = kAlreadyActive;
         return false;
     }
-    BufferIndex = 0;
-    if (!DeviceOpen) {
+    bufferIndex = 0;
+    if (!deviceOpen) {
         QString error;
-        if (!device->Open(WaveFormat, &error)) {
-            ErrorMessage = error;
+        if (!m_device->open(waveFormat, &error)) {
+            errorMessage = error;
             return false;
         }
     }
-    DeviceOpen = true;
-    StoppedAtOnce = false;
-    BuffersAccepted = BuffersQueued = BuffersDelivered = 0;
-    captureRequested = true;
-    Stopping = false;
-    Active = true;
+    deviceOpen = true;
+    stoppedAtOnce = false;
+    buffersAccepted = buffersQueued = buffersDelivered = 0;
+    m_captureRequested = true;
+    stopping = false;
+    active = true;
     return true;
 }
 
-bool TAudioIn::StartCapture() {
-    BuffersAccepted = BuffersQueued = BuffersDelivered = 0;
-    captureRequested = true;
-    Stopping = false;
-    Active = true;
-    StopPosition = 0;
-    for (int i = 0; i < NumBuffers; ++i) {
-        if (!queueBuffer(BufferIndex)) {
-            CloseCapture();
+bool TAudioIn::startCapture() {
+    buffersAccepted = buffersQueued = buffersDelivered = 0;
+    m_captureRequested = true;
+    stopping = false;
+    active = true;
+    stopPosition = 0;
+    for (int i = 0; i < numBuffers; ++i) {
+        if (!queueBuffer(bufferIndex)) {
+            closeCapture();
             return false;
         }
     }
     QString error;
-    if (!device->Start(&error)) {
-        CloseCapture();
-        ErrorMessage = QStringLiteral("Error starting wave record: ") + error;
+    if (!m_device->start(&error)) {
+        closeCapture();
+        errorMessage = QStringLiteral("Error starting wave record: ") + error;
         return false;
     }
-    Active = true;
-    started = true;
-    if (OnStart) OnStart(this);
+    active = true;
+    m_started = true;
+    if (onStart) onStart(this);
     return true;
 }
 
 bool TAudioIn::queueBuffer(int slot) {
     QString error;
-    if (!device->AddBuffer(slot, buffers[size_t(slot)].data(), BufferSize, &error)) {
-        ErrorMessage = error;
-        StopGracefully();
+    if (!m_device->addBuffer(slot, m_buffers[size_t(slot)].data(), bufferSize, &error)) {
+        errorMessage = error;
+        stopGracefully();
         return false;
     }
-    BufferIndex = (slot + 1) % NumBuffers;
-    ++BuffersQueued;
+    bufferIndex = (slot + 1) % numBuffers;
+    ++buffersQueued;
     return true;
 }
 
 void TAudioIn::bufferDone(int slot, int bytesRecorded) {
-    if (!DeviceOpen || BuffersQueued <= 0) return;
-    --BuffersQueued;
+    if (!deviceOpen || buffersQueued <= 0) return;
+    --buffersQueued;
     // After a stop only what was recorded before it is delivered: the byte count is what is left
     // of the recording up to the stop position after the buffers already delivered.
-    qint64 count = BufferSize;
-    if (Stopping)
-        count = std::min<qint64>(2 * qint64(StopPosition) - qint64(BuffersDelivered) * BufferSize,
-                                 BufferSize);
+    qint64 count = bufferSize;
+    if (stopping)
+        count = std::min<qint64>(2 * qint64(stopPosition) - qint64(buffersDelivered) * bufferSize,
+                                 bufferSize);
     count = std::min<qint64>(count, bytesRecorded);
     if (count > 0) {
-        ++BuffersDelivered;
-        Active = BuffersQueued > 0 && !Stopping;
-        BufferFilled(slot, int(count));
+        ++buffersDelivered;
+        active = buffersQueued > 0 && !stopping;
+        bufferFilled(slot, int(count));
     }
     // No buffer left with the device: the capture is over (stopped, or every buffer kept).
-    if (BuffersQueued == 0 && DeviceOpen && !inDelivery) finishCapture();
+    if (buffersQueued == 0 && deviceOpen && !m_inDelivery) finishCapture();
 }
 
-void TAudioIn::BufferFilled(int slot, int count) {
-    inDelivery = true;
+void TAudioIn::bufferFilled(int slot, int count) {
+    m_inDelivery = true;
     bool requeue = true;
-    if (OnBufferFilled)
-        requeue = OnBufferFilled(reinterpret_cast<const qint16*>(buffers[size_t(slot)].constData()),
+    if (onBufferFilled)
+        requeue = onBufferFilled(reinterpret_cast<const qint16*>(m_buffers[size_t(slot)].constData()),
                                  count);
-    inDelivery = false;
+    m_inDelivery = false;
     if (!requeue) return;
-    ++BuffersAccepted;
-    if (captureRequested && DeviceOpen) {
-        if (queueBuffer(slot)) Active = true;
+    ++buffersAccepted;
+    if (m_captureRequested && deviceOpen) {
+        if (queueBuffer(slot)) active = true;
     }
 }
 
 void TAudioIn::deviceFailed(const QString& text) {
-    if (!DeviceOpen) return;
+    if (!deviceOpen) return;
     qCWarning(lcCapture) << text;
-    ErrorMessage = text;
-    StopAtOnce();
+    errorMessage = text;
+    stopAtOnce();
 }
 
 void TAudioIn::finishCapture() {
-    captureRequested = false;
-    Active = false;
-    CloseCapture();
+    m_captureRequested = false;
+    active = false;
+    closeCapture();
 }
 
-qint32 TAudioIn::SamplesRecorded() const {
-    if (!Active || !DeviceOpen) return 0;
-    return qint32(std::min<qint64>(device->Position(), INT32_MAX));
+qint32 TAudioIn::samplesRecorded() const {
+    if (!active || !deviceOpen) return 0;
+    return qint32(std::min<qint64>(m_device->position(), INT32_MAX));
 }
 
-void TAudioIn::StopAtOnce() {
-    if (!DeviceOpen) return;
-    StoppedAtOnce = true;
-    captureRequested = false;
+void TAudioIn::stopAtOnce() {
+    if (!deviceOpen) return;
+    stoppedAtOnce = true;
+    m_captureRequested = false;
     // A second stop (for example from OnStop's clean-up) keeps the first stop's position.
-    if (!Stopping) {
-        StopPosition = qint32(std::min<qint64>(device->Position(), INT32_MAX));
-        Stopping = true;
+    if (!stopping) {
+        stopPosition = qint32(std::min<qint64>(m_device->position(), INT32_MAX));
+        stopping = true;
     }
     QString error;
-    if (!device->Reset(&error) && dtmUtilities) dtmUtilities->ShowWarning(error);
-    Active = false;
+    if (!m_device->reset(&error) && dtmUtilities) dtmUtilities->showWarning(error);
+    active = false;
     // Normally the returned buffers end the capture; without any (all kept by the client) it
     // ends here, after the caller has finished.
-    if (BuffersQueued == 0 && !inDelivery)
+    if (buffersQueued == 0 && !m_inDelivery)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (DeviceOpen && BuffersQueued == 0) finishCapture();
+                if (deviceOpen && buffersQueued == 0) finishCapture();
             },
             Qt::QueuedConnection);
 }
 
-void TAudioIn::StopGracefully() {
-    StopAtOnce();
+void TAudioIn::stopGracefully() {
+    stopAtOnce();
 }
 
-void TAudioIn::CloseCapture() {
-    StopAtOnce();
-    if (!KeepDeviceOpen)
-        CloseDevice();
+void TAudioIn::closeCapture() {
+    stopAtOnce();
+    if (!keepDeviceOpen)
+        closeDevice();
     else
         reportStop();
 }
 
-void TAudioIn::CloseDevice() {
-    if (Active) CloseCapture();
-    Active = false;
-    if (DeviceOpen) device->Close();
-    DeviceOpen = false;
-    BuffersQueued = 0;
+void TAudioIn::closeDevice() {
+    if (active) closeCapture();
+    active = false;
+    if (deviceOpen) m_device->close();
+    deviceOpen = false;
+    buffersQueued = 0;
     reportStop();
 }
 
 void TAudioIn::reportStop() {
-    if (!started) return;
-    started = false;
+    if (!m_started) return;
+    m_started = false;
     // OnStop follows every delivery of the capture, and never runs inside the caller's own stop.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (OnStop) OnStop(this);
+            if (onStop) onStop(this);
         },
         Qt::QueuedConnection);
 }
 
 // ---- mixer ----------------------------------------------------------------------------------
 
-void PresetMixerLevels() {
+void presetMixerLevels() {
     qCInfo(lcCapture)
         << "Level calibration: input and output volumes are left as the user set them";
 }

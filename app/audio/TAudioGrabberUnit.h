@@ -36,32 +36,32 @@ class TAudioIO : public QObject {
     TAudioIO();
     ~TAudioIO() override;
 
-    virtual void StopAtOnce();
-    virtual void StopGracefully();
+    virtual void stopAtOnce();
+    virtual void stopGracefully();
 
-    int BufferSize = 0;
-    int RequestedBufferSize = kRequestedBufferSize;
-    int NumBuffers = kNumBuffers;
+    int bufferSize = 0;
+    int requestedBufferSize = kRequestedBufferSize;
+    int numBuffers = kNumBuffers;
     // When true a stop leaves the device open; nothing in the program sets it.
-    bool KeepDeviceOpen = false;
-    QAudioFormat WaveFormat;  // 44100 Hz, mono, signed 16-bit
-    int BlockAlign = 2;
-    int AvgBytesPerSec = 88200;
-    TAudioNotifyEvent OnStart;
-    TAudioNotifyEvent OnStop;
+    bool keepDeviceOpen = false;
+    QAudioFormat waveFormat;  // 44100 Hz, mono, signed 16-bit
+    int blockAlign = 2;
+    int avgBytesPerSec = 88200;
+    TAudioNotifyEvent onStart;
+    TAudioNotifyEvent onStop;
 
-    int BufferIndex = 0;
-    bool Stopping = false;
-    QString ErrorMessage;
-    bool Active = false;
-    int BuffersAccepted = 0;
-    int BuffersQueued = 0;
-    int BuffersDelivered = 0;
+    int bufferIndex = 0;
+    bool stopping = false;
+    QString errorMessage;
+    bool active = false;
+    int buffersAccepted = 0;
+    int buffersQueued = 0;
+    int buffersDelivered = 0;
 
   protected:
-    std::array<QByteArray, kNumBuffers> buffers;
-    bool captureRequested = false;
-    bool stoppedFlag = false;  // the base class's first flag
+    std::array<QByteArray, kNumBuffers> m_buffers;
+    bool m_captureRequested = false;
+    bool m_stoppedFlag = false;  // the base class's first flag
 };
 
 class TAudioIn : public TAudioIO {
@@ -72,25 +72,25 @@ class TAudioIn : public TAudioIO {
     ~TAudioIn() override;
 
     // Opens the device and starts capturing. False with ErrorMessage set when it cannot.
-    bool Start();
-    void StopAtOnce() override;
-    void StopGracefully() override;
+    bool start();
+    void stopAtOnce() override;
+    void stopGracefully() override;
     // Samples recorded so far while capturing; 0 otherwise.
-    qint32 SamplesRecorded() const;
+    qint32 samplesRecorded() const;
 
-    bool DeviceOpen = false;
-    TBufferFilledEvent OnBufferFilled;
-    bool StoppedAtOnce = false;
-    qint32 StopPosition = 0;
+    bool deviceOpen = false;
+    TBufferFilledEvent onBufferFilled;
+    bool stoppedAtOnce = false;
+    qint32 stopPosition = 0;
 
-    TWaveInDevice* Device() const { return device.get(); }
+    TWaveInDevice* device() const { return m_device.get(); }
 
   protected:
-    virtual void BufferFilled(int slot, int count);
-    virtual void CloseCapture();
-    virtual void CloseDevice();
-    virtual bool OpenDevice();
-    bool StartCapture();
+    virtual void bufferFilled(int slot, int count);
+    virtual void closeCapture();
+    virtual void closeDevice();
+    virtual bool openDevice();
+    bool startCapture();
 
   private:
     bool queueBuffer(int slot);
@@ -99,11 +99,11 @@ class TAudioIn : public TAudioIO {
     void finishCapture();
     void reportStop();
 
-    std::unique_ptr<TWaveInDevice> device;
-    bool started = false;  // OnStart fired and OnStop is still owed
-    bool inDelivery = false;
+    std::unique_ptr<TWaveInDevice> m_device;
+    bool m_started = false;  // OnStart fired and OnStop is still owed
+    bool m_inDelivery = false;
 };
 
 // The mixer preset that comes before an automatic level calibration. The user's system volumes
 // are theirs: this only notes that a calibration is starting and changes nothing.
-void PresetMixerLevels();
+void presetMixerLevels();

@@ -18,40 +18,40 @@ TWaveInDevice::TWaveInDevice(QObject* parent) : QObject(parent) {}
 
 TWaveInDevice::~TWaveInDevice() = default;
 
-bool TWaveInDevice::Open(const QAudioFormat& wanted, QString* error) {
-    if (open) return true;
+bool TWaveInDevice::open(const QAudioFormat& wanted, QString* error) {
+    if (m_open) return true;
     if (!checkDevice(error)) return false;
-    format = wanted;
-    queue.clear();
-    bytesStored = 0;
-    failed = false;
-    open = true;
-    ++generation;
+    m_format = wanted;
+    m_queue.clear();
+    m_bytesStored = 0;
+    m_failed = false;
+    m_open = true;
+    ++m_generation;
     return true;
 }
 
-bool TWaveInDevice::AddBuffer(int slot, char* data, int size, QString* error) {
-    if (!open) {
+bool TWaveInDevice::addBuffer(int slot, char* data, int size, QString* error) {
+    if (!m_open) {
         *error = QStringLiteral("The wave input device is not open");
         return false;
     }
-    queue.push_back({slot, data, size, 0});
-    if (running && queue.size() == 1)
+    m_queue.push_back({slot, data, size, 0});
+    if (m_running && m_queue.size() == 1)
         QMetaObject::invokeMethod(this, &TWaveInDevice::readStream, Qt::QueuedConnection);
     return true;
 }
 
-bool TWaveInDevice::Start(QString* error) {
-    if (!open) {
+bool TWaveInDevice::start(QString* error) {
+    if (!m_open) {
         *error = QStringLiteral("The wave input device is not open");
         return false;
     }
-    bytesStored = 0;
-    failed = false;
-    QIODevice* s = openStream(format, error);
+    m_bytesStored = 0;
+    m_failed = false;
+    QIODevice* s = openStream(m_format, error);
     if (!s) return false;
-    stream = s;
-    running = true;
+    m_stream = s;
+    m_running = true;
     connect(s, &QIODevice::readyRead, this, &TWaveInDevice::readStream);
     // Bytes may already be waiting; read them once the caller has finished starting.
     QMetaObject::invokeMethod(this, &TWaveInDevice::readStream, Qt::QueuedConnection);
@@ -59,11 +59,11 @@ bool TWaveInDevice::Start(QString* error) {
 }
 
 QIODevice* TWaveInDevice::openStream(const QAudioFormat&, QString* error) {
-    if (!givenSource || !givenSource->isReadable()) {
+    if (!m_givenSource || !m_givenSource->isReadable()) {
         *error = QStringLiteral("No wave input stream is available");
         return nullptr;
     }
-    return givenSource;
+    return m_givenSource;
 }
 
 void TWaveInDevice::closeStream() {}
@@ -71,73 +71,73 @@ void TWaveInDevice::closeStream() {}
 // Reads only as much as the queued buffers can take: while the client holds every buffer the
 // sound waits in the stream instead of being dropped, and AddBuffer resumes the reading.
 void TWaveInDevice::readStream() {
-    while (running && stream && !queue.empty()) {
-        const QueuedBuffer& head = queue.front();
-        const qint64 got = stream->read(head.data + head.filled, head.size - head.filled);
+    while (m_running && m_stream && !m_queue.empty()) {
+        const QueuedBuffer& head = m_queue.front();
+        const qint64 got = m_stream->read(head.data + head.filled, head.size - head.filled);
         if (got < 0) {
-            const QString why = stream->errorString();
+            const QString why = m_stream->errorString();
             failStream(QStringLiteral("Wave input failed: ") +
                        (why.isEmpty() ? QStringLiteral("the stream ended unexpectedly") : why));
             return;
         }
         if (got == 0) return;
         streamDelivered();
-        bytesStored += got;
-        queue.front().filled += int(got);
-        if (queue.front().filled == queue.front().size) returnHead();
+        m_bytesStored += got;
+        m_queue.front().filled += int(got);
+        if (m_queue.front().filled == m_queue.front().size) returnHead();
     }
 }
 
 void TWaveInDevice::returnHead() {
-    const QueuedBuffer head = queue.front();
-    queue.pop_front();
-    const quint64 gen = generation;
+    const QueuedBuffer head = m_queue.front();
+    m_queue.pop_front();
+    const quint64 gen = m_generation;
     QMetaObject::invokeMethod(
         this,
         [this, head, gen] {
-            if (gen == generation) emit BufferDone(head.slot, head.filled);
+            if (gen == m_generation) emit bufferDone(head.slot, head.filled);
         },
         Qt::QueuedConnection);
 }
 
 void TWaveInDevice::failStream(const QString& text) {
-    if (failed) return;
-    failed = true;
-    running = false;
-    if (stream) disconnect(stream, nullptr, this, nullptr);
+    if (m_failed) return;
+    m_failed = true;
+    m_running = false;
+    if (m_stream) disconnect(m_stream, nullptr, this, nullptr);
     closeStream();
-    stream = nullptr;
-    const quint64 gen = generation;
+    m_stream = nullptr;
+    const quint64 gen = m_generation;
     QMetaObject::invokeMethod(
         this,
         [this, text, gen] {
-            if (gen == generation) emit Failed(text);
+            if (gen == m_generation) emit failed(text);
         },
         Qt::QueuedConnection);
 }
 
-bool TWaveInDevice::Reset(QString*) {
-    if (running) {
-        running = false;
-        if (stream) disconnect(stream, nullptr, this, nullptr);
+bool TWaveInDevice::reset(QString*) {
+    if (m_running) {
+        m_running = false;
+        if (m_stream) disconnect(m_stream, nullptr, this, nullptr);
         closeStream();
-        stream = nullptr;
+        m_stream = nullptr;
     }
-    while (!queue.empty()) returnHead();
+    while (!m_queue.empty()) returnHead();
     return true;
 }
 
-void TWaveInDevice::Close() {
+void TWaveInDevice::close() {
     QString ignored;
-    Reset(&ignored);
-    open = false;
+    reset(&ignored);
+    m_open = false;
 }
 
 // ---- the system's audio input ---------------------------------------------------------------
 
 namespace {
 
-QString SourceErrorText(QAudio::Error error) {
+QString sourceErrorText(QAudio::Error error) {
     switch (error) {
         case QAudio::OpenError:
             return QStringLiteral("the wave input device could not be opened");
@@ -165,40 +165,40 @@ struct TOpenAnswer {
 class TCaptureWorker : public QObject {
     Q_OBJECT
   public:
-    void Open(const QAudioDevice& device, const QAudioFormat& format,
+    void open(const QAudioDevice& device, const QAudioFormat& format,
               const std::shared_ptr<TOpenAnswer>& answer) {
-        source = new QAudioSource(device, format, this);
-        QIODevice* io = source->start();
-        if (!io || source->error() != QAudio::NoError) {
+        m_source = new QAudioSource(device, format, this);
+        QIODevice* io = m_source->start();
+        if (!io || m_source->error() != QAudio::NoError) {
             answer->error = QStringLiteral("Could not open the wave input device: ") +
-                            SourceErrorText(source->error());
+                            sourceErrorText(m_source->error());
             answer->done.release();
             return;
         }
         connect(io, &QIODevice::readyRead, this, [this, io] {
             const QByteArray bytes = io->readAll();
-            if (!bytes.isEmpty()) emit Data(bytes);
+            if (!bytes.isEmpty()) emit data(bytes);
         });
-        connect(source, &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && source->error() != QAudio::NoError)
-                emit Failed(QStringLiteral("Wave input failed: ") +
-                            SourceErrorText(source->error()));
+        connect(m_source, &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+            if (state == QAudio::StoppedState && m_source->error() != QAudio::NoError)
+                emit failed(QStringLiteral("Wave input failed: ") +
+                            sourceErrorText(m_source->error()));
         });
         answer->done.release();
     }
-    void Close() {
-        if (source) source->stop();
-        delete source;
-        source = nullptr;
+    void close() {
+        if (m_source) m_source->stop();
+        delete m_source;
+        m_source = nullptr;
         QThread::currentThread()->quit();
     }
 
   signals:
-    void Data(const QByteArray& bytes);
-    void Failed(const QString& text);
+    void data(const QByteArray& bytes);
+    void failed(const QString& text);
 
   private:
-    QAudioSource* source = nullptr;
+    QAudioSource* m_source = nullptr;
 };
 
 // The main thread's end: the bytes from the capture thread wait here until the device reads
@@ -208,9 +208,9 @@ class TCaptureThreadLink : public QIODevice {
   public:
     TCaptureThreadLink() { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return pending.size() + QIODevice::bytesAvailable(); }
-    void Append(const QByteArray& bytes) {
-        pending += bytes;
+    qint64 bytesAvailable() const override { return m_pending.size() + QIODevice::bytesAvailable(); }
+    void appendBytes(const QByteArray& bytes) {
+        m_pending += bytes;
         emit readyRead();
     }
 
@@ -220,47 +220,47 @@ class TCaptureThreadLink : public QIODevice {
 
   protected:
     qint64 readData(char* data, qint64 max) override {
-        const qint64 n = std::min<qint64>(max, pending.size());
-        std::memcpy(data, pending.constData(), size_t(n));
-        pending.remove(0, n);
+        const qint64 n = std::min<qint64>(max, m_pending.size());
+        std::memcpy(data, m_pending.constData(), size_t(n));
+        m_pending.remove(0, n);
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
   private:
-    QByteArray pending;
+    QByteArray m_pending;
 };
 
 namespace {
 
 // Capture threads that have not ended yet (main thread only).
-std::vector<QPointer<QThread>>& CaptureThreads() {
+std::vector<QPointer<QThread>>& captureThreads() {
     static std::vector<QPointer<QThread>> threads;
     return threads;
 }
 
-void WaitAtExit() {
-    TQtWaveInDevice::WaitForCaptureThreads(2000);
+void waitAtExit() {
+    TQtWaveInDevice::waitForCaptureThreads(2000);
 }
 
 }  // namespace
 
-bool TQtWaveInDevice::WaitForCaptureThreads(int timeoutMs) {
+bool TQtWaveInDevice::waitForCaptureThreads(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     bool allEnded = true;
-    for (const QPointer<QThread>& thread : CaptureThreads())
+    for (const QPointer<QThread>& thread : captureThreads())
         if (thread && !thread->wait(deadline)) allEnded = false;
-    std::erase_if(CaptureThreads(),
+    std::erase_if(captureThreads(),
                   [](const QPointer<QThread>& t) { return !t || t->isFinished(); });
     return allEnded;
 }
 
 TQtWaveInDevice::TQtWaveInDevice(QObject* parent) : TWaveInDevice(parent) {
-    static const bool registered = [] {
-        qAddPostRoutine(WaitAtExit);
+    static const bool kRegistered = [] {
+        qAddPostRoutine(waitAtExit);
         return true;
     }();
-    (void)registered;
+    (void)kRegistered;
 }
 
 TQtWaveInDevice::~TQtWaveInDevice() {
@@ -288,49 +288,49 @@ QIODevice* TQtWaveInDevice::openStream(const QAudioFormat& format, QString* erro
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
-    std::erase_if(CaptureThreads(),
+    std::erase_if(captureThreads(),
                   [](const QPointer<QThread>& t) { return !t || t->isFinished(); });
-    CaptureThreads().emplace_back(thread);
+    captureThreads().emplace_back(thread);
 
     auto answer = std::make_shared<TOpenAnswer>();
     QMetaObject::invokeMethod(
-        worker, [worker, device, format, answer] { worker->Open(device, format, answer); });
-    if (!answer->done.tryAcquire(1, OpenTimeoutMs)) {
+        worker, [worker, device, format, answer] { worker->open(device, format, answer); });
+    if (!answer->done.tryAcquire(1, openTimeoutMs)) {
         *error = QStringLiteral("Could not open the wave input device: it does not answer");
-        QMetaObject::invokeMethod(worker, &TCaptureWorker::Close);
+        QMetaObject::invokeMethod(worker, &TCaptureWorker::close);
         return nullptr;
     }
     if (!answer->error.isEmpty()) {
         *error = answer->error;
-        QMetaObject::invokeMethod(worker, &TCaptureWorker::Close);
+        QMetaObject::invokeMethod(worker, &TCaptureWorker::close);
         return nullptr;
     }
 
-    link = new TCaptureThreadLink;
-    link->thread = thread;
-    link->worker = worker;
-    connect(worker, &TCaptureWorker::Data, link, &TCaptureThreadLink::Append);
-    connect(worker, &TCaptureWorker::Failed, this,
+    m_link = new TCaptureThreadLink;
+    m_link->thread = thread;
+    m_link->worker = worker;
+    connect(worker, &TCaptureWorker::data, m_link, &TCaptureThreadLink::appendBytes);
+    connect(worker, &TCaptureWorker::failed, this,
             [this](const QString& text) { failStream(text); });
-    link->watchdog.setSingleShot(true);
-    connect(&link->watchdog, &QTimer::timeout, this, [this] {
+    m_link->watchdog.setSingleShot(true);
+    connect(&m_link->watchdog, &QTimer::timeout, this, [this] {
         failStream(QStringLiteral("Wave input failed: the device delivered no sound"));
     });
-    link->watchdog.start(NoDataTimeoutMs);
-    return link;
+    m_link->watchdog.start(noDataTimeoutMs);
+    return m_link;
 }
 
 void TQtWaveInDevice::streamDelivered() {
-    if (link) link->watchdog.stop();
+    if (m_link) m_link->watchdog.stop();
 }
 
 void TQtWaveInDevice::closeStream() {
-    if (!link) return;
-    disconnect(link->worker, nullptr, this, nullptr);
-    disconnect(link->worker, nullptr, link, nullptr);
-    QMetaObject::invokeMethod(link->worker, &TCaptureWorker::Close);
-    link->deleteLater();
-    link = nullptr;
+    if (!m_link) return;
+    disconnect(m_link->worker, nullptr, this, nullptr);
+    disconnect(m_link->worker, nullptr, m_link, nullptr);
+    QMetaObject::invokeMethod(m_link->worker, &TCaptureWorker::close);
+    m_link->deleteLater();
+    m_link = nullptr;
 }
 
 #include "TWaveInDevice.moc"

@@ -25,26 +25,26 @@ class TWaveInDevice : public QObject {
     ~TWaveInDevice() override;
 
     // The stream the base class reads (not owned). Must be open for reading before Start.
-    void SetSource(QIODevice* source) { givenSource = source; }
+    void setSource(QIODevice* source) { m_givenSource = source; }
 
-    bool Open(const QAudioFormat& format, QString* error);
-    bool IsOpen() const { return open; }
+    bool open(const QAudioFormat& format, QString* error);
+    bool isOpen() const { return m_open; }
     // Queues a buffer of size bytes; false when the device is not open.
-    bool AddBuffer(int slot, char* data, int size, QString* error);
-    bool Start(QString* error);
+    bool addBuffer(int slot, char* data, int size, QString* error);
+    bool start(QString* error);
     // Stops the stream and returns every queued buffer (BufferDone tells how much of each was
     // filled).
-    bool Reset(QString* error);
-    void Close();
+    bool reset(QString* error);
+    void close();
     // Samples stored into buffers since Start.
-    qint64 Position() const { return bytesStored / 2; }
-    int QueuedBuffers() const { return int(queue.size()); }
+    qint64 position() const { return m_bytesStored / 2; }
+    int queuedBuffers() const { return int(m_queue.size()); }
 
   signals:
     // A buffer is back from the device: full, or (after a reset) partly filled or empty.
-    void BufferDone(int slot, int bytesRecorded);
+    void bufferDone(int slot, int bytesRecorded);
     // The stream failed while capturing; text says why. Capture stops at the failure.
-    void Failed(const QString& text);
+    void failed(const QString& text);
 
   protected:
     // Whether there is a device to open at all; false with error set when not.
@@ -67,17 +67,17 @@ class TWaveInDevice : public QObject {
     void readStream();
     void returnHead();
 
-    QIODevice* givenSource = nullptr;
-    QPointer<QIODevice> stream;
-    QAudioFormat format;
-    std::deque<QueuedBuffer> queue;
-    qint64 bytesStored = 0;
-    bool open = false;
-    bool running = false;
-    bool failed = false;
+    QIODevice* m_givenSource = nullptr;
+    QPointer<QIODevice> m_stream;
+    QAudioFormat m_format;
+    std::deque<QueuedBuffer> m_queue;
+    qint64 m_bytesStored = 0;
+    bool m_open = false;
+    bool m_running = false;
+    bool m_failed = false;
     // Changes at every Open, so that buffers and failures of an earlier capture that are still
     // on their way never reach a later one.
-    quint64 generation = 0;
+    quint64 m_generation = 0;
 };
 
 // The system's default audio input through Qt Multimedia. The sound system is driven from a
@@ -93,13 +93,13 @@ class TQtWaveInDevice : public TWaveInDevice {
     explicit TQtWaveInDevice(QObject* parent = nullptr);
     ~TQtWaveInDevice() override;
 
-    int OpenTimeoutMs = 3000;
-    int NoDataTimeoutMs = 3000;
+    int openTimeoutMs = 3000;
+    int noDataTimeoutMs = 3000;
 
     // Waits up to timeoutMs for capture threads that are still ending; true when none is left.
     // Runs by itself when the application object goes away, so that no thread is still inside
     // the sound system while the program's statics are torn down.
-    static bool WaitForCaptureThreads(int timeoutMs);
+    static bool waitForCaptureThreads(int timeoutMs);
 
   protected:
     bool checkDevice(QString* error) override;
@@ -108,5 +108,5 @@ class TQtWaveInDevice : public TWaveInDevice {
     void streamDelivered() override;
 
   private:
-    TCaptureThreadLink* link = nullptr;
+    TCaptureThreadLink* m_link = nullptr;
 };

@@ -13,137 +13,137 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
 
 namespace {
 
-QString Bracketed(const QString& file, const QString& message) {
+QString bracketed(const QString& file, const QString& message) {
     return QStringLiteral("[") + file + QStringLiteral("] ") + message;
 }
 
 }  // namespace
 
-bool AudioOutputExists() {
+bool audioOutputExists() {
     return !QMediaDevices::audioOutputs().isEmpty();
 }
 
 TfrmSound::TfrmSound(QObject* parent) : QObject(parent) {
-    PlayerFactory = [](const QString& file, int deviceIndex, TAudioPlayError* error) {
-        return TcbAudioPlay::Create(file, deviceIndex, error);
+    playerFactory = [](const QString& file, int deviceIndex, TAudioPlayError* error) {
+        return TcbAudioPlay::create(file, deviceIndex, error);
     };
 }
 
 TfrmSound::~TfrmSound() = default;
 
 void TfrmSound::startSection(TcbAudioPlay* player, int startMs, int stopMs) {
-    player->SetStartPosition(qint64(std::max(startMs, 0)) * 10000);
-    player->SetStopPosition(stopMs == -1 ? player->Duration : qint64(std::max(stopMs, 0)) * 10000);
-    player->SetBalance(0);
-    player->SetVolume(0);
-    player->Play();
+    player->setStartPosition(qint64(std::max(startMs, 0)) * 10000);
+    player->setStopPosition(stopMs == -1 ? player->duration : qint64(std::max(stopMs, 0)) * 10000);
+    player->setBalance(0);
+    player->setVolume(0);
+    player->play();
 }
 
 // Plays on until the section has ended, with a guard in case the output stops answering.
 void TfrmSound::waitFor(TcbAudioPlay* player) {
-    if (player->State == TcbAudioPlay::Stopped) return;
+    if (player->state == TcbAudioPlay::Stopped) return;
     QEventLoop loop;
     QTimer poll;
     connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (player->State == TcbAudioPlay::Stopped) loop.quit();
+        if (player->state == TcbAudioPlay::Stopped) loop.quit();
     });
     poll.start(10);
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const qint64 remainingMs = std::max<qint64>(0, player->Duration - player->Position()) / 10000;
+    const qint64 remainingMs = std::max<qint64>(0, player->duration - player->position()) / 10000;
     guard.start(int(std::min<qint64>(remainingMs + 3000, 30 * 60 * 1000)));
     loop.exec();
-    if (player->State != TcbAudioPlay::Stopped) player->Stop();
+    if (player->state != TcbAudioPlay::Stopped) player->stop();
 }
 
 void TfrmSound::teacherFailed(const QString& file, const TAudioPlayError& error) {
-    lastError = Bracketed(file, error.Message);
-    qCWarning(lcPlayback) << lastError << error.Detail;
-    ++teacherFailures;
-    lastFailedFile = file;
-    if (teacherFailures > 3) {
-        teacherFailures = 0;
-        if (dtmUtilities) dtmUtilities->ShowError(lastError);
+    m_lastError = bracketed(file, error.message);
+    qCWarning(lcPlayback) << m_lastError << error.detail;
+    ++m_teacherFailures;
+    m_lastFailedFile = file;
+    if (m_teacherFailures > 3) {
+        m_teacherFailures = 0;
+        if (dtmUtilities) dtmUtilities->showError(m_lastError);
     }
 }
 
-void TfrmSound::PlayTeacher(const QString& file, int startMs, bool wait, int stopMs) {
-    const bool changed = file != lastTeacherFile;
-    if (changed) lastTeacherFile = file;
+void TfrmSound::playTeacher(const QString& file, int startMs, bool wait, int stopMs) {
+    const bool changed = file != m_lastTeacherFile;
+    if (changed) m_lastTeacherFile = file;
     if (!QFileInfo(file).isFile()) {
-        lastError = Bracketed(file, QStringLiteral("File not found."));
-        qCWarning(lcPlayback) << lastError;
+        m_lastError = bracketed(file, QStringLiteral("File not found."));
+        qCWarning(lcPlayback) << m_lastError;
         return;
     }
-    if (changed || !teacher) {
-        teacher.reset();
+    if (changed || !m_teacher) {
+        m_teacher.reset();
         TAudioPlayError error;
-        teacher = PlayerFactory(file, RendererIndex, &error);
-        if (!teacher) {
+        m_teacher = playerFactory(file, rendererIndex, &error);
+        if (!m_teacher) {
             teacherFailed(file, error);
             return;
         }
     }
-    if (!teacher->CanSeekAbsolutely) return;
-    startSection(teacher.get(), startMs, stopMs);
-    if (teacher->LastError.ErrorCode != 0) {
-        teacherFailed(file, teacher->LastError);
-        teacher.reset();  // rebuilt by the next play
+    if (!m_teacher->canSeekAbsolutely) return;
+    startSection(m_teacher.get(), startMs, stopMs);
+    if (m_teacher->lastError.errorCode != 0) {
+        teacherFailed(file, m_teacher->lastError);
+        m_teacher.reset();  // rebuilt by the next play
         return;
     }
-    lastError.clear();
-    if (wait) waitFor(teacher.get());
+    m_lastError.clear();
+    if (wait) waitFor(m_teacher.get());
 }
 
-void TfrmSound::PlayStudent(const QString& file, int startMs, bool wait, int stopMs) {
+void TfrmSound::playStudent(const QString& file, int startMs, bool wait, int stopMs) {
     if (!QFileInfo(file).isFile()) {
-        lastError = Bracketed(file, QStringLiteral("File not found."));
+        m_lastError = bracketed(file, QStringLiteral("File not found."));
         return;
     }
     // The learner's file is rewritten by every recording, so it is opened afresh every time.
-    student.reset();
+    m_student.reset();
     TAudioPlayError error;
-    student = PlayerFactory(file, RendererIndex, &error);
-    if (!student) {
-        lastError = Bracketed(file, error.Message);
-        qCWarning(lcPlayback) << lastError << error.Detail;
+    m_student = playerFactory(file, rendererIndex, &error);
+    if (!m_student) {
+        m_lastError = bracketed(file, error.message);
+        qCWarning(lcPlayback) << m_lastError << error.detail;
         return;
     }
-    startSection(student.get(), startMs, stopMs);
-    if (student->LastError.ErrorCode != 0) {
-        lastError = Bracketed(file, student->LastError.Message);
-        student.reset();
+    startSection(m_student.get(), startMs, stopMs);
+    if (m_student->lastError.errorCode != 0) {
+        m_lastError = bracketed(file, m_student->lastError.message);
+        m_student.reset();
         return;
     }
-    lastError.clear();
-    if (wait) waitFor(student.get());
+    m_lastError.clear();
+    if (wait) waitFor(m_student.get());
 }
 
-void TfrmSound::StopTeacher() {
-    if (teacher) teacher->Stop();
-    teacher.reset();
-    lastTeacherFile.clear();
+void TfrmSound::stopTeacher() {
+    if (m_teacher) m_teacher->stop();
+    m_teacher.reset();
+    m_lastTeacherFile.clear();
 }
 
-int TfrmSound::TeacherLength() const {
-    return teacher ? int(teacher->Duration / 10000) : 0;
+int TfrmSound::teacherLength() const {
+    return m_teacher ? int(m_teacher->duration / 10000) : 0;
 }
-int TfrmSound::TeacherPosition() const {
-    return teacher ? int(teacher->Position() / 10000) : 0;
+int TfrmSound::teacherPosition() const {
+    return m_teacher ? int(m_teacher->position() / 10000) : 0;
 }
-int TfrmSound::StudentLength() const {
-    return student ? int(student->Duration / 10000) : 0;
+int TfrmSound::studentLength() const {
+    return m_student ? int(m_student->duration / 10000) : 0;
 }
-int TfrmSound::StudentPosition() const {
-    return student ? int(student->Position() / 10000) : 0;
-}
-
-void TfrmSound::CloseStudent() {
-    student.reset();
+int TfrmSound::studentPosition() const {
+    return m_student ? int(m_student->position() / 10000) : 0;
 }
 
-void TfrmSound::FormClose() {
-    CloseStudent();
-    if (teacher) teacher->Stop();
+void TfrmSound::closeStudent() {
+    m_student.reset();
+}
+
+void TfrmSound::formClose() {
+    closeStudent();
+    if (m_teacher) m_teacher->stop();
 }

@@ -24,41 +24,41 @@ class TfrmSound : public QObject {
     explicit TfrmSound(QObject* parent = nullptr);
     ~TfrmSound() override;
 
-    void PlayTeacher(const QString& file, int startMs, bool wait, int stopMs);
-    void PlayStudent(const QString& file, int startMs, bool wait, int stopMs);
-    void StopTeacher();
-    int TeacherLength() const;
-    int TeacherPosition() const;
-    int StudentLength() const;
-    int StudentPosition() const;
-    void CloseStudent();
+    void playTeacher(const QString& file, int startMs, bool wait, int stopMs);
+    void playStudent(const QString& file, int startMs, bool wait, int stopMs);
+    void stopTeacher();
+    int teacherLength() const;
+    int teacherPosition() const;
+    int studentLength() const;
+    int studentPosition() const;
+    void closeStudent();
     // Closes both players (the program is closing).
-    void FormClose();
+    void formClose();
 
     // The output the players use: an index into the system's outputs, or the default.
-    int RendererIndex = 0;
+    int rendererIndex = 0;
     // "[" + file + "] " + the reason of the last failed play; empty after a successful one.
-    QString LastError() const { return lastError; }
-    int TeacherFailures() const { return teacherFailures; }
-    TcbAudioPlay* TeacherPlayer() const { return teacher.get(); }
-    TcbAudioPlay* StudentPlayer() const { return student.get(); }
+    QString lastError() const { return m_lastError; }
+    int teacherFailures() const { return m_teacherFailures; }
+    TcbAudioPlay* teacherPlayer() const { return m_teacher.get(); }
+    TcbAudioPlay* studentPlayer() const { return m_student.get(); }
     // Makes the players; tests replace it to play generated sound or count the players made.
     std::function<std::unique_ptr<TcbAudioPlay>(const QString& file, int deviceIndex,
                                                 TAudioPlayError* error)>
-        PlayerFactory;
+        playerFactory;
 
   private:
     static void waitFor(TcbAudioPlay* player);
     void startSection(TcbAudioPlay* player, int startMs, int stopMs);
     void teacherFailed(const QString& file, const TAudioPlayError& error);
 
-    std::unique_ptr<TcbAudioPlay> teacher;
-    std::unique_ptr<TcbAudioPlay> student;
-    QString lastTeacherFile;
-    QString lastFailedFile;
-    QString lastError;
-    int teacherFailures = 0;
+    std::unique_ptr<TcbAudioPlay> m_teacher;
+    std::unique_ptr<TcbAudioPlay> m_student;
+    QString m_lastTeacherFile;
+    QString m_lastFailedFile;
+    QString m_lastError;
+    int m_teacherFailures = 0;
 };
 
 // Whether the system has an audio output (the start-up check's playback probe).
-bool AudioOutputExists();
+bool audioOutputExists();

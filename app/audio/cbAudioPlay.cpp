@@ -13,7 +13,7 @@ Q_LOGGING_CATEGORY(lcPlayback, "varnolt.audio.playback")
 
 namespace {
 
-QString OutputErrorText(QAudio::Error error) {
+QString outputErrorText(QAudio::Error error) {
     switch (error) {
         case QAudio::OpenError:
             return QStringLiteral("the audio output could not be opened");
@@ -32,33 +32,33 @@ QString OutputErrorText(QAudio::Error error) {
 }  // namespace
 
 TcbAudioPlay::TcbAudioPlay(QString fileName, TDecodedSound decoded)
-    : FileName(std::move(fileName)), sound(std::move(decoded)) {
-    Duration = sound.SampleRate > 0 ? sound.Frames() * 10'000'000 / sound.SampleRate : 0;
-    stopTime = Duration;
+    : fileName(std::move(fileName)), m_sound(std::move(decoded)) {
+    duration = m_sound.sampleRate > 0 ? m_sound.frames() * 10'000'000 / m_sound.sampleRate : 0;
+    m_stopTime = duration;
 }
 
 TcbAudioPlay::~TcbAudioPlay() {
-    if (sink) {
-        disconnect(sink, nullptr, this, nullptr);
-        sink->stop();
+    if (m_sink) {
+        disconnect(m_sink, nullptr, this, nullptr);
+        m_sink->stop();
     }
 }
 
-std::unique_ptr<TcbAudioPlay> TcbAudioPlay::Create(const QString& fileName, int deviceIndex,
+std::unique_ptr<TcbAudioPlay> TcbAudioPlay::create(const QString& fileName, int deviceIndex,
                                                    TAudioPlayError* error) {
     TDecodedSound sound;
     QString detail;
-    if (DecodeSoundFile(fileName, &sound, &detail) != TDecodeResult::Ok) {
+    if (decodeSoundFile(fileName, &sound, &detail) != TDecodeResult::Ok) {
         *error = {kNoAudioStream, QStringLiteral("Specified file doesn't have any audio stream."),
                   detail};
         return nullptr;
     }
-    return Create(fileName, std::move(sound), deviceIndex, error);
+    return create(fileName, std::move(sound), deviceIndex, error);
 }
 
-std::unique_ptr<TcbAudioPlay> TcbAudioPlay::Create(const QString& fileName, TDecodedSound sound,
+std::unique_ptr<TcbAudioPlay> TcbAudioPlay::create(const QString& fileName, TDecodedSound sound,
                                                    int deviceIndex, TAudioPlayError* error) {
-    if (sound.Frames() <= 0) {
+    if (sound.frames() <= 0) {
         *error = {kNoAudioStream, QStringLiteral("Specified file doesn't have any audio stream."),
                   QStringLiteral("no sound")};
         return nullptr;
@@ -73,111 +73,111 @@ std::unique_ptr<TcbAudioPlay> TcbAudioPlay::Create(const QString& fileName, TDec
         return nullptr;
     }
     std::unique_ptr<TcbAudioPlay> player(new TcbAudioPlay(fileName, std::move(sound)));
-    player->sink = new QAudioSink(device, player->sound.Format(), player.get());
-    connect(player->sink, &QAudioSink::stateChanged, player.get(),
+    player->m_sink = new QAudioSink(device, player->m_sound.format(), player.get());
+    connect(player->m_sink, &QAudioSink::stateChanged, player.get(),
             &TcbAudioPlay::outputStateChanged);
     return player;
 }
 
 qint64 TcbAudioPlay::byteAt(qint64 time) const {
-    time = std::clamp<qint64>(time, 0, Duration);
-    const qint64 frame = time * sound.SampleRate / 10'000'000;
-    return std::min(frame, sound.Frames()) * sound.Channels * 2;
+    time = std::clamp<qint64>(time, 0, duration);
+    const qint64 frame = time * m_sound.sampleRate / 10'000'000;
+    return std::min(frame, m_sound.frames()) * m_sound.channels * 2;
 }
 
-void TcbAudioPlay::SetStartPosition(qint64 time) {
-    startTime = std::clamp<qint64>(time, 0, Duration);
+void TcbAudioPlay::setStartPosition(qint64 time) {
+    m_startTime = std::clamp<qint64>(time, 0, duration);
 }
 
-void TcbAudioPlay::SetStopPosition(qint64 time) {
-    stopTime = std::clamp<qint64>(time, 0, Duration);
+void TcbAudioPlay::setStopPosition(qint64 time) {
+    m_stopTime = std::clamp<qint64>(time, 0, duration);
 }
 
-void TcbAudioPlay::SetVolume(int value) {
+void TcbAudioPlay::setVolume(int value) {
     const double gain = std::pow(10.0, std::min(value, 0) / 2000.0);
-    sink->setVolume(gain);
+    m_sink->setVolume(gain);
 }
 
-void TcbAudioPlay::Play() {
-    if (sink->state() != QAudio::StoppedState) sink->stop();
-    section.close();
-    finishing = false;
-    LastError = {};
-    const qint64 from = byteAt(startTime), to = std::max(from, byteAt(stopTime));
-    section.setData(QByteArray::fromRawData(sound.Pcm.constData() + from, to - from));
-    section.open(QIODevice::ReadOnly);
-    playedFrom = startTime;
-    State = Running;
+void TcbAudioPlay::play() {
+    if (m_sink->state() != QAudio::StoppedState) m_sink->stop();
+    m_section.close();
+    m_finishing = false;
+    lastError = {};
+    const qint64 from = byteAt(m_startTime), to = std::max(from, byteAt(m_stopTime));
+    m_section.setData(QByteArray::fromRawData(m_sound.pcm.constData() + from, to - from));
+    m_section.open(QIODevice::ReadOnly);
+    m_playedFrom = m_startTime;
+    state = Running;
     if (to == from) {  // an empty section has played at once
         QMetaObject::invokeMethod(this, &TcbAudioPlay::finish, Qt::QueuedConnection);
-        finishing = true;
+        m_finishing = true;
         return;
     }
-    sink->start(&section);
-    if (sink->error() != QAudio::NoError && sink->error() != QAudio::UnderrunError) {
-        LastError = {kOutputFailed,
-                     QStringLiteral("Audio output failed: ") + OutputErrorText(sink->error()),
-                     FileName};
-        State = Stopped;
+    m_sink->start(&m_section);
+    if (m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError) {
+        lastError = {kOutputFailed,
+                     QStringLiteral("Audio output failed: ") + outputErrorText(m_sink->error()),
+                     fileName};
+        state = Stopped;
     }
 }
 
-void TcbAudioPlay::Pause() {
-    if (State == Running && sink->state() == QAudio::ActiveState) sink->suspend();
-    if (State == Running) State = Paused;
+void TcbAudioPlay::pause() {
+    if (state == Running && m_sink->state() == QAudio::ActiveState) m_sink->suspend();
+    if (state == Running) state = Paused;
 }
 
-void TcbAudioPlay::Stop() {
-    if (State == Stopped) return;
-    const qint64 at = Position();
-    disconnect(sink, nullptr, this, nullptr);
-    sink->stop();
-    connect(sink, &QAudioSink::stateChanged, this, &TcbAudioPlay::outputStateChanged);
-    section.close();
-    playedFrom = at;
-    State = Stopped;
+void TcbAudioPlay::stop() {
+    if (state == Stopped) return;
+    const qint64 at = position();
+    disconnect(m_sink, nullptr, this, nullptr);
+    m_sink->stop();
+    connect(m_sink, &QAudioSink::stateChanged, this, &TcbAudioPlay::outputStateChanged);
+    m_section.close();
+    m_playedFrom = at;
+    state = Stopped;
 }
 
-qint64 TcbAudioPlay::Position() const {
-    if (State == Stopped) return playedFrom;
-    const qint64 played = finishing ? stopTime : playedFrom + sink->processedUSecs() * 10;
-    return std::min(played, std::max(stopTime, playedFrom));
+qint64 TcbAudioPlay::position() const {
+    if (state == Stopped) return m_playedFrom;
+    const qint64 played = m_finishing ? m_stopTime : m_playedFrom + m_sink->processedUSecs() * 10;
+    return std::min(played, std::max(m_stopTime, m_playedFrom));
 }
 
-void TcbAudioPlay::outputStateChanged(QAudio::State state) {
-    if (State == Stopped) return;
-    if (state == QAudio::IdleState && section.atEnd() && !finishing) {
+void TcbAudioPlay::outputStateChanged(QAudio::State outputState) {
+    if (state == Stopped) return;
+    if (outputState == QAudio::IdleState && m_section.atEnd() && !m_finishing) {
         // Everything has been handed to the output, which still holds its buffer. The section
         // counts as played once that buffer has gone out; the output is left idle rather than
         // stopped, because stopping throws away what the sound server still holds.
-        finishing = true;
-        const qint64 bytesPerSecond = qint64(sound.SampleRate) * sound.Channels * 2;
+        m_finishing = true;
+        const qint64 bytesPerSecond = qint64(m_sound.sampleRate) * m_sound.channels * 2;
         const int drainMs =
-            bytesPerSecond > 0 ? int(sink->bufferSize() * 1000 / bytesPerSecond) : 0;
+            bytesPerSecond > 0 ? int(m_sink->bufferSize() * 1000 / bytesPerSecond) : 0;
         QTimer::singleShot(std::clamp(drainMs, 20, 2000), this, &TcbAudioPlay::finish);
         return;
     }
-    if (state == QAudio::StoppedState && sink->error() != QAudio::NoError &&
-        sink->error() != QAudio::UnderrunError) {
-        LastError = {kOutputFailed,
-                     QStringLiteral("Audio output failed: ") + OutputErrorText(sink->error()),
-                     FileName};
-        qCWarning(lcPlayback) << FileName << LastError.Message;
-        playedFrom = Position();
-        State = Stopped;
-        section.close();
-        if (OnComplete) OnComplete(this);
+    if (outputState == QAudio::StoppedState && m_sink->error() != QAudio::NoError &&
+        m_sink->error() != QAudio::UnderrunError) {
+        lastError = {kOutputFailed,
+                     QStringLiteral("Audio output failed: ") + outputErrorText(m_sink->error()),
+                     fileName};
+        qCWarning(lcPlayback) << fileName << lastError.message;
+        m_playedFrom = position();
+        state = Stopped;
+        m_section.close();
+        if (onComplete) onComplete(this);
     }
 }
 
 void TcbAudioPlay::finish() {
-    if (State == Stopped || !finishing) return;
-    finishing = false;
-    playedFrom = stopTime;
-    State = Stopped;
-    if (Loop) {
-        startTime = 0;
-        Play();
+    if (state == Stopped || !m_finishing) return;
+    m_finishing = false;
+    m_playedFrom = m_stopTime;
+    state = Stopped;
+    if (loop) {
+        m_startTime = 0;
+        play();
     }
-    if (OnComplete) OnComplete(this);
+    if (onComplete) onComplete(this);
 }

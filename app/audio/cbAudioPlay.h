@@ -18,9 +18,9 @@ class QAudioSink;
 // Why a player could not be made or could not go on: the code and the message the sound form
 // reports, and the underlying reason for the logs.
 struct TAudioPlayError {
-    int ErrorCode = 0;
-    QString Message;
-    QString Detail;
+    int errorCode = 0;
+    QString message;
+    QString detail;
 };
 
 class TcbAudioPlay : public QObject {
@@ -36,32 +36,32 @@ class TcbAudioPlay : public QObject {
     // index means the default output). Null with error filled when the file has no sound
     // ("Specified file doesn't have any audio stream.") or there is no output ("Selected audio
     // device not connected").
-    static std::unique_ptr<TcbAudioPlay> Create(const QString& fileName, int deviceIndex,
+    static std::unique_ptr<TcbAudioPlay> create(const QString& fileName, int deviceIndex,
                                                 TAudioPlayError* error);
     // The same for sound that is already decoded (tests, generated sounds).
-    static std::unique_ptr<TcbAudioPlay> Create(const QString& fileName, TDecodedSound sound,
+    static std::unique_ptr<TcbAudioPlay> create(const QString& fileName, TDecodedSound sound,
                                                 int deviceIndex, TAudioPlayError* error);
     ~TcbAudioPlay() override;
 
-    void Play();
-    void Pause();
-    void Stop();
-    qint64 Position() const;
-    void SetStartPosition(qint64 time);
-    void SetStopPosition(qint64 time);
+    void play();
+    void pause();
+    void stop();
+    qint64 position() const;
+    void setStartPosition(qint64 time);
+    void setStopPosition(qint64 time);
     // Volume in hundredths of a decibel, 0 being full; balance is kept but mono output ignores
     // it.
-    void SetVolume(int value);
-    void SetBalance(int value) { balance = value; }
+    void setVolume(int value);
+    void setBalance(int value) { m_balance = value; }
 
-    QString FileName;
-    qint64 Duration = 0;  // 100-ns units
-    int State = Stopped;
-    bool Loop = false;
-    bool CanSeekAbsolutely = true;
+    QString fileName;
+    qint64 duration = 0;  // 100-ns units
+    int state = Stopped;
+    bool loop = false;
+    bool canSeekAbsolutely = true;
     // Fires when the section has played to its end or the output failed (then LastError is set).
-    std::function<void(TcbAudioPlay*)> OnComplete;
-    TAudioPlayError LastError;
+    std::function<void(TcbAudioPlay*)> onComplete;
+    TAudioPlayError lastError;
 
   private:
     TcbAudioPlay(QString fileName, TDecodedSound sound);
@@ -69,12 +69,12 @@ class TcbAudioPlay : public QObject {
     void outputStateChanged(QAudio::State state);
     void finish();
 
-    TDecodedSound sound;
-    QAudioSink* sink = nullptr;
-    QBuffer section;
-    qint64 startTime = 0;
-    qint64 stopTime = 0;
-    qint64 playedFrom = 0;  // where the section now playing began (100 ns)
-    int balance = 0;
-    bool finishing = false;
+    TDecodedSound m_sound;
+    QAudioSink* m_sink = nullptr;
+    QBuffer m_section;
+    qint64 m_startTime = 0;
+    qint64 m_stopTime = 0;
+    qint64 m_playedFrom = 0;  // where the section now playing began (100 ns)
+    int m_balance = 0;
+    bool m_finishing = false;
 };

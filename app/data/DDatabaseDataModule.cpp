@@ -23,14 +23,14 @@ TdtmDatabase* dtmDatabase = nullptr;
 namespace {
 
 bool debugMode() {
-    return dtmUtilities && dtmUtilities->DebugMode;
+    return dtmUtilities && dtmUtilities->debugMode;
 }
 
 // Table and column names are put into statement text, so they must be plain identifiers of this
 // program, never outside values.
 bool isIdentifier(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return pattern.match(name).hasMatch();
+    static const QRegularExpression kPattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return kPattern.match(name).hasMatch();
 }
 
 // ---- SQLite: an UPPER that knows all of Unicode, as PostgreSQL's does ------------------------
@@ -212,18 +212,18 @@ QString newerSchemaText(int found, int known) {
 
 // ---- TSqlRows -------------------------------------------------------------------------------------
 
-QVariant TSqlRows::Value(int row, int column) const {
-    if (row < 0 || row >= Rows.size() || column < 0 || column >= Rows[row].size()) return {};
-    return Rows[row][column];
+QVariant TSqlRows::value(int row, int column) const {
+    if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size()) return {};
+    return rows[row][column];
 }
 
-bool TSqlRows::IsNull(int row, int column) const {
-    const QVariant v = Value(row, column);
+bool TSqlRows::isNull(int row, int column) const {
+    const QVariant v = value(row, column);
     return !v.isValid() || v.isNull();
 }
 
-qint64 TSqlRows::Int64(int row, int column, qint64 defaultValue) const {
-    const QVariant v = Value(row, column);
+qint64 TSqlRows::int64(int row, int column, qint64 defaultValue) const {
+    const QVariant v = value(row, column);
     if (!v.isValid() || v.isNull()) return defaultValue;
     switch (v.typeId()) {
         case QMetaType::Double:
@@ -240,29 +240,29 @@ qint64 TSqlRows::Int64(int row, int column, qint64 defaultValue) const {
     }
 }
 
-int TSqlRows::Int(int row, int column, int defaultValue) const {
-    const qint64 value = Int64(row, column, qint64(defaultValue));
+int TSqlRows::integer(int row, int column, int defaultValue) const {
+    const qint64 value = int64(row, column, qint64(defaultValue));
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         return defaultValue;
     return int(value);
 }
 
-double TSqlRows::Real(int row, int column, double defaultValue) const {
-    const QVariant v = Value(row, column);
+double TSqlRows::real(int row, int column, double defaultValue) const {
+    const QVariant v = value(row, column);
     if (!v.isValid() || v.isNull()) return defaultValue;
     bool ok = false;
     const double value = v.toString().trimmed().toDouble(&ok);
     return ok ? value : defaultValue;
 }
 
-QString TSqlRows::Text(int row, int column) const {
-    const QVariant v = Value(row, column);
+QString TSqlRows::text(int row, int column) const {
+    const QVariant v = value(row, column);
     if (!v.isValid() || v.isNull()) return {};
     return v.toString();
 }
 
-QDateTime TSqlRows::DateTime(int row, int column) const {
-    const QVariant v = Value(row, column);
+QDateTime TSqlRows::dateTime(int row, int column) const {
+    const QVariant v = value(row, column);
     if (!v.isValid() || v.isNull()) return {};
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
     if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
@@ -275,62 +275,62 @@ QDateTime TSqlRows::DateTime(int row, int column) const {
     return when;
 }
 
-int TSqlRows::ColumnIndex(const QString& name) const {
-    for (int i = 0; i < Columns.size(); ++i)
-        if (Columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+int TSqlRows::columnIndex(const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
 // ---- connection ---------------------------------------------------------------------------------
 
-TdtmDatabase::TdtmDatabase(const QString& connectionName) : name(connectionName) {
+TdtmDatabase::TdtmDatabase(const QString& connectionName) : m_name(connectionName) {
     if (!dtmDatabase) dtmDatabase = this;
 }
 
 TdtmDatabase::~TdtmDatabase() {
-    Disconnect();
-    if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
+    disconnect();
+    if (QSqlDatabase::contains(m_name)) QSqlDatabase::removeDatabase(m_name);
     if (dtmDatabase == this) dtmDatabase = nullptr;
 }
 
-QSqlDatabase TdtmDatabase::Connection() const {
-    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+QSqlDatabase TdtmDatabase::connection() const {
+    return QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false) : QSqlDatabase();
 }
 
-bool TdtmDatabase::IsOpen() const {
-    return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
+bool TdtmDatabase::isOpen() const {
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
-void TdtmDatabase::Disconnect() {
-    if (!QSqlDatabase::contains(name)) return;
+void TdtmDatabase::disconnect() {
+    if (!QSqlDatabase::contains(m_name)) return;
     {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen()) db.close();
     }
-    transactionDepth = 0;
-    rollbackOnly = false;
+    m_transactionDepth = 0;
+    m_rollbackOnly = false;
 }
 
-bool TdtmDatabase::Connect() {
+bool TdtmDatabase::connect() {
     if (!dtmUtilities) return failConnect(QStringLiteral("The configuration has not been read."));
-    const TProgressLocation location = dtmUtilities->ProgressLocation;
+    const TProgressLocation location = dtmUtilities->progressLocation;
     const QString connection = location == TProgressLocation::Server
-                                   ? dtmUtilities->ProgressConnectionString()
-                                   : dtmUtilities->LocalDatabase;
-    if (!ConnectTo(location, connection)) return false;
-    DetectSchemaFeatures(dtmUtilities->Edition);
-    dtmUtilities->UnitsMode = UnitsMode;
-    dtmUtilities->ThemeLevelCount = ThemeLevelCount;
-    dtmUtilities->UserLevelCount = UserLevelCount;
+                                   ? dtmUtilities->progressConnectionString()
+                                   : dtmUtilities->localDatabase;
+    if (!connectTo(location, connection)) return false;
+    detectSchemaFeatures(dtmUtilities->edition);
+    dtmUtilities->unitsMode = unitsMode;
+    dtmUtilities->themeLevelCount = themeLevelCount;
+    dtmUtilities->userLevelCount = userLevelCount;
     return true;
 }
 
-bool TdtmDatabase::ConnectTo(TProgressLocation location, const QString& connection,
+bool TdtmDatabase::connectTo(TProgressLocation location, const QString& connection,
                              bool createMissing) {
-    Disconnect();
-    connectError.clear();
-    HasUnitsTable = HasThemeUnitColumn = HasUserLogTable = HasUserLevelColumn = false;
-    UnitsMode = false;
+    disconnect();
+    m_connectError.clear();
+    hasUnitsTable = hasThemeUnitColumn = hasUserLogTable = hasUserLevelColumn = false;
+    unitsMode = false;
     const bool ok = location == TProgressLocation::Server
                         ? openPostgres(connection)
                         : openSqlite(connection, createMissing);
@@ -338,14 +338,14 @@ bool TdtmDatabase::ConnectTo(TProgressLocation location, const QString& connecti
 }
 
 bool TdtmDatabase::failConnect(const QString& reason) {
-    connectError = reason;
-    Disconnect();
-    if (debugMode()) WriteErrorLog(reason, true);
+    m_connectError = reason;
+    disconnect();
+    if (debugMode()) writeErrorLog(reason, true);
     return false;
 }
 
 bool TdtmDatabase::openSqlite(const QString& connection, bool createMissing) {
-    dialect = TSqlDialect::Sqlite;
+    m_dialect = TSqlDialect::Sqlite;
     const QString file = sqliteFileOf(connection);
     if (file.isEmpty()) return failConnect(QStringLiteral("No database file is configured."));
     const QFileInfo info(file);
@@ -358,11 +358,11 @@ bool TdtmDatabase::openSqlite(const QString& connection, bool createMissing) {
                            QStringLiteral(" is damaged or is not a database. It was left "
                                           "unchanged."));
 
-    if (QSqlDatabase::contains(name) &&
-        QSqlDatabase::database(name, false).driverName() != QLatin1String("QSQLITE"))
-        QSqlDatabase::removeDatabase(name);
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase("QSQLITE", name);
+    if (QSqlDatabase::contains(m_name) &&
+        QSqlDatabase::database(m_name, false).driverName() != QLatin1String("QSQLITE"))
+        QSqlDatabase::removeDatabase(m_name);
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                   : QSqlDatabase::addDatabase("QSQLITE", m_name);
     if (!db.isValid())
         return failConnect(QStringLiteral("The SQLite driver of Qt is not installed."));
     db.setDatabaseName(file);
@@ -390,16 +390,16 @@ bool TdtmDatabase::openSqlite(const QString& connection, bool createMissing) {
 }
 
 bool TdtmDatabase::openPostgres(const QString& connection) {
-    dialect = TSqlDialect::Postgres;
+    m_dialect = TSqlDialect::Postgres;
     PgConnection pg;
     if (!parsePgConnection(connection, &pg))
         return failConnect(QStringLiteral("The progress database's connection string cannot be "
                                           "read."));
-    if (QSqlDatabase::contains(name) &&
-        QSqlDatabase::database(name, false).driverName() != QLatin1String("QPSQL"))
-        QSqlDatabase::removeDatabase(name);
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase("QPSQL", name);
+    if (QSqlDatabase::contains(m_name) &&
+        QSqlDatabase::database(m_name, false).driverName() != QLatin1String("QPSQL"))
+        QSqlDatabase::removeDatabase(m_name);
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                   : QSqlDatabase::addDatabase("QPSQL", m_name);
     if (!db.isValid())
         return failConnect(QStringLiteral("The PostgreSQL driver of Qt is not installed."));
     db.setHostName(pg.host);
@@ -427,10 +427,10 @@ bool TdtmDatabase::openPostgres(const QString& connection) {
 }
 
 bool TdtmDatabase::afterOpen() {
-    if (!UpgradeSchema()) {
-        const QString reason = connectError;
-        Disconnect();
-        connectError = reason;
+    if (!upgradeSchema()) {
+        const QString reason = m_connectError;
+        disconnect();
+        m_connectError = reason;
         return false;
     }
     return true;
@@ -438,114 +438,114 @@ bool TdtmDatabase::afterOpen() {
 
 // ---- schema -------------------------------------------------------------------------------------
 
-bool TdtmDatabase::HasTable(const QString& table) {
+bool TdtmDatabase::hasTable(const QString& table) {
     const QString sql =
-        dialect == TSqlDialect::Sqlite
+        m_dialect == TSqlDialect::Sqlite
             ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
                              "UPPER(name) = UPPER(?)")
             : QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
                              "table_schema = current_schema() AND UPPER(table_name) = UPPER(?)");
-    const TSqlRows rows = Query(sql, {table});
-    return rows.Ok && !rows.IsEmpty();
+    const TSqlRows rows = query(sql, {table});
+    return rows.ok && !rows.isEmpty();
 }
 
-bool TdtmDatabase::HasColumn(const QString& table, const QString& column) {
-    if (dialect == TSqlDialect::Sqlite) {
+bool TdtmDatabase::hasColumn(const QString& table, const QString& column) {
+    if (m_dialect == TSqlDialect::Sqlite) {
         if (!isIdentifier(table)) return false;
-        const TSqlRows rows = Query(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE "
+        const TSqlRows rows = query(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE "
                                                    "UPPER(name) = UPPER(?)"),
                                     {table, column});
-        return rows.Ok && !rows.IsEmpty();
+        return rows.ok && !rows.isEmpty();
     }
-    const TSqlRows rows = Query(
+    const TSqlRows rows = query(
         QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
                        "current_schema() AND UPPER(table_name) = UPPER(?) AND UPPER(column_name) "
                        "= UPPER(?)"),
         {table, column});
-    return rows.Ok && !rows.IsEmpty();
+    return rows.ok && !rows.isEmpty();
 }
 
-int TdtmDatabase::ReadSchemaVersion() {
-    if (!IsOpen()) return -1;
+int TdtmDatabase::readSchemaVersion() {
+    if (!isOpen()) return -1;
     const QString sql =
-        dialect == TSqlDialect::Sqlite
+        m_dialect == TSqlDialect::Sqlite
             ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                              "UPPER(name) = 'SCHEMA_VERSION'")
             : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema "
                              "= current_schema() AND UPPER(table_name) = 'SCHEMA_VERSION'");
-    const TSqlRows exists = Query(sql);
-    if (!exists.Ok) return -1;
-    if (exists.FirstInt(0) == 0) return 0;
-    const TSqlRows version = Query(QStringLiteral("SELECT MAX(SCV_VERSION) FROM SCHEMA_VERSION"));
-    if (!version.Ok) return -1;
-    return version.FirstInt(0);
+    const TSqlRows exists = query(sql);
+    if (!exists.ok) return -1;
+    if (exists.firstInt(0) == 0) return 0;
+    const TSqlRows version = query(QStringLiteral("SELECT MAX(SCV_VERSION) FROM SCHEMA_VERSION"));
+    if (!version.ok) return -1;
+    return version.firstInt(0);
 }
 
-bool TdtmDatabase::UpgradeSchema() {
+bool TdtmDatabase::upgradeSchema() {
     // A current database needs no lock (and may be read-only).
-    const int found = ReadSchemaVersion();
-    if (found == SchemaVersion) return true;
-    if (found > SchemaVersion) {
-        connectError = newerSchemaText(found, SchemaVersion);
+    const int found = readSchemaVersion();
+    if (found == kSchemaVersion) return true;
+    if (found > kSchemaVersion) {
+        m_connectError = newerSchemaText(found, kSchemaVersion);
         return false;
     }
     // Two programs may meet an old database at once: the first to take the write lock upgrades,
     // the other finds the work done when it gets the lock.
-    if (!BeginTransaction()) {
-        connectError = QStringLiteral("The database cannot be locked for its schema check.");
+    if (!beginTransaction()) {
+        m_connectError = QStringLiteral("The database cannot be locked for its schema check.");
         return false;
     }
-    if (dialect == TSqlDialect::Postgres)
-        Query(QStringLiteral("SELECT pg_advisory_xact_lock(7271001)"));
-    const int version = ReadSchemaVersion();
+    if (m_dialect == TSqlDialect::Postgres)
+        query(QStringLiteral("SELECT pg_advisory_xact_lock(7271001)"));
+    const int version = readSchemaVersion();
     if (version < 0) {
-        Rollback();
-        connectError = QStringLiteral("The schema version of the database cannot be read.");
+        rollback();
+        m_connectError = QStringLiteral("The schema version of the database cannot be read.");
         return false;
     }
-    if (version > SchemaVersion) {
-        Rollback();
-        connectError = newerSchemaText(version, SchemaVersion);
+    if (version > kSchemaVersion) {
+        rollback();
+        m_connectError = newerSchemaText(version, kSchemaVersion);
         return false;
     }
-    for (const DatabaseSchema::TUpgradeStep& step : DatabaseSchema::UpgradeSteps()) {
+    for (const DatabaseSchema::TUpgradeStep& step : DatabaseSchema::upgradeSteps()) {
         if (step.toVersion <= version) continue;
-        if (step.toVersion > SchemaVersion) break;
+        if (step.toVersion > kSchemaVersion) break;
         if (!step.apply(*this) ||
-            !Command(QStringLiteral("DELETE FROM SCHEMA_VERSION")) ||
-            !Command(QStringLiteral("INSERT INTO SCHEMA_VERSION (SCV_VERSION) VALUES (?)"),
+            !command(QStringLiteral("DELETE FROM SCHEMA_VERSION")) ||
+            !command(QStringLiteral("INSERT INTO SCHEMA_VERSION (SCV_VERSION) VALUES (?)"),
                      {step.toVersion})) {
-            const QString why = lastErrorText;
-            Rollback();
-            connectError = QStringLiteral("The database could not be brought to schema version "
+            const QString why = m_lastErrorText;
+            rollback();
+            m_connectError = QStringLiteral("The database could not be brought to schema version "
                                           "%1; it was left unchanged (%2).")
                                .arg(step.toVersion)
                                .arg(why);
             return false;
         }
     }
-    if (!Commit()) {
-        connectError = QStringLiteral("The schema upgrade of the database could not be saved; "
+    if (!commit()) {
+        m_connectError = QStringLiteral("The schema upgrade of the database could not be saved; "
                                       "it was left unchanged.");
         return false;
     }
     return true;
 }
 
-void TdtmDatabase::DetectSchemaFeatures(TEdition edition) {
-    HasUnitsTable = HasThemeUnitColumn = HasUserLogTable = HasUserLevelColumn = false;
-    UserLevelCount = 4;
+void TdtmDatabase::detectSchemaFeatures(TEdition edition) {
+    hasUnitsTable = hasThemeUnitColumn = hasUserLogTable = hasUserLevelColumn = false;
+    userLevelCount = 4;
     if (edition == TEdition::PellucanIndia) {
-        HasUnitsTable = HasTable(QStringLiteral("UNITS"));
-        HasThemeUnitColumn = HasColumn(QStringLiteral("THEMES"), QStringLiteral("THM_UNIT_ID"));
+        hasUnitsTable = hasTable(QStringLiteral("UNITS"));
+        hasThemeUnitColumn = hasColumn(QStringLiteral("THEMES"), QStringLiteral("THM_UNIT_ID"));
     }
     if (edition == TEdition::PellucanChina) {
-        HasUserLogTable = HasTable(QStringLiteral("USERLOG"));
-        HasUserLevelColumn = HasColumn(QStringLiteral("USERS"), QStringLiteral("USR_LEVEL"));
-        UserLevelCount = 5;
+        hasUserLogTable = hasTable(QStringLiteral("USERLOG"));
+        hasUserLevelColumn = hasColumn(QStringLiteral("USERS"), QStringLiteral("USR_LEVEL"));
+        userLevelCount = 5;
     }
-    UnitsMode = edition == TEdition::PellucanIndia && IsOpen();
-    ThemeLevelCount = UnitsMode ? 4 : 3;
+    unitsMode = edition == TEdition::PellucanIndia && isOpen();
+    themeLevelCount = unitsMode ? 4 : 3;
 }
 
 // ---- statements ---------------------------------------------------------------------------------
@@ -553,15 +553,15 @@ void TdtmDatabase::DetectSchemaFeatures(TEdition edition) {
 void TdtmDatabase::trace(qint64 elapsedNs, const QString& sql) {
     if (!debugMode()) return;
     const qint64 ms = (elapsedNs + 500000) / 1000000;
-    WriteTrace(QString::number(ms) + QStringLiteral("ms: ") + sql, true);
+    writeTrace(QString::number(ms) + QStringLiteral("ms: ") + sql, true);
 }
 
 void TdtmDatabase::noteFailure(const QString& sql, const QString& what, const QSqlError& error) {
-    lastFailed = true;
-    lastErrorText = error.text();
+    m_lastFailed = true;
+    m_lastErrorText = error.text();
     // The statement holds placeholders, never values; the driver's message may quote values
     // and is therefore not written.
-    if (debugMode()) WriteErrorLog(what + sql, true);
+    if (debugMode()) writeErrorLog(what + sql, true);
 }
 
 bool TdtmDatabase::prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& params) {
@@ -574,29 +574,29 @@ bool TdtmDatabase::prepareAndRun(QSqlQuery& query, const QString& sql, const QVa
     return query.exec();
 }
 
-TSqlRows TdtmDatabase::Query(const QString& sql, const QVariantList& params) {
+TSqlRows TdtmDatabase::query(const QString& sql, const QVariantList& params) {
     TSqlRows result;
-    lastFailed = false;
-    lastErrorText.clear();
-    if (!IsOpen()) {
-        lastFailed = true;
-        lastErrorText = QStringLiteral("not connected");
-        if (debugMode()) WriteErrorLog(QStringLiteral("Unable to run ") + sql, true);
+    m_lastFailed = false;
+    m_lastErrorText.clear();
+    if (!isOpen()) {
+        m_lastFailed = true;
+        m_lastErrorText = QStringLiteral("not connected");
+        if (debugMode()) writeErrorLog(QStringLiteral("Unable to run ") + sql, true);
         return result;
     }
     QElapsedTimer timer;
     timer.start();
-    QSqlQuery query(Connection());
+    QSqlQuery query(connection());
     bool ok = prepareAndRun(query, sql, params);
     if (ok) {
         const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i) result.Columns.append(record.fieldName(i));
+        for (int i = 0; i < record.count(); ++i) result.columns.append(record.fieldName(i));
         const int columns = record.count();
         while (query.next()) {
             QVariantList row;
             row.reserve(columns);
             for (int i = 0; i < columns; ++i) row.append(query.value(i));
-            result.Rows.append(std::move(row));
+            result.rows.append(std::move(row));
         }
         // A read that stops early is a failure, not a shorter list.
         if (query.lastError().isValid()) ok = false;
@@ -607,33 +607,33 @@ TSqlRows TdtmDatabase::Query(const QString& sql, const QVariantList& params) {
         query.finish();
         // PostgreSQL refuses every further statement of a transaction after a failure; both
         // backends therefore end such a transaction with a rollback.
-        if (InTransaction()) rollbackOnly = true;
+        if (inTransaction()) m_rollbackOnly = true;
         return TSqlRows{};
     }
     query.finish();
-    result.Ok = true;
+    result.ok = true;
     return result;
 }
 
-bool TdtmDatabase::Command(const QString& sql, const QVariantList& params, int* rowsAffected) {
-    lastFailed = false;
-    lastErrorText.clear();
+bool TdtmDatabase::command(const QString& sql, const QVariantList& params, int* rowsAffected) {
+    m_lastFailed = false;
+    m_lastErrorText.clear();
     if (rowsAffected) *rowsAffected = 0;
-    if (!IsOpen()) {
-        lastFailed = true;
-        lastErrorText = QStringLiteral("not connected");
-        if (debugMode()) WriteErrorLog(sql, true);
+    if (!isOpen()) {
+        m_lastFailed = true;
+        m_lastErrorText = QStringLiteral("not connected");
+        if (debugMode()) writeErrorLog(sql, true);
         return false;
     }
     QElapsedTimer timer;
     timer.start();
-    QSqlQuery query(Connection());
+    QSqlQuery query(connection());
     const bool ok = prepareAndRun(query, sql, params);
     trace(timer.nsecsElapsed(), sql);
     if (!ok) {
         noteFailure(sql, QString(), query.lastError());
         query.finish();
-        if (InTransaction()) rollbackOnly = true;
+        if (inTransaction()) m_rollbackOnly = true;
         return false;
     }
     if (rowsAffected) *rowsAffected = query.numRowsAffected();
@@ -641,18 +641,18 @@ bool TdtmDatabase::Command(const QString& sql, const QVariantList& params, int* 
     return true;
 }
 
-qint64 TdtmDatabase::InsertReturningId(const QString& sql, const QVariantList& params,
+qint64 TdtmDatabase::insertReturningId(const QString& sql, const QVariantList& params,
                                        const QString& idColumn) {
     if (!isIdentifier(idColumn)) return -1;
-    const TSqlRows rows = Query(sql + QStringLiteral(" RETURNING ") + idColumn, params);
-    if (!rows.Ok || rows.IsEmpty()) {
-        if (InTransaction()) rollbackOnly = true;
+    const TSqlRows rows = query(sql + QStringLiteral(" RETURNING ") + idColumn, params);
+    if (!rows.ok || rows.isEmpty()) {
+        if (inTransaction()) m_rollbackOnly = true;
         return -1;
     }
-    return rows.Int64(0, 0, -1);
+    return rows.int64(0, 0, -1);
 }
 
-bool TdtmDatabase::Upsert(const QString& table, const QStringList& keyColumns,
+bool TdtmDatabase::upsert(const QString& table, const QStringList& keyColumns,
                           const QVariantList& keyValues, const QStringList& valueColumns,
                           const QVariantList& values) {
     if (!isIdentifier(table) || keyColumns.isEmpty() || keyColumns.size() != keyValues.size() ||
@@ -671,12 +671,12 @@ bool TdtmDatabase::Upsert(const QString& table, const QStringList& keyColumns,
                   keyColumns.join(QStringLiteral(", ")) + QStringLiteral(") DO ");
     sql += updates.isEmpty() ? QStringLiteral("NOTHING")
                              : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
-    return Command(sql, keyValues + values);
+    return command(sql, keyValues + values);
 }
 
-QString TdtmDatabase::ResultText(const TSqlRows& rows) {
+QString TdtmDatabase::resultText(const TSqlRows& rows) {
     QString result;
-    for (const QVariantList& row : rows.Rows) {
+    for (const QVariantList& row : rows.rows) {
         QString rowText;
         for (const QVariant& v : row) {
             QString field;
@@ -692,43 +692,43 @@ QString TdtmDatabase::ResultText(const TSqlRows& rows) {
     return result;
 }
 
-QString TdtmDatabase::RunQuery(const QString& sql, const QVariantList& params) {
-    return ResultText(Query(sql, params));
+QString TdtmDatabase::runQuery(const QString& sql, const QVariantList& params) {
+    return resultText(query(sql, params));
 }
 
 // ---- transactions -------------------------------------------------------------------------------
 
 bool TdtmDatabase::rawExec(const QString& sql) {
-    if (!IsOpen()) return false;
-    QSqlQuery query(Connection());
+    if (!isOpen()) return false;
+    QSqlQuery query(connection());
     const bool ok = query.exec(sql);
     if (!ok) noteFailure(sql, QString(), query.lastError());
     query.finish();
     return ok;
 }
 
-bool TdtmDatabase::BeginTransaction() {
-    if (!IsOpen()) return false;
-    if (transactionDepth > 0) {
-        ++transactionDepth;
+bool TdtmDatabase::beginTransaction() {
+    if (!isOpen()) return false;
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth;
         return true;
     }
     // SQLite: take the write lock at once, so a transaction that reads before it writes cannot
     // fail halfway on a lock another program holds.
-    const QString begin = dialect == TSqlDialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+    const QString begin = m_dialect == TSqlDialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                          : QStringLiteral("BEGIN");
     if (!rawExec(begin)) return false;
-    transactionDepth = 1;
-    rollbackOnly = false;
+    m_transactionDepth = 1;
+    m_rollbackOnly = false;
     return true;
 }
 
-bool TdtmDatabase::Commit() {
-    if (transactionDepth <= 0) return false;
-    if (--transactionDepth > 0) return !rollbackOnly;
-    if (rollbackOnly) {
+bool TdtmDatabase::commit() {
+    if (m_transactionDepth <= 0) return false;
+    if (--m_transactionDepth > 0) return !m_rollbackOnly;
+    if (m_rollbackOnly) {
         rawExec(QStringLiteral("ROLLBACK"));
-        rollbackOnly = false;
+        m_rollbackOnly = false;
         return false;
     }
     if (rawExec(QStringLiteral("COMMIT"))) return true;
@@ -736,18 +736,18 @@ bool TdtmDatabase::Commit() {
     return false;
 }
 
-void TdtmDatabase::Rollback() {
-    if (transactionDepth <= 0) return;
-    if (--transactionDepth > 0) {
-        rollbackOnly = true;
+void TdtmDatabase::rollback() {
+    if (m_transactionDepth <= 0) return;
+    if (--m_transactionDepth > 0) {
+        m_rollbackOnly = true;
         return;
     }
     rawExec(QStringLiteral("ROLLBACK"));
-    rollbackOnly = false;
+    m_rollbackOnly = false;
 }
 
-bool TdtmDatabase::RunInTransaction(const std::function<bool()>& work) {
-    if (!BeginTransaction()) return false;
+bool TdtmDatabase::runInTransaction(const std::function<bool()>& work) {
+    if (!beginTransaction()) return false;
     bool ok = false;
     try {
         ok = work();
@@ -755,44 +755,44 @@ bool TdtmDatabase::RunInTransaction(const std::function<bool()>& work) {
         ok = false;
     }
     if (!ok) {
-        Rollback();
+        rollback();
         return false;
     }
-    return Commit();
+    return commit();
 }
 
-TTransaction::TTransaction(TdtmDatabase& database) : db(database) {
-    started = db.BeginTransaction();
+TTransaction::TTransaction(TdtmDatabase& database) : m_db(database) {
+    m_started = m_db.beginTransaction();
 }
 
 TTransaction::~TTransaction() {
-    if (started && !done) db.Rollback();
+    if (m_started && !m_done) m_db.rollback();
 }
 
-bool TTransaction::Commit() {
-    if (!started || done) return false;
-    done = true;
-    return db.Commit();
+bool TTransaction::commit() {
+    if (!m_started || m_done) return false;
+    m_done = true;
+    return m_db.commit();
 }
 
 // ---- dialect ------------------------------------------------------------------------------------
 
-QString TdtmDatabase::RoundedAvgSql(const QString& expr) const {
+QString TdtmDatabase::roundedAvgSql(const QString& expr) const {
     // AVG gives a real number (SQLite) or an exact decimal (PostgreSQL); ROUND rounds halves
     // away from zero in both, which for scores of 0 to 100 is "halves up".
     return QStringLiteral(" CAST(ROUND(") + expr + QStringLiteral(") AS INTEGER) ");
 }
 
-QString TdtmDatabase::UpperEqualsSql(const QString& column) const {
-    return UpperSql() + '(' + column + QStringLiteral(") = ") + UpperSql() + QStringLiteral("(?)");
+QString TdtmDatabase::upperEqualsSql(const QString& column) const {
+    return upperSql() + '(' + column + QStringLiteral(") = ") + upperSql() + QStringLiteral("(?)");
 }
 
-QString TdtmDatabase::LikeSql(const QString& column) const {
-    return UpperSql() + '(' + column + QStringLiteral(") LIKE ") + UpperSql() +
+QString TdtmDatabase::likeSql(const QString& column) const {
+    return upperSql() + '(' + column + QStringLiteral(") LIKE ") + upperSql() +
            QStringLiteral("(?) ESCAPE '!'");
 }
 
-QString TdtmDatabase::EscapeLike(const QString& text) {
+QString TdtmDatabase::escapeLike(const QString& text) {
     QString out;
     out.reserve(text.size() + 4);
     for (const QChar c : text) {
@@ -802,8 +802,8 @@ QString TdtmDatabase::EscapeLike(const QString& text) {
     return out;
 }
 
-QString TdtmDatabase::LikePattern(const QString& text, TLikeMode mode) {
-    const QString escaped = EscapeLike(text);
+QString TdtmDatabase::likePattern(const QString& text, TLikeMode mode) {
+    const QString escaped = escapeLike(text);
     switch (mode) {
         case TLikeMode::BeginsWith:
             return escaped + '%';
@@ -817,24 +817,24 @@ QString TdtmDatabase::LikePattern(const QString& text, TLikeMode mode) {
     return escaped;
 }
 
-QString TdtmDatabase::LimitSql(int count) const {
+QString TdtmDatabase::limitSql(int count) const {
     return QStringLiteral(" LIMIT ") + QString::number(count < 0 ? 0 : count);
 }
 
-QString TdtmDatabase::NowSql() const {
-    return dialect == TSqlDialect::Sqlite
+QString TdtmDatabase::nowSql() const {
+    return m_dialect == TSqlDialect::Sqlite
                ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')")
                : QStringLiteral("LOCALTIMESTAMP(0)");
 }
 
-QString TdtmDatabase::ScoreBandSql(const QString& column) const {
-    const QString mark = QString::number(PassMark);
+QString TdtmDatabase::scoreBandSql(const QString& column) const {
+    const QString mark = QString::number(kPassMark);
     return QStringLiteral("CASE WHEN %1 IS NULL THEN 0 WHEN %1 >= %2 THEN 1 WHEN %1 < %2 THEN 2 "
                           "ELSE 0 END")
         .arg(column, mark);
 }
 
-QVariant TdtmDatabase::DateTimeValue(const QDateTime& when) {
+QVariant TdtmDatabase::dateTimeValue(const QDateTime& when) {
     if (!when.isValid()) return QVariant(QMetaType(QMetaType::QDateTime));
     // Whole seconds, local time, without a zone: the same text in SQLite and the same
     // timestamp in PostgreSQL.

@@ -27,37 +27,37 @@ enum class TSqlDialect { Sqlite, Postgres };
 
 // The rows of one SELECT, values typed as the driver delivers them.
 struct TSqlRows {
-    bool Ok = false;  // false: the statement failed and Rows is empty
-    QStringList Columns;
-    QList<QVariantList> Rows;
+    bool ok = false;  // false: the statement failed and Rows is empty
+    QStringList columns;
+    QList<QVariantList> rows;
 
-    int Count() const { return int(Rows.size()); }
-    bool IsEmpty() const { return Rows.isEmpty(); }
+    int count() const { return int(rows.size()); }
+    bool isEmpty() const { return rows.isEmpty(); }
     // The value at (row, column); an invalid QVariant when out of range.
-    QVariant Value(int row, int column) const;
-    bool IsNull(int row, int column) const;
+    QVariant value(int row, int column) const;
+    bool isNull(int row, int column) const;
     // NULL, out of range or not a whole number: the default.
-    int Int(int row, int column, int defaultValue = -1) const;
-    qint64 Int64(int row, int column, qint64 defaultValue = -1) const;
-    double Real(int row, int column, double defaultValue = 0.0) const;
+    int integer(int row, int column, int defaultValue = -1) const;
+    qint64 int64(int row, int column, qint64 defaultValue = -1) const;
+    double real(int row, int column, double defaultValue = 0.0) const;
     // NULL or out of range: an empty text. Text is returned exactly as stored.
-    QString Text(int row, int column) const;
+    QString text(int row, int column) const;
     // A date-time column, stored as a timestamp (PostgreSQL) or as ISO text (SQLite). NULL, empty
     // or unreadable: an invalid QDateTime.
-    QDateTime DateTime(int row, int column) const;
+    QDateTime dateTime(int row, int column) const;
     // The first field of the first row as an integer.
-    int FirstInt(int defaultValue = -1) const { return Int(0, 0, defaultValue); }
+    int firstInt(int defaultValue = -1) const { return integer(0, 0, defaultValue); }
     // The index of a column by name, compared without letter case (PostgreSQL folds names to
     // lower case); -1 when absent.
-    int ColumnIndex(const QString& name) const;
+    int columnIndex(const QString& name) const;
 };
 
 class TdtmDatabase {
   public:
     // The score from which an attempt counts as passed.
-    static constexpr int PassMark = 60;
+    static constexpr int kPassMark = 60;
     // The schema version this program writes and knows.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int kSchemaVersion = 1;
 
     // Each instance has its own named connection; the program's one instance (dtmDatabase) uses
     // the default name. Tools and tests may make more, each used on the thread that made it.
@@ -71,102 +71,102 @@ class TdtmDatabase {
     // database's connection (with its password from the secret file) for SERVER. Brings the
     // schema up to date and fills the feature flags. False leaves the connection closed and
     // ConnectError() telling why (never holding a password).
-    bool Connect();
+    bool connect();
     // The same with the location and connection given: a "DATA SOURCE=<file>;" string or a plain
     // file name for SQLite; a libpq keyword string, a postgresql:// URI or an older
     // "Server=..;Database=..;User ID=..;Password=.." string for PostgreSQL.
     // createMissing lets SQLite make a new file (the seed tool does); otherwise a missing file is
     // an error, so a mistyped path never turns into an empty database.
-    bool ConnectTo(TProgressLocation location, const QString& connection,
+    bool connectTo(TProgressLocation location, const QString& connection,
                    bool createMissing = false);
-    void Disconnect();
-    bool IsOpen() const;
-    QString ConnectError() const { return connectError; }
-    TSqlDialect Dialect() const { return dialect; }
-    QSqlDatabase Connection() const;
+    void disconnect();
+    bool isOpen() const;
+    QString connectError() const { return m_connectError; }
+    TSqlDialect dialect() const { return m_dialect; }
+    QSqlDatabase connection() const;
 
     // Reads the schema version: 0 for a database without the version table, -1 on failure.
-    int ReadSchemaVersion();
+    int readSchemaVersion();
     // Runs the upgrade steps from the stored version to SchemaVersion, each in one transaction.
     // A database newer than this program is refused and left untouched (the reason goes to
     // ConnectError()). Connect runs it; tests and tools may run it themselves.
-    bool UpgradeSchema();
+    bool upgradeSchema();
     // Fills the feature flags and the level counts for the configured edition.
-    void DetectSchemaFeatures(TEdition edition);
+    void detectSchemaFeatures(TEdition edition);
 
     // ---- statements ---------------------------------------------------------------------------
     // A SELECT with "?" placeholders filled from params in order.
-    TSqlRows Query(const QString& sql, const QVariantList& params = {});
+    TSqlRows query(const QString& sql, const QVariantList& params = {});
     // INSERT, UPDATE, DELETE or DDL; rowsAffected receives the count when given.
-    bool Command(const QString& sql, const QVariantList& params = {},
+    bool command(const QString& sql, const QVariantList& params = {},
                  int* rowsAffected = nullptr);
     // An INSERT that returns the new row's key (read back with RETURNING); -1 on failure.
-    qint64 InsertReturningId(const QString& sql, const QVariantList& params,
+    qint64 insertReturningId(const QString& sql, const QVariantList& params,
                              const QString& idColumn);
     // Inserts a row or, when a row with the same key columns exists, updates its other columns,
     // in one statement, so concurrent saves of the same key never make two rows. The key columns
     // must carry a UNIQUE constraint. Table and column names are identifiers of this program.
-    bool Upsert(const QString& table, const QStringList& keyColumns, const QVariantList& keyValues,
+    bool upsert(const QString& table, const QStringList& keyColumns, const QVariantList& keyValues,
                 const QStringList& valueColumns, const QVariantList& values);
 
     // The result text form: rows joined by "|", fields by "~", a separator added only after a
     // non-empty text. Empty on failure.
-    QString RunQuery(const QString& sql, const QVariantList& params = {});
-    bool RunCommand(const QString& sql, const QVariantList& params = {}) {
-        return Command(sql, params);
+    QString runQuery(const QString& sql, const QVariantList& params = {});
+    bool runCommand(const QString& sql, const QVariantList& params = {}) {
+        return command(sql, params);
     }
-    static QString ResultText(const TSqlRows& rows);
+    static QString resultText(const TSqlRows& rows);
 
     // Whether the last Query or Command failed, and the driver's message for it. The message may
     // quote stored values: it is for the caller's decisions, never for a log.
-    bool LastFailed() const { return lastFailed; }
-    QString LastErrorText() const { return lastErrorText; }
+    bool lastFailed() const { return m_lastFailed; }
+    QString lastErrorText() const { return m_lastErrorText; }
 
     // ---- transactions -------------------------------------------------------------------------
     // Nested calls join the outer transaction: only the outermost Commit commits, and a Rollback
     // anywhere makes the whole transaction roll back.
-    bool BeginTransaction();
-    bool Commit();
-    void Rollback();
-    bool InTransaction() const { return transactionDepth > 0; }
+    bool beginTransaction();
+    bool commit();
+    void rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
     // Runs work inside a transaction; commits when it returns true, else rolls back.
-    bool RunInTransaction(const std::function<bool()>& work);
+    bool runInTransaction(const std::function<bool()>& work);
 
     // ---- dialect ------------------------------------------------------------------------------
     // An average rounded half up to a whole number: "CAST(ROUND(<expr>) AS INTEGER)".
-    QString RoundedAvgSql(const QString& expr) const;
+    QString roundedAvgSql(const QString& expr) const;
     // The upper-case function. On SQLite the connection's UPPER is replaced by one that knows all
     // of Unicode, so both backends upper-case the same way.
-    QString UpperSql() const { return QStringLiteral("UPPER"); }
+    QString upperSql() const { return QStringLiteral("UPPER"); }
     // "UPPER(<column>) = UPPER(?)": a comparison without letter case; bind the text as typed.
-    QString UpperEqualsSql(const QString& column) const;
+    QString upperEqualsSql(const QString& column) const;
     // "UPPER(<column>) LIKE UPPER(?) ESCAPE '!'": a pattern match without letter case; bind a
     // pattern made with LikePattern, in which "%" and "_" typed by the learner match literally.
-    QString LikeSql(const QString& column) const;
+    QString likeSql(const QString& column) const;
     enum class TLikeMode { BeginsWith, Contains, EndsWith, Exactly };
-    static QString LikePattern(const QString& text, TLikeMode mode);
+    static QString likePattern(const QString& text, TLikeMode mode);
     // Escapes the wildcards and the escape character of a LIKE pattern.
-    static QString EscapeLike(const QString& text);
+    static QString escapeLike(const QString& text);
     // " LIMIT <n>" appended to a SELECT.
-    QString LimitSql(int count) const;
+    QString limitSql(int count) const;
     // The current local date and time of the database, to the second.
-    QString NowSql() const;
+    QString nowSql() const;
     // 0 when the column is NULL, 1 when at least PassMark, 2 when below.
-    QString ScoreBandSql(const QString& column) const;
+    QString scoreBandSql(const QString& column) const;
     // The value to bind for a date-time column.
-    static QVariant DateTimeValue(const QDateTime& when);
+    static QVariant dateTimeValue(const QDateTime& when);
 
     // ---- schema feature flags (filled by Connect) --------------------------------------------
-    bool HasUnitsTable = false;
-    bool HasThemeUnitColumn = false;
-    bool HasUserLogTable = false;
-    bool HasUserLevelColumn = false;
-    bool UnitsMode = false;
-    int ThemeLevelCount = 3;
-    int UserLevelCount = 4;
+    bool hasUnitsTable = false;
+    bool hasThemeUnitColumn = false;
+    bool hasUserLogTable = false;
+    bool hasUserLevelColumn = false;
+    bool unitsMode = false;
+    int themeLevelCount = 3;
+    int userLevelCount = 4;
 
-    bool HasTable(const QString& table);
-    bool HasColumn(const QString& table, const QString& column);
+    bool hasTable(const QString& table);
+    bool hasColumn(const QString& table, const QString& column);
 
   private:
     bool openSqlite(const QString& connection, bool createMissing);
@@ -178,13 +178,13 @@ class TdtmDatabase {
     void trace(qint64 elapsedNs, const QString& sql);
     bool rawExec(const QString& sql);
 
-    QString name;
-    TSqlDialect dialect = TSqlDialect::Sqlite;
-    QString connectError;
-    bool lastFailed = false;
-    QString lastErrorText;
-    int transactionDepth = 0;
-    bool rollbackOnly = false;
+    QString m_name;
+    TSqlDialect m_dialect = TSqlDialect::Sqlite;
+    QString m_connectError;
+    bool m_lastFailed = false;
+    QString m_lastErrorText;
+    int m_transactionDepth = 0;
+    bool m_rollbackOnly = false;
 };
 
 // Commits when Commit() is called, rolls back when it goes out of scope without.
@@ -194,13 +194,13 @@ class TTransaction {
     ~TTransaction();
     TTransaction(const TTransaction&) = delete;
     TTransaction& operator=(const TTransaction&) = delete;
-    bool Started() const { return started; }
-    bool Commit();
+    bool started() const { return m_started; }
+    bool commit();
 
   private:
-    TdtmDatabase& db;
-    bool started = false;
-    bool done = false;
+    TdtmDatabase& m_db;
+    bool m_started = false;
+    bool m_done = false;
 };
 
 // The program's instance while it exists, else null.

@@ -21,14 +21,14 @@ struct TUpgradeStep {
 
 // The steps in order. Version 0 is a database without the version table (a new, empty file or
 // database). A later version appends its step here and raises TdtmDatabase::SchemaVersion.
-const QList<TUpgradeStep>& UpgradeSteps();
+const QList<TUpgradeStep>& upgradeSteps();
 
 // The CREATE statements of schema version 1 for a dialect (tables, then indexes). Tables and
 // indexes that exist already are kept.
-QStringList CreateStatementsV1(TSqlDialect dialect);
+QStringList createStatementsV1(TSqlDialect dialect);
 
 // Adds the seed rows that are missing: the US accent, levels, nationalities, the speakers
 // "Torvin" and "Lessa", and the US accent's phonemes and vowel-chart positions.
-bool AddSeedRows(TdtmDatabase& db);
+bool addSeedRows(TdtmDatabase& db);
 
 }  // namespace DatabaseSchema

@@ -66,7 +66,7 @@ bool parse(const QString& stored, Parsed* p) {
 
 }  // namespace
 
-QString Hash(const QString& password) {
+QString hash(const QString& password) {
     QByteArray salt(kSaltBytes, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1) return {};
     const int iterations = iterationsForNewHashes();
@@ -78,15 +78,15 @@ QString Hash(const QString& password) {
            '$' + QString::fromLatin1(h.toBase64());
 }
 
-bool IsTagged(const QString& stored) {
+bool isTagged(const QString& stored) {
     return stored.startsWith(kTag + '$');
 }
 
-TVerdict Verify(const QString& stored, const QString& typed) {
+TVerdict verify(const QString& stored, const QString& typed) {
     // Nobody has an empty password; refusing it outright keeps an empty stored value or a hash
     // of an empty text from ever opening an account.
     if (stored.isEmpty() || typed.isEmpty()) return TVerdict::Refused;
-    if (IsTagged(stored)) {
+    if (isTagged(stored)) {
         Parsed p;
         if (!parse(stored, &p)) return TVerdict::Refused;
         unsigned char hash[kHashBytes];
@@ -106,7 +106,7 @@ TVerdict Verify(const QString& stored, const QString& typed) {
     return TVerdict::AcceptedNeedsRehash;
 }
 
-void SetIterationsForTesting(int iterations) {
+void setIterationsForTesting(int iterations) {
     testIterations.store(iterations > 0 ? iterations : 0);
 }
 

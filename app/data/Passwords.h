@@ -13,10 +13,10 @@ constexpr int kIterations = 600000;
 
 // A new tagged hash of the password with a fresh random salt; empty when no random salt could
 // be had (the caller must then not store anything).
-QString Hash(const QString& password);
+QString hash(const QString& password);
 
 // Whether the stored text is in the tagged form (well-formed or not).
-bool IsTagged(const QString& stored);
+bool isTagged(const QString& stored);
 
 enum class TVerdict {
     Refused,
@@ -28,10 +28,10 @@ enum class TVerdict {
 
 // Compares a typed password with a stored value in constant time (for a given stored form). A
 // malformed tagged value refuses every password; an empty stored or typed value never matches.
-TVerdict Verify(const QString& stored, const QString& typed);
+TVerdict verify(const QString& stored, const QString& typed);
 
 // For tests only: the iteration count new hashes get (0 restores kIterations). Hashes made
 // with fewer iterations than kIterations are still verified as they are tagged.
-void SetIterationsForTesting(int iterations);
+void setIterationsForTesting(int iterations);
 
 }  // namespace Passwords

@@ -13,37 +13,37 @@ namespace {
 QString xdgFolder(const char* variable, const QString& homeFallback, const QString& homeSubfolder) {
     const QString home = qEnvironmentVariable("VARNOLT_HOME");
     if (!home.isEmpty())
-        return WithTrailingSlash(QDir::cleanPath(QDir(home).absolutePath() + "/" + homeSubfolder));
+        return withTrailingSlash(QDir::cleanPath(QDir(home).absolutePath() + "/" + homeSubfolder));
 
     QString base = qEnvironmentVariable(variable);
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + "/" + homeFallback;
-    return WithTrailingSlash(QDir::cleanPath(base + "/varnolt"));
+    return withTrailingSlash(QDir::cleanPath(base + "/varnolt"));
 }
 
 }  // namespace
 
-QString WithTrailingSlash(const QString& folder) {
+QString withTrailingSlash(const QString& folder) {
     if (folder.isEmpty() || folder.endsWith('/')) return folder;
     return folder + '/';
 }
 
-QString DefaultProgramFolder() {
+QString defaultProgramFolder() {
     if (!QCoreApplication::instance()) return {};
     const QString dir = QCoreApplication::applicationDirPath() + "/../share/varnolt";
-    return WithTrailingSlash(QDir::cleanPath(dir));
+    return withTrailingSlash(QDir::cleanPath(dir));
 }
 
-QString UserDataFolder() {
+QString userDataFolder() {
     return xdgFolder("XDG_DATA_HOME", ".local/share", "data");
 }
-QString ConfigFolder() {
+QString configFolder() {
     return xdgFolder("XDG_CONFIG_HOME", ".config", "config");
 }
-QString StateFolder() {
+QString stateFolder() {
     return xdgFolder("XDG_STATE_HOME", ".local/state", "state");
 }
 
-bool EnsurePrivateFolder(const QString& folder) {
+bool ensurePrivateFolder(const QString& folder) {
     if (folder.isEmpty()) return false;
     QFileInfo info(folder);
     if (info.isDir()) return true;

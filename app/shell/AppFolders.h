@@ -16,16 +16,16 @@ namespace AppFolders {
 
 // The build tree and an installed tree both keep the program folder at ../share/varnolt/ from
 // the program file. Empty without a QCoreApplication.
-QString DefaultProgramFolder();
+QString defaultProgramFolder();
 
-QString UserDataFolder();
-QString ConfigFolder();
-QString StateFolder();
+QString userDataFolder();
+QString configFolder();
+QString stateFolder();
 
 // Adds a trailing "/" unless the text is empty or already ends in one.
-QString WithTrailingSlash(const QString& folder);
+QString withTrailingSlash(const QString& folder);
 
 // Creates the folder (and its parents) readable by the user only when it is new.
-bool EnsurePrivateFolder(const QString& folder);
+bool ensurePrivateFolder(const QString& folder);
 
 }  // namespace AppFolders

@@ -29,7 +29,7 @@ QString decodeEightBit(const QByteArray& bytes) {
 
 }  // namespace
 
-QString ResolveLeadingPlaceholder(const QString& value, const TPathPlaceholders& places) {
+QString resolveLeadingPlaceholder(const QString& value, const TPathPlaceholders& places) {
     QString rest;
     QString folder;
     if (takePlaceholder(value, QStringLiteral("[APPDIR]"), &rest))
@@ -46,45 +46,45 @@ QString ResolveLeadingPlaceholder(const QString& value, const TPathPlaceholders&
 
 // ---------------------------------------------------------------------------------------------
 
-void TApplicationSettings::Clear() {
-    pairs.clear();
-    blocks.clear();
-    errorText.clear();
+void TApplicationSettings::clear() {
+    m_pairs.clear();
+    m_blocks.clear();
+    m_errorText.clear();
 }
 
-bool TApplicationSettings::KeyOfLine(const QString& line, QString* key) {
+bool TApplicationSettings::keyOfLine(const QString& line, QString* key) {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0) return false;
     if (key) *key = line.left(eq);
     return true;
 }
 
-TApplicationSettings::LoadResult TApplicationSettings::Load(const QString& fileName,
+TApplicationSettings::LoadResult TApplicationSettings::load(const QString& fileName,
                                                             const TPathPlaceholders& places) {
-    Clear();
+    clear();
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile()) {
         if (!QFileInfo::exists(fileName)) return LoadResult::Missing;
-        errorText = QStringLiteral("Not a file");
+        m_errorText = QStringLiteral("Not a file");
         return LoadResult::Unreadable;
     }
     if (file.size() > kMaxSettingsFileBytes) {
-        errorText = QStringLiteral("File too large");
+        m_errorText = QStringLiteral("File too large");
         return LoadResult::Damaged;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        errorText = file.errorString();
+        m_errorText = file.errorString();
         return LoadResult::Unreadable;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        errorText = file.errorString();
+        m_errorText = file.errorString();
         return LoadResult::Unreadable;
     }
     // A text file never holds NUL; one that does was saved as UTF-16 or overwritten with
     // something else. Reading it as empty and rewriting it would throw the user's values away.
     if (bytes.contains('\0')) {
-        errorText = QStringLiteral("The file is not a text file");
+        m_errorText = QStringLiteral("The file is not a text file");
         return LoadResult::Damaged;
     }
 
@@ -92,7 +92,7 @@ TApplicationSettings::LoadResult TApplicationSettings::Load(const QString& fileN
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     const QStringList lines = text.split('\n');
 
-    blocks.append(Block{});
+    m_blocks.append(Block{});
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
         if (line.endsWith('\r')) line.chop(1);
@@ -100,21 +100,21 @@ TApplicationSettings::LoadResult TApplicationSettings::Load(const QString& fileN
 
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith('{') && trimmed.endsWith('}')) {
-            blocks.append(Block{trimmed, {}});
+            m_blocks.append(Block{trimmed, {}});
             continue;
         }
-        blocks.last().lines.append(line);
+        m_blocks.last().lines.append(line);
 
         QString key;
-        if (!KeyOfLine(line, &key)) continue;
+        if (!keyOfLine(line, &key)) continue;
         const QString value = line.mid(key.size() + 1);
-        pairs.append(Pair{key, ResolveLeadingPlaceholder(value, places)});
+        m_pairs.append(Pair{key, resolveLeadingPlaceholder(value, places)});
     }
     return LoadResult::Loaded;
 }
 
-bool TApplicationSettings::FindValue(const QString& key, QString* value) const {
-    for (const Pair& pair : pairs) {
+bool TApplicationSettings::findValue(const QString& key, QString* value) const {
+    for (const Pair& pair : m_pairs) {
         if (pair.key == key) {
             if (value) *value = pair.value;
             return true;
@@ -123,11 +123,11 @@ bool TApplicationSettings::FindValue(const QString& key, QString* value) const {
     return false;
 }
 
-bool TApplicationSettings::FindRawValue(const QString& key, QString* value) const {
-    for (const Block& block : blocks) {
+bool TApplicationSettings::findRawValue(const QString& key, QString* value) const {
+    for (const Block& block : m_blocks) {
         for (const QString& line : block.lines) {
             QString lineKey;
-            if (KeyOfLine(line, &lineKey) && lineKey == key) {
+            if (keyOfLine(line, &lineKey) && lineKey == key) {
                 if (value) *value = line.mid(lineKey.size() + 1);
                 return true;
             }
@@ -136,14 +136,14 @@ bool TApplicationSettings::FindRawValue(const QString& key, QString* value) cons
     return false;
 }
 
-QString TApplicationSettings::ReadString(const QString& key, const QString& defaultValue) const {
+QString TApplicationSettings::readString(const QString& key, const QString& defaultValue) const {
     QString value;
-    return FindValue(key, &value) ? value : defaultValue;
+    return findValue(key, &value) ? value : defaultValue;
 }
 
-int TApplicationSettings::ReadInteger(const QString& key, int defaultValue) const {
+int TApplicationSettings::readInteger(const QString& key, int defaultValue) const {
     QString value;
-    if (!FindValue(key, &value)) return defaultValue;
+    if (!findValue(key, &value)) return defaultValue;
     bool ok = false;
     const int number = value.trimmed().toInt(&ok);
     return ok ? number : 0;
@@ -151,21 +151,21 @@ int TApplicationSettings::ReadInteger(const QString& key, int defaultValue) cons
 
 // ---------------------------------------------------------------------------------------------
 
-void TApplicationUniCodeSettings::Clear() {
-    pairs.clear();
-    pairs.append(Pair{});
+void TApplicationUniCodeSettings::clear() {
+    m_pairs.clear();
+    m_pairs.append(Pair{});
 }
 
-bool TApplicationUniCodeSettings::Load(const QString& fileName) {
-    Clear();
+bool TApplicationUniCodeSettings::load(const QString& fileName) {
+    clear();
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() || file.size() > kMaxSettingsFileBytes) return false;
     if (!file.open(QIODevice::ReadOnly)) return false;
-    return LoadFromBytes(file.readAll());
+    return loadFromBytes(file.readAll());
 }
 
-bool TApplicationUniCodeSettings::LoadFromBytes(const QByteArray& bytes) {
-    Clear();
+bool TApplicationUniCodeSettings::loadFromBytes(const QByteArray& bytes) {
+    clear();
     if (bytes.size() < 2 || uchar(bytes[0]) != 0xFF || uchar(bytes[1]) != 0xFE) return false;
 
     // A file cut in the middle of a character ends in one stray byte: it is dropped.
@@ -185,13 +185,13 @@ bool TApplicationUniCodeSettings::LoadFromBytes(const QByteArray& bytes) {
         QString key = line.left(eq);
         QString value = line.mid(eq + 1);
         value.remove('=');
-        pairs.append(Pair{key, value});
+        m_pairs.append(Pair{key, value});
     }
     return true;
 }
 
-QString TApplicationUniCodeSettings::Text(const QString& key, const QString& defaultValue) const {
-    for (const Pair& pair : pairs)
+QString TApplicationUniCodeSettings::text(const QString& key, const QString& defaultValue) const {
+    for (const Pair& pair : m_pairs)
         if (pair.key == key) return pair.value;
     return defaultValue;
 }

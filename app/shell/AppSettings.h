@@ -22,7 +22,7 @@ inline constexpr const char* kDefaultLanguageFolder = "ENGLISH";
 // "[LNGDIRDEF]\" the default language folder, "[LNGDIR]\" the configured language folder. Stored
 // paths may use "\" between folders; once a placeholder has made the value a path, every "\" in
 // it becomes "/". A value without a leading placeholder comes back unchanged.
-QString ResolveLeadingPlaceholder(const QString& value, const TPathPlaceholders& places);
+QString resolveLeadingPlaceholder(const QString& value, const TPathPlaceholders& places);
 
 class TApplicationSettings {
   public:
@@ -40,55 +40,55 @@ class TApplicationSettings {
         QStringList lines;
     };
 
-    LoadResult Load(const QString& fileName, const TPathPlaceholders& places);
-    LoadResult Load(const QString& fileName, const QString& programFolder) {
-        return Load(fileName, TPathPlaceholders{programFolder});
+    LoadResult load(const QString& fileName, const TPathPlaceholders& places);
+    LoadResult load(const QString& fileName, const QString& programFolder) {
+        return load(fileName, TPathPlaceholders{programFolder});
     }
-    void Clear();
+    void clear();
 
     // The value of the first kept line that starts with key + "=" (keys are case-sensitive).
-    bool FindValue(const QString& key, QString* value) const;
-    QString ReadString(const QString& key, const QString& defaultValue) const;
+    bool findValue(const QString& key, QString* value) const;
+    QString readString(const QString& key, const QString& defaultValue) const;
     // Absent key: the default. Present but not a whole number: 0.
-    int ReadInteger(const QString& key, int defaultValue) const;
+    int readInteger(const QString& key, int defaultValue) const;
 
     // The value of the key's first line as written, placeholders unresolved.
-    bool FindRawValue(const QString& key, QString* value) const;
+    bool findRawValue(const QString& key, QString* value) const;
 
-    const QList<Block>& Blocks() const { return blocks; }
-    QString ErrorText() const { return errorText; }
+    const QList<Block>& blocks() const { return m_blocks; }
+    QString errorText() const { return m_errorText; }
 
     // Splits "KEY=value" into its key; false for a line without "=".
-    static bool KeyOfLine(const QString& line, QString* key);
+    static bool keyOfLine(const QString& line, QString* key);
 
   private:
     struct Pair {
         QString key;
         QString value;
     };
-    QList<Pair> pairs;
-    QList<Block> blocks;
-    QString errorText;
+    QList<Pair> m_pairs;
+    QList<Block> m_blocks;
+    QString m_errorText;
 };
 
 class TApplicationUniCodeSettings {
   public:
-    TApplicationUniCodeSettings() { Clear(); }
+    TApplicationUniCodeSettings() { clear(); }
 
     // False when the file is missing, unreadable or does not start with the UTF-16LE byte-order
     // mark; the table is then empty and every Text() gives its default.
-    bool Load(const QString& fileName);
+    bool load(const QString& fileName);
     // Reads the bytes of a whole file (byte-order mark included).
-    bool LoadFromBytes(const QByteArray& bytes);
-    void Clear();
+    bool loadFromBytes(const QByteArray& bytes);
+    void clear();
 
-    QString Text(const QString& key, const QString& defaultValue) const;
-    int Count() const { return int(pairs.size()); }
+    QString text(const QString& key, const QString& defaultValue) const;
+    int count() const { return int(m_pairs.size()); }
 
   private:
     struct Pair {
         QString key;
         QString value;
     };
-    QList<Pair> pairs;
+    QList<Pair> m_pairs;
 };

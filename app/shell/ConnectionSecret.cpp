@@ -133,7 +133,7 @@ QString quoteConnValue(const QString& value) {
 
 }  // namespace
 
-RestoreResult Restore(const QString& stored, int key, QString* plain) {
+RestoreResult restore(const QString& stored, int key, QString* plain) {
     const qsizetype at = stored.indexOf(QStringLiteral("ENCR_"));
     if (at < 0) return RestoreResult::NotProtected;
     bool ok = false;
@@ -153,14 +153,14 @@ RestoreResult Restore(const QString& stored, int key, QString* plain) {
     return RestoreResult::Restored;
 }
 
-QString ProtectMethod01(const QString& plain, int key) {
+QString protectMethod01(const QString& plain, int key) {
     QString out = QStringLiteral("ENCR_01");
     for (const char c : plain.toUtf8())
         out += QStringLiteral("%1").arg(uchar(c) ^ (key & 0xFF), 2, 16, QChar('0')).toUpper();
     return out;
 }
 
-bool TakePassword(const QString& connection, QString* withoutPassword, QString* password) {
+bool takePassword(const QString& connection, QString* withoutPassword, QString* password) {
     QString rest = connection;
     QString secret;
     bool found = false;
@@ -205,7 +205,7 @@ bool TakePassword(const QString& connection, QString* withoutPassword, QString* 
     return true;
 }
 
-QString AddPassword(const QString& connection, const QString& password) {
+QString addPassword(const QString& connection, const QString& password) {
     if (password.isEmpty()) return connection;
     if (isUri(connection)) {
         QUrl url(connection);
@@ -221,7 +221,7 @@ QString AddPassword(const QString& connection, const QString& password) {
     return connection.trimmed().isEmpty() ? pair : connection.trimmed() + ' ' + pair;
 }
 
-bool WriteSecretFile(const QString& fileName, const QString& password) {
+bool writeSecretFile(const QString& fileName, const QString& password) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) return false;
     // Narrowed before the first byte goes in, so the secret is never readable by others.
@@ -233,13 +233,13 @@ bool WriteSecretFile(const QString& fileName, const QString& password) {
     return file.commit();
 }
 
-bool ReadSecretFile(const QString& fileName, QString* password) {
+bool readSecretFile(const QString& fileName, QString* password) {
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) return false;
-    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (file.permissions() & others) file.setPermissions(kOwnerOnly);
+    if (file.permissions() & kOthers) file.setPermissions(kOwnerOnly);
     QByteArray bytes = file.read(64 * 1024);
     while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
     if (password) *password = decodeBytes(bytes);

@@ -19,20 +19,20 @@ enum class RestoreResult {
 
 // Restores a stored "ENCR_" value. Method 01 is an exclusive-or of every byte with one key byte,
 // each result written as two upper-case hexadecimal digits.
-RestoreResult Restore(const QString& stored, int key, QString* plain);
+RestoreResult restore(const QString& stored, int key, QString* plain);
 // The method-01 form of a plain text; kept for tests and for reading old files.
-QString ProtectMethod01(const QString& plain, int key);
+QString protectMethod01(const QString& plain, int key);
 
 // Removes the password from a connection string: a libpq keyword string ("host=h
 // password='x'"), a PostgreSQL URI ("postgresql://user:x@host/db") or an older ";"-separated
 // string ("Password=x;User ID=u"). False when there was none; the text is then unchanged.
-bool TakePassword(const QString& connection, QString* withoutPassword, QString* password);
+bool takePassword(const QString& connection, QString* withoutPassword, QString* password);
 // The connection string with the password added in the string's own style.
-QString AddPassword(const QString& connection, const QString& password);
+QString addPassword(const QString& connection, const QString& password);
 
 // The secret file holds the password alone, as UTF-8. It is written atomically, readable and
 // writable by the user only; reading tightens a file that others could read.
-bool WriteSecretFile(const QString& fileName, const QString& password);
-bool ReadSecretFile(const QString& fileName, QString* password);
+bool writeSecretFile(const QString& fileName, const QString& password);
+bool readSecretFile(const QString& fileName, QString* password);
 
 }  // namespace ConnectionSecret

@@ -40,7 +40,7 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 
 // The keys this module writes itself; every other line of the file is carried through.
 const QSet<QString>& knownConfigKeys() {
-    static const QSet<QString> keys = [] {
+    static const QSet<QString> kEys = [] {
         QSet<QString> k{"LANGUAGECH",        "MAX_PROFILES",    "GROUP",
                         "RECORD_DATA",       "AUTO_HELP",       "WSDL",
                         "THEME_FILE",        "HELP_FILE",       "SPEAK_POINT",
@@ -50,13 +50,13 @@ const QSet<QString>& knownConfigKeys() {
         for (int i = 1; i <= 10; ++i) k.insert(QStringLiteral("LANGUAGE_OP%1").arg(i));
         return k;
     }();
-    return keys;
+    return kEys;
 }
 
 // Whether a stored PROGRESS_DATABASE carries a password, readable or in the protected form.
 bool holdsSecret(const QString& stored) {
     return stored.contains(QStringLiteral("ENCR_")) ||
-           ConnectionSecret::TakePassword(stored, nullptr, nullptr);
+           ConnectionSecret::takePassword(stored, nullptr, nullptr);
 }
 
 // Whether a configuration file's PROGRESS_DATABASE lines carry a password.
@@ -150,11 +150,11 @@ QString valueText(const QVariant& value) {
 
 // ---------------------------------------------------------------------------------------------
 
-QColor ColorFromStored(int value) {
+QColor colorFromStored(int value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-QFont TSkinFont::ToFont() const {
+QFont TSkinFont::toFont() const {
     QFont font(name);
     if (pointSize > 0) font.setPointSize(pointSize);
     font.setBold(bold);
@@ -162,20 +162,20 @@ QFont TSkinFont::ToFont() const {
     return font;
 }
 
-QColor TSkinFont::ToColor() const {
-    return ColorFromStored(color);
+QColor TSkinFont::toColor() const {
+    return colorFromStored(color);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-TdtmUtilities::TdtmUtilities(const QString& programFolder) {
-    ProgramFolder =
-        AppFolders::WithTrailingSlash(programFolder.isEmpty() ? AppFolders::DefaultProgramFolder()
-                                                              : QDir(programFolder).absolutePath());
-    UserDataFolder = AppFolders::UserDataFolder();
-    ConfigFolder = AppFolders::ConfigFolder();
-    StateFolder = AppFolders::StateFolder();
-    LanguageOptions.fill(QStringLiteral("NONE"));
+TdtmUtilities::TdtmUtilities(const QString& folder) {
+    programFolder =
+        AppFolders::withTrailingSlash(folder.isEmpty() ? AppFolders::defaultProgramFolder()
+                                                       : QDir(folder).absolutePath());
+    userDataFolder = AppFolders::userDataFolder();
+    configFolder = AppFolders::configFolder();
+    stateFolder = AppFolders::stateFolder();
+    languageOptions.fill(QStringLiteral("NONE"));
     if (!dtmUtilities) dtmUtilities = this;
 }
 
@@ -184,12 +184,12 @@ TdtmUtilities::~TdtmUtilities() {
 }
 
 TPathPlaceholders TdtmUtilities::placeholders() const {
-    return TPathPlaceholders{ProgramFolder, LanguageCh};
+    return TPathPlaceholders{programFolder, languageCh};
 }
 
 // ---- start-up ---------------------------------------------------------------------------------
 
-bool TdtmUtilities::StartupCheck() {
+bool TdtmUtilities::startupCheck() {
     QString reason;
     bool ok = false;
     try {
@@ -200,65 +200,65 @@ bool TdtmUtilities::StartupCheck() {
     }
     if (ok) return true;
     if (reason.isEmpty()) reason = kUnexpectedError;
-    startupError = QStringLiteral("Application startup error: ") + reason;
-    ShowError(startupError);
+    m_startupError = QStringLiteral("Application startup error: ") + reason;
+    showError(m_startupError);
     return false;
 }
 
 bool TdtmUtilities::runStartupCheck(QString* reason) {
-    Utf8Text = true;
-    AppFolders::EnsurePrivateFolder(UserDataFolder);
-    AppFolders::EnsurePrivateFolder(ConfigFolder);
-    AppFolders::EnsurePrivateFolder(StateFolder);
+    utf8Text = true;
+    AppFolders::ensurePrivateFolder(userDataFolder);
+    AppFolders::ensurePrivateFolder(configFolder);
+    AppFolders::ensurePrivateFolder(stateFolder);
 
-    DirectShowAvailable = AudioOutputProbe ? AudioOutputProbe() : false;
-    DecoderAvailable = true;
+    directShowAvailable = audioOutputProbe ? audioOutputProbe() : false;
+    decoderAvailable = true;
 
     if (!ensureConfigFile(reason)) return false;
 
-    ReadConfiguration();
-    const QString configFile = ConfigFile();
-    if (configLoad == TApplicationSettings::LoadResult::Damaged) {
+    readConfiguration();
+    const QString configPath = configFile();
+    if (m_configLoad == TApplicationSettings::LoadResult::Damaged) {
         *reason = QStringLiteral("The configuration file is damaged and was left unchanged: ") +
-                  config.ErrorText() + " [" + configFile + "]";
+                  m_config.errorText() + " [" + configPath + "]";
         return false;
     }
-    if (configLoad != TApplicationSettings::LoadResult::Loaded) {
-        *reason = config.ErrorText() + " [" + configFile + "]";
+    if (m_configLoad != TApplicationSettings::LoadResult::Loaded) {
+        *reason = m_config.errorText() + " [" + configPath + "]";
         return false;
     }
     {
-        QFile probe(configFile);
-        ConfigReadOnly = false;
+        QFile probe(configPath);
+        configReadOnly = false;
         if (!probe.open(QIODevice::ReadWrite)) {
             // The user's own configuration folder is the only place it can live; a file the user
             // made read-only is used as it is and not rewritten.
-            if (probe.error() != QFileDevice::OpenError || QFileInfo(configFile).isWritable()) {
-                *reason = probe.errorString() + " [" + configFile + "]";
+            if (probe.error() != QFileDevice::OpenError || QFileInfo(configPath).isWritable()) {
+                *reason = probe.errorString() + " [" + configPath + "]";
                 return false;
             }
-            ConfigReadOnly = true;
+            configReadOnly = true;
         }
     }
 
-    if (ProgressLocation != TProgressLocation::Server && !checkLocalDatabase(reason)) return false;
+    if (progressLocation != TProgressLocation::Server && !checkLocalDatabase(reason)) return false;
 
     // A password in PROGRESS_DATABASE, plain or in the older protected form, moves to the
     // secret file as the file is rewritten.
-    WriteConfiguration();
+    writeConfiguration();
     return true;
 }
 
 // The configuration lives in the user's configuration folder. On the first start it does not
 // exist there yet and is made from the default in the program folder.
 bool TdtmUtilities::ensureConfigFile(QString* reason) {
-    const QString configFile = ConfigFile();
-    if (QFileInfo::exists(configFile)) return true;
-    const QString defaults = ProgramFolder + kConfigFileName;
-    if (ProgramFolder.isEmpty() || !QFileInfo(defaults).isFile()) return false;
+    const QString configPath = configFile();
+    if (QFileInfo::exists(configPath)) return true;
+    const QString defaults = programFolder + kConfigFileName;
+    if (programFolder.isEmpty() || !QFileInfo(defaults).isFile()) return false;
     QString error;
-    if (!copyFileAtomically(defaults, configFile, &error)) {
-        *reason = error + " [" + configFile + "]";
+    if (!copyFileAtomically(defaults, configPath, &error)) {
+        *reason = error + " [" + configPath + "]";
         return false;
     }
     return true;
@@ -268,7 +268,7 @@ bool TdtmUtilities::ensureConfigFile(QString* reason) {
 // one the user may not write is copied to the user data folder once, and the configuration
 // points to the copy from then on.
 bool TdtmUtilities::checkLocalDatabase(QString* reason) {
-    QStringList pairs = LocalDatabase.split(';');
+    QStringList pairs = localDatabase.split(';');
     int sourceIndex = -1;
     QString file;
     for (int i = 0; i < pairs.size(); ++i) {
@@ -279,8 +279,8 @@ bool TdtmUtilities::checkLocalDatabase(QString* reason) {
             continue;
         file = pairs[i].mid(eq + 1).trimmed();
         file.replace('\\', '/');
-        if (!file.isEmpty() && QDir::isRelativePath(file) && !ProgramFolder.isEmpty())
-            file = ProgramFolder + file;
+        if (!file.isEmpty() && QDir::isRelativePath(file) && !programFolder.isEmpty())
+            file = programFolder + file;
         sourceIndex = i;
         break;
     }
@@ -289,7 +289,7 @@ bool TdtmUtilities::checkLocalDatabase(QString* reason) {
         return false;
     }
 
-    bool readOnly = isInsideFolder(file, ProgramFolder);
+    bool readOnly = isInsideFolder(file, programFolder);
     if (!readOnly) {
         QFile probe(file);
         if (!probe.open(QIODevice::ReadWrite)) {
@@ -302,7 +302,7 @@ bool TdtmUtilities::checkLocalDatabase(QString* reason) {
     }
     if (!readOnly) return true;
 
-    const QString target = UserDataFolder + QFileInfo(file).fileName();
+    const QString target = userDataFolder + QFileInfo(file).fileName();
     if (!QFileInfo::exists(target)) {
         QString error;
         if (!copyFileAtomically(file, target, &error)) {
@@ -315,97 +315,97 @@ bool TdtmUtilities::checkLocalDatabase(QString* reason) {
         if (pairs[i].trimmed().isEmpty()) continue;
         connection += (i == sourceIndex ? QStringLiteral("DATA SOURCE=") + target : pairs[i]) + ';';
     }
-    LocalDatabase = connection;
+    localDatabase = connection;
     return true;
 }
 
 // ---- configuration ----------------------------------------------------------------------------
 
-void TdtmUtilities::ReadConfiguration() {
-    configLoad = config.Load(ConfigFile(), placeholders());
+void TdtmUtilities::readConfiguration() {
+    m_configLoad = m_config.load(configFile(), placeholders());
 
-    LanguageCh = config.ReadString("LANGUAGECH", "ENGLISH").toUpper();
-    MaxProfiles = config.ReadInteger("MAX_PROFILES", 3);
-    Group = config.ReadInteger("GROUP", 0);
-    RecordData = isFlagYes(config.ReadString("RECORD_DATA", "N"));
+    languageCh = m_config.readString("LANGUAGECH", "ENGLISH").toUpper();
+    maxProfiles = m_config.readInteger("MAX_PROFILES", 3);
+    group = m_config.readInteger("GROUP", 0);
+    recordData = isFlagYes(m_config.readString("RECORD_DATA", "N"));
     // An address is case-sensitive after its host name: kept as written.
-    Wsdl = config.ReadString("WSDL", "");
-    LocalWsdlFile = ExpandPath(QStringLiteral("[APPDIR]\\varnolt.wsdl"));
-    ThemeFile = config.ReadString("THEME_FILE", "");
-    HelpFile = config.ReadString("HELP_FILE", HelpFile);
-    SpeakPoint = config.ReadInteger("SPEAK_POINT", 25);
-    SilenceVal = config.ReadInteger("SILENCE_VAL", 800);
+    wsdl = m_config.readString("WSDL", "");
+    localWsdlFile = expandPath(QStringLiteral("[APPDIR]\\varnolt.wsdl"));
+    themeFile = m_config.readString("THEME_FILE", "");
+    helpFile = m_config.readString("HELP_FILE", helpFile);
+    speakPoint = m_config.readInteger("SPEAK_POINT", 25);
+    silenceVal = m_config.readInteger("SILENCE_VAL", 800);
     // Connection strings hold paths, database names and passwords: never upper-cased.
     QString rawLocal;
-    config.FindRawValue("LOCAL_DATABASE", &rawLocal);
-    LocalDatabase = ExpandPath(rawLocal);
-    ProgressLocation = ParseLocation(config.ReadString("PROGRESS_LOCATION", "HOME").toUpper());
-    storedProgressDatabase = config.ReadString("PROGRESS_DATABASE", "");
-    ApplicationType = config.ReadString("APPLICATIONTYPE", "").toUpper();
-    if (ApplicationType == QLatin1String("PELLUCANINDIA"))
-        Edition = TEdition::PellucanIndia;
-    else if (ApplicationType == QLatin1String("PELLUCANCHINA"))
-        Edition = TEdition::PellucanChina;
+    m_config.findRawValue("LOCAL_DATABASE", &rawLocal);
+    localDatabase = expandPath(rawLocal);
+    progressLocation = parseLocation(m_config.readString("PROGRESS_LOCATION", "HOME").toUpper());
+    m_storedProgressDatabase = m_config.readString("PROGRESS_DATABASE", "");
+    applicationType = m_config.readString("APPLICATIONTYPE", "").toUpper();
+    if (applicationType == QLatin1String("PELLUCANINDIA"))
+        edition = TEdition::PellucanIndia;
+    else if (applicationType == QLatin1String("PELLUCANCHINA"))
+        edition = TEdition::PellucanChina;
     else
-        Edition = TEdition::Standard;
-    AutoHelp = isFlagYes(config.ReadString("AUTO_HELP", "N"));
+        edition = TEdition::Standard;
+    autoHelp = isFlagYes(m_config.readString("AUTO_HELP", "N"));
     for (int i = 0; i < 10; ++i)
-        LanguageOptions[i] =
-            config.ReadString(QStringLiteral("LANGUAGE_OP%1").arg(i + 1), "NONE").toUpper();
-    WizShow = config.ReadString("WIZ_SHOW", "NONE");
-    if (ProgressLocation == TProgressLocation::Web) RecordData = true;
-    Scaling = config.ReadInteger("SCALING", 0);
-    HomePassword = config.ReadString("HOME_PASSWORD", HomePassword);
-    ProtectKey = config.ReadInteger("PROTECT_KEY", ConnectionSecret::kDefaultProtectKey);
+        languageOptions[i] =
+            m_config.readString(QStringLiteral("LANGUAGE_OP%1").arg(i + 1), "NONE").toUpper();
+    wizShow = m_config.readString("WIZ_SHOW", "NONE");
+    if (progressLocation == TProgressLocation::Web) recordData = true;
+    scaling = m_config.readInteger("SCALING", 0);
+    homePassword = m_config.readString("HOME_PASSWORD", homePassword);
+    protectKey = m_config.readInteger("PROTECT_KEY", ConnectionSecret::kDefaultProtectKey);
 
-    ProgressDatabase = storedProgressDatabase;
+    progressDatabase = m_storedProgressDatabase;
     QString plain;
-    if (ConnectionSecret::Restore(storedProgressDatabase, ProtectKey, &plain) ==
+    if (ConnectionSecret::restore(m_storedProgressDatabase, protectKey, &plain) ==
         ConnectionSecret::RestoreResult::Restored)
-        ProgressDatabase = plain;
-    progressPassword.clear();
+        progressDatabase = plain;
+    m_progressPassword.clear();
     QString fromFile;
-    if (ConnectionSecret::ReadSecretFile(SecretFile(), &fromFile)) progressPassword = fromFile;
+    if (ConnectionSecret::readSecretFile(secretFile(), &fromFile)) m_progressPassword = fromFile;
 }
 
-void TdtmUtilities::SetConfigValue(const QString& key, const QString& value) {
-    for (auto& pair : changedOtherValues) {
+void TdtmUtilities::setConfigValue(const QString& key, const QString& value) {
+    for (auto& pair : m_changedOtherValues) {
         if (pair.first == key) {
             pair.second = value;
             return;
         }
     }
-    changedOtherValues.append({key, value});
+    m_changedOtherValues.append({key, value});
 }
 
-bool TdtmUtilities::WriteConfiguration() {
-    if (ConfigReadOnly || configLoad == TApplicationSettings::LoadResult::Damaged ||
-        configLoad == TApplicationSettings::LoadResult::Unreadable)
+bool TdtmUtilities::writeConfiguration() {
+    if (configReadOnly || m_configLoad == TApplicationSettings::LoadResult::Damaged ||
+        m_configLoad == TApplicationSettings::LoadResult::Unreadable)
         return false;
 
     // The password never goes into the file. If it cannot be kept in the secret file, the value
     // is written back in the form it was read, so nothing is lost.
     QString withoutPassword;
     QString password;
-    if (ConnectionSecret::TakePassword(ProgressDatabase, &withoutPassword, &password)) {
-        if (ConnectionSecret::WriteSecretFile(SecretFile(), password)) {
-            ProgressDatabase = withoutPassword;
-            progressPassword = password;
-            storedProgressDatabase = withoutPassword;
+    if (ConnectionSecret::takePassword(progressDatabase, &withoutPassword, &password)) {
+        if (ConnectionSecret::writeSecretFile(secretFile(), password)) {
+            progressDatabase = withoutPassword;
+            m_progressPassword = password;
+            m_storedProgressDatabase = withoutPassword;
         } else {
             // storedProgressDatabase keeps the form that was read
         }
     } else {
-        storedProgressDatabase = ProgressDatabase;
+        m_storedProgressDatabase = progressDatabase;
     }
 
     // No copy of the file may keep a password the new file no longer holds: such a backup is
     // removed, and such a file does not become the backup.
-    const bool keepsSecret = holdsSecret(storedProgressDatabase);
-    const QString backupName = ConfigBackupFile();
+    const bool keepsSecret = holdsSecret(m_storedProgressDatabase);
+    const QString backupName = configBackupFile();
     if (!keepsSecret && fileHoldsSecret(backupName)) QFile::remove(backupName);
 
-    const QString fileName = ConfigFile();
+    const QString fileName = configFile();
     const QByteArray bytes = composeConfiguration();
 
     QFile current(fileName);
@@ -431,8 +431,8 @@ bool TdtmUtilities::WriteConfiguration() {
     if (!file.open(QIODevice::WriteOnly)) return false;
     if (!exists) file.setPermissions(kOwnerOnly);
     file.write(bytes);
-    if (failNextWrite) {
-        failNextWrite = false;
+    if (m_failNextWrite) {
+        m_failNextWrite = false;
         file.cancelWriting();
         file.commit();
         return false;
@@ -450,10 +450,10 @@ QByteArray TdtmUtilities::composeConfiguration() const {
         for (const QString& line : lines) {
             if (line.trimmed().isEmpty()) continue;
             QString key;
-            if (TApplicationSettings::KeyOfLine(line, &key)) {
+            if (TApplicationSettings::keyOfLine(line, &key)) {
                 if (known.contains(key)) continue;
                 bool replaced = false;
-                for (const auto& pair : changedOtherValues) {
+                for (const auto& pair : m_changedOtherValues) {
                     if (pair.first == key) {
                         if (!changedWritten.contains(key)) out.append(key + '=' + pair.second);
                         changedWritten.insert(key);
@@ -469,7 +469,7 @@ QByteArray TdtmUtilities::composeConfiguration() const {
 
     QStringList first, web, sound, database;
     QList<TApplicationSettings::Block> otherBlocks;
-    for (const auto& block : config.Blocks()) {
+    for (const auto& block : m_config.blocks()) {
         if (block.header.isEmpty() || block.header == kFirstBlockHeader)
             first += carried(block.lines);
         else if (block.header == kWebBlockHeader)
@@ -486,38 +486,38 @@ QByteArray TdtmUtilities::composeConfiguration() const {
         QStringList lines;
         for (const QString& line : block.lines) {
             QString key;
-            if (TApplicationSettings::KeyOfLine(line, &key) && known.contains(key)) continue;
+            if (TApplicationSettings::keyOfLine(line, &key) && known.contains(key)) continue;
             lines.append(line);
         }
         while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
         otherLines.append(carried(lines));
     }
-    for (const auto& pair : changedOtherValues)
+    for (const auto& pair : m_changedOtherValues)
         if (!changedWritten.contains(pair.first) && !known.contains(pair.first))
             first.append(pair.first + '=' + pair.second);
 
     QStringList out;
     out << kFirstBlockHeader << first;
-    out << QStringLiteral("MAX_PROFILES=%1").arg(MaxProfiles)
-        << QStringLiteral("GROUP=%1").arg(Group) << "RECORD_DATA=" + flagText(RecordData)
-        << "AUTO_HELP=" + flagText(AutoHelp) << QString();
+    out << QStringLiteral("MAX_PROFILES=%1").arg(maxProfiles)
+        << QStringLiteral("GROUP=%1").arg(group) << "RECORD_DATA=" + flagText(recordData)
+        << "AUTO_HELP=" + flagText(autoHelp) << QString();
 
-    out << kWebBlockHeader << "WSDL=" + Wsdl << web << "LANGUAGECH=" + LanguageCh;
+    out << kWebBlockHeader << "WSDL=" + wsdl << web << "LANGUAGECH=" + languageCh;
     for (int i = 0; i < 10; ++i)
-        out << QStringLiteral("LANGUAGE_OP%1=").arg(i + 1) + LanguageOptions[i];
-    out << "WIZ_SHOW=" + WizShow << "THEME_FILE=" + CollapsePath(ThemeFile) << QString()
-        << "HELP_FILE=" + CollapsePath(HelpFile) << QString();
+        out << QStringLiteral("LANGUAGE_OP%1=").arg(i + 1) + languageOptions[i];
+    out << "WIZ_SHOW=" + wizShow << "THEME_FILE=" + collapsePath(themeFile) << QString()
+        << "HELP_FILE=" + collapsePath(helpFile) << QString();
 
-    out << kSoundBlockHeader << QStringLiteral("SPEAK_POINT=%1").arg(SpeakPoint)
-        << QStringLiteral("SILENCE_VAL=%1").arg(SilenceVal) << sound << QString();
+    out << kSoundBlockHeader << QStringLiteral("SPEAK_POINT=%1").arg(speakPoint)
+        << QStringLiteral("SILENCE_VAL=%1").arg(silenceVal) << sound << QString();
 
-    out << kDatabaseBlockHeader << "LOCAL_DATABASE=" + CollapsePath(LocalDatabase)
-        << "PROGRESS_LOCATION=" + LocationText(ProgressLocation)
-        << "PROGRESS_DATABASE=" + storedProgressDatabase;
-    if (Edition == TEdition::PellucanIndia) out << QStringLiteral("APPLICATIONTYPE=PELLUCANINDIA");
-    if (Edition == TEdition::PellucanChina) out << QStringLiteral("APPLICATIONTYPE=PELLUCANCHINA");
-    out << QStringLiteral("SCALING=%1").arg(Scaling) << "HOME_PASSWORD=" + HomePassword
-        << QStringLiteral("PROTECT_KEY=%1").arg(ProtectKey) << database;
+    out << kDatabaseBlockHeader << "LOCAL_DATABASE=" + collapsePath(localDatabase)
+        << "PROGRESS_LOCATION=" + locationText(progressLocation)
+        << "PROGRESS_DATABASE=" + m_storedProgressDatabase;
+    if (edition == TEdition::PellucanIndia) out << QStringLiteral("APPLICATIONTYPE=PELLUCANINDIA");
+    if (edition == TEdition::PellucanChina) out << QStringLiteral("APPLICATIONTYPE=PELLUCANCHINA");
+    out << QStringLiteral("SCALING=%1").arg(scaling) << "HOME_PASSWORD=" + homePassword
+        << QStringLiteral("PROTECT_KEY=%1").arg(protectKey) << database;
 
     for (int i = 0; i < otherBlocks.size(); ++i)
         out << QString() << otherBlocks[i].header << otherLines[i];
@@ -527,94 +527,94 @@ QByteArray TdtmUtilities::composeConfiguration() const {
 
 // ---- language and skin ------------------------------------------------------------------------
 
-void TdtmUtilities::LoadLanguage() {
-    language.Load(LanguageFile());
+void TdtmUtilities::loadLanguage() {
+    m_language.load(languageFile());
 
-    TxtBeginner = Text("BEGINNER", "Beginner");
-    TxtIntermediate = Text("INTERMEDIATE", "Intermediate");
-    TxtAdvanced = Text("ADVANCED", "Advanced");
-    TxtCompleted = Text("COMPLETED", "Completed");
-    TxtScore = Text("SCORE", "Score");
-    TxtDefinition = Text("DEFINITION", "Definition");
-    TxtItem = Text("ITEM", "Item");
-    TxtOverall = Text("OVERALL", "Overall");
-    TxtOverallResult = Text("OVERALL_RESULT", "Overall Results");
-    TxtPron = Text("PRON", "Pronunciation");
-    TxtPitch = Text("PITCH", "Pitch");
-    TxtTiming = Text("TIMING", "Timing");
-    TxtLoudness = Text("LOUDNESS", "Loudness");
-    TxtNumber = Text("NUMBER", "Number");
-    TxtMinPairs = Text("MIN_PAIRS", "Minimal Pairs");
-    TxtTeacher = Text("TEACHER", "Teacher");
-    TxtStudent = Text("STUDENT", "Student");
+    txtBeginner = text("BEGINNER", "Beginner");
+    txtIntermediate = text("INTERMEDIATE", "Intermediate");
+    txtAdvanced = text("ADVANCED", "Advanced");
+    txtCompleted = text("COMPLETED", "Completed");
+    txtScore = text("SCORE", "Score");
+    txtDefinition = text("DEFINITION", "Definition");
+    txtItem = text("ITEM", "Item");
+    txtOverall = text("OVERALL", "Overall");
+    txtOverallResult = text("OVERALL_RESULT", "Overall Results");
+    txtPron = text("PRON", "Pronunciation");
+    txtPitch = text("PITCH", "Pitch");
+    txtTiming = text("TIMING", "Timing");
+    txtLoudness = text("LOUDNESS", "Loudness");
+    txtNumber = text("NUMBER", "Number");
+    txtMinPairs = text("MIN_PAIRS", "Minimal Pairs");
+    txtTeacher = text("TEACHER", "Teacher");
+    txtStudent = text("STUDENT", "Student");
     for (int i = 0; i < 4; ++i)
-        TxtLevels[i] =
-            Text(QStringLiteral("LI_LEVEL%1").arg(i + 1), QStringLiteral("Level %1").arg(i + 1));
-    LocalWebPage = ExpandPath(Text("LOCAL_WEBPAGE", ""));
-    LocalWebPageNp = ExpandPath(Text("LOCAL_WEBPAGE_NP", ""));
-    OnlineWebPage = ExpandPath(Text("ONLINE_WEBPAGE", ""));
-    OnlineWebPage2 = ExpandPath(Text("ONLINE_WEBPAGE2", ""));
-    OnlineAudio = Text("ONLINE_AUDIO", "");
+        txtLevels[i] =
+            text(QStringLiteral("LI_LEVEL%1").arg(i + 1), QStringLiteral("Level %1").arg(i + 1));
+    localWebPage = expandPath(text("LOCAL_WEBPAGE", ""));
+    localWebPageNp = expandPath(text("LOCAL_WEBPAGE_NP", ""));
+    onlineWebPage = expandPath(text("ONLINE_WEBPAGE", ""));
+    onlineWebPage2 = expandPath(text("ONLINE_WEBPAGE2", ""));
+    onlineAudio = text("ONLINE_AUDIO", "");
 
-    const QString scoreColumn = ";" + TxtOverall + " " + TxtScore + " (%)";
-    ItemColumnHeaders = "[IMAGE];" + TxtItem + scoreColumn;
-    MinPairColumnHeaders = "[IMAGE];" + TxtMinPairs + scoreColumn;
+    const QString scoreColumn = ";" + txtOverall + " " + txtScore + " (%)";
+    itemColumnHeaders = "[IMAGE];" + txtItem + scoreColumn;
+    minPairColumnHeaders = "[IMAGE];" + txtMinPairs + scoreColumn;
 }
 
-void TdtmUtilities::LoadSkin() {
-    skin.Load(SkinFile(), placeholders());
+void TdtmUtilities::loadSkin() {
+    m_skin.load(skinFile(), placeholders());
 
-    DefBackgroundColor = skin.ReadInteger("DEF_BACKGROUND_COLOR", 15505937);
-    DefAltBackgroundColor = skin.ReadInteger("DEF_ALTBACKGROUND_COLOR", 14215660);
-    DefHighlightColor = skin.ReadInteger("DEF_HIGHLIGHT_COLOR", 14145495);
-    DefControlColor = skin.ReadInteger("DEF_CONTROL_COLOR", 15922417);
-    DefControlContrast = skin.ReadInteger("DEF_CONTROL_CONTRAST", 7525080);
-    DefBorderColor = skin.ReadInteger("DEF_BORDER_COLOR", 16053492);
-    DefDividerColor = skin.ReadInteger("DEF_DIVIDER_COLOR", 12632256);
-    DefHoverColor = skin.ReadInteger("DEF_HOVER_COLOR", 12632256);
-    ProductName = skin.ReadString("PRODUCT_NAME", "Varnolt");
+    defBackgroundColor = m_skin.readInteger("DEF_BACKGROUND_COLOR", 15505937);
+    defAltBackgroundColor = m_skin.readInteger("DEF_ALTBACKGROUND_COLOR", 14215660);
+    defHighlightColor = m_skin.readInteger("DEF_HIGHLIGHT_COLOR", 14145495);
+    defControlColor = m_skin.readInteger("DEF_CONTROL_COLOR", 15922417);
+    defControlContrast = m_skin.readInteger("DEF_CONTROL_CONTRAST", 7525080);
+    defBorderColor = m_skin.readInteger("DEF_BORDER_COLOR", 16053492);
+    defDividerColor = m_skin.readInteger("DEF_DIVIDER_COLOR", 12632256);
+    defHoverColor = m_skin.readInteger("DEF_HOVER_COLOR", 12632256);
+    productName = m_skin.readString("PRODUCT_NAME", "Varnolt");
 
     QString mainHelp;
-    const bool hasMain = skin.FindValue("HELP_FILE", &mainHelp);
-    HelpFileDef = skin.ReadString("HELP_FILE_DEF", "");
+    const bool hasMain = m_skin.findValue("HELP_FILE", &mainHelp);
+    helpFileDef = m_skin.readString("HELP_FILE_DEF", "");
     if (hasMain && QFileInfo::exists(mainHelp))
-        HelpFile = mainHelp;
-    else if (!HelpFileDef.isEmpty())
-        HelpFile = HelpFileDef;
+        helpFile = mainHelp;
+    else if (!helpFileDef.isEmpty())
+        helpFile = helpFileDef;
     else if (hasMain)
-        HelpFile = mainHelp;
-    UseWiz =
-        skin.ReadString("USE_WIZ", "").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        helpFile = mainHelp;
+    useWiz =
+        m_skin.readString("USE_WIZ", "").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 
-    const QString fontName = Text("DEF_FONT_NAME", "Arial");
+    const QString fontName = text("DEF_FONT_NAME", "Arial");
     auto font = [&](const char* sizeKey, const char* defaultSize, const char* colorKey, bool bold,
                     bool underline) {
         TSkinFont f;
         f.name = fontName;
-        const QString sizeText = Text(sizeKey, defaultSize);
+        const QString sizeText = text(sizeKey, defaultSize);
         bool ok = false;
         const int size = sizeText.trimmed().toInt(&ok);
         f.pointSize = ok && size > 0 ? size : QString(defaultSize).toInt();
-        f.color = skin.ReadInteger(colorKey, 12);
+        f.color = m_skin.readInteger(colorKey, 12);
         f.bold = bold;
         f.underline = underline;
         return f;
     };
-    TitleFont = font("DEF_TITLE_FONT_SIZE", "14", "DEF_TITLE_FONT_COLOR", true, false);
-    AssTitleFont = font("DEF_ASS_TITLE_FONT_SIZE", "18", "DEF_ASS_TITLE_FONT_COLOR", true, false);
-    BreadcrumbFont =
+    titleFont = font("DEF_TITLE_FONT_SIZE", "14", "DEF_TITLE_FONT_COLOR", true, false);
+    assTitleFont = font("DEF_ASS_TITLE_FONT_SIZE", "18", "DEF_ASS_TITLE_FONT_COLOR", true, false);
+    breadcrumbFont =
         font("DEF_BREADCRUMB_FONT_SIZE", "12", "DEF_BREADCRUMB_FONT_COLOR", true, true);
-    BreadcrumbNoUlFont =
+    breadcrumbNoUlFont =
         font("DEF_BREADCRUMB_NOUL_FONT_SIZE", "12", "DEF_BREADCRUMB_NOUL_FONT_COLOR", true, false);
-    ItemFont = font("DEF_ITEM_FONT_SIZE", "12", "DEF_ITEM_FONT_COLOR", false, false);
-    WordListFont = font("DEF_WORDLIST_FONT_SIZE", "12", "DEF_WORDLIST_FONT_COLOR", true, false);
-    UrlFont = font("DEF_URL_FONT_SIZE", "12", "DEF_URL_FONT_COLOR", false, true);
+    itemFont = font("DEF_ITEM_FONT_SIZE", "12", "DEF_ITEM_FONT_COLOR", false, false);
+    wordListFont = font("DEF_WORDLIST_FONT_SIZE", "12", "DEF_WORDLIST_FONT_COLOR", true, false);
+    urlFont = font("DEF_URL_FONT_SIZE", "12", "DEF_URL_FONT_COLOR", false, true);
 }
 
 // ---- paths ------------------------------------------------------------------------------------
 
-QString TdtmUtilities::ExpandPath(const QString& text) const {
-    QString out = ResolveLeadingPlaceholder(text, placeholders());
+QString TdtmUtilities::expandPath(const QString& text) const {
+    QString out = resolveLeadingPlaceholder(text, placeholders());
     // Connection strings carry the placeholder further in ("DATA SOURCE=[APPDIR]\..."): the
     // path after it runs to the next ";".
     qsizetype at = 0;
@@ -628,30 +628,30 @@ QString TdtmUtilities::ExpandPath(const QString& text) const {
         if (end < 0) end = out.size();
         QString path = out.mid(after + 1, end - after - 1);
         path.replace('\\', '/');
-        out = out.left(at) + ProgramFolder + path + out.mid(end);
-        at += ProgramFolder.size() + path.size();
+        out = out.left(at) + programFolder + path + out.mid(end);
+        at += programFolder.size() + path.size();
     }
     return out;
 }
 
-QString TdtmUtilities::CollapsePath(const QString& text) const {
-    if (ProgramFolder.isEmpty()) return text;
+QString TdtmUtilities::collapsePath(const QString& text) const {
+    if (programFolder.isEmpty()) return text;
     QString out = text;
     qsizetype at = 0;
-    while ((at = out.indexOf(ProgramFolder, at, Qt::CaseInsensitive)) >= 0) {
-        out.replace(at, ProgramFolder.size(), kAppDirPlaceholder);
+    while ((at = out.indexOf(programFolder, at, Qt::CaseInsensitive)) >= 0) {
+        out.replace(at, programFolder.size(), kAppDirPlaceholder);
         at += kAppDirPlaceholder.size();
     }
     return out;
 }
 
-QString TdtmUtilities::ProgressConnectionString() const {
-    return ConnectionSecret::AddPassword(ProgressDatabase, progressPassword);
+QString TdtmUtilities::progressConnectionString() const {
+    return ConnectionSecret::addPassword(progressDatabase, m_progressPassword);
 }
 
 // ---- text routines ----------------------------------------------------------------------------
 
-QString TdtmUtilities::SplitFirst(QString& text, const QString& separator) {
+QString TdtmUtilities::splitFirst(QString& text, const QString& separator) {
     const qsizetype at = separator.isEmpty() ? -1 : text.indexOf(separator);
     if (at < 0) {
         QString left = text;
@@ -663,13 +663,13 @@ QString TdtmUtilities::SplitFirst(QString& text, const QString& separator) {
     return left;
 }
 
-int TdtmUtilities::SplitFirstInt(QString& text, const QString& separator, int defaultValue) {
+int TdtmUtilities::splitFirstInt(QString& text, const QString& separator, int defaultValue) {
     bool ok = false;
-    const int value = SplitFirst(text, separator).trimmed().toInt(&ok);
+    const int value = splitFirst(text, separator).trimmed().toInt(&ok);
     return ok ? value : defaultValue;
 }
 
-QString TdtmUtilities::JoinValues(const QVariantList& values, const QString& separator,
+QString TdtmUtilities::joinValues(const QVariantList& values, const QString& separator,
                                   bool skipEmpty) {
     QString out;
     for (int i = 0; i < values.size(); ++i) {
@@ -679,7 +679,7 @@ QString TdtmUtilities::JoinValues(const QVariantList& values, const QString& sep
     return out;
 }
 
-QString TdtmUtilities::LocationText(TProgressLocation location) {
+QString TdtmUtilities::locationText(TProgressLocation location) {
     switch (location) {
         case TProgressLocation::Server:
             return QStringLiteral("SERVER");
@@ -691,7 +691,7 @@ QString TdtmUtilities::LocationText(TProgressLocation location) {
     return QStringLiteral("HOME");
 }
 
-TProgressLocation TdtmUtilities::ParseLocation(const QString& text) {
+TProgressLocation TdtmUtilities::parseLocation(const QString& text) {
     const QString upper = text.trimmed().toUpper();
     if (upper == QLatin1String("SERVER")) return TProgressLocation::Server;
     if (upper == QLatin1String("WEB")) return TProgressLocation::Web;
@@ -700,7 +700,7 @@ TProgressLocation TdtmUtilities::ParseLocation(const QString& text) {
 
 // ---- services ---------------------------------------------------------------------------------
 
-bool TdtmUtilities::IsInternetConnected() const {
+bool TdtmUtilities::isInternetConnected() const {
     if (!QCoreApplication::instance()) return false;
     if (!QNetworkInformation::instance() &&
         !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
@@ -709,7 +709,7 @@ bool TdtmUtilities::IsInternetConnected() const {
            QNetworkInformation::Reachability::Online;
 }
 
-void TdtmUtilities::SetMessagePresenter(TMessagePresenter presenter) {
+void TdtmUtilities::setMessagePresenter(TMessagePresenter presenter) {
     messagePresenter() = std::move(presenter);
 }
 
@@ -723,7 +723,7 @@ void showDefault(TMessageKind kind, const QString& caption, const QString& text,
     }
     QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning,
                     caption, text, QMessageBox::Ok);
-    box.setFont(font.ToFont());
+    box.setFont(font.toFont());
     if (!okPicture.isEmpty() && QFileInfo::exists(okPicture)) {
         if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon(okPicture));
     }
@@ -733,14 +733,14 @@ void showDefault(TMessageKind kind, const QString& caption, const QString& text,
 
 }  // namespace
 
-void TdtmUtilities::ShowError(const QString& text) const {
+void TdtmUtilities::showError(const QString& text) const {
     if (messagePresenter())
         return messagePresenter()(TMessageKind::Error, QStringLiteral("Error"), text);
-    showDefault(TMessageKind::Error, QStringLiteral("Error"), text, TitleFont,
-                skin.ReadString("BTN_OK", ""));
+    showDefault(TMessageKind::Error, QStringLiteral("Error"), text, titleFont,
+                m_skin.readString("BTN_OK", ""));
 }
 
-void TdtmUtilities::ShowWarning(const QString& text) const {
-    if (messagePresenter()) return messagePresenter()(TMessageKind::Warning, ProductName, text);
-    showDefault(TMessageKind::Warning, ProductName, text, ItemFont, skin.ReadString("BTN_OK", ""));
+void TdtmUtilities::showWarning(const QString& text) const {
+    if (messagePresenter()) return messagePresenter()(TMessageKind::Warning, productName, text);
+    showDefault(TMessageKind::Warning, productName, text, itemFont, m_skin.readString("BTN_OK", ""));
 }

@@ -34,12 +34,12 @@ struct TSkinFont {
     bool bold = false;
     bool underline = false;
 
-    QFont ToFont() const;
-    QColor ToColor() const;
+    QFont toFont() const;
+    QColor toColor() const;
 };
 
 // A stored colour value (red in the low byte, green, blue in the third byte) as a QColor.
-QColor ColorFromStored(int value);
+QColor colorFromStored(int value);
 
 class TdtmUtilities {
   public:
@@ -61,143 +61,143 @@ class TdtmUtilities {
     // Start-up: folders, the configuration (copied from the program folder's default on the
     // first start), the local database copy, the connection secret, and the normalised rewrite.
     // On failure it shows "Application startup error: " + the reason and returns false.
-    bool StartupCheck();
-    QString StartupErrorText() const { return startupError; }
+    bool startupCheck();
+    QString startupErrorText() const { return m_startupError; }
 
-    void ReadConfiguration();
+    void readConfiguration();
     // Rewrites the configuration atomically and keeps the previous file as the backup. Errors
     // are not reported to the user; the result says whether the file now holds the values.
-    bool WriteConfiguration();
-    void LoadLanguage();
-    void LoadSkin();
+    bool writeConfiguration();
+    void loadLanguage();
+    void loadSkin();
 
-    QString ExpandPath(const QString& text) const;
-    QString CollapsePath(const QString& text) const;
+    QString expandPath(const QString& text) const;
+    QString collapsePath(const QString& text) const;
 
     // Cuts result texts: returns the text before the first separator and leaves the rest in
     // text (empty when there is no separator).
-    static QString SplitFirst(QString& text, const QString& separator);
+    static QString splitFirst(QString& text, const QString& separator);
     // The same, the text before the separator parsed as an integer; defaultValue when it is not
     // one.
-    static int SplitFirstInt(QString& text, const QString& separator, int defaultValue = -1);
+    static int splitFirstInt(QString& text, const QString& separator, int defaultValue = -1);
     // Joins the text forms of integers, real numbers, times and texts ("Unknown" for other
     // kinds). With skipEmpty the separator is added only after a non-empty beginning.
-    static QString JoinValues(const QVariantList& values, const QString& separator, bool skipEmpty);
+    static QString joinValues(const QVariantList& values, const QString& separator, bool skipEmpty);
 
-    static QString LocationText(TProgressLocation location);
-    static TProgressLocation ParseLocation(const QString& text);
+    static QString locationText(TProgressLocation location);
+    static TProgressLocation parseLocation(const QString& text);
 
-    QString TeacherWavePath() const { return UserDataFolder + QStringLiteral("Teacher.wav"); }
-    QString TestWavePath() const { return UserDataFolder + QStringLiteral("test.wav"); }
-    QString ConfigFile() const { return ConfigFolder + kConfigFileName; }
-    QString ConfigBackupFile() const { return ConfigFolder + kConfigBackupName; }
-    QString SecretFile() const { return ConfigFolder + kSecretFileName; }
-    QString SkinFile() const { return ProgramFolder + kSkinFileName; }
-    QString LanguageFile() const { return ProgramFolder + LanguageCh + '/' + kLanguageFileName; }
+    QString teacherWavePath() const { return userDataFolder + QStringLiteral("Teacher.wav"); }
+    QString testWavePath() const { return userDataFolder + QStringLiteral("test.wav"); }
+    QString configFile() const { return configFolder + kConfigFileName; }
+    QString configBackupFile() const { return configFolder + kConfigBackupName; }
+    QString secretFile() const { return configFolder + kSecretFileName; }
+    QString skinFile() const { return programFolder + kSkinFileName; }
+    QString languageFile() const { return programFolder + languageCh + '/' + kLanguageFileName; }
 
     // The progress database's connection string with its password, for connecting only: never
     // show, store or log it. ProgressDatabase itself never holds the password once the
     // configuration has been written.
-    QString ProgressConnectionString() const;
-    QString ProgressPassword() const { return progressPassword; }
+    QString progressConnectionString() const;
+    QString progressPassword() const { return m_progressPassword; }
 
-    bool IsInternetConnected() const;
+    bool isInternetConnected() const;
 
-    void ShowError(const QString& text) const;
-    void ShowWarning(const QString& text) const;
-    static void SetMessagePresenter(TMessagePresenter presenter);  // empty: the default again
+    void showError(const QString& text) const;
+    void showWarning(const QString& text) const;
+    static void setMessagePresenter(TMessagePresenter presenter);  // empty: the default again
 
     // A language text or skin value by key, with its default.
-    QString Text(const QString& key, const QString& defaultValue) const {
-        return language.Text(key, defaultValue);
+    QString text(const QString& key, const QString& defaultValue) const {
+        return m_language.text(key, defaultValue);
     }
-    QString SkinString(const QString& key, const QString& defaultValue) const {
-        return skin.ReadString(key, defaultValue);
+    QString skinString(const QString& key, const QString& defaultValue) const {
+        return m_skin.readString(key, defaultValue);
     }
-    int SkinInteger(const QString& key, int defaultValue) const {
-        return skin.ReadInteger(key, defaultValue);
+    int skinInteger(const QString& key, int defaultValue) const {
+        return m_skin.readInteger(key, defaultValue);
     }
     // A value of another concern in the configuration; SetConfigValue changes or adds one, kept
     // in its place when the file is rewritten.
-    QString ConfigString(const QString& key, const QString& defaultValue) const {
-        return config.ReadString(key, defaultValue);
+    QString configString(const QString& key, const QString& defaultValue) const {
+        return m_config.readString(key, defaultValue);
     }
-    void SetConfigValue(const QString& key, const QString& value);
+    void setConfigValue(const QString& key, const QString& value);
 
     // Test seam: the next rewrite fails after writing, before the file is replaced.
-    void FailNextWriteForTesting() { failNextWrite = true; }
+    void failNextWriteForTesting() { m_failNextWrite = true; }
 
     // ---- folders (each with a trailing "/") ----
-    QString ProgramFolder;
-    QString UserDataFolder;
-    QString ConfigFolder;
-    QString StateFolder;
+    QString programFolder;
+    QString userDataFolder;
+    QString configFolder;
+    QString stateFolder;
 
     // ---- configuration values ----
-    QString LanguageCh = QStringLiteral("ENGLISH");
-    int MaxProfiles = 3;
-    int Group = 0;
-    bool RecordData = false;
-    bool AutoHelp = false;
-    QString Wsdl;
-    QString LocalWsdlFile;
-    QString ThemeFile;
-    QString HelpFile;  // the current main help file (written back as HELP_FILE)
-    int SpeakPoint = 25;
-    int SilenceVal = 800;
-    QString LocalDatabase;
-    TProgressLocation ProgressLocation = TProgressLocation::Home;
-    QString ProgressDatabase;  // without its password once migrated
-    QString ApplicationType;
-    TEdition Edition = TEdition::Standard;
-    std::array<QString, 10> LanguageOptions;
-    QString WizShow = QStringLiteral("NONE");
-    int Scaling = 0;
+    QString languageCh = QStringLiteral("ENGLISH");
+    int maxProfiles = 3;
+    int group = 0;
+    bool recordData = false;
+    bool autoHelp = false;
+    QString wsdl;
+    QString localWsdlFile;
+    QString themeFile;
+    QString helpFile;  // the current main help file (written back as HELP_FILE)
+    int speakPoint = 25;
+    int silenceVal = 800;
+    QString localDatabase;
+    TProgressLocation progressLocation = TProgressLocation::Home;
+    QString progressDatabase;  // without its password once migrated
+    QString applicationType;
+    TEdition edition = TEdition::Standard;
+    std::array<QString, 10> languageOptions;
+    QString wizShow = QStringLiteral("NONE");
+    int scaling = 0;
     // The password stored for every home user, who is never asked for one.
-    QString HomePassword = QStringLiteral("VARNHOME");
+    QString homePassword = QStringLiteral("VARNHOME");
     // The key of the older connection-string protection, needed only to read such a value.
-    int ProtectKey = 0x5A;
+    int protectKey = 0x5A;
 
     // ---- other program-wide values ----
-    bool Utf8Text = true;
-    bool DebugMode = false;
-    bool UnitsMode = false;
-    int ThemeLevelCount = 3;
-    int UserLevelCount = 4;
-    bool DirectShowAvailable = false;  // "an audio output exists"
-    bool DecoderAvailable = true;      // compressed recordings are decoded in-process
-    bool ConfigReadOnly = false;       // the configuration can be read but not rewritten
-    int CurrentUserId = -1;
-    int CurrentAccentId = -1;
-    bool CurrentMale = true;
-    int CurrentUserLevel = 1;
-    QString CurrentHelpPage;
+    bool utf8Text = true;
+    bool debugMode = false;
+    bool unitsMode = false;
+    int themeLevelCount = 3;
+    int userLevelCount = 4;
+    bool directShowAvailable = false;  // "an audio output exists"
+    bool decoderAvailable = true;      // compressed recordings are decoded in-process
+    bool configReadOnly = false;       // the configuration can be read but not rewritten
+    int currentUserId = -1;
+    int currentAccentId = -1;
+    bool currentMale = true;
+    int currentUserLevel = 1;
+    QString currentHelpPage;
     // Set before StartupCheck to tell whether an audio output exists; none means no.
-    std::function<bool()> AudioOutputProbe;
+    std::function<bool()> audioOutputProbe;
 
     // ---- skin ----
-    int DefBackgroundColor = 15505937;
-    int DefAltBackgroundColor = 14215660;
-    int DefHighlightColor = 14145495;
-    int DefControlColor = 15922417;
-    int DefControlContrast = 7525080;
-    int DefBorderColor = 16053492;
-    int DefDividerColor = 12632256;
-    int DefHoverColor = 12632256;
-    QString ProductName = QStringLiteral("Varnolt");
-    QString HelpFileDef;
-    bool UseWiz = false;
-    TSkinFont TitleFont, AssTitleFont, BreadcrumbFont, BreadcrumbNoUlFont, ItemFont, WordListFont,
-        UrlFont;
-    QString MainCaption() const { return ProductName + QStringLiteral(":  v") + kVersionText; }
+    int defBackgroundColor = 15505937;
+    int defAltBackgroundColor = 14215660;
+    int defHighlightColor = 14145495;
+    int defControlColor = 15922417;
+    int defControlContrast = 7525080;
+    int defBorderColor = 16053492;
+    int defDividerColor = 12632256;
+    int defHoverColor = 12632256;
+    QString productName = QStringLiteral("Varnolt");
+    QString helpFileDef;
+    bool useWiz = false;
+    TSkinFont titleFont, assTitleFont, breadcrumbFont, breadcrumbNoUlFont, itemFont, wordListFont,
+        urlFont;
+    QString mainCaption() const { return productName + QStringLiteral(":  v") + kVersionText; }
 
     // ---- texts loaded once per language ----
-    QString TxtBeginner, TxtIntermediate, TxtAdvanced, TxtCompleted, TxtScore, TxtDefinition,
-        TxtItem, TxtOverall, TxtOverallResult, TxtPron, TxtPitch, TxtTiming, TxtLoudness, TxtNumber,
-        TxtMinPairs, TxtTeacher, TxtStudent;
-    std::array<QString, 4> TxtLevels;
-    QString LocalWebPage, LocalWebPageNp, OnlineWebPage, OnlineWebPage2, OnlineAudio;
-    QString ItemColumnHeaders, MinPairColumnHeaders;
+    QString txtBeginner, txtIntermediate, txtAdvanced, txtCompleted, txtScore, txtDefinition,
+        txtItem, txtOverall, txtOverallResult, txtPron, txtPitch, txtTiming, txtLoudness, txtNumber,
+        txtMinPairs, txtTeacher, txtStudent;
+    std::array<QString, 4> txtLevels;
+    QString localWebPage, localWebPageNp, onlineWebPage, onlineWebPage2, onlineAudio;
+    QString itemColumnHeaders, minPairColumnHeaders;
 
   private:
     bool runStartupCheck(QString* reason);
@@ -206,15 +206,15 @@ class TdtmUtilities {
     QByteArray composeConfiguration() const;
     TPathPlaceholders placeholders() const;
 
-    TApplicationSettings config;
-    TApplicationSettings skin;
-    TApplicationUniCodeSettings language;
-    TApplicationSettings::LoadResult configLoad = TApplicationSettings::LoadResult::Missing;
-    QString storedProgressDatabase;  // PROGRESS_DATABASE as read, written back if migration fails
-    QString progressPassword;
-    bool failNextWrite = false;
-    QString startupError;
-    QList<QPair<QString, QString>> changedOtherValues;
+    TApplicationSettings m_config;
+    TApplicationSettings m_skin;
+    TApplicationUniCodeSettings m_language;
+    TApplicationSettings::LoadResult m_configLoad = TApplicationSettings::LoadResult::Missing;
+    QString m_storedProgressDatabase;  // PROGRESS_DATABASE as read, written back if migration fails
+    QString m_progressPassword;
+    bool m_failNextWrite = false;
+    QString m_startupError;
+    QList<QPair<QString, QString>> m_changedOtherValues;
 };
 
 // The one instance while it exists, else null.

@@ -20,12 +20,12 @@
 
 #include "data/DDatabaseDataModule.h"
 
-inline const char* BackendName(TSqlDialect dialect) {
+inline const char* backendName(TSqlDialect dialect) {
     return dialect == TSqlDialect::Sqlite ? "Sqlite" : "Postgres";
 }
 
 // The test cluster's connection string, or empty with the reason.
-inline QString PostgresTestConnection(QString* reason) {
+inline QString postgresTestConnection(QString* reason) {
     QString connection = qEnvironmentVariable("VARNOLT_TEST_PG");
     if (!connection.isEmpty()) return connection;
     const QString file = qEnvironmentVariable("VARNOLT_TEST_PG_FILE");
@@ -46,22 +46,22 @@ inline QString PostgresTestConnection(QString* reason) {
 // Makes and drops scratch databases on the test cluster through a plain driver connection.
 class PostgresScratch {
   public:
-    explicit PostgresScratch(const QString& connection) : base(connection) {}
-    ~PostgresScratch() { Drop(); }
+    explicit PostgresScratch(const QString& connection) : m_base(connection) {}
+    ~PostgresScratch() { drop(); }
 
-    bool Create() {
+    bool create() {
         static std::atomic<int> counter{0};
-        name = QStringLiteral("varnolt_t_%1_%2")
+        m_name = QStringLiteral("varnolt_t_%1_%2")
                    .arg(QCoreApplication::applicationPid())
                    .arg(counter++);
-        return admin(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" ENCODING 'UTF8'"));
+        return admin(QStringLiteral("CREATE DATABASE ") + m_name + QStringLiteral(" ENCODING 'UTF8'"));
     }
-    void Drop() {
-        if (name.isEmpty()) return;
-        admin(QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
-        name.clear();
+    void drop() {
+        if (m_name.isEmpty()) return;
+        admin(QStringLiteral("DROP DATABASE IF EXISTS ") + m_name + QStringLiteral(" WITH (FORCE)"));
+        m_name.clear();
     }
-    QString Connection() const { return base + QStringLiteral(" dbname=") + name; }
+    QString connection() const { return m_base + QStringLiteral(" dbname=") + m_name; }
 
   private:
     bool admin(const QString& sql) {
@@ -72,7 +72,7 @@ class PostgresScratch {
                                   ? QSqlDatabase::database(connName, false)
                                   : QSqlDatabase::addDatabase("QPSQL", connName);
             if (!db.isOpen()) {
-                for (const QString& pair : base.split(' ', Qt::SkipEmptyParts)) {
+                for (const QString& pair : m_base.split(' ', Qt::SkipEmptyParts)) {
                     const QString key = pair.section('=', 0, 0), value = pair.section('=', 1);
                     if (key == "host") db.setHostName(value);
                     if (key == "port") db.setPort(value.toInt());
@@ -95,69 +95,69 @@ class PostgresScratch {
     QString lastError;
 
   private:
-    QString base;
-    QString name;
+    QString m_base;
+    QString m_name;
 };
 
 class DatabaseTest : public ::testing::TestWithParam<TSqlDialect> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        qputenv("VARNOLT_HOME", home.path().toUtf8());
-        db = std::make_unique<TdtmDatabase>(QStringLiteral("test"));
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("VARNOLT_HOME", m_home.path().toUtf8());
+        m_db = std::make_unique<TdtmDatabase>(QStringLiteral("test"));
         if (GetParam() == TSqlDialect::Sqlite) {
             // A new, empty file: a database at schema version 0.
-            QFile file(SqliteFile());
+            QFile file(sqliteFile());
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.close();
         } else {
             QString reason;
-            const QString server = PostgresTestConnection(&reason);
+            const QString server = postgresTestConnection(&reason);
             if (server.isEmpty()) {
                 if (qEnvironmentVariable("CI") == QLatin1String("true"))
                     FAIL() << "PostgreSQL test cluster unavailable on CI: " << qPrintable(reason);
                 GTEST_SKIP() << "PostgreSQL test cluster unavailable: " << qPrintable(reason);
             }
-            scratch = std::make_unique<PostgresScratch>(server);
-            ASSERT_TRUE(scratch->Create()) << qPrintable(scratch->lastError);
+            m_scratch = std::make_unique<PostgresScratch>(server);
+            ASSERT_TRUE(m_scratch->create()) << qPrintable(m_scratch->lastError);
         }
-        ASSERT_TRUE(Reconnect(*db)) << qPrintable(db->ConnectError());
+        ASSERT_TRUE(reconnect(*m_db)) << qPrintable(m_db->connectError());
     }
     void TearDown() override {
-        if (db) db->Disconnect();
-        db.reset();
-        scratch.reset();
+        if (m_db) m_db->disconnect();
+        m_db.reset();
+        m_scratch.reset();
         qunsetenv("VARNOLT_HOME");
     }
 
-    TProgressLocation Location() const {
+    TProgressLocation location() const {
         return GetParam() == TSqlDialect::Sqlite ? TProgressLocation::Home
                                                  : TProgressLocation::Server;
     }
-    QString SqliteFile() const { return home.path() + QStringLiteral("/varnolt.db"); }
-    QString ConnectionText() const {
+    QString sqliteFile() const { return m_home.path() + QStringLiteral("/varnolt.db"); }
+    QString connectionText() const {
         return GetParam() == TSqlDialect::Sqlite
-                   ? QStringLiteral("DATA SOURCE=") + SqliteFile() + ';'
-                   : scratch->Connection();
+                   ? QStringLiteral("DATA SOURCE=") + sqliteFile() + ';'
+                   : m_scratch->connection();
     }
-    bool Reconnect(TdtmDatabase& target) { return target.ConnectTo(Location(), ConnectionText()); }
+    bool reconnect(TdtmDatabase& target) { return target.connectTo(location(), connectionText()); }
 
     // A scratch table for a test's own rows.
-    void MakeTable(const QString& sql) { ASSERT_TRUE(db->Command(sql)) << qPrintable(sql); }
+    void makeTable(const QString& sql) { ASSERT_TRUE(m_db->command(sql)) << qPrintable(sql); }
 
-    QTemporaryDir home;
-    std::unique_ptr<PostgresScratch> scratch;
-    std::unique_ptr<TdtmDatabase> db;
+    QTemporaryDir m_home;
+    std::unique_ptr<PostgresScratch> m_scratch;
+    std::unique_ptr<TdtmDatabase> m_db;
 };
 
 #define VARNOLT_BOTH_BACKENDS(Fixture)                                                        \
     INSTANTIATE_TEST_SUITE_P(Backends, Fixture,                                               \
                              ::testing::Values(TSqlDialect::Sqlite, TSqlDialect::Postgres),  \
                              [](const ::testing::TestParamInfo<TSqlDialect>& info) {          \
-                                 return std::string(BackendName(info.param));                 \
+                                 return std::string(backendName(info.param));                 \
                              })
 
 // Test names and messages show the backend by name.
-inline void PrintTo(TSqlDialect dialect, std::ostream* out) {
-    *out << BackendName(dialect);
+inline void printTo(TSqlDialect dialect, std::ostream* out) {
+    *out << backendName(dialect);
 }

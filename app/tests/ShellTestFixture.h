@@ -33,26 +33,26 @@ class ShellTest : public ::testing::Test {
 
   protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid() && program.isValid());
-        hadHome = qEnvironmentVariableIsSet("VARNOLT_HOME");
-        savedHome = qgetenv("VARNOLT_HOME");
-        qputenv("VARNOLT_HOME", home.path().toUtf8());
-        TdtmUtilities::SetMessagePresenter(
+        ASSERT_TRUE(m_home.isValid() && m_program.isValid());
+        m_hadHome = qEnvironmentVariableIsSet("VARNOLT_HOME");
+        m_savedHome = qgetenv("VARNOLT_HOME");
+        qputenv("VARNOLT_HOME", m_home.path().toUtf8());
+        TdtmUtilities::setMessagePresenter(
             [this](TMessageKind kind, const QString& caption, const QString& text) {
-                messages.append({kind, caption, text});
+                m_messages.append({kind, caption, text});
             });
     }
     void TearDown() override {
-        TdtmUtilities::SetMessagePresenter({});
-        if (hadHome)
-            qputenv("VARNOLT_HOME", savedHome);
+        TdtmUtilities::setMessagePresenter({});
+        if (m_hadHome)
+            qputenv("VARNOLT_HOME", m_savedHome);
         else
             qunsetenv("VARNOLT_HOME");
     }
 
-    QString programFolder() const { return program.path() + "/"; }
-    QString configFolder() const { return home.path() + "/config/"; }
-    QString dataFolder() const { return home.path() + "/data/"; }
+    QString programFolder() const { return m_program.path() + "/"; }
+    QString configFolder() const { return m_home.path() + "/config/"; }
+    QString dataFolder() const { return m_home.path() + "/data/"; }
     QString configFile() const { return configFolder() + "varnolt.cfg"; }
     QString backupFile() const { return configFolder() + "varnolt.cfg.bak"; }
 
@@ -64,11 +64,11 @@ class ShellTest : public ::testing::Test {
         writeFile(programFolder() + "Data/varnolt.db", "seed database");
     }
 
-    QTemporaryDir home;
-    QTemporaryDir program;
-    QList<RecordedMessage> messages;
+    QTemporaryDir m_home;
+    QTemporaryDir m_program;
+    QList<RecordedMessage> m_messages;
 
   private:
-    bool hadHome = false;
-    QByteArray savedHome;
+    bool m_hadHome = false;
+    QByteArray m_savedHome;
 };

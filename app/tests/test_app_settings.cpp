@@ -29,16 +29,16 @@ const QByteArray kSettingsFile =
 class SettingsFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        path = dir.filePath("test.cfg");
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath("test.cfg");
     }
     TApplicationSettings::LoadResult load(const QByteArray& bytes) {
-        ShellTest::writeFile(path, bytes);
-        return settings.Load(path, TPathPlaceholders{"/opt/prog/", "FRENCH"});
+        ShellTest::writeFile(m_path, bytes);
+        return m_settings.load(m_path, TPathPlaceholders{"/opt/prog/", "FRENCH"});
     }
-    QTemporaryDir dir;
-    QString path;
-    TApplicationSettings settings;
+    QTemporaryDir m_dir;
+    QString m_path;
+    TApplicationSettings m_settings;
 };
 
 TEST_F(SettingsFile, ValuesDefaultsAndPlaceholders) {
@@ -62,7 +62,7 @@ TEST_F(SettingsFile, ValuesDefaultsAndPlaceholders) {
         {"MISSING", "default"},
     };
     for (const auto& c : strings)
-        EXPECT_EQ(settings.ReadString(c.key, "default"), QString(c.expected)) << c.key;
+        EXPECT_EQ(m_settings.readString(c.key, "default"), QString(c.expected)) << c.key;
 
     struct IntCase {
         const char* key;
@@ -72,13 +72,13 @@ TEST_F(SettingsFile, ValuesDefaultsAndPlaceholders) {
         {"GROUP", 0},  // present but not a number: 0, not the default
         {"MAX_PROFILES", 7}, {"EMPTY", 0}, {"MISSING", 42}, {"lower", 1},
     };
-    for (const auto& c : integers) EXPECT_EQ(settings.ReadInteger(c.key, 42), c.expected) << c.key;
+    for (const auto& c : integers) EXPECT_EQ(m_settings.readInteger(c.key, 42), c.expected) << c.key;
 }
 
 TEST_F(SettingsFile, KeepsBlocksAndLinesAsWritten) {
     ASSERT_EQ(load("OUTSIDE=1\n{One}\nX=[APPDIR]\\a\n; note\n{Two}\nY=2\n"),
               TApplicationSettings::LoadResult::Loaded);
-    const auto& blocks = settings.Blocks();
+    const auto& blocks = m_settings.blocks();
     ASSERT_EQ(blocks.size(), 3);
     EXPECT_EQ(blocks[0].header, QString());
     EXPECT_EQ(blocks[0].lines, QStringList{"OUTSIDE=1"});
@@ -86,26 +86,26 @@ TEST_F(SettingsFile, KeepsBlocksAndLinesAsWritten) {
     EXPECT_EQ(blocks[1].lines, (QStringList{"X=[APPDIR]\\a", "; note"}));
     EXPECT_EQ(blocks[2].lines, QStringList{"Y=2"});
     QString raw;
-    ASSERT_TRUE(settings.FindRawValue("X", &raw));
+    ASSERT_TRUE(m_settings.findRawValue("X", &raw));
     EXPECT_EQ(raw, QString("[APPDIR]\\a"));
 }
 
 TEST_F(SettingsFile, FilesThatAreNotSettings) {
-    EXPECT_EQ(settings.Load(dir.filePath("none.cfg"), "/p/"),
+    EXPECT_EQ(m_settings.load(m_dir.filePath("none.cfg"), "/p/"),
               TApplicationSettings::LoadResult::Missing);
-    EXPECT_EQ(settings.ReadInteger("GROUP", 3), 3);
+    EXPECT_EQ(m_settings.readInteger("GROUP", 3), 3);
 
     // Saved as UTF-16, or overwritten by something else: nothing may be read from it.
     EXPECT_EQ(load(QByteArray("\xFF\xFEG\0R\0", 6)), TApplicationSettings::LoadResult::Damaged);
-    EXPECT_FALSE(settings.FindValue("GROUP", nullptr));
+    EXPECT_FALSE(m_settings.findValue("GROUP", nullptr));
 
-    EXPECT_EQ(settings.Load(dir.path(), "/p/"), TApplicationSettings::LoadResult::Unreadable);
+    EXPECT_EQ(m_settings.load(m_dir.path(), "/p/"), TApplicationSettings::LoadResult::Unreadable);
 
     // Older files in an 8-bit code page keep every character.
     ASSERT_EQ(load("NAME=Caf\xE9\n"), TApplicationSettings::LoadResult::Loaded);
-    EXPECT_EQ(settings.ReadString("NAME", ""), QString::fromUtf8("Caf\xC3\xA9"));
+    EXPECT_EQ(m_settings.readString("NAME", ""), QString::fromUtf8("Caf\xC3\xA9"));
     ASSERT_EQ(load("NAME=Caf\xC3\xA9\n"), TApplicationSettings::LoadResult::Loaded);
-    EXPECT_EQ(settings.ReadString("NAME", ""), QString::fromUtf8("Caf\xC3\xA9"));
+    EXPECT_EQ(m_settings.readString("NAME", ""), QString::fromUtf8("Caf\xC3\xA9"));
 }
 
 // ---- UTF-16 language files ---------------------------------------------------------------------
@@ -150,15 +150,15 @@ TEST(LanguageFile, ReadsUtf16WithByteOrderMark) {
     };
     for (const auto& c : cases) {
         TApplicationUniCodeSettings texts;
-        texts.LoadFromBytes(c.bytes);
-        EXPECT_EQ(texts.Text(c.key, "default"), c.expected) << c.name;
+        texts.loadFromBytes(c.bytes);
+        EXPECT_EQ(texts.text(c.key, "default"), c.expected) << c.name;
     }
 }
 
 TEST(LanguageFile, MissingFileGivesDefaults) {
     TApplicationUniCodeSettings texts;
-    EXPECT_FALSE(texts.Load("/nonexistent/varnolt.lng"));
-    EXPECT_EQ(texts.Text("BEGINNER", "Beginner"), QString("Beginner"));
+    EXPECT_FALSE(texts.load("/nonexistent/varnolt.lng"));
+    EXPECT_EQ(texts.text("BEGINNER", "Beginner"), QString("Beginner"));
 }
 
 }  // namespace

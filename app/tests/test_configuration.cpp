@@ -13,7 +13,7 @@ class Configuration : public ShellTest {
     // Reads the given file as the user's configuration.
     void read(TdtmUtilities& utilities, const QByteArray& text) {
         writeConfig(text);
-        utilities.ReadConfiguration();
+        utilities.readConfiguration();
     }
     QStringList leftoverFiles() const {
         return QDir(configFolder())
@@ -25,19 +25,19 @@ class Configuration : public ShellTest {
 TEST_F(Configuration, MissingKeysTakeDefaults) {
     TdtmUtilities utilities(programFolder());
     read(utilities, "{General}\n");
-    EXPECT_EQ(utilities.LanguageCh, QString("ENGLISH"));
-    EXPECT_EQ(utilities.MaxProfiles, 3);
-    EXPECT_EQ(utilities.Group, 0);
-    EXPECT_FALSE(utilities.RecordData);
-    EXPECT_FALSE(utilities.AutoHelp);
-    EXPECT_EQ(utilities.SpeakPoint, 25);
-    EXPECT_EQ(utilities.SilenceVal, 800);
-    EXPECT_EQ(utilities.ProgressLocation, TProgressLocation::Home);
-    EXPECT_EQ(utilities.Edition, TEdition::Standard);
-    EXPECT_EQ(utilities.LanguageOptions[9], QString("NONE"));
-    EXPECT_EQ(utilities.WizShow, QString("NONE"));
-    EXPECT_EQ(utilities.Scaling, 0);
-    EXPECT_EQ(utilities.LocalWsdlFile, programFolder() + "varnolt.wsdl");
+    EXPECT_EQ(utilities.languageCh, QString("ENGLISH"));
+    EXPECT_EQ(utilities.maxProfiles, 3);
+    EXPECT_EQ(utilities.group, 0);
+    EXPECT_FALSE(utilities.recordData);
+    EXPECT_FALSE(utilities.autoHelp);
+    EXPECT_EQ(utilities.speakPoint, 25);
+    EXPECT_EQ(utilities.silenceVal, 800);
+    EXPECT_EQ(utilities.progressLocation, TProgressLocation::Home);
+    EXPECT_EQ(utilities.edition, TEdition::Standard);
+    EXPECT_EQ(utilities.languageOptions[9], QString("NONE"));
+    EXPECT_EQ(utilities.wizShow, QString("NONE"));
+    EXPECT_EQ(utilities.scaling, 0);
+    EXPECT_EQ(utilities.localWsdlFile, programFolder() + "varnolt.wsdl");
 }
 
 TEST_F(Configuration, ValuesAsTheyAreRead) {
@@ -56,28 +56,28 @@ TEST_F(Configuration, ValuesAsTheyAreRead) {
          "LOCAL_DATABASE=DATA SOURCE=[APPDIR]\\Data\\MyCourse.db;\n"
          "PROGRESS_DATABASE=host=Db.School dbname=Varnolt\n"
          "THEME_FILE=[APPDIR]\\Themes\\Main.thm\n");
-    EXPECT_EQ(utilities.Group, 0);  // letters: 0, not the default
-    EXPECT_EQ(utilities.MaxProfiles, 5);
-    EXPECT_EQ(utilities.SpeakPoint, 0);
-    EXPECT_TRUE(utilities.RecordData);  // flags compare upper-cased
-    EXPECT_FALSE(utilities.AutoHelp);   // anything but "Y" is no
-    EXPECT_EQ(utilities.LanguageCh, QString("FRENCH"));
-    EXPECT_EQ(utilities.LanguageOptions[1], QString("GERMAN"));
-    EXPECT_EQ(utilities.Edition, TEdition::PellucanChina);
-    EXPECT_EQ(utilities.ProgressLocation, TProgressLocation::Server);
+    EXPECT_EQ(utilities.group, 0);  // letters: 0, not the default
+    EXPECT_EQ(utilities.maxProfiles, 5);
+    EXPECT_EQ(utilities.speakPoint, 0);
+    EXPECT_TRUE(utilities.recordData);  // flags compare upper-cased
+    EXPECT_FALSE(utilities.autoHelp);   // anything but "Y" is no
+    EXPECT_EQ(utilities.languageCh, QString("FRENCH"));
+    EXPECT_EQ(utilities.languageOptions[1], QString("GERMAN"));
+    EXPECT_EQ(utilities.edition, TEdition::PellucanChina);
+    EXPECT_EQ(utilities.progressLocation, TProgressLocation::Server);
     // Paths, addresses and connection strings keep their letters.
-    EXPECT_EQ(utilities.Wsdl, QString("https://Example.org/Service/Progress.WSDL"));
-    EXPECT_EQ(utilities.LocalDatabase, "DATA SOURCE=" + programFolder() + "Data/MyCourse.db;");
-    EXPECT_EQ(utilities.ProgressDatabase, QString("host=Db.School dbname=Varnolt"));
-    EXPECT_EQ(utilities.ThemeFile, programFolder() + "Themes/Main.thm");
-    EXPECT_EQ(utilities.LanguageFile(), programFolder() + "FRENCH/varnolt.lng");
+    EXPECT_EQ(utilities.wsdl, QString("https://Example.org/Service/Progress.WSDL"));
+    EXPECT_EQ(utilities.localDatabase, "DATA SOURCE=" + programFolder() + "Data/MyCourse.db;");
+    EXPECT_EQ(utilities.progressDatabase, QString("host=Db.School dbname=Varnolt"));
+    EXPECT_EQ(utilities.themeFile, programFolder() + "Themes/Main.thm");
+    EXPECT_EQ(utilities.languageFile(), programFolder() + "FRENCH/varnolt.lng");
 }
 
 TEST_F(Configuration, WebLocationSendsProgress) {
     TdtmUtilities utilities(programFolder());
     read(utilities, "RECORD_DATA=N\nPROGRESS_LOCATION=WEB\n");
-    EXPECT_TRUE(utilities.RecordData);
-    ASSERT_TRUE(utilities.WriteConfiguration());
+    EXPECT_TRUE(utilities.recordData);
+    ASSERT_TRUE(utilities.writeConfiguration());
     const QByteArray written = readFile(configFile());
     EXPECT_TRUE(written.contains("\nRECORD_DATA=Y\n"));
     EXPECT_FALSE(written.contains("RECORD_DATA=N"));
@@ -103,10 +103,10 @@ TEST_F(Configuration, RewriteCarriesOtherConcernsThrough) {
          "LOCAL_DATABASE=DATA SOURCE=[APPDIR]\\Data\\varnolt.db;\n"
          "APPLICATIONTYPE=SOMETHING ELSE\n"
          "POOL=3\n");
-    EXPECT_EQ(utilities.Group, 4);  // a known key is found in any block
-    utilities.SetConfigValue("SOAP_TIMEOUT", "45");
-    utilities.SetConfigValue("NEW_KEY", "new");
-    ASSERT_TRUE(utilities.WriteConfiguration());
+    EXPECT_EQ(utilities.group, 4);  // a known key is found in any block
+    utilities.setConfigValue("SOAP_TIMEOUT", "45");
+    utilities.setConfigValue("NEW_KEY", "new");
+    ASSERT_TRUE(utilities.writeConfiguration());
 
     const QString expected =
         "{General}\n"
@@ -152,9 +152,9 @@ TEST_F(Configuration, RewriteCarriesOtherConcernsThrough) {
 
     // Reading what was written and writing again changes nothing.
     TdtmUtilities again(programFolder());
-    again.ReadConfiguration();
-    EXPECT_EQ(again.ConfigString("SOAP_TIMEOUT", ""), QString("45"));
-    ASSERT_TRUE(again.WriteConfiguration());
+    again.readConfiguration();
+    EXPECT_EQ(again.configString("SOAP_TIMEOUT", ""), QString("45"));
+    ASSERT_TRUE(again.writeConfiguration());
     EXPECT_EQ(QString::fromUtf8(readFile(configFile())), expected);
 }
 
@@ -163,17 +163,17 @@ TEST_F(Configuration, BackupHoldsThePreviousFile) {
     read(utilities, "GROUP=1\n");
     const QByteArray first = readFile(configFile());
 
-    ASSERT_TRUE(utilities.WriteConfiguration());
+    ASSERT_TRUE(utilities.writeConfiguration());
     const QByteArray second = readFile(configFile());
     EXPECT_EQ(readFile(backupFile()), first);
 
-    utilities.Group = 2;
-    ASSERT_TRUE(utilities.WriteConfiguration());
+    utilities.group = 2;
+    ASSERT_TRUE(utilities.writeConfiguration());
     EXPECT_EQ(readFile(backupFile()), second);
     EXPECT_TRUE(readFile(configFile()).contains("\nGROUP=2\n"));
 
     // Writing the same values again keeps the backup of the last real change.
-    ASSERT_TRUE(utilities.WriteConfiguration());
+    ASSERT_TRUE(utilities.writeConfiguration());
     EXPECT_EQ(readFile(backupFile()), second);
     EXPECT_TRUE(leftoverFiles().isEmpty()) << qPrintable(leftoverFiles().join(", "));
 }
@@ -183,13 +183,13 @@ TEST_F(Configuration, FailedWriteLeavesTheFileWhole) {
     read(utilities, "GROUP=1\nOTHER=kept\n");
     const QByteArray before = readFile(configFile());
 
-    utilities.Group = 9;
-    utilities.FailNextWriteForTesting();
-    EXPECT_FALSE(utilities.WriteConfiguration());
+    utilities.group = 9;
+    utilities.failNextWriteForTesting();
+    EXPECT_FALSE(utilities.writeConfiguration());
     EXPECT_EQ(readFile(configFile()), before);
     EXPECT_TRUE(leftoverFiles().isEmpty()) << qPrintable(leftoverFiles().join(", "));
 
-    ASSERT_TRUE(utilities.WriteConfiguration());
+    ASSERT_TRUE(utilities.writeConfiguration());
     EXPECT_TRUE(readFile(configFile()).contains("\nGROUP=9\n"));
 }
 
@@ -197,7 +197,7 @@ TEST_F(Configuration, DamagedFileIsNeverRewritten) {
     TdtmUtilities utilities(programFolder());
     const QByteArray damaged("GROUP=1\n\0\0\x01garbage", 18);
     read(utilities, damaged);
-    EXPECT_FALSE(utilities.WriteConfiguration());
+    EXPECT_FALSE(utilities.writeConfiguration());
     EXPECT_EQ(readFile(configFile()), damaged);
 }
 

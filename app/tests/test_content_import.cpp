@@ -86,34 +86,34 @@ class ContentImportTest : public DatabaseTest {
     void SetUp() override {
         DatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ops = std::make_unique<TDatabaseOperations>(*db);
-        us = ops->FindAccentId(QStringLiteral("US"));
-        ASSERT_GE(us, 0);
-        words = home.filePath(QStringLiteral("data/Data/SoundData/words_dat"));
-        pack = home.filePath(QStringLiteral("in/rt2453.pck"));
-        QDir().mkpath(home.filePath(QStringLiteral("in")));
+        m_ops = std::make_unique<TDatabaseOperations>(*m_db);
+        m_us = m_ops->findAccentId(QStringLiteral("US"));
+        ASSERT_GE(m_us, 0);
+        m_words = m_home.filePath(QStringLiteral("data/Data/SoundData/words_dat"));
+        m_pack = m_home.filePath(QStringLiteral("in/rt2453.pck"));
+        QDir().mkpath(m_home.filePath(QStringLiteral("in")));
     }
     void TearDown() override {
-        ops.reset();
+        m_ops.reset();
         DatabaseTest::TearDown();
     }
 
     void writePack(const TFiles& files) {
-        QFile::remove(pack);
-        TContentPackWriter writer(pack);
-        ASSERT_TRUE(writer.Open()) << qPrintable(writer.ErrorText());
+        QFile::remove(m_pack);
+        TContentPackWriter writer(m_pack);
+        ASSERT_TRUE(writer.open()) << qPrintable(writer.errorText());
         for (const auto& file : files)
-            ASSERT_TRUE(writer.AddFile(file.first, file.second)) << qPrintable(writer.ErrorText());
-        ASSERT_TRUE(writer.Commit()) << qPrintable(writer.ErrorText());
+            ASSERT_TRUE(writer.addFile(file.first, file.second)) << qPrintable(writer.errorText());
+        ASSERT_TRUE(writer.commit()) << qPrintable(writer.errorText());
     }
 
     TImportResult import(QList<QPair<int, int>>* progress = nullptr) {
-        TContentImporter importer(*ops);
+        TContentImporter importer(*m_ops);
         TImportOptions options;
-        options.WordsFolder = words;
+        options.wordsFolder = m_words;
         if (progress)
-            options.Progress = [progress](int done, int total) { progress->append({done, total}); };
-        return importer.ImportPack(pack, options);
+            options.progress = [progress](int done, int total) { progress->append({done, total}); };
+        return importer.importPack(m_pack, options);
     }
 
     // The row count of every content table.
@@ -121,121 +121,121 @@ class ContentImportTest : public DatabaseTest {
         QStringList counts;
         for (const char* table : kContentTables)
             counts.append(QString::fromLatin1(table) + '=' +
-                          QString::number(db->Query(QStringLiteral("SELECT COUNT(*) FROM ") +
+                          QString::number(m_db->query(QStringLiteral("SELECT COUNT(*) FROM ") +
                                                     QLatin1String(table))
-                                              .FirstInt(-1)));
+                                              .firstInt(-1)));
         return counts.join(' ');
     }
 
     // Everything below the user data folder that the import may touch.
     QMap<QString, QByteArray> dataFolder() {
-        return snapshot(home.filePath(QStringLiteral("data")));
+        return snapshot(m_home.filePath(QStringLiteral("data")));
     }
 
     int item(const QString& name, int type) {
-        const int theme = ops->FindTheme(us, QStringLiteral("Travel"), 1);
-        return ops->FindItemInTheme(us, theme, 1, name, type);
+        const int theme = m_ops->findTheme(m_us, QStringLiteral("Travel"), 1);
+        return m_ops->findItemInTheme(m_us, theme, 1, name, type);
     }
 
-    std::unique_ptr<TDatabaseOperations> ops;
-    int us = -1;
-    QString words;
-    QString pack;
+    std::unique_ptr<TDatabaseOperations> m_ops;
+    int m_us = -1;
+    QString m_words;
+    QString m_pack;
 };
 
 TEST_P(ContentImportTest, PackRoundTripsAndASecondImportAddsNothing) {
     writePack(goodPack());
     QList<QPair<int, int>> progress;
     const TImportResult result = import(&progress);
-    ASSERT_TRUE(result.Ok) << qPrintable(result.ErrorText());
+    ASSERT_TRUE(result.ok) << qPrintable(result.errorText());
 
-    const TImportCounts& c = result.Counts;
-    EXPECT_EQ(c.Lines, 9);
-    EXPECT_EQ(c.ThemesAdded, 1);
-    EXPECT_EQ(c.ItemsAdded, 5 + 4);  // hello and sheep get their two copies
-    EXPECT_EQ(c.WordLessonsAdded, 2);
-    EXPECT_EQ(c.AssessmentsAdded, 1);
-    EXPECT_EQ(c.AssessmentItemsAdded, 2);
-    EXPECT_EQ(c.MinimalPairsAdded, 1);
-    EXPECT_EQ(c.FilesPlaced, 1);
-    ASSERT_EQ(result.Skipped.size(), 1);
-    EXPECT_TRUE(result.Skipped[0].startsWith("assessment.ass line 3: "))
-        << qPrintable(result.Skipped[0]);
+    const TImportCounts& c = result.counts;
+    EXPECT_EQ(c.lines, 9);
+    EXPECT_EQ(c.themesAdded, 1);
+    EXPECT_EQ(c.itemsAdded, 5 + 4);  // hello and sheep get their two copies
+    EXPECT_EQ(c.wordLessonsAdded, 2);
+    EXPECT_EQ(c.assessmentsAdded, 1);
+    EXPECT_EQ(c.assessmentItemsAdded, 2);
+    EXPECT_EQ(c.minimalPairsAdded, 1);
+    EXPECT_EQ(c.filesPlaced, 1);
+    ASSERT_EQ(result.skipped.size(), 1);
+    EXPECT_TRUE(result.skipped[0].startsWith("assessment.ass line 3: "))
+        << qPrintable(result.skipped[0]);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.first(), qMakePair(0, 9));
     EXPECT_EQ(progress.last(), qMakePair(9, 9));
     EXPECT_EQ(progress.size(), 10);
 
     // The word down to its phonemes, positions and display flags as written.
-    const int hello = item("hello", itWord);
-    const TThemeItem word = ops->LoadThemeItem(hello);
-    ASSERT_GE(word.Id, 0);
-    EXPECT_EQ(word.Definition, "a greeting");
-    EXPECT_EQ(word.FileName, "hello_m.wav");
-    EXPECT_EQ(word.Kind, "NORMAL");
-    ASSERT_EQ(word.Words.size(), 1);
-    ASSERT_EQ(word.Words[0].Syllables.size(), 2);
-    const TSyllable& lo = word.Words[0].Syllables[1];
-    EXPECT_EQ(lo.Name, "lo");
-    EXPECT_EQ(lo.Stress, 0);
-    ASSERT_EQ(lo.Phonemes.size(), 2);
-    EXPECT_EQ(lo.Phonemes[0].PhonemeValue, -31);
-    EXPECT_EQ(lo.Phonemes[1].PhonemeValue, 16);
-    EXPECT_EQ(lo.Phonemes[1].Display, 0);
-    EXPECT_EQ(lo.Start, 20);
-    EXPECT_EQ(lo.Stop, 60);
+    const int hello = item("hello", ItWord);
+    const TThemeItem word = m_ops->loadThemeItem(hello);
+    ASSERT_GE(word.id, 0);
+    EXPECT_EQ(word.definition, "a greeting");
+    EXPECT_EQ(word.fileName, "hello_m.wav");
+    EXPECT_EQ(word.kind, "NORMAL");
+    ASSERT_EQ(word.words.size(), 1);
+    ASSERT_EQ(word.words[0].syllables.size(), 2);
+    const TSyllable& lo = word.words[0].syllables[1];
+    EXPECT_EQ(lo.name, "lo");
+    EXPECT_EQ(lo.stress, 0);
+    ASSERT_EQ(lo.phonemes.size(), 2);
+    EXPECT_EQ(lo.phonemes[0].phonemeValue, -31);
+    EXPECT_EQ(lo.phonemes[1].phonemeValue, 16);
+    EXPECT_EQ(lo.phonemes[1].display, 0);
+    EXPECT_EQ(lo.start, 20);
+    EXPECT_EQ(lo.stop, 60);
 
     // The sentence written like the word is an item of its own.
-    const int sentence = item("Hello", itSentence);
+    const int sentence = item("Hello", ItSentence);
     EXPECT_GE(sentence, 0);
     EXPECT_NE(sentence, hello);
 
-    const int theme = ops->FindTheme(us, QStringLiteral("Travel"), 1);
+    const int theme = m_ops->findTheme(m_us, QStringLiteral("Travel"), 1);
     struct {
         const char* name;
         bool copies;
     } const copyCases[] = {{"hello", true}, {"sheep", true}, {"ship", false}, {"water", false}};
     for (const auto& w : copyCases) {
         SCOPED_TRACE(w.name);
-        const int id = item(w.name, itWord);
+        const int id = item(w.name, ItWord);
         ASSERT_GE(id, 0);
-        EXPECT_EQ(ops->FindThemeItem(theme, w.name, itVocabulary, 1) >= 0, w.copies);
-        EXPECT_EQ(ops->FindThemeItem(theme, w.name, itListening, 1) >= 0, w.copies);
-        EXPECT_EQ(ops->FindWordLessonForItem(us, 1, id) >= 0, w.copies);
+        EXPECT_EQ(m_ops->findThemeItem(theme, w.name, ItVocabulary, 1) >= 0, w.copies);
+        EXPECT_EQ(m_ops->findThemeItem(theme, w.name, ItListening, 1) >= 0, w.copies);
+        EXPECT_EQ(m_ops->findWordLessonForItem(m_us, 1, id) >= 0, w.copies);
     }
 
     // "HELLO" finds the word before the sentence; "nowhere" was skipped, and no assessment made
     // for it.
-    EXPECT_EQ(ops->FindAssessment("Empty test", us, 1), -1);
-    const TAssessment test = ops->LoadAssessment(ops->FindAssessment("First test", us, 1));
-    EXPECT_EQ(test.Level, 1);
-    EXPECT_EQ(test.Items, (QList<int>{hello, item("ship", itWord)}));
+    EXPECT_EQ(m_ops->findAssessment("Empty test", m_us, 1), -1);
+    const TAssessment test = m_ops->loadAssessment(m_ops->findAssessment("First test", m_us, 1));
+    EXPECT_EQ(test.level, 1);
+    EXPECT_EQ(test.items, (QList<int>{hello, item("ship", ItWord)}));
 
-    const int pair = ops->FindMinimalPairLesson(us, 1, item("ship", itWord), item("sheep", itWord));
-    const TSoundLesson lesson = ops->LoadSoundLesson(pair);
-    EXPECT_EQ(lesson.Name, "ship or sheep");
-    EXPECT_EQ(lesson.Phoneme1, 2);
-    EXPECT_EQ(lesson.Phoneme2, 1);
+    const int pair = m_ops->findMinimalPairLesson(m_us, 1, item("ship", ItWord), item("sheep", ItWord));
+    const TSoundLesson lesson = m_ops->loadSoundLesson(pair);
+    EXPECT_EQ(lesson.name, "ship or sheep");
+    EXPECT_EQ(lesson.phoneme1, 2);
+    EXPECT_EQ(lesson.phoneme2, 1);
 
-    EXPECT_EQ(readBytes(words + "/Torvin/hello_m.wav"), kRecording);
+    EXPECT_EQ(readBytes(m_words + "/Torvin/hello_m.wav"), kRecording);
     // No working folder is left behind.
-    EXPECT_EQ(QDir(QFileInfo(words).path())
+    EXPECT_EQ(QDir(QFileInfo(m_words).path())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"words_dat"});
 
     const QString before = rowCounts();
     const TImportResult again = import();
-    ASSERT_TRUE(again.Ok) << qPrintable(again.ErrorText());
-    EXPECT_EQ(again.Counts.ItemsPresent, 5);
-    EXPECT_EQ(again.Counts.ItemsAdded, 0);
+    ASSERT_TRUE(again.ok) << qPrintable(again.errorText());
+    EXPECT_EQ(again.counts.itemsPresent, 5);
+    EXPECT_EQ(again.counts.itemsAdded, 0);
     EXPECT_EQ(rowCounts(), before);
 }
 
 // A pack the unpacker refuses: nothing reaches the database or the user data folder.
 TEST_P(ContentImportTest, DamagedPackChangesNothingAndSaysWhy) {
-    writeBytes(words + "/Torvin/hello_m.wav", "old recording");
+    writeBytes(m_words + "/Torvin/hello_m.wav", "old recording");
     writePack(goodPack());
-    ASSERT_TRUE(import().Ok);
+    ASSERT_TRUE(import().ok);
     const QByteArray good = packEntry("themeitems.thi", kThemeItems);
     struct {
         const char* label;
@@ -252,11 +252,11 @@ TEST_P(ContentImportTest, DamagedPackChangesNothingAndSaysWhy) {
     const auto files = dataFolder();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        writeBytes(pack, c.bytes);
+        writeBytes(m_pack, c.bytes);
         const TImportResult result = import();
-        EXPECT_FALSE(result.Ok);
-        EXPECT_TRUE(result.ErrorText().contains(QLatin1String(c.why)))
-            << qPrintable(result.ErrorText());
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.errorText().contains(QLatin1String(c.why)))
+            << qPrintable(result.errorText());
         EXPECT_EQ(rowCounts(), counts);
         EXPECT_EQ(dataFolder(), files);
     }
@@ -265,7 +265,7 @@ TEST_P(ContentImportTest, DamagedPackChangesNothingAndSaysWhy) {
 // Packs that unpack but cannot be imported as a whole: the lines before the bad one are rolled
 // back, no recording is placed, and the error names the file and line.
 TEST_P(ContentImportTest, BadLineOrUnknownAccentRollsEverythingBack) {
-    writeBytes(words + "/Torvin/hello_m.wav", "old recording");
+    writeBytes(m_words + "/Torvin/hello_m.wav", "old recording");
     struct {
         const char* label;
         const char* file;
@@ -295,23 +295,23 @@ TEST_P(ContentImportTest, BadLineOrUnknownAccentRollsEverythingBack) {
             if (file.first == QLatin1String(c.file)) file.second = c.content;
         writePack(content);
         const TImportResult result = import();
-        EXPECT_FALSE(result.Ok);
-        ASSERT_FALSE(result.Errors.isEmpty());
-        EXPECT_TRUE(result.Errors[0].startsWith(QLatin1String(c.error)))
-            << qPrintable(result.ErrorText());
+        EXPECT_FALSE(result.ok);
+        ASSERT_FALSE(result.errors.isEmpty());
+        EXPECT_TRUE(result.errors[0].startsWith(QLatin1String(c.error)))
+            << qPrintable(result.errorText());
         EXPECT_EQ(rowCounts(), counts);
         EXPECT_EQ(dataFolder(), files);
     }
     // The accent is refused by the line, not by the database.
-    TContentImporter importer(*ops);
+    TContentImporter importer(*m_ops);
     TAssLine line;
-    line.LineNumber = 7;
-    line.AccentName = "Martian";
-    line.AssessmentName = "Test";
-    line.Level = 1;
-    line.ItemName = "ship";
+    line.lineNumber = 7;
+    line.accentName = "Martian";
+    line.assessmentName = "Test";
+    line.level = 1;
+    line.itemName = "ship";
     QString error;
-    EXPECT_FALSE(importer.ImportAssessmentLine(line, &error));
+    EXPECT_FALSE(importer.importAssessmentLine(line, &error));
     EXPECT_EQ(error, "assessment.ass line 7: unknown accent \"Martian\"");
     EXPECT_EQ(rowCounts(), counts);
 }
@@ -319,20 +319,20 @@ TEST_P(ContentImportTest, BadLineOrUnknownAccentRollsEverythingBack) {
 // The database refuses the import only at COMMIT (a deferred check fails): the recordings,
 // already moved into place, are taken out again and the old one is back.
 TEST_P(ContentImportTest, FailedCommitPutsTheWordFolderBack) {
-    writeBytes(words + "/Torvin/hello_m.wav", "old recording");
-    MakeTable("CREATE TABLE NOWHERE (N_ID INTEGER PRIMARY KEY)");
-    MakeTable(
+    writeBytes(m_words + "/Torvin/hello_m.wav", "old recording");
+    makeTable("CREATE TABLE NOWHERE (N_ID INTEGER PRIMARY KEY)");
+    makeTable(
         "CREATE TABLE DANGLING (D_ID INTEGER REFERENCES NOWHERE (N_ID) DEFERRABLE "
         "INITIALLY DEFERRED)");
     if (GetParam() == TSqlDialect::Sqlite) {
-        MakeTable(
+        makeTable(
             "CREATE TRIGGER DANGLE AFTER INSERT ON THEMES BEGIN INSERT INTO DANGLING "
             "VALUES (1); END");
     } else {
-        MakeTable(
+        makeTable(
             "CREATE FUNCTION DANGLE() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN INSERT "
             "INTO DANGLING VALUES (1); RETURN NEW; END $$");
-        MakeTable(
+        makeTable(
             "CREATE TRIGGER DANGLE AFTER INSERT ON THEMES FOR EACH ROW EXECUTE FUNCTION "
             "DANGLE()");
     }
@@ -342,81 +342,81 @@ TEST_P(ContentImportTest, FailedCommitPutsTheWordFolderBack) {
     const QString counts = rowCounts();
     const auto files = dataFolder();
     const TImportResult result = import();
-    EXPECT_FALSE(result.Ok);
-    EXPECT_TRUE(result.ErrorText().startsWith("The database could not keep the import"))
-        << qPrintable(result.ErrorText());
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.errorText().startsWith("The database could not keep the import"))
+        << qPrintable(result.errorText());
     EXPECT_EQ(rowCounts(), counts);
     EXPECT_EQ(dataFolder(), files);
 }
 
 TEST_P(ContentImportTest, CatalogueOrdersThemesByLevelThenNameWithoutCase) {
-    const int other = us + 100;
+    const int other = m_us + 100;
     struct {
         int accent, level;
         const char* name;
-    } const themes[] = {{us, 2, "b"}, {us, 1, "Zoo"},   {us, 2, "C"},    {us, 1, "apple"},
-                        {us, 2, "a"}, {other, 2, "B2"}, {us, 5, "extra"}};
+    } const themes[] = {{m_us, 2, "b"}, {m_us, 1, "Zoo"},   {m_us, 2, "C"},    {m_us, 1, "apple"},
+                        {m_us, 2, "a"}, {other, 2, "B2"}, {m_us, 5, "extra"}};
     QMap<QString, int> id;
     for (const auto& t : themes) {
         TTheme theme;
-        theme.AccentId = t.accent;
-        theme.Level = t.level;
-        theme.Name = t.name;
-        id[t.name] = ops->AddTheme(theme);
+        theme.accentId = t.accent;
+        theme.level = t.level;
+        theme.name = t.name;
+        id[t.name] = m_ops->addTheme(theme);
         ASSERT_GE(id[t.name], 0);
     }
     TThemeCatalogue catalogue;
-    ASSERT_TRUE(catalogue.RebuildCatalogue(*ops));
+    ASSERT_TRUE(catalogue.rebuildCatalogue(*m_ops));
     QStringList order;
-    for (const TThemeCatalogueEntry& e : catalogue.Entries()) order.append(e.Name);
+    for (const TThemeCatalogueEntry& e : catalogue.entries()) order.append(e.name);
     EXPECT_EQ(order.join(' '), "apple Zoo a b B2 C extra");
 
     auto names = [](const QList<const TThemeCatalogueEntry*>& entries) {
         QStringList out;
-        for (const auto* e : entries) out.append(e->Name);
+        for (const auto* e : entries) out.append(e->name);
         return out.join(' ');
     };
-    EXPECT_EQ(names(catalogue.ThemesForLevel(2, us, TEdition::Standard, 2)), "a b C");
-    EXPECT_EQ(names(catalogue.ThemesForLevel(2, us, TEdition::PellucanChina, 2)), "extra a b C");
-    EXPECT_EQ(names(catalogue.ThemesForLevel(2, us, TEdition::PellucanChina, 3)), "a b C");
-    EXPECT_EQ(names(catalogue.ThemesForLevel(2, us, TEdition::PellucanIndia, 2)), "");
+    EXPECT_EQ(names(catalogue.themesForLevel(2, m_us, TEdition::Standard, 2)), "a b C");
+    EXPECT_EQ(names(catalogue.themesForLevel(2, m_us, TEdition::PellucanChina, 2)), "extra a b C");
+    EXPECT_EQ(names(catalogue.themesForLevel(2, m_us, TEdition::PellucanChina, 3)), "a b C");
+    EXPECT_EQ(names(catalogue.themesForLevel(2, m_us, TEdition::PellucanIndia, 2)), "");
 
-    EXPECT_EQ(catalogue.ThemeName(id["b"]), "b");
-    EXPECT_EQ(catalogue.ThemeName(-5), "");
-    EXPECT_EQ(catalogue.ThemeAccent(id["B2"]), other);
-    EXPECT_EQ(catalogue.ThemeAccent(-5), 0);
-    EXPECT_EQ(catalogue.IndexOfTheme(-5), -1);
-    EXPECT_EQ(catalogue.NextTheme(0, id["apple"]), id["Zoo"]);
-    EXPECT_EQ(catalogue.PreviousTheme(0, id["apple"]), 0);
-    EXPECT_EQ(catalogue.NextTheme(0, id["extra"]), 0);
-    EXPECT_EQ(catalogue.NextTheme(3, id["apple"]), 0);
-    EXPECT_EQ(catalogue.FirstExerciseType(0, id["a"], 2), 3);
-    EXPECT_EQ(catalogue.FirstExerciseType(0, id["a"], 3), 1);
-    EXPECT_EQ(catalogue.FirstExerciseType(0, id["a"], 0), 1);
-    EXPECT_EQ(catalogue.FirstExerciseType(4, id["a"], 2), 0);
+    EXPECT_EQ(catalogue.themeName(id["b"]), "b");
+    EXPECT_EQ(catalogue.themeName(-5), "");
+    EXPECT_EQ(catalogue.themeAccent(id["B2"]), other);
+    EXPECT_EQ(catalogue.themeAccent(-5), 0);
+    EXPECT_EQ(catalogue.indexOfTheme(-5), -1);
+    EXPECT_EQ(catalogue.nextTheme(0, id["apple"]), id["Zoo"]);
+    EXPECT_EQ(catalogue.previousTheme(0, id["apple"]), 0);
+    EXPECT_EQ(catalogue.nextTheme(0, id["extra"]), 0);
+    EXPECT_EQ(catalogue.nextTheme(3, id["apple"]), 0);
+    EXPECT_EQ(catalogue.firstExerciseType(0, id["a"], 2), 3);
+    EXPECT_EQ(catalogue.firstExerciseType(0, id["a"], 3), 1);
+    EXPECT_EQ(catalogue.firstExerciseType(0, id["a"], 0), 1);
+    EXPECT_EQ(catalogue.firstExerciseType(4, id["a"], 2), 0);
 
     // Units mode: units from the unit column, item counts per type, and a unit's last theme has
     // no next one.
-    db->DetectSchemaFeatures(TEdition::PellucanIndia);
-    ASSERT_TRUE(db->UnitsMode);
+    m_db->detectSchemaFeatures(TEdition::PellucanIndia);
+    ASSERT_TRUE(m_db->unitsMode);
     for (const char* name : {"apple", "Zoo"})
         ASSERT_TRUE(
-            db->Command("UPDATE THEMES SET THM_UNIT_ID = ? WHERE THM_ID = ?", {7, id[name]}));
+            m_db->command("UPDATE THEMES SET THM_UNIT_ID = ? WHERE THM_ID = ?", {7, id[name]}));
     TThemeItem line;
-    line.ThemeId = id["Zoo"];
-    line.Name = "Hi there";
-    line.ItemType = itRolePlay;
-    line.Kind = "T";
-    ASSERT_TRUE(ops->SaveThemeItem(line));
-    ASSERT_TRUE(catalogue.RebuildCatalogue(*ops));
-    const TThemeCatalogueEntry& zoo = catalogue.At(catalogue.IndexOfTheme(id["Zoo"]));
-    EXPECT_EQ(zoo.UnitId, 7);
-    EXPECT_EQ(zoo.ItemCounts[itRolePlay - 1], 1);
-    EXPECT_TRUE(catalogue.HasRolePlay(7, id["Zoo"]));
-    EXPECT_FALSE(catalogue.HasRolePlay(7, id["apple"]));
-    EXPECT_FALSE(catalogue.HasRolePlay(0, id["Zoo"]));
-    EXPECT_EQ(catalogue.NextTheme(7, id["apple"]), id["Zoo"]);
-    EXPECT_EQ(catalogue.NextTheme(7, id["Zoo"]), 0);
+    line.themeId = id["Zoo"];
+    line.name = "Hi there";
+    line.itemType = ItRolePlay;
+    line.kind = "T";
+    ASSERT_TRUE(m_ops->saveThemeItem(line));
+    ASSERT_TRUE(catalogue.rebuildCatalogue(*m_ops));
+    const TThemeCatalogueEntry& zoo = catalogue.at(catalogue.indexOfTheme(id["Zoo"]));
+    EXPECT_EQ(zoo.unitId, 7);
+    EXPECT_EQ(zoo.itemCounts[ItRolePlay - 1], 1);
+    EXPECT_TRUE(catalogue.hasRolePlay(7, id["Zoo"]));
+    EXPECT_FALSE(catalogue.hasRolePlay(7, id["apple"]));
+    EXPECT_FALSE(catalogue.hasRolePlay(0, id["Zoo"]));
+    EXPECT_EQ(catalogue.nextTheme(7, id["apple"]), id["Zoo"]);
+    EXPECT_EQ(catalogue.nextTheme(7, id["Zoo"]), 0);
 
     struct {
         int level;
@@ -424,76 +424,76 @@ TEST_P(ContentImportTest, CatalogueOrdersThemesByLevelThenNameWithoutCase) {
     } const units[] = {{2, "Second"}, {1, "First"}, {1, "Also first"}};
     for (const auto& u : units)
         ASSERT_TRUE(
-            db->Command("INSERT INTO UNITS (UNIT_LEVEL, UNIT_ACC_ID, UNIT_NAME) VALUES (?, ?, ?)",
-                        {u.level, us, QString::fromUtf8(u.name)}));
+            m_db->command("INSERT INTO UNITS (UNIT_LEVEL, UNIT_ACC_ID, UNIT_NAME) VALUES (?, ?, ?)",
+                        {u.level, m_us, QString::fromUtf8(u.name)}));
     TVarnoltUnits list;
-    ASSERT_TRUE(list.Reload(*ops));
-    ASSERT_EQ(list.UnitCount(), 3);
-    EXPECT_EQ(list.UnitAt(0)->Name, "First");
-    EXPECT_EQ(list.UnitAt(1)->Name, "Also first");
-    EXPECT_EQ(list.UnitAt(3), nullptr);
-    EXPECT_EQ(list.UnitAt(-1), nullptr);
-    EXPECT_EQ(list.UnitName(list.UnitAt(2)->Id), "Second");
-    EXPECT_EQ(list.UnitName(-1), "");
-    EXPECT_EQ(list.UnitsOfLevel(1, us).size(), 2);
+    ASSERT_TRUE(list.reload(*m_ops));
+    ASSERT_EQ(list.unitCount(), 3);
+    EXPECT_EQ(list.unitAt(0)->name, "First");
+    EXPECT_EQ(list.unitAt(1)->name, "Also first");
+    EXPECT_EQ(list.unitAt(3), nullptr);
+    EXPECT_EQ(list.unitAt(-1), nullptr);
+    EXPECT_EQ(list.unitName(list.unitAt(2)->id), "Second");
+    EXPECT_EQ(list.unitName(-1), "");
+    EXPECT_EQ(list.unitsOfLevel(1, m_us).size(), 2);
 }
 
 TEST_P(ContentImportTest, AccentCacheMatchesExactlyAndRemembersMisses) {
     TAccentCache cache;
-    EXPECT_EQ(cache.AccentIdOf(*ops, "US"), us);
-    EXPECT_EQ(cache.AccentIdOf(*ops, "us"), -1);
-    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_EQ(cache.accentIdOf(*m_ops, "US"), m_us);
+    EXPECT_EQ(cache.accentIdOf(*m_ops, "us"), -1);
+    EXPECT_EQ(cache.count(), 2);
     // Answers come from the cache once known, even when the database has changed since.
-    ASSERT_TRUE(db->Command("INSERT INTO ACCENTS (ACC_NAME) VALUES (?)", {QStringLiteral("us")}));
-    EXPECT_EQ(cache.AccentIdOf(*ops, "us"), -1);
-    EXPECT_EQ(cache.Count(), 2);
+    ASSERT_TRUE(m_db->command("INSERT INTO ACCENTS (ACC_NAME) VALUES (?)", {QStringLiteral("us")}));
+    EXPECT_EQ(cache.accentIdOf(*m_ops, "us"), -1);
+    EXPECT_EQ(cache.count(), 2);
 }
 
 // The command-line importer into a new SQLite file or the test database, and its exit codes.
 TEST_P(ContentImportTest, CommandLineImportsAndRefusesWithExitCodes) {
-    const QString newFile = home.filePath("made/new.db");
-    QDir().mkpath(home.filePath("made"));
+    const QString newFile = m_home.filePath("made/new.db");
+    QDir().mkpath(m_home.filePath("made"));
     const QStringList target = GetParam() == TSqlDialect::Sqlite
                                    ? QStringList{"--sqlite", newFile}
-                                   : QStringList{"--postgres", scratch->Connection()};
+                                   : QStringList{"--postgres", m_scratch->connection()};
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     ASSERT_TRUE(out && err);
 
     // A damaged pack: exit 1, and a new SQLite file is not left behind.
-    writeBytes(pack, packEntry("themeitems.thi", kThemeItems).chopped(3));
-    EXPECT_EQ(RunImportTool(QStringList{pack} + target, out, err), ImportToolFailed);
+    writeBytes(m_pack, packEntry("themeitems.thi", kThemeItems).chopped(3));
+    EXPECT_EQ(runImportTool(QStringList{m_pack} + target, out, err), ImportToolFailed);
     EXPECT_FALSE(QFileInfo::exists(newFile));
 
     writePack(goodPack());
-    EXPECT_EQ(RunImportTool(QStringList{pack} + target + QStringList{"--words", words}, out, err),
+    EXPECT_EQ(runImportTool(QStringList{m_pack} + target + QStringList{"--words", m_words}, out, err),
               ImportToolOk);
     TdtmDatabase check(QStringLiteral("check"));
     ASSERT_TRUE(GetParam() == TSqlDialect::Sqlite
-                    ? check.ConnectTo(TProgressLocation::Home, newFile)
-                    : check.ConnectTo(TProgressLocation::Server, scratch->Connection()));
+                    ? check.connectTo(TProgressLocation::Home, newFile)
+                    : check.connectTo(TProgressLocation::Server, m_scratch->connection()));
     TDatabaseOperations checkOps(check);
-    EXPECT_GE(checkOps.FindTheme(us, "Travel", 1), 0);
-    check.Disconnect();
-    EXPECT_EQ(readBytes(words + "/Torvin/hello_m.wav"), kRecording);
+    EXPECT_GE(checkOps.findTheme(m_us, "Travel", 1), 0);
+    check.disconnect();
+    EXPECT_EQ(readBytes(m_words + "/Torvin/hello_m.wav"), kRecording);
 
     std::rewind(out);
     char buffer[4096] = {};
     const size_t got = std::fread(buffer, 1, sizeof buffer - 1, out);
     EXPECT_TRUE(QByteArray(buffer, int(got)).contains("imported 9 lines")) << buffer;
 
-    const QString missing = home.filePath("in/none.pck");
+    const QString missing = m_home.filePath("in/none.pck");
     const QStringList usage[] = {
         {},
-        {pack},
-        {pack, "--sqlite", newFile, "--postgres", "dbname=x"},
-        {pack, "--postgres", "host=localhost password=secret dbname=x"},
-        {pack, "--frobnicate"},
+        {m_pack},
+        {m_pack, "--sqlite", newFile, "--postgres", "dbname=x"},
+        {m_pack, "--postgres", "host=localhost password=secret dbname=x"},
+        {m_pack, "--frobnicate"},
         {missing, "--sqlite", newFile},
     };
     for (const QStringList& args : usage) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        EXPECT_EQ(RunImportTool(args, out, err), ImportToolUsage);
+        EXPECT_EQ(runImportTool(args, out, err), ImportToolUsage);
     }
     std::fclose(out);
     std::fclose(err);
@@ -518,7 +518,7 @@ TEST(ImportToolTest, ConnectionWithAPasswordIsRecognised) {
         {"postgres://db/varnolt?user=t&password=x", true},
         {"postgres://db/varnolt?user=t&pwd=x", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(ConnectionHoldsPassword(c.text), c.holds) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(connectionHoldsPassword(c.text), c.holds) << c.text;
 }
 
 }  // namespace

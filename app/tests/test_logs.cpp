@@ -26,42 +26,42 @@ class LogTest : public DatabaseTest {
     void SetUp() override {
         DatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(program.isValid());
-        utilities = std::make_unique<TdtmUtilities>(program.path());
+        ASSERT_TRUE(m_program.isValid());
+        m_utilities = std::make_unique<TdtmUtilities>(m_program.path());
     }
     void TearDown() override {
-        utilities.reset();
+        m_utilities.reset();
         DatabaseTest::TearDown();
     }
     // Statements that fail and succeed, each with the secret bound.
-    void RunStatements() {
-        db->Query("SELECT * FROM NO_SUCH_TABLE WHERE X = ?", {kSecret});
-        db->Command("INSERT INTO USERS (USR_LOGON, USR_PASSWORD) VALUES (?, ?)", {"ann", kSecret});
+    void runStatements() {
+        m_db->query("SELECT * FROM NO_SUCH_TABLE WHERE X = ?", {kSecret});
+        m_db->command("INSERT INTO USERS (USR_LOGON, USR_PASSWORD) VALUES (?, ?)", {"ann", kSecret});
         // A duplicate key: PostgreSQL's own message quotes the value.
-        db->Command("INSERT INTO USERS (USR_LOGON, USR_PASSWORD) VALUES (?, ?)", {"ann", kSecret});
-        db->Command("UPDATE USERS SET USR_NAME = ? WHERE USR_LOGON = ?", {kSecret, kSecret});
-        db->Query("SELECT USR_ID FROM USERS WHERE USR_PASSWORD = ?", {kSecret});
+        m_db->command("INSERT INTO USERS (USR_LOGON, USR_PASSWORD) VALUES (?, ?)", {"ann", kSecret});
+        m_db->command("UPDATE USERS SET USR_NAME = ? WHERE USR_LOGON = ?", {kSecret, kSecret});
+        m_db->query("SELECT USR_ID FROM USERS WHERE USR_PASSWORD = ?", {kSecret});
     }
 
-    QTemporaryDir program;
-    std::unique_ptr<TdtmUtilities> utilities;
+    QTemporaryDir m_program;
+    std::unique_ptr<TdtmUtilities> m_utilities;
 };
 
 TEST_P(LogTest, WithoutDebugModeNoLogFileIsWritten) {
-    utilities->DebugMode = false;
-    RunStatements();
-    EXPECT_FALSE(QFileInfo::exists(ErrorLogFileName()));
-    EXPECT_FALSE(QFileInfo::exists(TraceLogFileName()));
+    m_utilities->debugMode = false;
+    runStatements();
+    EXPECT_FALSE(QFileInfo::exists(errorLogFileName()));
+    EXPECT_FALSE(QFileInfo::exists(traceLogFileName()));
 }
 
 TEST_P(LogTest, DebugLogsArePrivateAndHoldStatementsNotValues) {
-    utilities->DebugMode = true;
-    ClearTraceLog();
-    RunStatements();
+    m_utilities->debugMode = true;
+    clearTraceLog();
+    runStatements();
 
-    ASSERT_TRUE(ErrorLogFileName().startsWith(utilities->StateFolder));
-    const QString errors = readText(ErrorLogFileName());
-    const QString trace = readText(TraceLogFileName());
+    ASSERT_TRUE(errorLogFileName().startsWith(m_utilities->stateFolder));
+    const QString errors = readText(errorLogFileName());
+    const QString trace = readText(traceLogFileName());
     EXPECT_TRUE(errors.contains("\tUnable to run SELECT * FROM NO_SUCH_TABLE WHERE X = ?\n"))
         << qPrintable(errors);
     // A failed command is logged as its statement.
@@ -72,7 +72,7 @@ TEST_P(LogTest, DebugLogsArePrivateAndHoldStatementsNotValues) {
 
     const QRegularExpression line(QStringLiteral(
         R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \d{3}\t\S)"));
-    for (const QString& file : {ErrorLogFileName(), TraceLogFileName()}) {
+    for (const QString& file : {errorLogFileName(), traceLogFileName()}) {
         const QString text = readText(file);
         EXPECT_FALSE(text.contains(kSecret)) << qPrintable(file);
         for (const QString& l : text.split('\n', Qt::SkipEmptyParts))
@@ -83,35 +83,35 @@ TEST_P(LogTest, DebugLogsArePrivateAndHoldStatementsNotValues) {
     }
 
     // The trace log holds one run; the error log keeps growing.
-    ClearTraceLog();
-    EXPECT_FALSE(QFileInfo::exists(TraceLogFileName()));
-    EXPECT_TRUE(QFileInfo::exists(ErrorLogFileName()));
+    clearTraceLog();
+    EXPECT_FALSE(QFileInfo::exists(traceLogFileName()));
+    EXPECT_TRUE(QFileInfo::exists(errorLogFileName()));
 }
 
 TEST_P(LogTest, UserLogCountsLogOnsAndSecondsPerLevel) {
-    const qint64 user = db->InsertReturningId(
+    const qint64 user = m_db->insertReturningId(
         "INSERT INTO USERS (USR_NAME, USR_LOGON) VALUES (?, ?)", {"Ann", "ann"}, "USR_ID");
     ASSERT_GT(user, 0);
-    TUserLog log(db.get());
-    log.UserId = int(user);
-    log.Level = 2;
+    TUserLog log(m_db.get());
+    log.userId = int(user);
+    log.level = 2;
     QDateTime now(QDate(2025, 3, 1), QTime(10, 15, 42));
-    log.Clock = [&] { return now; };
+    log.clock = [&] { return now; };
     auto levelColumns = [&] {
-        const TSqlRows rows = db->Query(
+        const TSqlRows rows = m_db->query(
             "SELECT USR_LEVEL2_COUNT, USR_LEVEL2_TIME, USR_LASTLOGIN FROM USERS WHERE USR_ID = ?",
             {user});
-        return std::make_tuple(rows.Int(0, 0), rows.Int(0, 1), rows.DateTime(0, 2));
+        return std::make_tuple(rows.integer(0, 0), rows.integer(0, 1), rows.dateTime(0, 2));
     };
 
     // Without the user-level columns in this edition nothing is recorded.
-    db->DetectSchemaFeatures(TEdition::Standard);
-    log.Start();
+    m_db->detectSchemaFeatures(TEdition::Standard);
+    log.start();
     now = now.addSecs(30);
-    log.Stop();
+    log.stop();
     EXPECT_EQ(std::get<0>(levelColumns()), 0);
 
-    db->DetectSchemaFeatures(TEdition::PellucanChina);
+    m_db->detectSchemaFeatures(TEdition::PellucanChina);
     struct Session {
         int seconds;  // negative: the clock moved backwards
         int count, time;
@@ -119,9 +119,9 @@ TEST_P(LogTest, UserLogCountsLogOnsAndSecondsPerLevel) {
     const Session sessions[] = {{90, 1, 90}, {0, 2, 90}, {-3600, 3, 90}, {5, 4, 95}};
     for (const Session& s : sessions) {
         const QDateTime start = now;
-        log.Start();
+        log.start();
         now = now.addSecs(s.seconds);
-        log.Stop();
+        log.stop();
         const auto [count, time, last] = levelColumns();
         EXPECT_EQ(count, s.count);
         EXPECT_EQ(time, s.time);
@@ -146,7 +146,7 @@ TEST(ConnectionPassword, NeverInTheMessageOrTheLog) {
     qputenv("VARNOLT_HOME", home.path().toUtf8());
     {
         TdtmUtilities utilities(program.path());
-        utilities.DebugMode = true;
+        utilities.debugMode = true;
         TdtmDatabase db(QStringLiteral("refused"));
         // Nothing listens on port 1.
         const QString connections[] = {
@@ -155,13 +155,13 @@ TEST(ConnectionPassword, NeverInTheMessageOrTheLog) {
             "Server=127.0.0.1,1;Database=x;User ID=u;Password=" + kSecret + ";",
         };
         for (const QString& connection : connections) {
-            EXPECT_FALSE(db.ConnectTo(TProgressLocation::Server, connection));
-            EXPECT_FALSE(db.ConnectError().isEmpty());
-            EXPECT_FALSE(db.ConnectError().contains(kSecret)) << qPrintable(db.ConnectError());
-            EXPECT_FALSE(db.Connection().password().contains(kSecret));
+            EXPECT_FALSE(db.connectTo(TProgressLocation::Server, connection));
+            EXPECT_FALSE(db.connectError().isEmpty());
+            EXPECT_FALSE(db.connectError().contains(kSecret)) << qPrintable(db.connectError());
+            EXPECT_FALSE(db.connection().password().contains(kSecret));
         }
-        EXPECT_FALSE(readText(ErrorLogFileName()).contains(kSecret));
-        EXPECT_TRUE(QFileInfo::exists(ErrorLogFileName()));
+        EXPECT_FALSE(readText(errorLogFileName()).contains(kSecret));
+        EXPECT_TRUE(QFileInfo::exists(errorLogFileName()));
     }
     qunsetenv("VARNOLT_HOME");
 }

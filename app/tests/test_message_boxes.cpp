@@ -25,21 +25,21 @@ class TestMessageBoxes : public QObject {
 
   private slots:
     void initTestCase() {
-        QVERIFY(home.isValid());
-        qputenv("VARNOLT_HOME", home.path().toUtf8());
+        QVERIFY(m_home.isValid());
+        qputenv("VARNOLT_HOME", m_home.path().toUtf8());
     }
 
     void errorAndWarning() {
-        TdtmUtilities utilities(home.path() + "/program");
-        QCOMPARE(showAndClose([&] { utilities.ShowError("Something failed"); }),
+        TdtmUtilities utilities(m_home.path() + "/program");
+        QCOMPARE(showAndClose([&] { utilities.showError("Something failed"); }),
                  (QStringList{"Error", "Something failed"}));
-        utilities.ProductName = "Varnolt School";
-        QCOMPARE(showAndClose([&] { utilities.ShowWarning("Careful"); }),
+        utilities.productName = "Varnolt School";
+        QCOMPARE(showAndClose([&] { utilities.showWarning("Careful"); }),
                  (QStringList{"Varnolt School", "Careful"}));
     }
 
   private:
-    QTemporaryDir home;
+    QTemporaryDir m_home;
 };
 
 QTEST_MAIN(TestMessageBoxes)

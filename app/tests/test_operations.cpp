@@ -16,41 +16,41 @@ const QString kAwkward = QStringLiteral("O'Brien \"Bob\" | ~ %_");
 
 TSyllablePhoneme phon(int value, int start, int stop) {
     TSyllablePhoneme p;
-    p.PhonemeValue = value;
-    p.Start = start;
-    p.Stop = stop;
-    p.Display = 1;
+    p.phonemeValue = value;
+    p.start = start;
+    p.stop = stop;
+    p.display = 1;
     return p;
 }
 
 TSyllable syl(const QString& name, const QList<TSyllablePhoneme>& phonemes) {
     TSyllable s;
-    s.Name = name;
-    s.Stress = 1;
-    s.Phonemes = phonemes;
-    for (int i = 0; i < s.Phonemes.size(); ++i) s.Phonemes[i].Index = i;
+    s.name = name;
+    s.stress = 1;
+    s.phonemes = phonemes;
+    for (int i = 0; i < s.phonemes.size(); ++i) s.phonemes[i].index = i;
     return s;
 }
 
 TWrd wrd(const QString& text, const QList<TSyllable>& syllables) {
     TWrd w;
-    w.Word = text;
-    w.Syllables = syllables;
-    for (int i = 0; i < w.Syllables.size(); ++i) w.Syllables[i].Index = i;
+    w.word = text;
+    w.syllables = syllables;
+    for (int i = 0; i < w.syllables.size(); ++i) w.syllables[i].index = i;
     return w;
 }
 
 TThemeItem item(int theme, const QString& name, int type, int male, const QString& file,
                 const QString& definition, const QList<TWrd>& words) {
     TThemeItem it;
-    it.ThemeId = theme;
-    it.Name = name;
-    it.ItemType = type;
-    it.Male = male;
-    it.FileName = file;
-    it.Definition = definition;
-    it.Words = words;
-    for (int i = 0; i < it.Words.size(); ++i) it.Words[i].Index = i;
+    it.themeId = theme;
+    it.name = name;
+    it.itemType = type;
+    it.male = male;
+    it.fileName = file;
+    it.definition = definition;
+    it.words = words;
+    for (int i = 0; i < it.words.size(); ++i) it.words[i].index = i;
     return it;
 }
 
@@ -60,45 +60,45 @@ QString n(int value) {
 
 template <class T, class F>
 QString join(const TRows<T>& rows, F format) {
-    if (!rows.Ok) return QStringLiteral("<failed>");
+    if (!rows.ok) return QStringLiteral("<failed>");
     QStringList parts;
-    for (const T& row : rows.Rows) parts.append(format(row));
+    for (const T& row : rows.rows) parts.append(format(row));
     return parts.join(';');
 }
 
 QString scored(const TRows<TScoredItemRow>& rows) {
     return join(rows, [](const TScoredItemRow& r) {
-        return r.Name + ':' + n(r.Band) + ':' + n(r.Overall);
+        return r.name + ':' + n(r.band) + ':' + n(r.overall);
     });
 }
 
 QString lessons(const TRows<TScoredLessonRow>& rows) {
     return join(rows, [](const TScoredLessonRow& r) {
-        return r.Name + ':' + n(r.Band) + ':' + n(r.Overall);
+        return r.name + ':' + n(r.band) + ':' + n(r.overall);
     });
 }
 
 QString counts(const TRows<TCountRow>& rows) {
     return join(rows,
-                [](const TCountRow& r) { return n(r.Key) + ':' + n(r.Type) + ':' + n(r.Count); });
+                [](const TCountRow& r) { return n(r.key) + ':' + n(r.type) + ':' + n(r.count); });
 }
 
 QString averages(const TRows<TAverageRow>& rows) {
     return join(rows, [](const TAverageRow& r) {
-        return n(r.Key) + ':' + n(r.Type) + ':' + n(r.Count) + ':' + n(r.Average);
+        return n(r.key) + ':' + n(r.type) + ':' + n(r.count) + ':' + n(r.average);
     });
 }
 
 QString levelAverages(const TRows<TScoreAveragesRow>& rows) {
     return join(rows, [](const TScoreAveragesRow& r) {
         return QString("%1:%2:%3:%4:%5:%6:%7")
-            .arg(r.Level)
-            .arg(r.Count)
-            .arg(r.Overall)
-            .arg(r.Pron)
-            .arg(r.Pitch)
-            .arg(r.Timing)
-            .arg(r.Loudness);
+            .arg(r.level)
+            .arg(r.count)
+            .arg(r.overall)
+            .arg(r.pron)
+            .arg(r.pitch)
+            .arg(r.timing)
+            .arg(r.loudness);
     });
 }
 
@@ -113,126 +113,126 @@ class OperationsTest : public DatabaseTest {
     void SetUp() override {
         DatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Passwords::SetIterationsForTesting(1000);
-        ops = std::make_unique<TDatabaseOperations>(*db);
-        ops->SetLocation(TProgressLocation::Server);
+        Passwords::setIterationsForTesting(1000);
+        m_ops = std::make_unique<TDatabaseOperations>(*m_db);
+        m_ops->setLocation(TProgressLocation::Server);
 
-        us = ops->FindAccentId("US");
-        ASSERT_GT(us, 0);
+        m_us = m_ops->findAccentId("US");
+        ASSERT_GT(m_us, 0);
         TTheme food;
-        food.AccentId = us;
-        food.Name = "Food";
-        food.Level = 1;
-        theme = ops->AddTheme(food);
-        ASSERT_GT(theme, 0);
+        food.accentId = m_us;
+        food.name = "Food";
+        food.level = 1;
+        m_theme = m_ops->addTheme(food);
+        ASSERT_GT(m_theme, 0);
 
         TThemeItem items[] = {
-            item(theme, "apple", itWord, 1, "apple.mp3", "a fruit",
+            item(m_theme, "apple", ItWord, 1, "apple.mp3", "a fruit",
                  {wrd("apple", {syl("ap", {phon(4, 10, 20), phon(-1, 20, 30)}),
                                 syl("ple", {phon(-1, 30, 35), phon(-29, 35, 50)})})}),
-            item(theme, "banana", itWord, 1, "banana.mp3", "yellow",
+            item(m_theme, "banana", ItWord, 1, "banana.mp3", "yellow",
                  {wrd("banana", {syl("ba", {phon(-2, 0, 5), phon(11, 5, 10)}),
                                  syl("na", {phon(-24, 10, 15), phon(4, 15, 20)}),
                                  syl("na", {phon(-24, 20, 25), phon(11, 25, 30)})})}),
             // A sentence written like the word.
-            item(theme, "Apple", itSentence, 1, "apple_s.mp3", "", {wrd("Apple", {})}),
-            item(theme, "Hi there", itRolePlay, 1, "hi.mp3", "", {}),
-            item(theme, kAwkward, itWord, 0, "odd.mp3", kAwkward, {}),
+            item(m_theme, "Apple", ItSentence, 1, "apple_s.mp3", "", {wrd("Apple", {})}),
+            item(m_theme, "Hi there", ItRolePlay, 1, "hi.mp3", "", {}),
+            item(m_theme, kAwkward, ItWord, 0, "odd.mp3", kAwkward, {}),
         };
         for (TThemeItem& it : items) {
-            ASSERT_TRUE(ops->SaveThemeItem(it))
-                << qPrintable(it.Name) << qPrintable(db->LastErrorText());
-            ASSERT_GT(it.Id, 0);
+            ASSERT_TRUE(m_ops->saveThemeItem(it))
+                << qPrintable(it.name) << qPrintable(m_db->lastErrorText());
+            ASSERT_GT(it.id, 0);
         }
-        apple = items[0].Id;
-        banana = items[1].Id;
-        sentence = items[2].Id;
-        rolePlay = items[3].Id;
-        awkward = items[4].Id;
+        m_apple = items[0].id;
+        m_banana = items[1].id;
+        m_sentence = items[2].id;
+        m_rolePlay = items[3].id;
+        m_awkward = items[4].id;
 
-        pair = ops->AddMinimalPairLesson("apple / banana", us, 1, apple, banana, 4, 5);
-        wordLesson = ops->AddWordLesson("banana", us, 1, banana);
-        ASSERT_GT(pair, 0);
-        ASSERT_GT(wordLesson, 0);
+        m_pair = m_ops->addMinimalPairLesson("apple / banana", m_us, 1, m_apple, m_banana, 4, 5);
+        m_wordLesson = m_ops->addWordLesson("banana", m_us, 1, m_banana);
+        ASSERT_GT(m_pair, 0);
+        ASSERT_GT(m_wordLesson, 0);
 
-        english = ops->FindNationalityId("English");
-        ASSERT_GT(english, 0);
-        ann = newUser("Ann", "ANN", "pw-ann");
-        bob = newUser("Bob", "BOB", "pw-bob");
+        m_english = m_ops->findNationalityId("English");
+        ASSERT_GT(m_english, 0);
+        m_ann = newUser("Ann", "ANN", "pw-ann");
+        m_bob = newUser("Bob", "BOB", "pw-bob");
     }
     void TearDown() override {
-        ops.reset();
-        Passwords::SetIterationsForTesting(0);
+        m_ops.reset();
+        Passwords::setIterationsForTesting(0);
         DatabaseTest::TearDown();
     }
 
     int newUser(const QString& name, const QString& logon, const QString& password) {
         TUser u;
-        u.Name = name;
-        u.Logon = logon;
-        u.Password = password;
-        u.Email = name + "@example.org";
-        u.Male = 1;
-        u.AccentId = us;
-        u.NationalityId = english;
-        EXPECT_TRUE(ops->SaveUserServer(0, u, -1)) << qPrintable(db->LastErrorText());
-        EXPECT_GT(u.Id, 0);
-        return u.Id;
+        u.name = name;
+        u.logon = logon;
+        u.password = password;
+        u.email = name + "@example.org";
+        u.male = 1;
+        u.accentId = m_us;
+        u.nationalityId = m_english;
+        EXPECT_TRUE(m_ops->saveUserServer(0, u, -1)) << qPrintable(m_db->lastErrorText());
+        EXPECT_GT(u.id, 0);
+        return u.id;
     }
 
-    std::unique_ptr<TDatabaseOperations> ops;
-    int us = -1, theme = -1, english = -1;
-    int apple = -1, banana = -1, sentence = -1, rolePlay = -1, awkward = -1;
-    int pair = -1, wordLesson = -1;
-    int ann = -1, bob = -1;
+    std::unique_ptr<TDatabaseOperations> m_ops;
+    int m_us = -1, m_theme = -1, m_english = -1;
+    int m_apple = -1, m_banana = -1, m_sentence = -1, m_rolePlay = -1, m_awkward = -1;
+    int m_pair = -1, m_wordLesson = -1;
+    int m_ann = -1, m_bob = -1;
 };
 
 // ---- the content tree
 // -----------------------------------------------------------------------------
 
 TEST_P(OperationsTest, ContentTreeRoundTripsWithTimingSpans) {
-    const TThemeItem a = ops->LoadThemeItem(apple);
-    ASSERT_EQ(a.Id, apple);
-    EXPECT_EQ(a.ThemeId, theme);
-    EXPECT_EQ(a.AccentId, us);
-    EXPECT_EQ(a.FileName, "apple.mp3");
-    ASSERT_EQ(a.Words.size(), 1);
-    const TWrd& w = a.Words[0];
-    EXPECT_EQ(w.ItemId, apple);
-    ASSERT_EQ(w.Syllables.size(), 2);
-    EXPECT_EQ(w.Start, 10);
-    EXPECT_EQ(w.Stop, 50);
-    EXPECT_EQ(w.Syllables[1].Name, "ple");
-    EXPECT_EQ(w.Syllables[1].Start, 30);
-    EXPECT_EQ(w.Syllables[1].Stop, 50);
-    ASSERT_EQ(w.Syllables[1].Phonemes.size(), 2);
-    EXPECT_EQ(w.Syllables[1].Phonemes[1].PhonemeValue, -29);
-    EXPECT_EQ(w.Syllables[1].Phonemes[1].Display, 1);
+    const TThemeItem a = m_ops->loadThemeItem(m_apple);
+    ASSERT_EQ(a.id, m_apple);
+    EXPECT_EQ(a.themeId, m_theme);
+    EXPECT_EQ(a.accentId, m_us);
+    EXPECT_EQ(a.fileName, "apple.mp3");
+    ASSERT_EQ(a.words.size(), 1);
+    const TWrd& w = a.words[0];
+    EXPECT_EQ(w.itemId, m_apple);
+    ASSERT_EQ(w.syllables.size(), 2);
+    EXPECT_EQ(w.start, 10);
+    EXPECT_EQ(w.stop, 50);
+    EXPECT_EQ(w.syllables[1].name, "ple");
+    EXPECT_EQ(w.syllables[1].start, 30);
+    EXPECT_EQ(w.syllables[1].stop, 50);
+    ASSERT_EQ(w.syllables[1].phonemes.size(), 2);
+    EXPECT_EQ(w.syllables[1].phonemes[1].phonemeValue, -29);
+    EXPECT_EQ(w.syllables[1].phonemes[1].display, 1);
 
     // A word without syllables spans nothing.
-    const TThemeItem s = ops->LoadThemeItem(sentence);
-    ASSERT_EQ(s.Words.size(), 1);
-    EXPECT_EQ(s.Words[0].Start, 0);
-    EXPECT_EQ(s.Words[0].Stop, 0);
-    EXPECT_EQ(ops->LoadThemeItem(99999).Id, -1);
+    const TThemeItem s = m_ops->loadThemeItem(m_sentence);
+    ASSERT_EQ(s.words.size(), 1);
+    EXPECT_EQ(s.words[0].start, 0);
+    EXPECT_EQ(s.words[0].stop, 0);
+    EXPECT_EQ(m_ops->loadThemeItem(99999).id, -1);
 
     // Saving a stored item again updates it in place; a failing child undoes the whole save.
     TThemeItem changed = a;
-    changed.Definition = kAwkward;
-    changed.Words[0].Syllables[0].Phonemes[0].Stop = 21;
-    ASSERT_TRUE(ops->SaveThemeItem(changed));
-    EXPECT_EQ(ops->GetItemDefinition(apple), kAwkward);
-    EXPECT_EQ(ops->LoadThemeItem(apple).Words[0].Syllables[0].Phonemes[0].Stop, 21);
+    changed.definition = kAwkward;
+    changed.words[0].syllables[0].phonemes[0].stop = 21;
+    ASSERT_TRUE(m_ops->saveThemeItem(changed));
+    EXPECT_EQ(m_ops->getItemDefinition(m_apple), kAwkward);
+    EXPECT_EQ(m_ops->loadThemeItem(m_apple).words[0].syllables[0].phonemes[0].stop, 21);
 
     TThemeItem broken = changed;
-    broken.Definition = "never stored";
+    broken.definition = "never stored";
     TWrd clash = wrd("again", {syl("a", {phon(1, 0, 1)})});
-    clash.Index = 0;  // the index the first word holds
-    broken.Words.append(clash);
-    EXPECT_FALSE(ops->SaveThemeItem(broken));
-    EXPECT_EQ(broken.Words[1].Id, -1);
-    EXPECT_EQ(ops->GetItemDefinition(apple), kAwkward);
-    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM WORDS WHERE WRD_WORD = ?", {"again"}).FirstInt(), 0);
+    clash.index = 0;  // the index the first word holds
+    broken.words.append(clash);
+    EXPECT_FALSE(m_ops->saveThemeItem(broken));
+    EXPECT_EQ(broken.words[1].id, -1);
+    EXPECT_EQ(m_ops->getItemDefinition(m_apple), kAwkward);
+    EXPECT_EQ(m_db->query("SELECT COUNT(*) FROM WORDS WHERE WRD_WORD = ?", {"again"}).firstInt(), 0);
 }
 
 TEST_P(OperationsTest, LoadedItemFindsItsRecordingInTheSpeakerFolders) {
@@ -241,14 +241,14 @@ TEST_P(OperationsTest, LoadedItemFindsItsRecordingInTheSpeakerFolders) {
     QDir(dirs.path()).mkpath("f");
     QFile(dirs.path() + "/f/banana.mp3").open(QIODevice::WriteOnly);
     QFile(dirs.path() + "/m/apple.mp3").open(QIODevice::WriteOnly);
-    ops->PrimarySpeaker = ops->LoadSpeaker(us, 1);
-    ops->SecondarySpeaker = ops->LoadSpeaker(us, 0);
-    ops->PrimarySpeaker.FileDir = dirs.path() + "/m";
-    ops->SecondarySpeaker.FileDir = dirs.path() + "/f";
-    EXPECT_EQ(ops->LoadThemeItem(apple).FileName, dirs.path() + "/m/apple.mp3");
-    EXPECT_EQ(ops->LoadThemeItem(banana).FileName, dirs.path() + "/f/banana.mp3");
+    m_ops->primarySpeaker = m_ops->loadSpeaker(m_us, 1);
+    m_ops->secondarySpeaker = m_ops->loadSpeaker(m_us, 0);
+    m_ops->primarySpeaker.fileDir = dirs.path() + "/m";
+    m_ops->secondarySpeaker.fileDir = dirs.path() + "/f";
+    EXPECT_EQ(m_ops->loadThemeItem(m_apple).fileName, dirs.path() + "/m/apple.mp3");
+    EXPECT_EQ(m_ops->loadThemeItem(m_banana).fileName, dirs.path() + "/f/banana.mp3");
     // Missing in both: the secondary folder's path.
-    EXPECT_EQ(ops->LoadThemeItem(rolePlay).FileName, dirs.path() + "/f/hi.mp3");
+    EXPECT_EQ(m_ops->loadThemeItem(m_rolePlay).fileName, dirs.path() + "/f/hi.mp3");
 }
 
 // ---- the catalogue's main paths, one table
@@ -256,33 +256,33 @@ TEST_P(OperationsTest, LoadedItemFindsItsRecordingInTheSpeakerFolders) {
 
 TEST_P(OperationsTest, OperationsAnswerOnTheFixture) {
     const TScores annApple{55, 50, 40, 30, 20}, annBanana{80, 70, 60, 50, 40};
-    ASSERT_TRUE(ops->SaveThemeItemScore(ann, theme, apple, itWord, "Food", "apple", annApple));
-    ASSERT_TRUE(ops->SaveThemeItemScore(ann, theme, banana, itWord, "Food", "banana", annBanana));
+    ASSERT_TRUE(m_ops->saveThemeItemScore(m_ann, m_theme, m_apple, ItWord, "Food", "apple", annApple));
+    ASSERT_TRUE(m_ops->saveThemeItemScore(m_ann, m_theme, m_banana, ItWord, "Food", "banana", annBanana));
     for (const auto& [phoneme, vowel, pron] :
          {std::tuple{4, 1, 40}, {4, 1, 61}, {-1, 0, 90}, {-20, 0, 10}})
-        ASSERT_TRUE(ops->SavePhonemeScore(ann, phoneme, vowel, pron));
+        ASSERT_TRUE(m_ops->savePhonemeScore(m_ann, phoneme, vowel, pron));
     ASSERT_TRUE(
-        ops->SaveSoundLessonScore(ann, pair, ltMinimalPair, "apple / banana", {65, 0, 0, 0, 0}, 4));
+        m_ops->saveSoundLessonScore(m_ann, m_pair, LtMinimalPair, "apple / banana", {65, 0, 0, 0, 0}, 4));
     ASSERT_TRUE(
-        ops->SaveSoundLessonScore(ann, pair, ltMinimalPair, "apple / banana", {65, 0, 0, 0, 0}, 5));
-    const int check = ops->AddAssessment("Check 1", 1, us, 1);
+        m_ops->saveSoundLessonScore(m_ann, m_pair, LtMinimalPair, "apple / banana", {65, 0, 0, 0, 0}, 5));
+    const int check = m_ops->addAssessment("Check 1", 1, m_us, 1);
     ASSERT_GT(check, 0);
-    ASSERT_TRUE(ops->AddAssessmentItem(check, banana));
-    ASSERT_TRUE(ops->AddAssessmentItem(check, apple));
-    ASSERT_TRUE(ops->SaveAssessmentItemScore(ann, check, 1, "Check 1", {70, 60, 50, 40, 30}));
-    ASSERT_TRUE(ops->SaveAssessmentItemScore(ann, check, 2, "Check 1", {81, 61, 51, 41, 31}));
+    ASSERT_TRUE(m_ops->addAssessmentItem(check, m_banana));
+    ASSERT_TRUE(m_ops->addAssessmentItem(check, m_apple));
+    ASSERT_TRUE(m_ops->saveAssessmentItemScore(m_ann, check, 1, "Check 1", {70, 60, 50, 40, 30}));
+    ASSERT_TRUE(m_ops->saveAssessmentItemScore(m_ann, check, 2, "Check 1", {81, 61, 51, 41, 31}));
     ASSERT_TRUE(
-        db->Command("INSERT INTO CLASSES (CLS_GRP_ID, CLS_NAME) VALUES (3, '7B'), (3, "
+        m_db->command("INSERT INTO CLASSES (CLS_GRP_ID, CLS_NAME) VALUES (3, '7B'), (3, "
                     "'7A'), (4, '8A')"));
-    const TClassRec class7b = ops->FindClassByName(3, "7B");
-    ASSERT_GT(class7b.Id, 0);
-    ASSERT_TRUE(ops->SetUserClass(ann, class7b.Id));
+    const TClassRec class7b = m_ops->findClassByName(3, "7B");
+    ASSERT_GT(class7b.id, 0);
+    ASSERT_TRUE(m_ops->setUserClass(m_ann, class7b.id));
 
-    const TTheme food = ops->LoadTheme(theme);
-    const TSoundLesson lesson = ops->LoadSoundLesson(pair);
-    const TAssessment assessment = ops->LoadAssessment(check);
-    const TVowelRange range = ops->GetAccentVowelRange(us, 1);
-    const TRows<TPhonemeRow> phonemes = ops->ListPhonemes();
+    const TTheme food = m_ops->loadTheme(m_theme);
+    const TSoundLesson lesson = m_ops->loadSoundLesson(m_pair);
+    const TAssessment assessment = m_ops->loadAssessment(check);
+    const TVowelRange range = m_ops->getAccentVowelRange(m_us, 1);
+    const TRows<TPhonemeRow> phonemes = m_ops->listPhonemes();
 
     struct Case {
         const char* what;
@@ -292,197 +292,197 @@ TEST_P(OperationsTest, OperationsAnswerOnTheFixture) {
     const Case cases[] = {
         {"LoadTheme",
          [&] {
-             return food.Name + ':' + n(food.Level) + ':' + n(food.AccentId) + ':' +
-                    food.Description;
+             return food.name + ':' + n(food.level) + ':' + n(food.accentId) + ':' +
+                    food.description;
          },
-         "Food:1:" + n(us) + ':'},
-        {"CountThemes", [&] { return n(ops->CountThemes()); }, "1"},
-        {"ListThemeIds", [&] { return join(ops->ListThemeIds(), n); }, n(theme)},
+         "Food:1:" + n(m_us) + ':'},
+        {"CountThemes", [&] { return n(m_ops->countThemes()); }, "1"},
+        {"ListThemeIds", [&] { return join(m_ops->listThemeIds(), n); }, n(m_theme)},
         {"ListThemesForCatalogue",
          [&] {
-             return join(ops->ListThemesForCatalogue(), [](const TCatalogueThemeRow& r) {
-                 return r.Name + ':' + n(r.Level) + ':' + n(r.UnitId);
+             return join(m_ops->listThemesForCatalogue(), [](const TCatalogueThemeRow& r) {
+                 return r.name + ':' + n(r.level) + ':' + n(r.unitId);
              });
          },
          "Food:1:-1"},
         {"ListThemeItemsWithScores",
-         [&] { return scored(ops->ListThemeItemsWithScores(theme, itWord, 1, ann)); },
+         [&] { return scored(m_ops->listThemeItemsWithScores(m_theme, ItWord, 1, m_ann)); },
          "apple:2:55;banana:1:80"},
         {"ListVocabularyItems of another user",
-         [&] { return scored(ops->ListVocabularyItems(theme, itWord, 1, bob)); },
+         [&] { return scored(m_ops->listVocabularyItems(m_theme, ItWord, 1, m_bob)); },
          "apple:0:-1;banana:0:-1"},
         {"ListThemeItemsWithScoresById (female)",
-         [&] { return scored(ops->ListThemeItemsWithScoresById(theme, itWord, 0, ann)); },
+         [&] { return scored(m_ops->listThemeItemsWithScoresById(m_theme, ItWord, 0, m_ann)); },
          kAwkward + ":0:-1"},
-        {"ListRolePlayItemIds", [&] { return join(ops->ListRolePlayItemIds(theme, 1), n); },
-         n(rolePlay)},
-        {"GetItemDefinition", [&] { return ops->GetItemDefinition(banana); }, "yellow"},
-        {"ListWeakestWords", [&] { return scored(ops->ListWeakestWords(ann)); },
+        {"ListRolePlayItemIds", [&] { return join(m_ops->listRolePlayItemIds(m_theme, 1), n); },
+         n(m_rolePlay)},
+        {"GetItemDefinition", [&] { return m_ops->getItemDefinition(m_banana); }, "yellow"},
+        {"ListWeakestWords", [&] { return scored(m_ops->listWeakestWords(m_ann)); },
          "apple:2:55;banana:1:80"},
         {"ListScoredWords of a user without scores",
-         [&] { return scored(ops->ListScoredWords(bob)); }, ""},
+         [&] { return scored(m_ops->listScoredWords(m_bob)); }, ""},
         {"ListPhonemes",
-         [&] { return n(phonemes.Count()) + ':' + n(phonemes.Rows.value(0).Value); }, "53:1"},
+         [&] { return n(phonemes.count()) + ':' + n(phonemes.rows.value(0).value); }, "53:1"},
         {"GetAccentVowelRange",
          [&] {
              return QString("%1:%2:%3:%4")
-                 .arg(range.MinX)
-                 .arg(range.MaxX)
-                 .arg(range.MinY)
-                 .arg(range.MaxY);
+                 .arg(range.minX)
+                 .arg(range.maxX)
+                 .arg(range.minY)
+                 .arg(range.maxY);
          },
          "741:2154:315:747"},
         {"GetAccentVowelRange without rows",
          [&] {
-             const TVowelRange r = ops->GetAccentVowelRange(us + 100, 1);
-             return n(r.MinX + r.MaxX + r.MinY + r.MaxY);
+             const TVowelRange r = m_ops->getAccentVowelRange(m_us + 100, 1);
+             return n(r.minX + r.maxX + r.minY + r.maxY);
          },
          "0"},
         {"ListAccentVowels",
          [&] {
-             const auto v = ops->ListAccentVowels(us, 0);
-             return n(v.Count()) + ':' + n(v.Rows.value(0).Y) + ':' + n(v.Rows.value(0).X);
+             const auto v = m_ops->listAccentVowels(m_us, 0);
+             return n(v.count()) + ':' + n(v.rows.value(0).y) + ':' + n(v.rows.value(0).x);
          },
          "12:389:2529"},
         {"LoadSpeaker",
-         [&] { return ops->LoadSpeaker(us, 1).Name + ':' + ops->LoadSpeaker(us, 0).Name; },
+         [&] { return m_ops->loadSpeaker(m_us, 1).name + ':' + m_ops->loadSpeaker(m_us, 0).name; },
          "Torvin:Lessa"},
-        {"ListAccentNamesWithThemes", [&] { return texts(ops->ListAccentNamesWithThemes()); },
+        {"ListAccentNamesWithThemes", [&] { return texts(m_ops->listAccentNamesWithThemes()); },
          "US"},
         {"GetAccentName / FindAccentId exact",
-         [&] { return ops->GetAccentName(us) + ':' + n(ops->FindAccentId("us")); }, "US:-1"},
-        {"GetNationalityName", [&] { return ops->GetNationalityName(english); }, "English"},
-        {"ListNationalities", [&] { return n(ops->ListNationalities().Count()); }, "18"},
-        {"LevelName", [&] { return ops->LevelName(2) + ':' + ops->LevelName(4); }, "Intermediate:"},
+         [&] { return m_ops->getAccentName(m_us) + ':' + n(m_ops->findAccentId("us")); }, "US:-1"},
+        {"GetNationalityName", [&] { return m_ops->getNationalityName(m_english); }, "English"},
+        {"ListNationalities", [&] { return n(m_ops->listNationalities().count()); }, "18"},
+        {"LevelName", [&] { return m_ops->levelName(2) + ':' + m_ops->levelName(4); }, "Intermediate:"},
         {"LoadSoundLesson",
          [&] {
-             return lesson.Name + ':' + n(lesson.LessonType) + ':' + n(lesson.Phoneme1) + ':' +
-                    n(lesson.Phoneme2);
+             return lesson.name + ':' + n(lesson.lessonType) + ':' + n(lesson.phoneme1) + ':' +
+                    n(lesson.phoneme2);
          },
          "apple / banana:1:4:5"},
-        {"FindWordLessonForItem", [&] { return n(ops->FindWordLessonForItem(us, 1, banana)); },
-         n(wordLesson)},
+        {"FindWordLessonForItem", [&] { return n(m_ops->findWordLessonForItem(m_us, 1, m_banana)); },
+         n(m_wordLesson)},
         {"FindMinimalPairLesson",
          [&] {
-             return n(ops->FindMinimalPairLesson(us, 1, apple, banana)) + ':' +
-                    n(ops->FindMinimalPairLesson(us, 1, banana, apple));
+             return n(m_ops->findMinimalPairLesson(m_us, 1, m_apple, m_banana)) + ':' +
+                    n(m_ops->findMinimalPairLesson(m_us, 1, m_banana, m_apple));
          },
-         n(pair) + ":-1"},
+         n(m_pair) + ":-1"},
         {"LoadSoundLessonByName",
-         [&] { return n(ops->LoadSoundLessonByName("banana", ltWord, us, 1).Id); }, n(wordLesson)},
+         [&] { return n(m_ops->loadSoundLessonByName("banana", LtWord, m_us, 1).id); }, n(m_wordLesson)},
         {"ListMinimalPairLessons",
-         [&] { return lessons(ops->ListMinimalPairLessons(us, 1, ann, 5)); },
+         [&] { return lessons(m_ops->listMinimalPairLessons(m_us, 1, m_ann, 5)); },
          "apple / banana:1:65"},
         {"ListWordLessons",
          [&] {
-             return lessons(ops->ListWordLessons(us, 1, ann, 11)) + '|' +
-                    lessons(ops->ListWordLessons(us, 1, ann, -29));
+             return lessons(m_ops->listWordLessons(m_us, 1, m_ann, 11)) + '|' +
+                    lessons(m_ops->listWordLessons(m_us, 1, m_ann, -29));
          },
          "banana:0:-1|"},
-        {"ListLogons", [&] { return texts(ops->ListLogons()); }, "ANN;BOB"},
-        {"CountUsers", [&] { return n(ops->CountUsers()); }, "2"},
+        {"ListLogons", [&] { return texts(m_ops->listLogons()); }, "ANN;BOB"},
+        {"CountUsers", [&] { return n(m_ops->countUsers()); }, "2"},
         {"ListUsersWithAccentAndLanguage",
          [&] {
-             return join(ops->ListUsersWithAccentAndLanguage(), [](const TUserListRow& r) {
-                 return r.Name + ':' + r.Logon + ':' + r.AccentName + ':' + r.Language;
+             return join(m_ops->listUsersWithAccentAndLanguage(), [](const TUserListRow& r) {
+                 return r.name + ':' + r.logon + ':' + r.accentName + ':' + r.language;
              });
          },
          "Ann:ANN:US:English;Bob:BOB:US:English"},
         {"ListClassNames",
-         [&] { return texts(ops->ListClassNames(3)) + '|' + n(ops->ListClassNames(-1).Count()); },
+         [&] { return texts(m_ops->listClassNames(3)) + '|' + n(m_ops->listClassNames(-1).count()); },
          "7A;7B|3"},
         {"GetUserClassName",
-         [&] { return ops->GetUserClassName(ann, 3) + ':' + ops->GetUserClassName(bob, 3); },
+         [&] { return m_ops->getUserClassName(m_ann, 3) + ':' + m_ops->getUserClassName(m_bob, 3); },
          "7B:"},
         {"LoadAssessment",
          [&] {
-             return assessment.Name + ':' + join(TRows<int>{true, assessment.Items}, n);
+             return assessment.name + ':' + join(TRows<int>{true, assessment.items}, n);
          },
-         "Check 1:" + n(banana) + ';' + n(apple)},
+         "Check 1:" + n(m_banana) + ';' + n(m_apple)},
         {"FindAssessment / FindAssessmentItem",
          [&] {
-             return n(ops->FindAssessment("Check 1", us, 1)) + ':' +
-                    n(ops->FindAssessmentItem(check, sentence));
+             return n(m_ops->findAssessment("Check 1", m_us, 1)) + ':' +
+                    n(m_ops->findAssessmentItem(check, m_sentence));
          },
          n(check) + ":-1"},
         {"ListAssessmentsForLevel",
          [&] {
-             return join(ops->ListAssessmentsForLevel(1, us, 1),
-                         [](const TAssessmentListRow& r) { return r.Name; });
+             return join(m_ops->listAssessmentsForLevel(1, m_us, 1),
+                         [](const TAssessmentListRow& r) { return r.name; });
          },
          "Check 1"},
         {"CountAssessmentsByAccent",
          [&] {
-             return join(ops->CountAssessmentsByAccent(us, 1),
-                         [](const TNamedCountRow& r) { return r.Name + ':' + n(r.Count); });
+             return join(m_ops->countAssessmentsByAccent(m_us, 1),
+                         [](const TNamedCountRow& r) { return r.name + ':' + n(r.count); });
          },
          "Check 1:2"},
-        {"CountLevelAssessmentItems", [&] { return n(ops->CountLevelAssessmentItems(1, 1)); }, "2"},
-        {"UserAssessmentAverages", [&] { return averages(ops->UserAssessmentAverages(ann)); },
+        {"CountLevelAssessmentItems", [&] { return n(m_ops->countLevelAssessmentItems(1, 1)); }, "2"},
+        {"UserAssessmentAverages", [&] { return averages(m_ops->userAssessmentAverages(m_ann)); },
          n(check) + ":-1:2:76"},
         {"UserAssessmentLevelAverages",
-         [&] { return levelAverages(ops->UserAssessmentLevelAverages(ann, 1)); },
+         [&] { return levelAverages(m_ops->userAssessmentLevelAverages(m_ann, 1)); },
          "1:2:76:61:51:41:31"},
-        {"CountThemeItemsByTheme", [&] { return counts(ops->CountThemeItemsByTheme(us, 1)); },
-         QString("%1:1:1;%1:2:2;%1:3:1").arg(theme)},
+        {"CountThemeItemsByTheme", [&] { return counts(m_ops->countThemeItemsByTheme(m_us, 1)); },
+         QString("%1:1:1;%1:2:2;%1:3:1").arg(m_theme)},
         // 55 and 80 average 67.5, which rounds up.
-        {"UserThemeAverages", [&] { return averages(ops->UserThemeAverages(ann)); },
-         n(theme) + ":2:2:68"},
+        {"UserThemeAverages", [&] { return averages(m_ops->userThemeAverages(m_ann)); },
+         n(m_theme) + ":2:2:68"},
         {"CountLevelItems",
-         [&] { return n(ops->CountLevelItems(1, 1)) + ':' + n(ops->CountLevelItems(2, 1)); },
+         [&] { return n(m_ops->countLevelItems(1, 1)) + ':' + n(m_ops->countLevelItems(2, 1)); },
          "3:-1"},
-        {"UserLevelAverages", [&] { return levelAverages(ops->UserLevelAverages(ann, 1)); },
+        {"UserLevelAverages", [&] { return levelAverages(m_ops->userLevelAverages(m_ann, 1)); },
          "1:2:68:60:50:40:30"},
-        {"UserPhonemeAverages", [&] { return averages(ops->UserPhonemeAverages(ann)); },
+        {"UserPhonemeAverages", [&] { return averages(m_ops->userPhonemeAverages(m_ann)); },
          "-20:-1:1:10;-1:-1:1:90;4:-1:2:51"},
         {"WeakestPhonemes (weight 20 or less left out)",
          [&] {
-             return join(ops->WeakestPhonemes(us, ann), [](const TWeakPhonemeRow& r) {
-                 return n(r.PhonemeValue) + ':' + n(r.Average);
+             return join(m_ops->weakestPhonemes(m_us, m_ann), [](const TWeakPhonemeRow& r) {
+                 return n(r.phonemeValue) + ':' + n(r.average);
              });
          },
          "4:51;-1:90"},
         {"WeakestVowels",
          [&] {
-             return join(ops->WeakestVowels(us, ann),
-                         [](const TWeakPhonemeRow& r) { return n(r.PhonemeValue); });
+             return join(m_ops->weakestVowels(m_us, m_ann),
+                         [](const TWeakPhonemeRow& r) { return n(r.phonemeValue); });
          },
          "4"},
         {"WeakestConsonants",
          [&] {
-             return join(ops->WeakestConsonants(us, ann),
-                         [](const TWeakPhonemeRow& r) { return n(r.PhonemeValue); });
+             return join(m_ops->weakestConsonants(m_us, m_ann),
+                         [](const TWeakPhonemeRow& r) { return n(r.phonemeValue); });
          },
          "-1"},
-        {"UserLessonAverages", [&] { return averages(ops->UserLessonAverages(ann)); },
+        {"UserLessonAverages", [&] { return averages(m_ops->userLessonAverages(m_ann)); },
          "4:1:1:65;5:1:1:65"},
         {"FindTheme",
-         [&] { return n(ops->FindTheme(us, "Food", 1)) + ':' + n(ops->FindTheme(us, "Food", 2)); },
-         n(theme) + ":-1"},
+         [&] { return n(m_ops->findTheme(m_us, "Food", 1)) + ':' + n(m_ops->findTheme(m_us, "Food", 2)); },
+         n(m_theme) + ":-1"},
         {"FindThemeItem / ByFile / ByName",
          [&] {
-             return n(ops->FindThemeItem(theme, "banana", itWord, 1)) + ':' +
-                    n(ops->FindThemeItemByFile(theme, "banana", "banana.mp3", itWord, 1)) + ':' +
-                    n(ops->FindThemeItemByName("BANANA", itWord, 1));
+             return n(m_ops->findThemeItem(m_theme, "banana", ItWord, 1)) + ':' +
+                    n(m_ops->findThemeItemByFile(m_theme, "banana", "banana.mp3", ItWord, 1)) + ':' +
+                    n(m_ops->findThemeItemByName("BANANA", ItWord, 1));
          },
-         QString("%1:%1:%1").arg(banana)},
+         QString("%1:%1:%1").arg(m_banana)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual(), c.expected) << c.what;
 
     // Log-in bookkeeping.
-    ASSERT_TRUE(ops->RecordLogin(ann));
-    ASSERT_TRUE(ops->RecordLogout(ann));
-    const TSqlRows login = db->Query(
-        "SELECT USL_LOGIN_DTTM, USL_LOGOUT_DTTM FROM USER_LOGINS WHERE USL_USR_ID = ?", {ann});
-    ASSERT_EQ(login.Count(), 1);
-    EXPECT_TRUE(login.DateTime(0, 0).isValid());
-    EXPECT_TRUE(login.DateTime(0, 1).isValid());
+    ASSERT_TRUE(m_ops->recordLogin(m_ann));
+    ASSERT_TRUE(m_ops->recordLogout(m_ann));
+    const TSqlRows login = m_db->query(
+        "SELECT USL_LOGIN_DTTM, USL_LOGOUT_DTTM FROM USER_LOGINS WHERE USL_USR_ID = ?", {m_ann});
+    ASSERT_EQ(login.count(), 1);
+    EXPECT_TRUE(login.dateTime(0, 0).isValid());
+    EXPECT_TRUE(login.dateTime(0, 1).isValid());
 
     // The progress download starts from nothing.
-    ASSERT_TRUE(ops->DeleteAllProgress());
+    ASSERT_TRUE(m_ops->deleteAllProgress());
     for (const char* table : {"USER_THEME_PROGRESS", "USER_SL_PROGRESS", "USER_ASSESSMENT_PROGRESS",
                               "USER_PHONEME_SCORE"})
-        EXPECT_EQ(db->Query(QString("SELECT COUNT(*) FROM ") + table).FirstInt(), 0) << table;
+        EXPECT_EQ(m_db->query(QString("SELECT COUNT(*) FROM ") + table).firstInt(), 0) << table;
 }
 
 // ---- faults mended
@@ -490,10 +490,10 @@ TEST_P(OperationsTest, OperationsAnswerOnTheFixture) {
 
 TEST_P(OperationsTest, ScoresOfOneUserDoNotHideItemsFromAnother) {
     ASSERT_TRUE(
-        ops->SaveThemeItemScore(ann, theme, banana, itWord, "Food", "banana", {59, 0, 0, 0, 0}));
+        m_ops->saveThemeItemScore(m_ann, m_theme, m_banana, ItWord, "Food", "banana", {59, 0, 0, 0, 0}));
     ASSERT_TRUE(
-        ops->SaveSoundLessonScore(ann, pair, ltMinimalPair, "apple / banana", {90, 0, 0, 0, 0}, 4));
-    ASSERT_TRUE(ops->SaveSoundLessonScore(ann, wordLesson, ltWord, "banana", {40, 0, 0, 0, 0}, 11));
+        m_ops->saveSoundLessonScore(m_ann, m_pair, LtMinimalPair, "apple / banana", {90, 0, 0, 0, 0}, 4));
+    ASSERT_TRUE(m_ops->saveSoundLessonScore(m_ann, m_wordLesson, LtWord, "banana", {40, 0, 0, 0, 0}, 11));
     using Mode = TdtmDatabase::TLikeMode;
     struct Case {
         const char* what;
@@ -502,17 +502,17 @@ TEST_P(OperationsTest, ScoresOfOneUserDoNotHideItemsFromAnother) {
     };
     const Case cases[] = {
         {"SearchDictionary",
-         [&](int u) { return scored(ops->SearchDictionary("AN", Mode::Contains, 1, us, u)); },
+         [&](int u) { return scored(m_ops->searchDictionary("AN", Mode::Contains, 1, m_us, u)); },
          "banana:2:59", "banana:0:-1"},
         {"ListMinimalPairLessons",
-         [&](int u) { return lessons(ops->ListMinimalPairLessons(us, 1, u, 4)); },
+         [&](int u) { return lessons(m_ops->listMinimalPairLessons(m_us, 1, u, 4)); },
          "apple / banana:1:90", "apple / banana:0:-1"},
-        {"ListWordLessons", [&](int u) { return lessons(ops->ListWordLessons(us, 1, u, 11)); },
+        {"ListWordLessons", [&](int u) { return lessons(m_ops->listWordLessons(m_us, 1, u, 11)); },
          "banana:2:40", "banana:0:-1"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.list(ann), c.forAnn) << c.what;
-        EXPECT_EQ(c.list(bob), c.forBob) << c.what;
+        EXPECT_EQ(c.list(m_ann), c.forAnn) << c.what;
+        EXPECT_EQ(c.list(m_bob), c.forBob) << c.what;
     }
 }
 
@@ -522,31 +522,31 @@ TEST_P(OperationsTest, ItemLookupsMatchTheKindOfItem) {
         int type;
         int expected;
     };
-    for (const Case& c : {Case{itWord, apple}, Case{itSentence, sentence}, Case{itRolePlay, -1}}) {
-        EXPECT_EQ(ops->FindItemInTheme(us, theme, 1, "APPLE", c.type), c.expected) << c.type;
-        EXPECT_EQ(ops->FindItemForAccent(us, 1, "aPPle", c.type), c.expected) << c.type;
+    for (const Case& c : {Case{ItWord, m_apple}, Case{ItSentence, m_sentence}, Case{ItRolePlay, -1}}) {
+        EXPECT_EQ(m_ops->findItemInTheme(m_us, m_theme, 1, "APPLE", c.type), c.expected) << c.type;
+        EXPECT_EQ(m_ops->findItemForAccent(m_us, 1, "aPPle", c.type), c.expected) << c.type;
     }
-    EXPECT_EQ(ops->FindItemInTheme(us, theme, 1, kAwkward.toUpper(), itWord), -1);  // female only
-    EXPECT_EQ(ops->FindItemInTheme(us, theme, 0, kAwkward.toLower(), itWord), awkward);
+    EXPECT_EQ(m_ops->findItemInTheme(m_us, m_theme, 1, kAwkward.toUpper(), ItWord), -1);  // female only
+    EXPECT_EQ(m_ops->findItemInTheme(m_us, m_theme, 0, kAwkward.toLower(), ItWord), m_awkward);
 }
 
 TEST_P(OperationsTest, AssessmentOfAnUnknownAccentIsRefused) {
-    EXPECT_EQ(ops->AddAssessment("Check", 1, ops->FindAccentId("Martian"), 1), -1);
-    EXPECT_EQ(ops->AddAssessment("Check", 1, us + 1000, 1), -1);
-    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM ASSESSMENTS").FirstInt(), 0);
+    EXPECT_EQ(m_ops->addAssessment("Check", 1, m_ops->findAccentId("Martian"), 1), -1);
+    EXPECT_EQ(m_ops->addAssessment("Check", 1, m_us + 1000, 1), -1);
+    EXPECT_EQ(m_db->query("SELECT COUNT(*) FROM ASSESSMENTS").firstInt(), 0);
     // The first item of an assessment takes position 1.
-    const int check = ops->AddAssessment("Check", 1, us, 1);
-    ASSERT_TRUE(ops->AddAssessmentItem(check, apple));
-    EXPECT_EQ(db->Query("SELECT ASI_INDEX FROM ASSESSMENT_ITEMS WHERE ASI_ASS_ID = ?", {check})
-                  .FirstInt(),
+    const int check = m_ops->addAssessment("Check", 1, m_us, 1);
+    ASSERT_TRUE(m_ops->addAssessmentItem(check, m_apple));
+    EXPECT_EQ(m_db->query("SELECT ASI_INDEX FROM ASSESSMENT_ITEMS WHERE ASI_ASS_ID = ?", {check})
+                  .firstInt(),
               1);
 }
 
 TEST_P(OperationsTest, LessonsCountUnderEveryPhonemeTheyTeach) {
     // The pair contrasts 4 and 5 (5 is in neither word); the word lesson "banana" holds -2, 11
     // (twice), -24 (twice) and 4.
-    EXPECT_EQ(counts(ops->CountLessonsByPhoneme(us, 1)), "-24:2:1;-2:2:1;4:1:1;4:2:1;5:1:1;11:2:1");
-    EXPECT_EQ(counts(ops->CountLessonsByPhoneme(us, 0)), "");
+    EXPECT_EQ(counts(m_ops->countLessonsByPhoneme(m_us, 1)), "-24:2:1;-2:2:1;4:1:1;4:2:1;5:1:1;11:2:1");
+    EXPECT_EQ(counts(m_ops->countLessonsByPhoneme(m_us, 0)), "");
 }
 
 TEST_P(OperationsTest, ScoreSavesKeepOneRowPerKey) {
@@ -558,74 +558,74 @@ TEST_P(OperationsTest, ScoreSavesKeepOneRowPerKey) {
     const Save saves[] = {
         {"theme item",
          [&](int o) {
-             return ops->SaveThemeItemScore(ann, theme, apple, itWord, "Food", "apple",
+             return m_ops->saveThemeItemScore(m_ann, m_theme, m_apple, ItWord, "Food", "apple",
                                             {o, 1, 2, 3, 4});
          },
          "SELECT COUNT(*), MAX(UTP_OVERALL) FROM USER_THEME_PROGRESS"},
         // Phoneme codes are numbers, negative ones included.
         {"sound lesson",
          [&](int o) {
-             return ops->SaveSoundLessonScore(ann, wordLesson, ltWord, "banana", {o, 1, 2, 3, 4},
+             return m_ops->saveSoundLessonScore(m_ann, m_wordLesson, LtWord, "banana", {o, 1, 2, 3, 4},
                                               -24);
          },
          "SELECT COUNT(*), MAX(USP_OVERALL) FROM USER_SL_PROGRESS WHERE USP_PHNM_VAL = -24"},
         {"assessment item",
          [&](int o) {
-             return ops->SaveAssessmentItemScore(ann, 77, 1, kAwkward, {o, 1, 2, 3, 4});
+             return m_ops->saveAssessmentItemScore(m_ann, 77, 1, kAwkward, {o, 1, 2, 3, 4});
          },
          "SELECT COUNT(*), MAX(UAP_OVERALL) FROM USER_ASSESSMENT_PROGRESS"},
     };
     for (const Save& s : saves) {
         ASSERT_TRUE(s.save(30)) << s.what;
         ASSERT_TRUE(s.save(45)) << s.what;
-        const TSqlRows r = db->Query(s.countSql);
-        EXPECT_EQ(r.Int(0, 0), 1) << s.what;
-        EXPECT_EQ(r.Int(0, 1), 45) << s.what;
+        const TSqlRows r = m_db->query(s.countSql);
+        EXPECT_EQ(r.integer(0, 0), 1) << s.what;
+        EXPECT_EQ(r.integer(0, 1), 45) << s.what;
     }
 
     // Two connections saving the same row at once still leave one row.
     std::atomic<int> failures{0};
     const auto saver = [&](int base) {
         TdtmDatabase own(QStringLiteral("saver%1").arg(base));
-        if (!Reconnect(own)) {
+        if (!reconnect(own)) {
             ++failures;
             return;
         }
         TDatabaseOperations o(own);
         for (int i = 0; i < 15; ++i)
-            if (!o.SaveThemeItemScore(bob, theme, banana, itWord, "Food", "banana",
+            if (!o.saveThemeItemScore(m_bob, m_theme, m_banana, ItWord, "Food", "banana",
                                       {base + i, 0, 0, 0, 0}))
                 ++failures;
-        own.Disconnect();
+        own.disconnect();
     };
     std::thread first(saver, 10), second(saver, 50);
     first.join();
     second.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM USER_THEME_PROGRESS WHERE UTP_USER_ID = ?", {bob})
-                  .FirstInt(),
+    EXPECT_EQ(m_db->query("SELECT COUNT(*) FROM USER_THEME_PROGRESS WHERE UTP_USER_ID = ?", {m_bob})
+                  .firstInt(),
               1);
 }
 
 TEST_P(OperationsTest, FailedStatementsGiveNoPartialAnswers) {
     ASSERT_TRUE(
-        ops->SaveThemeItemScore(ann, theme, apple, itWord, "Food", "apple", {70, 0, 0, 0, 0}));
-    ASSERT_TRUE(db->Command("DROP TABLE SYLLABLE_PHONEMES"));
-    ASSERT_TRUE(db->Command("DROP TABLE USER_THEME_PROGRESS"));
+        m_ops->saveThemeItemScore(m_ann, m_theme, m_apple, ItWord, "Food", "apple", {70, 0, 0, 0, 0}));
+    ASSERT_TRUE(m_db->command("DROP TABLE SYLLABLE_PHONEMES"));
+    ASSERT_TRUE(m_db->command("DROP TABLE USER_THEME_PROGRESS"));
     const int appleWord =
-        db->Query("SELECT WRD_ID FROM WORDS WHERE WRD_THI_ID = ?", {apple}).FirstInt();
-    EXPECT_EQ(ops->LoadThemeItem(apple).Id, -1);
-    EXPECT_EQ(ops->LoadWord(appleWord).Id, -1);
-    EXPECT_FALSE(ops->ListThemeItemsWithScores(theme, itWord, 1, ann).Ok);
-    EXPECT_FALSE(ops->SearchDictionary("a", TdtmDatabase::TLikeMode::Contains, 1, us, ann).Ok);
-    EXPECT_FALSE(ops->UserThemeAverages(ann).Ok);
+        m_db->query("SELECT WRD_ID FROM WORDS WHERE WRD_THI_ID = ?", {m_apple}).firstInt();
+    EXPECT_EQ(m_ops->loadThemeItem(m_apple).id, -1);
+    EXPECT_EQ(m_ops->loadWord(appleWord).id, -1);
+    EXPECT_FALSE(m_ops->listThemeItemsWithScores(m_theme, ItWord, 1, m_ann).ok);
+    EXPECT_FALSE(m_ops->searchDictionary("a", TdtmDatabase::TLikeMode::Contains, 1, m_us, m_ann).ok);
+    EXPECT_FALSE(m_ops->userThemeAverages(m_ann).ok);
     EXPECT_FALSE(
-        ops->SaveThemeItemScore(ann, theme, apple, itWord, "Food", "apple", {1, 0, 0, 0, 0}));
-    EXPECT_FALSE(ops->DeleteAllProgress());
-    db->Disconnect();
-    EXPECT_EQ(ops->CountThemes(), -1);
-    EXPECT_EQ(ops->LoadUser(ann).Id, -1);
-    EXPECT_FALSE(ops->ListLogons().Ok);
+        m_ops->saveThemeItemScore(m_ann, m_theme, m_apple, ItWord, "Food", "apple", {1, 0, 0, 0, 0}));
+    EXPECT_FALSE(m_ops->deleteAllProgress());
+    m_db->disconnect();
+    EXPECT_EQ(m_ops->countThemes(), -1);
+    EXPECT_EQ(m_ops->loadUser(m_ann).id, -1);
+    EXPECT_FALSE(m_ops->listLogons().ok);
 }
 
 // ---- awkward texts and passwords
@@ -633,22 +633,22 @@ TEST_P(OperationsTest, FailedStatementsGiveNoPartialAnswers) {
 
 TEST_P(OperationsTest, AwkwardNameRoundTripsThroughUserAndDictionary) {
     TUser odd;
-    odd.Name = kAwkward;
-    odd.Logon = kAwkward;
-    odd.Password = kAwkward;
-    odd.Email = kAwkward + "@example.org";
-    odd.Male = 0;
-    odd.AccentId = us;
-    odd.NationalityId = english;
-    ASSERT_TRUE(ops->SaveUserServer(0, odd, -1)) << qPrintable(db->LastErrorText());
-    const TUser loaded = ops->LoadUserByLogon(kAwkward);
-    ASSERT_EQ(loaded.Id, odd.Id);
-    EXPECT_EQ(loaded.Name, kAwkward);
-    EXPECT_EQ(loaded.Logon, kAwkward);
-    EXPECT_EQ(loaded.Email, odd.Email);
-    EXPECT_TRUE(ops->ListLogons().Rows.contains(kAwkward));
+    odd.name = kAwkward;
+    odd.logon = kAwkward;
+    odd.password = kAwkward;
+    odd.email = kAwkward + "@example.org";
+    odd.male = 0;
+    odd.accentId = m_us;
+    odd.nationalityId = m_english;
+    ASSERT_TRUE(m_ops->saveUserServer(0, odd, -1)) << qPrintable(m_db->lastErrorText());
+    const TUser loaded = m_ops->loadUserByLogon(kAwkward);
+    ASSERT_EQ(loaded.id, odd.id);
+    EXPECT_EQ(loaded.name, kAwkward);
+    EXPECT_EQ(loaded.logon, kAwkward);
+    EXPECT_EQ(loaded.email, odd.email);
+    EXPECT_TRUE(m_ops->listLogons().rows.contains(kAwkward));
     TUser check = loaded;
-    EXPECT_TRUE(ops->CheckUserPassword(check, kAwkward));
+    EXPECT_TRUE(m_ops->checkUserPassword(check, kAwkward));
 
     using Mode = TdtmDatabase::TLikeMode;
     struct Search {
@@ -663,121 +663,121 @@ TEST_P(OperationsTest, AwkwardNameRoundTripsThroughUserAndDictionary) {
         {"%", Mode::BeginsWith, ""},
     };
     for (const Search& s : searches) {
-        const TRows<TScoredItemRow> rows = ops->SearchDictionary(s.typed, s.mode, 0, us, ann);
-        ASSERT_TRUE(rows.Ok) << qPrintable(s.typed);
-        EXPECT_EQ(join(rows, [](const TScoredItemRow& r) { return r.Name; }), s.expected)
+        const TRows<TScoredItemRow> rows = m_ops->searchDictionary(s.typed, s.mode, 0, m_us, m_ann);
+        ASSERT_TRUE(rows.ok) << qPrintable(s.typed);
+        EXPECT_EQ(join(rows, [](const TScoredItemRow& r) { return r.name; }), s.expected)
             << qPrintable(s.typed);
-        if (!rows.IsEmpty()) {
-            EXPECT_EQ(rows.Rows[0].Definition, kAwkward);
+        if (!rows.isEmpty()) {
+            EXPECT_EQ(rows.rows[0].definition, kAwkward);
         }
     }
 }
 
 TEST_P(OperationsTest, PasswordsAreStoredHashedAndLegacyValuesRehashedOnce) {
-    TUser a = ops->LoadUser(ann);
-    EXPECT_TRUE(a.Password.startsWith("pbkdf2-sha256$1000$")) << qPrintable(a.Password);
-    EXPECT_FALSE(a.Password.contains("pw-ann"));
+    TUser a = m_ops->loadUser(m_ann);
+    EXPECT_TRUE(a.password.startsWith("pbkdf2-sha256$1000$")) << qPrintable(a.password);
+    EXPECT_FALSE(a.password.contains("pw-ann"));
     struct Try {
         QString typed;
         bool accepted;
     };
     for (const Try& t : {Try{"pw-ann", true}, Try{"PW-ANN", false}, Try{"", false},
-                         Try{a.Password, false}, Try{"pw-bob", false}}) {
+                         Try{a.password, false}, Try{"pw-bob", false}}) {
         TUser copy = a;
-        EXPECT_EQ(ops->CheckUserPassword(copy, t.typed), t.accepted) << qPrintable(t.typed);
+        EXPECT_EQ(m_ops->checkUserPassword(copy, t.typed), t.accepted) << qPrintable(t.typed);
     }
 
     // Saving the user unchanged keeps the stored hash; a new password replaces it.
-    a.Name = "Ann B";
-    ASSERT_TRUE(ops->SaveUserServer(1, a, -1));
-    EXPECT_EQ(ops->LoadUser(ann).Password, a.Password);
-    a.Password = "new secret";
-    ASSERT_TRUE(ops->SaveUserServer(1, a, -1));
-    TUser renewed = ops->LoadUser(ann);
-    EXPECT_TRUE(ops->CheckUserPassword(renewed, "new secret"));
-    EXPECT_FALSE(ops->CheckUserPassword(renewed, "pw-ann"));
+    a.name = "Ann B";
+    ASSERT_TRUE(m_ops->saveUserServer(1, a, -1));
+    EXPECT_EQ(m_ops->loadUser(m_ann).password, a.password);
+    a.password = "new secret";
+    ASSERT_TRUE(m_ops->saveUserServer(1, a, -1));
+    TUser renewed = m_ops->loadUser(m_ann);
+    EXPECT_TRUE(m_ops->checkUserPassword(renewed, "new secret"));
+    EXPECT_FALSE(m_ops->checkUserPassword(renewed, "pw-ann"));
 
     // An older database holds the plain text: accepted once, then only the hash remains.
     ASSERT_TRUE(
-        db->Command("UPDATE USERS SET USR_PASSWORD = ? WHERE USR_ID = ?", {"plain pw", bob}));
-    TUser b = ops->LoadUser(bob);
-    EXPECT_FALSE(ops->CheckUserPassword(b, "plain PW"));
-    EXPECT_EQ(ops->LoadUser(bob).Password, "plain pw");
-    EXPECT_TRUE(ops->CheckUserPassword(b, "plain pw"));
-    const QString stored = ops->LoadUser(bob).Password;
+        m_db->command("UPDATE USERS SET USR_PASSWORD = ? WHERE USR_ID = ?", {"plain pw", m_bob}));
+    TUser b = m_ops->loadUser(m_bob);
+    EXPECT_FALSE(m_ops->checkUserPassword(b, "plain PW"));
+    EXPECT_EQ(m_ops->loadUser(m_bob).password, "plain pw");
+    EXPECT_TRUE(m_ops->checkUserPassword(b, "plain pw"));
+    const QString stored = m_ops->loadUser(m_bob).password;
     EXPECT_TRUE(stored.startsWith("pbkdf2-sha256$")) << qPrintable(stored);
-    EXPECT_EQ(b.Password, stored);
-    TUser again = ops->LoadUser(bob);
-    EXPECT_TRUE(ops->CheckUserPassword(again, "plain pw"));
-    EXPECT_EQ(ops->LoadUser(bob).Password, stored);
+    EXPECT_EQ(b.password, stored);
+    TUser again = m_ops->loadUser(m_bob);
+    EXPECT_TRUE(m_ops->checkUserPassword(again, "plain pw"));
+    EXPECT_EQ(m_ops->loadUser(m_bob).password, stored);
 }
 
 TEST_P(OperationsTest, HomeUsersGetThePlaceholderFromTheSetting) {
     QTemporaryDir program;
     TdtmUtilities utilities(program.path());
-    utilities.ProgressLocation = TProgressLocation::Home;
-    utilities.HomePassword = "HOMEPASS";
-    TDatabaseOperations home(*db);
+    utilities.progressLocation = TProgressLocation::Home;
+    utilities.homePassword = "HOMEPASS";
+    TDatabaseOperations home(*m_db);
     TUser kid;
-    kid.Name = "Kid";
-    kid.Logon = "KID";
-    kid.Password = "typed but ignored";
-    kid.AccentId = us;
-    ASSERT_TRUE(home.SaveUserLocal(0, kid));
-    TUser loaded = home.LoadUser(kid.Id);
-    EXPECT_TRUE(Passwords::IsTagged(loaded.Password));
-    EXPECT_EQ(Passwords::Verify(loaded.Password, "HOMEPASS"), Passwords::TVerdict::Accepted);
+    kid.name = "Kid";
+    kid.logon = "KID";
+    kid.password = "typed but ignored";
+    kid.accentId = m_us;
+    ASSERT_TRUE(home.saveUserLocal(0, kid));
+    TUser loaded = home.loadUser(kid.id);
+    EXPECT_TRUE(Passwords::isTagged(loaded.password));
+    EXPECT_EQ(Passwords::verify(loaded.password, "HOMEPASS"), Passwords::TVerdict::Accepted);
     // Deleting the profile removes it and its class.
-    ASSERT_TRUE(ops->SetUserClass(kid.Id, 5));
-    ASSERT_TRUE(home.SaveUserLocal(2, loaded));
-    EXPECT_EQ(home.LoadUser(kid.Id).Id, -1);
+    ASSERT_TRUE(m_ops->setUserClass(kid.id, 5));
+    ASSERT_TRUE(home.saveUserLocal(2, loaded));
+    EXPECT_EQ(home.loadUser(kid.id).id, -1);
     EXPECT_EQ(
-        db->Query("SELECT COUNT(*) FROM USER_CLASSES WHERE UCL_USR_ID = ?", {kid.Id}).FirstInt(),
+        m_db->query("SELECT COUNT(*) FROM USER_CLASSES WHERE UCL_USR_ID = ?", {kid.id}).firstInt(),
         0);
 }
 
 TEST_P(OperationsTest, UserRecordsKeysLevelsAndServerCalls) {
     // The server learns the password as typed, never the stored hash.
     QStringList calls;
-    ops->Server.CreateServerUser = [&](const TUser& u, const QString& nat, const QString& acc) {
-        calls.append("create " + u.Logon + ':' + u.Password + ':' + nat + ':' + acc);
+    m_ops->server.createServerUser = [&](const TUser& u, const QString& nat, const QString& acc) {
+        calls.append("create " + u.logon + ':' + u.password + ':' + nat + ':' + acc);
         return 1;
     };
-    ops->Server.UpdateServerUser = [&](const TUser& u, const QString&, const QString&) {
-        calls.append("update " + n(u.Id) + ':' + u.Password);
+    m_ops->server.updateServerUser = [&](const TUser& u, const QString&, const QString&) {
+        calls.append("update " + n(u.id) + ':' + u.password);
     };
     TUser cy;
-    cy.Name = "Cy";
-    cy.Logon = "CY";
-    cy.Password = "pw-cy";
-    cy.AccentId = us;
-    cy.NationalityId = english;
-    ASSERT_TRUE(ops->SaveUserServer(0, cy, -1));
-    cy.Password = "pw-cy2";
-    ASSERT_TRUE(ops->SaveUserServer(1, cy, -1));
-    EXPECT_EQ(calls, QStringList({"create CY:pw-cy:English:US", "update " + n(cy.Id) + ":pw-cy2"}));
+    cy.name = "Cy";
+    cy.logon = "CY";
+    cy.password = "pw-cy";
+    cy.accentId = m_us;
+    cy.nationalityId = m_english;
+    ASSERT_TRUE(m_ops->saveUserServer(0, cy, -1));
+    cy.password = "pw-cy2";
+    ASSERT_TRUE(m_ops->saveUserServer(1, cy, -1));
+    EXPECT_EQ(calls, QStringList({"create CY:pw-cy:English:US", "update " + n(cy.id) + ":pw-cy2"}));
 
     // A user whose id the server gave keeps it.
     TUser keyed = cy;
-    keyed.Id = cy.Id + 100;
-    keyed.Logon = "KEYED";
-    ASSERT_TRUE(ops->SaveUserKeyed(0, keyed));
-    EXPECT_EQ(ops->LoadUserByLogon("KEYED").Id, cy.Id + 100);
-    EXPECT_EQ(ops->LoadUserByLogon("keyed").Id, -1);
+    keyed.id = cy.id + 100;
+    keyed.logon = "KEYED";
+    ASSERT_TRUE(m_ops->saveUserKeyed(0, keyed));
+    EXPECT_EQ(m_ops->loadUserByLogon("KEYED").id, cy.id + 100);
+    EXPECT_EQ(m_ops->loadUserByLogon("keyed").id, -1);
 
     // The level columns are read only where the edition has them.
     ASSERT_TRUE(
-        db->Command("UPDATE USERS SET USR_LEVEL = 3, USR_LEVEL2_COUNT = 4, USR_LEVEL5_TIME = "
+        m_db->command("UPDATE USERS SET USR_LEVEL = 3, USR_LEVEL2_COUNT = 4, USR_LEVEL5_TIME = "
                     "600, USR_LASTLOGIN = ? WHERE USR_ID = ?",
-                    {TdtmDatabase::DateTimeValue(QDateTime(QDate(2024, 5, 6), QTime(7, 8))), ann}));
-    EXPECT_EQ(ops->LoadUser(ann).Level, 0);
-    db->HasUserLevelColumn = true;
-    const TUser a = ops->LoadUser(ann);
-    EXPECT_EQ(a.Level, 3);
-    EXPECT_EQ(a.Levels[1].Count, 4);
-    EXPECT_EQ(a.Levels[4].Time, 600);
-    EXPECT_EQ(a.LastLogin, QDateTime(QDate(2024, 5, 6), QTime(7, 8)));
-    EXPECT_FALSE(a.StartDate.isValid());
+                    {TdtmDatabase::dateTimeValue(QDateTime(QDate(2024, 5, 6), QTime(7, 8))), m_ann}));
+    EXPECT_EQ(m_ops->loadUser(m_ann).level, 0);
+    m_db->hasUserLevelColumn = true;
+    const TUser a = m_ops->loadUser(m_ann);
+    EXPECT_EQ(a.level, 3);
+    EXPECT_EQ(a.levels[1].count, 4);
+    EXPECT_EQ(a.levels[4].time, 600);
+    EXPECT_EQ(a.lastLogin, QDateTime(QDate(2024, 5, 6), QTime(7, 8)));
+    EXPECT_FALSE(a.startDate.isValid());
 }
 
 VARNOLT_BOTH_BACKENDS(OperationsTest);
@@ -786,24 +786,24 @@ VARNOLT_BOTH_BACKENDS(OperationsTest);
 // --------------------------------------------------------------
 
 TEST(PasswordHash, ProductStrengthTaggedSaltedAndStrict) {
-    const QString first = Passwords::Hash("secret");
+    const QString first = Passwords::hash("secret");
     const QStringList parts = first.split('$');
     ASSERT_EQ(parts.size(), 4);
     EXPECT_EQ(parts[0], "pbkdf2-sha256");
     EXPECT_GE(parts[1].toInt(), 600000);
     EXPECT_EQ(QByteArray::fromBase64(parts[3].toLatin1()).size(), 32);
-    EXPECT_EQ(Passwords::Verify(first, "secret"), Passwords::TVerdict::Accepted);
-    EXPECT_EQ(Passwords::Verify(first, "Secret"), Passwords::TVerdict::Refused);
+    EXPECT_EQ(Passwords::verify(first, "secret"), Passwords::TVerdict::Accepted);
+    EXPECT_EQ(Passwords::verify(first, "Secret"), Passwords::TVerdict::Refused);
 
-    Passwords::SetIterationsForTesting(1000);
-    const QString weak = Passwords::Hash("secret");
-    EXPECT_NE(Passwords::Hash("secret"), weak);  // a fresh salt each time
-    Passwords::SetIterationsForTesting(0);
+    Passwords::setIterationsForTesting(1000);
+    const QString weak = Passwords::hash("secret");
+    EXPECT_NE(Passwords::hash("secret"), weak);  // a fresh salt each time
+    Passwords::setIterationsForTesting(0);
     // A weaker hash still verifies, and asks to be replaced.
-    EXPECT_EQ(Passwords::Verify(weak, "secret"), Passwords::TVerdict::AcceptedNeedsRehash);
+    EXPECT_EQ(Passwords::verify(weak, "secret"), Passwords::TVerdict::AcceptedNeedsRehash);
     const QString damaged[] = {"pbkdf2-sha256$0$" + parts[2] + '$' + parts[3],
                                "pbkdf2-sha256$1000$" + parts[2] + "$AAAA",
                                "pbkdf2-sha256$1000$!!$" + parts[3], "pbkdf2-sha256$$$", ""};
     for (const QString& d : damaged)
-        EXPECT_EQ(Passwords::Verify(d, "secret"), Passwords::TVerdict::Refused) << qPrintable(d);
+        EXPECT_EQ(Passwords::verify(d, "secret"), Passwords::TVerdict::Refused) << qPrintable(d);
 }

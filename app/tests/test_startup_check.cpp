@@ -22,15 +22,15 @@ TEST_F(StartupCheck, FirstStartMakesTheUsersFilesAndLaterStartsKeepThem) {
     writeProgramFolder(kDefaultConfig);
     {
         TdtmUtilities utilities(programFolder());
-        ASSERT_TRUE(utilities.StartupCheck()) << qPrintable(utilities.StartupErrorText());
-        EXPECT_TRUE(messages.isEmpty());
-        for (const QString& folder : {configFolder(), dataFolder(), home.path() + "/state/"})
+        ASSERT_TRUE(utilities.startupCheck()) << qPrintable(utilities.startupErrorText());
+        EXPECT_TRUE(m_messages.isEmpty());
+        for (const QString& folder : {configFolder(), dataFolder(), m_home.path() + "/state/"})
             EXPECT_TRUE(QFileInfo(folder).isDir()) << qPrintable(folder);
 
         // The database in the read-only program folder is used through a copy of its own.
         const QString copy = dataFolder() + "varnolt.db";
         EXPECT_EQ(readFile(copy), QByteArray("seed database"));
-        EXPECT_EQ(utilities.LocalDatabase, "DATA SOURCE=" + copy + ";");
+        EXPECT_EQ(utilities.localDatabase, "DATA SOURCE=" + copy + ";");
         EXPECT_TRUE(readFile(configFile())
                         .contains(("LOCAL_DATABASE=DATA SOURCE=" + copy + ";\n").toUtf8()));
         EXPECT_EQ(readFile(programFolder() + "varnolt.cfg"),
@@ -43,8 +43,8 @@ TEST_F(StartupCheck, FirstStartMakesTheUsersFilesAndLaterStartsKeepThem) {
     config.replace("GROUP=0", "GROUP=12");
     writeConfig(config);
     TdtmUtilities utilities(programFolder());
-    ASSERT_TRUE(utilities.StartupCheck()) << qPrintable(utilities.StartupErrorText());
-    EXPECT_EQ(utilities.Group, 12);
+    ASSERT_TRUE(utilities.startupCheck()) << qPrintable(utilities.startupErrorText());
+    EXPECT_EQ(utilities.group, 12);
     EXPECT_EQ(readFile(dataFolder() + "varnolt.db"), QByteArray("learner's scores"));
 }
 
@@ -82,31 +82,31 @@ TEST_F(StartupCheck, FailuresSayWhy) {
          true},
     };
     for (const auto& c : cases) {
-        QDir(home.path()).removeRecursively();
-        QDir(program.path()).removeRecursively();
-        QDir().mkpath(program.path());
+        QDir(m_home.path()).removeRecursively();
+        QDir(m_program.path()).removeRecursively();
+        QDir().mkpath(m_program.path());
         if (!c.defaultConfig.isEmpty()) writeFile(programFolder() + "varnolt.cfg", c.defaultConfig);
         if (!c.userConfig.isEmpty()) writeConfig(c.userConfig);
         if (c.seed) writeFile(programFolder() + "Data/varnolt.db", "seed");
-        if (c.dataFolderIsAFile) writeFile(home.path() + "/data", "in the way");
-        messages.clear();
+        if (c.dataFolderIsAFile) writeFile(m_home.path() + "/data", "in the way");
+        m_messages.clear();
 
         TdtmUtilities utilities(programFolder());
-        EXPECT_FALSE(utilities.StartupCheck()) << c.name;
-        ASSERT_EQ(messages.size(), 1) << c.name;
-        EXPECT_EQ(messages[0].kind, TMessageKind::Error) << c.name;
-        EXPECT_EQ(messages[0].caption, QString("Error")) << c.name;
-        EXPECT_EQ(messages[0].text, c.message) << c.name;
+        EXPECT_FALSE(utilities.startupCheck()) << c.name;
+        ASSERT_EQ(m_messages.size(), 1) << c.name;
+        EXPECT_EQ(m_messages[0].kind, TMessageKind::Error) << c.name;
+        EXPECT_EQ(m_messages[0].caption, QString("Error")) << c.name;
+        EXPECT_EQ(m_messages[0].text, c.message) << c.name;
     }
 }
 
 TEST_F(StartupCheck, DatabaseTheUserMayWriteIsUsedWhereItIs) {
-    const QString own = home.path() + "/elsewhere/My Scores.db";
+    const QString own = m_home.path() + "/elsewhere/My Scores.db";
     writeFile(own, "mine");
     writeConfig("LOCAL_DATABASE=DATA SOURCE=" + own.toUtf8() + ";\n");
     TdtmUtilities utilities(programFolder());
-    ASSERT_TRUE(utilities.StartupCheck()) << qPrintable(utilities.StartupErrorText());
-    EXPECT_EQ(utilities.LocalDatabase, "DATA SOURCE=" + own + ";");
+    ASSERT_TRUE(utilities.startupCheck()) << qPrintable(utilities.startupErrorText());
+    EXPECT_EQ(utilities.localDatabase, "DATA SOURCE=" + own + ";");
     EXPECT_FALSE(QFileInfo::exists(dataFolder() + "My Scores.db"));
 }
 
@@ -119,11 +119,11 @@ TEST_F(StartupCheck, DamagedConfigurationIsReportedAndKept) {
     writeConfig(damaged);
 
     TdtmUtilities utilities(programFolder());
-    EXPECT_FALSE(utilities.StartupCheck());
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].text.startsWith(
+    EXPECT_FALSE(utilities.startupCheck());
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].text.startsWith(
         "Application startup error: The configuration file is damaged"));
-    EXPECT_TRUE(messages[0].text.endsWith("[" + configFile() + "]"));
+    EXPECT_TRUE(m_messages[0].text.endsWith("[" + configFile() + "]"));
     EXPECT_EQ(readFile(configFile()), damaged);
     EXPECT_FALSE(QFileInfo::exists(backupFile()));
 }
@@ -131,9 +131,9 @@ TEST_F(StartupCheck, DamagedConfigurationIsReportedAndKept) {
 TEST_F(StartupCheck, ServerLocationNeedsNoLocalDatabase) {
     writeConfig("PROGRESS_LOCATION=SERVER\nPROGRESS_DATABASE=host=db dbname=varnolt\n");
     TdtmUtilities utilities(programFolder());
-    ASSERT_TRUE(utilities.StartupCheck()) << qPrintable(utilities.StartupErrorText());
-    EXPECT_EQ(utilities.ProgressConnectionString(), QString("host=db dbname=varnolt"));
-    EXPECT_FALSE(QFileInfo::exists(utilities.SecretFile()));
+    ASSERT_TRUE(utilities.startupCheck()) << qPrintable(utilities.startupErrorText());
+    EXPECT_EQ(utilities.progressConnectionString(), QString("host=db dbname=varnolt"));
+    EXPECT_FALSE(QFileInfo::exists(utilities.secretFile()));
 }
 
 // A configuration from an older installation holds the connection in the protected form; a
@@ -145,12 +145,12 @@ TEST_F(StartupCheck, StoredPasswordMovesToTheSecretFile) {
         QString stored;
     };
     const Case cases[] = {
-        {"protected", ConnectionSecret::ProtectMethod01(plain, 0x5A)},
+        {"protected", ConnectionSecret::protectMethod01(plain, 0x5A)},
         {"plain", plain},
-        {"protected with its own key", ConnectionSecret::ProtectMethod01(plain, 0x21)},
+        {"protected with its own key", ConnectionSecret::protectMethod01(plain, 0x21)},
     };
     for (const auto& c : cases) {
-        QDir(home.path()).removeRecursively();
+        QDir(m_home.path()).removeRecursively();
         const QByteArray key = c.stored == cases[2].stored ? "PROTECT_KEY=33\n" : "";
         writeConfig("{Database stuff}\nPROGRESS_LOCATION=SERVER\n" + key +
                     "PROGRESS_DATABASE=" + c.stored.toUtf8() + "\n");
@@ -158,7 +158,7 @@ TEST_F(StartupCheck, StoredPasswordMovesToTheSecretFile) {
         writeFile(backupFile(), "PROGRESS_DATABASE=" + c.stored.toUtf8() + "\n");
 
         TdtmUtilities utilities(programFolder());
-        ASSERT_TRUE(utilities.StartupCheck()) << c.name << qPrintable(utilities.StartupErrorText());
+        ASSERT_TRUE(utilities.startupCheck()) << c.name << qPrintable(utilities.startupErrorText());
 
         const QByteArray written = readFile(configFile());
         EXPECT_FALSE(written.contains("S3cr3t")) << c.name;
@@ -172,45 +172,45 @@ TEST_F(StartupCheck, StoredPasswordMovesToTheSecretFile) {
         EXPECT_FALSE(readFile(backupFile()).contains("ENCR_")) << c.name;
         EXPECT_FALSE(readFile(backupFile()).contains("S3cr3t")) << c.name;
 
-        EXPECT_EQ(readFile(utilities.SecretFile()), QByteArray("S3cr3t-pw")) << c.name;
-        EXPECT_EQ(QFile::permissions(utilities.SecretFile()) & 0xF0FF,
+        EXPECT_EQ(readFile(utilities.secretFile()), QByteArray("S3cr3t-pw")) << c.name;
+        EXPECT_EQ(QFile::permissions(utilities.secretFile()) & 0xF0FF,
                   QFile::ReadOwner | QFile::WriteOwner)
             << c.name;
-        EXPECT_EQ(utilities.ProgressDatabase, QString("host=db.school user=teacher dbname=Varnolt"))
+        EXPECT_EQ(utilities.progressDatabase, QString("host=db.school user=teacher dbname=Varnolt"))
             << c.name;
-        EXPECT_EQ(utilities.ProgressConnectionString(),
+        EXPECT_EQ(utilities.progressConnectionString(),
                   QString("host=db.school user=teacher dbname=Varnolt password='S3cr3t-pw'"))
             << c.name;
 
         // The next start connects with the password from the secret file.
         TdtmUtilities next(programFolder());
-        ASSERT_TRUE(next.StartupCheck()) << c.name;
-        EXPECT_EQ(next.ProgressPassword(), QString("S3cr3t-pw")) << c.name;
+        ASSERT_TRUE(next.startupCheck()) << c.name;
+        EXPECT_EQ(next.progressPassword(), QString("S3cr3t-pw")) << c.name;
         EXPECT_FALSE(readFile(configFile()).contains("S3cr3t")) << c.name;
     }
 }
 
 // The old file is not the backup of a migration, even when the first rewrite failed.
 TEST_F(StartupCheck, InterruptedMigrationLeavesNoPasswordBehind) {
-    const QString stored = ConnectionSecret::ProtectMethod01("host=db password=S3cr3t", 0x5A);
+    const QString stored = ConnectionSecret::protectMethod01("host=db password=S3cr3t", 0x5A);
     writeConfig("PROGRESS_LOCATION=SERVER\nPROGRESS_DATABASE=" + stored.toUtf8() + "\n");
     TdtmUtilities utilities(programFolder());
-    utilities.FailNextWriteForTesting();
-    ASSERT_TRUE(utilities.StartupCheck());  // a failed rewrite does not stop the program
+    utilities.failNextWriteForTesting();
+    ASSERT_TRUE(utilities.startupCheck());  // a failed rewrite does not stop the program
     EXPECT_TRUE(readFile(configFile()).contains(stored.toUtf8()));  // nothing lost either
 
-    ASSERT_TRUE(utilities.WriteConfiguration());
+    ASSERT_TRUE(utilities.writeConfiguration());
     for (const QString& file : {configFile(), backupFile()}) {
         EXPECT_FALSE(readFile(file).contains("ENCR_")) << qPrintable(file);
         EXPECT_FALSE(readFile(file).contains("S3cr3t")) << qPrintable(file);
     }
-    EXPECT_EQ(utilities.ProgressConnectionString(), QString("host=db password='S3cr3t'"));
+    EXPECT_EQ(utilities.progressConnectionString(), QString("host=db password='S3cr3t'"));
 }
 
 TEST_F(StartupCheck, UnknownProtectionIsLeftAsItWas) {
     writeConfig("PROGRESS_LOCATION=SERVER\nPROGRESS_DATABASE=ENCR_07ABCDEF\n");
     TdtmUtilities utilities(programFolder());
-    ASSERT_TRUE(utilities.StartupCheck());
+    ASSERT_TRUE(utilities.startupCheck());
     EXPECT_TRUE(readFile(configFile()).contains("\nPROGRESS_DATABASE=ENCR_07ABCDEF\n"));
 }
 
@@ -218,42 +218,42 @@ TEST_F(StartupCheck, UnknownProtectionIsLeftAsItWas) {
 // and the skin's values.
 TEST_F(StartupCheck, ShippedProgramFolder) {
     TdtmUtilities utilities(VARNOLT_SHARE_DIR);
-    ASSERT_TRUE(utilities.StartupCheck()) << qPrintable(utilities.StartupErrorText());
-    EXPECT_EQ(utilities.LanguageCh, QString("ENGLISH"));
-    EXPECT_EQ(utilities.LanguageOptions[0], QString("ENGLISH"));
-    utilities.LoadLanguage();
-    utilities.LoadSkin();
-    EXPECT_EQ(utilities.TxtBeginner, QString("Beginner"));
-    EXPECT_EQ(utilities.TxtLevels[3], QString("Level 4"));
-    EXPECT_EQ(utilities.ItemColumnHeaders, QString("[IMAGE];Item;Overall Score (%)"));
-    EXPECT_EQ(utilities.MinPairColumnHeaders, QString("[IMAGE];Minimal Pairs;Overall Score (%)"));
-    EXPECT_EQ(utilities.TitleFont.pointSize, 14);
-    EXPECT_TRUE(utilities.TitleFont.bold);
-    EXPECT_EQ(utilities.AssTitleFont.pointSize, 18);
-    EXPECT_TRUE(utilities.UrlFont.underline);
-    EXPECT_FALSE(utilities.ItemFont.bold);
-    EXPECT_EQ(utilities.DefBackgroundColor, 15505937);
-    EXPECT_EQ(utilities.MainCaption(), QString("Varnolt:  v3.1.2.6"));
-    EXPECT_EQ(utilities.SkinString("BTN_OK", ""),
+    ASSERT_TRUE(utilities.startupCheck()) << qPrintable(utilities.startupErrorText());
+    EXPECT_EQ(utilities.languageCh, QString("ENGLISH"));
+    EXPECT_EQ(utilities.languageOptions[0], QString("ENGLISH"));
+    utilities.loadLanguage();
+    utilities.loadSkin();
+    EXPECT_EQ(utilities.txtBeginner, QString("Beginner"));
+    EXPECT_EQ(utilities.txtLevels[3], QString("Level 4"));
+    EXPECT_EQ(utilities.itemColumnHeaders, QString("[IMAGE];Item;Overall Score (%)"));
+    EXPECT_EQ(utilities.minPairColumnHeaders, QString("[IMAGE];Minimal Pairs;Overall Score (%)"));
+    EXPECT_EQ(utilities.titleFont.pointSize, 14);
+    EXPECT_TRUE(utilities.titleFont.bold);
+    EXPECT_EQ(utilities.assTitleFont.pointSize, 18);
+    EXPECT_TRUE(utilities.urlFont.underline);
+    EXPECT_FALSE(utilities.itemFont.bold);
+    EXPECT_EQ(utilities.defBackgroundColor, 15505937);
+    EXPECT_EQ(utilities.mainCaption(), QString("Varnolt:  v3.1.2.6"));
+    EXPECT_EQ(utilities.skinString("BTN_OK", ""),
               QString(VARNOLT_SHARE_DIR) + "/Data/Skin/btn_ok.png");
 
     // Shown with the product's name as the caption.
-    utilities.ShowWarning("Careful");
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].caption, QString("Varnolt"));
-    EXPECT_EQ(messages[0].kind, TMessageKind::Warning);
+    utilities.showWarning("Careful");
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages[0].caption, QString("Varnolt"));
+    EXPECT_EQ(m_messages[0].kind, TMessageKind::Warning);
 }
 
 TEST_F(StartupCheck, MissingSkinAndLanguageLeaveDefaults) {
     TdtmUtilities utilities(programFolder());
-    utilities.LanguageCh = "KLINGON";
-    utilities.LoadLanguage();
-    utilities.LoadSkin();
-    EXPECT_EQ(utilities.TxtMinPairs, QString("Minimal Pairs"));
-    EXPECT_EQ(utilities.DefHoverColor, 12632256);
-    EXPECT_EQ(utilities.ProductName, QString("Varnolt"));
-    EXPECT_EQ(utilities.WordListFont.name, QString("Arial"));
-    EXPECT_EQ(utilities.WordListFont.color, 12);
+    utilities.languageCh = "KLINGON";
+    utilities.loadLanguage();
+    utilities.loadSkin();
+    EXPECT_EQ(utilities.txtMinPairs, QString("Minimal Pairs"));
+    EXPECT_EQ(utilities.defHoverColor, 12632256);
+    EXPECT_EQ(utilities.productName, QString("Varnolt"));
+    EXPECT_EQ(utilities.wordListFont.name, QString("Arial"));
+    EXPECT_EQ(utilities.wordListFont.color, 12);
 }
 
 }  // namespace

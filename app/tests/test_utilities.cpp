@@ -27,7 +27,7 @@ TEST(SplitFirst, CutsAtTheFirstSeparator) {
     };
     for (const auto& c : cases) {
         QString text = c.text;
-        EXPECT_EQ(TdtmUtilities::SplitFirst(text, c.separator), QString(c.left)) << c.text;
+        EXPECT_EQ(TdtmUtilities::splitFirst(text, c.separator), QString(c.left)) << c.text;
         EXPECT_EQ(text, QString(c.rest)) << c.text;
     }
 }
@@ -44,20 +44,20 @@ TEST(SplitFirst, IntegersDefaultToMinusOne) {
     };
     for (const auto& c : cases) {
         QString text = c.text;
-        EXPECT_EQ(TdtmUtilities::SplitFirstInt(text, "~"), c.expected) << c.text;
+        EXPECT_EQ(TdtmUtilities::splitFirstInt(text, "~"), c.expected) << c.text;
         EXPECT_EQ(text, QString(c.rest)) << c.text;
     }
     QString text = "x~";
-    EXPECT_EQ(TdtmUtilities::SplitFirstInt(text, "~", 0), 0);
+    EXPECT_EQ(TdtmUtilities::splitFirstInt(text, "~", 0), 0);
 }
 
 TEST(SplitFirst, WalksAResultText) {
     QString result = "1~Ship~|2~~chip";
     QStringList seen;
     while (!result.isEmpty()) {
-        QString row = TdtmUtilities::SplitFirst(result, "|");
-        const int id = TdtmUtilities::SplitFirstInt(row, "~");
-        seen << QString::number(id) + ":" + TdtmUtilities::SplitFirst(row, "~") + ":" + row;
+        QString row = TdtmUtilities::splitFirst(result, "|");
+        const int id = TdtmUtilities::splitFirstInt(row, "~");
+        seen << QString::number(id) + ":" + TdtmUtilities::splitFirst(row, "~") + ":" + row;
     }
     EXPECT_EQ(seen, (QStringList{"1:Ship:", "2::chip"}));
 }
@@ -81,25 +81,25 @@ TEST(JoinValues, TextFormsAndSeparators) {
         {"negative", {-7, qlonglong(1) << 40}, false, "-7~1099511627776"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TdtmUtilities::JoinValues(c.values, "~", c.skipEmpty), QString(c.expected))
+        EXPECT_EQ(TdtmUtilities::joinValues(c.values, "~", c.skipEmpty), QString(c.expected))
             << c.name;
 }
 
 TEST(Locations, TextAndParsing) {
-    EXPECT_EQ(TdtmUtilities::ParseLocation("server"), TProgressLocation::Server);
-    EXPECT_EQ(TdtmUtilities::ParseLocation("WEB"), TProgressLocation::Web);
-    EXPECT_EQ(TdtmUtilities::ParseLocation("elsewhere"), TProgressLocation::Home);
+    EXPECT_EQ(TdtmUtilities::parseLocation("server"), TProgressLocation::Server);
+    EXPECT_EQ(TdtmUtilities::parseLocation("WEB"), TProgressLocation::Web);
+    EXPECT_EQ(TdtmUtilities::parseLocation("elsewhere"), TProgressLocation::Home);
     for (auto location :
          {TProgressLocation::Home, TProgressLocation::Server, TProgressLocation::Web})
-        EXPECT_EQ(TdtmUtilities::ParseLocation(TdtmUtilities::LocationText(location)), location);
+        EXPECT_EQ(TdtmUtilities::parseLocation(TdtmUtilities::locationText(location)), location);
 }
 
 class Paths : public ShellTest {};
 
 TEST_F(Paths, ExpandAndCollapse) {
     TdtmUtilities utilities("/opt/Varnolt/share/varnolt");
-    utilities.LanguageCh = "FRENCH";
-    ASSERT_EQ(utilities.ProgramFolder, QString("/opt/Varnolt/share/varnolt/"));
+    utilities.languageCh = "FRENCH";
+    ASSERT_EQ(utilities.programFolder, QString("/opt/Varnolt/share/varnolt/"));
 
     struct Case {
         const char* stored;
@@ -116,7 +116,7 @@ TEST_F(Paths, ExpandAndCollapse) {
         {"Mixed\\Case\\Path", "Mixed\\Case\\Path"},
     };
     for (const auto& c : expand)
-        EXPECT_EQ(utilities.ExpandPath(c.stored), QString(c.expanded)) << c.stored;
+        EXPECT_EQ(utilities.expandPath(c.stored), QString(c.expanded)) << c.stored;
 
     const Case collapse[] = {
         {"/opt/Varnolt/share/varnolt/Data/x.db", "[APPDIR]\\Data/x.db"},
@@ -125,19 +125,19 @@ TEST_F(Paths, ExpandAndCollapse) {
         {"/home/u/Data/x.db", "/home/u/Data/x.db"},
     };
     for (const auto& c : collapse)
-        EXPECT_EQ(utilities.CollapsePath(c.stored), QString(c.expanded)) << c.stored;
+        EXPECT_EQ(utilities.collapsePath(c.stored), QString(c.expanded)) << c.stored;
 
     // What is written comes back as it was.
     const QString path = "/opt/Varnolt/share/varnolt/Sub Dir/Name.db";
-    EXPECT_EQ(utilities.ExpandPath(utilities.CollapsePath(path)), path);
+    EXPECT_EQ(utilities.expandPath(utilities.collapsePath(path)), path);
 }
 
 TEST_F(Paths, FoldersFollowVarnoltHome) {
     TdtmUtilities utilities(programFolder());
-    EXPECT_EQ(utilities.ConfigFolder, configFolder());
-    EXPECT_EQ(utilities.UserDataFolder, dataFolder());
-    EXPECT_EQ(utilities.StateFolder, home.path() + "/state/");
-    EXPECT_EQ(utilities.TestWavePath(), dataFolder() + "test.wav");
+    EXPECT_EQ(utilities.configFolder, configFolder());
+    EXPECT_EQ(utilities.userDataFolder, dataFolder());
+    EXPECT_EQ(utilities.stateFolder, m_home.path() + "/state/");
+    EXPECT_EQ(utilities.testWavePath(), dataFolder() + "test.wav");
     EXPECT_EQ(dtmUtilities, &utilities);
 }
 
@@ -167,7 +167,7 @@ TEST(ConnectionSecret, TakesThePasswordOutInEachStyle) {
     for (const auto& c : cases) {
         QString rest = c.connection;
         QString password;
-        EXPECT_EQ(ConnectionSecret::TakePassword(c.connection, &rest, &password), c.found)
+        EXPECT_EQ(ConnectionSecret::takePassword(c.connection, &rest, &password), c.found)
             << c.connection;
         if (!c.found) continue;
         EXPECT_EQ(rest, QString(c.rest)) << c.connection;
@@ -179,10 +179,10 @@ TEST(ConnectionSecret, AddedPasswordComesBackOut) {
     const QString password = "p a's\\s;w=";
     for (const char* connection :
          {"host=db user=u", "postgresql://u@db/v", "User ID=sa;Data Source=S", ""}) {
-        const QString full = ConnectionSecret::AddPassword(connection, password);
+        const QString full = ConnectionSecret::addPassword(connection, password);
         QString rest;
         QString back;
-        ASSERT_TRUE(ConnectionSecret::TakePassword(full, &rest, &back)) << connection;
+        ASSERT_TRUE(ConnectionSecret::takePassword(full, &rest, &back)) << connection;
         EXPECT_EQ(back, password) << connection;
         EXPECT_EQ(rest.remove(';'), QString(connection).remove(';')) << connection;
     }
@@ -190,7 +190,7 @@ TEST(ConnectionSecret, AddedPasswordComesBackOut) {
 
 TEST(ConnectionSecret, RestoresOnlyMethodOne) {
     const QString plain = QString::fromUtf8("host=db password=Gr\xC3\xBC\xC3\x9F");
-    const QString protectedForm = ConnectionSecret::ProtectMethod01(plain, 0x5A);
+    const QString protectedForm = ConnectionSecret::protectMethod01(plain, 0x5A);
     ASSERT_TRUE(protectedForm.startsWith("ENCR_01"));
     EXPECT_EQ(protectedForm, protectedForm.toUpper());
 
@@ -209,7 +209,7 @@ TEST(ConnectionSecret, RestoresOnlyMethodOne) {
     };
     for (const auto& c : cases) {
         QString restored = "untouched";
-        EXPECT_EQ(ConnectionSecret::Restore(c.stored, 0x5A, &restored), c.result)
+        EXPECT_EQ(ConnectionSecret::restore(c.stored, 0x5A, &restored), c.result)
             << qPrintable(c.stored);
         if (c.result == ConnectionSecret::RestoreResult::Restored)
             EXPECT_EQ(restored, plain);
@@ -221,16 +221,16 @@ TEST(ConnectionSecret, RestoresOnlyMethodOne) {
 TEST(ConnectionSecret, SecretFileIsForTheUserOnly) {
     QTemporaryDir dir;
     const QString path = dir.filePath("secret");
-    ASSERT_TRUE(ConnectionSecret::WriteSecretFile(path, "S3cr3t"));
+    ASSERT_TRUE(ConnectionSecret::writeSecretFile(path, "S3cr3t"));
     EXPECT_EQ(QFile::permissions(path) & 0xF0FF, QFile::ReadOwner | QFile::WriteOwner);
     QString back;
-    ASSERT_TRUE(ConnectionSecret::ReadSecretFile(path, &back));
+    ASSERT_TRUE(ConnectionSecret::readSecretFile(path, &back));
     EXPECT_EQ(back, QString("S3cr3t"));
 
     // A file others may read is narrowed when it is read.
     QFile::setPermissions(
         path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
-    ASSERT_TRUE(ConnectionSecret::ReadSecretFile(path, &back));
+    ASSERT_TRUE(ConnectionSecret::readSecretFile(path, &back));
     EXPECT_EQ(QFile::permissions(path) & 0xF0FF, QFile::ReadOwner | QFile::WriteOwner);
 }
 

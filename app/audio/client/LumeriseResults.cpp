@@ -26,7 +26,7 @@ double relativeScore(double u, double t, int thresh, int mult) {
 int configInteger(const char* key, int defaultValue) {
     if (!dtmUtilities) return defaultValue;
     const QString sentinel = QStringLiteral("\x01");
-    const QString text = dtmUtilities->ConfigString(QString::fromLatin1(key), sentinel);
+    const QString text = dtmUtilities->configString(QString::fromLatin1(key), sentinel);
     if (text == sentinel) return defaultValue;
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -37,7 +37,7 @@ int configInteger(const char* key, int defaultValue) {
 int roundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
 
 const TSyllableResults& sideSyllables(const TWordResult& w, bool teacher) {
-    return teacher ? w.TeacherSyllables : w.StudentSyllables;
+    return teacher ? w.teacherSyllables : w.studentSyllables;
 }
 
 double mean(const QList<double>& values) {
@@ -50,9 +50,9 @@ double mean(const QList<double>& values) {
 // Syllable measures need the syllable's own phonemes only.
 TSpan phonemeListSpan(const TPhonemeResults& phonemes) {
     if (phonemes.isEmpty()) return {-1, -1};
-    int end = phonemes.first().End;
-    for (const TPhonemeResult& p : phonemes) end = std::max(end, p.End);
-    return {phonemes.first().Start, end};
+    int end = phonemes.first().end;
+    for (const TPhonemeResult& p : phonemes) end = std::max(end, p.end);
+    return {phonemes.first().start, end};
 }
 
 // Mean of the pitch curve over [s, e] (positions outside the curve are not summed), divided by
@@ -69,10 +69,10 @@ double pitchMeasure(const QList<double>& curve, TSpan range) {
 
 double loudnessMeasure(const QList<double>& curve, const TPhonemeResults& phonemes, bool teacher) {
     if (phonemes.isEmpty()) return 0.0;
-    const int start = phonemes.first().Start;
-    int end = phonemes.last().End;
+    const int start = phonemes.first().start;
+    int end = phonemes.last().end;
     if (!teacher)
-        for (const TPhonemeResult& p : phonemes) end = std::max(end, p.End);
+        for (const TPhonemeResult& p : phonemes) end = std::max(end, p.end);
     const int from = std::max(start / 10, 0);
     const int to = std::min(end / 10, int(curve.size()) - 1);
     double largest = 0.0;
@@ -82,56 +82,56 @@ double loudnessMeasure(const QList<double>& curve, const TPhonemeResults& phonem
 
 // Duration in ms of the side's recording as the pitch curve covers it.
 int recordingDuration(const TLumeriseResult& r, bool teacher) {
-    return teacher ? roundHalfUp(r.TeacherWave.size() / 0.441)
-                   : roundHalfUp(r.UserSamples.size() / 44.1);
+    return teacher ? roundHalfUp(r.teacherWave.size() / 0.441)
+                   : roundHalfUp(r.userSamples.size() / 44.1);
 }
 
 TSpan pitchRange(const TLumeriseResult& r, TSpan ms, bool teacher) {
     const int duration = recordingDuration(r, teacher);
     if (duration <= 0) return {0, 0};
-    const double length = (teacher ? r.TeacherPitch : r.UserPitch).size();
+    const double length = (teacher ? r.teacherPitch : r.userPitch).size();
     return {static_cast<int>(length * (double(ms.first) / duration)),
             static_cast<int>(length * (double(ms.second) / duration))};
 }
 
 }  // namespace
 
-TScoreSettings TScoreSettings::FromConfiguration() {
+TScoreSettings TScoreSettings::fromConfiguration() {
     TScoreSettings s;
-    s.PitchThresh = configInteger("ENV_PITCH_THRESH", s.PitchThresh);
-    s.PitchMult = configInteger("ENV_PITCH_MULT", s.PitchMult);
-    s.LoudThresh = configInteger("ENV_LOUD_THRESH", s.LoudThresh);
-    s.LoudMult = configInteger("ENV_LOUD_MULT", s.LoudMult);
-    s.TimingMs = configInteger("ENV_TIMING_MS", s.TimingMs);
-    s.TimingThresh = configInteger("ENV_TIMING_THRESH", s.TimingThresh);
-    s.TimingMult = configInteger("ENV_TIMING_MULT", s.TimingMult);
+    s.pitchThresh = configInteger("ENV_PITCH_THRESH", s.pitchThresh);
+    s.pitchMult = configInteger("ENV_PITCH_MULT", s.pitchMult);
+    s.loudThresh = configInteger("ENV_LOUD_THRESH", s.loudThresh);
+    s.loudMult = configInteger("ENV_LOUD_MULT", s.loudMult);
+    s.timingMs = configInteger("ENV_TIMING_MS", s.timingMs);
+    s.timingThresh = configInteger("ENV_TIMING_THRESH", s.timingThresh);
+    s.timingMult = configInteger("ENV_TIMING_MULT", s.timingMult);
     return s;
 }
 
-int PitchSyllableScore(double u, double t, bool singleSyllable, const TScoreSettings& s) {
+int pitchSyllableScore(double u, double t, bool singleSyllable, const TScoreSettings& s) {
     if (singleSyllable || t == 0.0) return 100;
-    return limitedScore(relativeScore(u, t, s.PitchThresh, s.PitchMult));
+    return limitedScore(relativeScore(u, t, s.pitchThresh, s.pitchMult));
 }
 
-int LoudnessSyllableScore(double u, double t, bool singleSyllable, const TScoreSettings& s) {
+int loudnessSyllableScore(double u, double t, bool singleSyllable, const TScoreSettings& s) {
     if (singleSyllable || t == 0.0) return 100;
-    return limitedScore(relativeScore(u, t, s.LoudThresh, s.LoudMult));
+    return limitedScore(relativeScore(u, t, s.loudThresh, s.loudMult));
 }
 
-int TimingSyllableScore(double u, double t, const TScoreSettings& s) {
-    if (t < s.TimingMs) {
+int timingSyllableScore(double u, double t, const TScoreSettings& s) {
+    if (t < s.timingMs) {
         if (2.0 * u <= t || t == 0.0) return 100;
         return limitedScore((3.0 * t - u) * 100.0 / t);
     }
     if (t == 0.0) return 100;
-    return limitedScore(relativeScore(u, t, s.TimingThresh, s.TimingMult));
+    return limitedScore(relativeScore(u, t, s.timingThresh, s.timingMult));
 }
 
-int OverallScore(int pronunciation, int pitch, int timing) {
+int overallScore(int pronunciation, int pitch, int timing) {
     return (8 * pronunciation + pitch + timing) / 10;
 }
 
-QList<TVowelPlotPoints> VowelTracksFromEngine(int vowels, const int32_t* counts,
+QList<TVowelPlotPoints> vowelTracksFromEngine(int vowels, const int32_t* counts,
                                               const int32_t* points) {
     QList<TVowelPlotPoints> tracks(std::max(vowels, 0));
     if (!counts || !points) return tracks;
@@ -141,30 +141,30 @@ QList<TVowelPlotPoints> VowelTracksFromEngine(int vowels, const int32_t* counts,
     return tracks;
 }
 
-TWordResults WordResultsFromItem(const TThemeItem& item) {
+TWordResults wordResultsFromItem(const TThemeItem& item) {
     TWordResults words;
-    for (const TWrd& w : item.Words) {
+    for (const TWrd& w : item.words) {
         TWordResult word;
-        word.Number = w.Index;
-        word.Text = w.Word;
-        for (const TSyllable& s : w.Syllables) {
+        word.number = w.index;
+        word.text = w.word;
+        for (const TSyllable& s : w.syllables) {
             TSyllableResult syllable;
-            syllable.Text = s.Name;
-            for (const TSyllablePhoneme& p : s.Phonemes) {
+            syllable.text = s.name;
+            for (const TSyllablePhoneme& p : s.phonemes) {
                 TPhonemeResult phoneme;
-                phoneme.Code = p.PhonemeValue;
-                phoneme.Scored = p.Display == 1;
-                syllable.Phonemes.append(phoneme);
+                phoneme.code = p.phonemeValue;
+                phoneme.scored = p.display == 1;
+                syllable.phonemes.append(phoneme);
             }
-            word.TeacherSyllables.append(syllable);
-            word.StudentSyllables.append(syllable);
+            word.teacherSyllables.append(syllable);
+            word.studentSyllables.append(syllable);
         }
         words.append(word);
     }
     return words;
 }
 
-void RescaleCurve(QList<double>& curve, bool teacher) {
+void rescaleCurve(QList<double>& curve, bool teacher) {
     if (curve.isEmpty()) return;
     const auto [lo, hi] = std::minmax_element(curve.begin(), curve.end());
     const double min = *lo, max = *hi;
@@ -176,175 +176,175 @@ void RescaleCurve(QList<double>& curve, bool teacher) {
     }
 }
 
-void BuildResult(TLumeriseResult& r, const TEngineOutput& o, const TResultRules& rules,
+void buildResult(TLumeriseResult& r, const TEngineOutput& o, const TResultRules& rules,
                  QList<TPhonemeProgressEntry>* progress) {
     const auto phonemeClass = [&](int code) {
-        return rules.PhonemeClass ? rules.PhonemeClass(code) : (code > 0 ? 1 : 0);
+        return rules.phonemeClass ? rules.phonemeClass(code) : (code > 0 ? 1 : 0);
     };
-    r.Pronunciation = static_cast<int>(o.TotalScore);
+    r.pronunciation = static_cast<int>(o.totalScore);
 
     // Phoneme k of the item (words, syllables, phonemes in order) is the engine's phoneme k.
     // The item and the teacher's word files normally agree; phonemes the engine did not report
     // stay unheard (-100, score 0) and are neither measured nor recorded.
-    const qsizetype scoreCount = std::min(o.PhonScores.size(), o.HeardPhon.size());
-    const qsizetype userColumns = o.UserBnd.size() / 2;
-    const qsizetype teacherColumns = o.ExpBnd.size() / 2;
+    const qsizetype scoreCount = std::min(o.phonScores.size(), o.heardPhon.size());
+    const qsizetype userColumns = o.userBnd.size() / 2;
+    const qsizetype teacherColumns = o.expBnd.size() / 2;
     qsizetype k = 0;
     qsizetype vowel = 0;
-    const qsizetype vowelCount = std::min(o.UserTracks.size(), o.TeacherTracks.size());
-    for (TWordResult& word : r.WordResults) {
-        for (qsizetype s = 0; s < word.StudentSyllables.size(); ++s) {
-            TSyllableResult& student = word.StudentSyllables[s];
-            TSyllableResult& teacher = word.TeacherSyllables[s];
+    const qsizetype vowelCount = std::min(o.userTracks.size(), o.teacherTracks.size());
+    for (TWordResult& word : r.wordResults) {
+        for (qsizetype s = 0; s < word.studentSyllables.size(); ++s) {
+            TSyllableResult& student = word.studentSyllables[s];
+            TSyllableResult& teacher = word.teacherSyllables[s];
             double scoreSum = 0.0;
             int scoredCount = 0;
-            for (qsizetype p = 0; p < student.Phonemes.size(); ++p, ++k) {
-                TPhonemeResult& sp = student.Phonemes[p];
-                TPhonemeResult& tp = teacher.Phonemes[p];
+            for (qsizetype p = 0; p < student.phonemes.size(); ++p, ++k) {
+                TPhonemeResult& sp = student.phonemes[p];
+                TPhonemeResult& tp = teacher.phonemes[p];
                 if (k < userColumns) {
-                    sp.Start = o.UserBnd[k];
-                    sp.End = o.UserBnd[userColumns + k];
+                    sp.start = o.userBnd[k];
+                    sp.end = o.userBnd[userColumns + k];
                 }
                 if (k < teacherColumns) {
-                    tp.Start = o.ExpBnd[k];
-                    tp.End = o.ExpBnd[teacherColumns + k];
+                    tp.start = o.expBnd[k];
+                    tp.end = o.expBnd[teacherColumns + k];
                 }
                 const bool reported = k < scoreCount;
-                sp.Score = reported ? o.PhonScores[k] : 0.0;
-                sp.Code = reported ? o.HeardPhon[k] : -100;
-                if (sp.Scored) {
-                    scoreSum += sp.Score;
+                sp.score = reported ? o.phonScores[k] : 0.0;
+                sp.code = reported ? o.heardPhon[k] : -100;
+                if (sp.scored) {
+                    scoreSum += sp.score;
                     ++scoredCount;
                     // Progress belongs to the sound the learner was asked for.
                     if (reported && progress)
-                        progress->append({tp.Code, phonemeClass(tp.Code), static_cast<int>(sp.Score)});
+                        progress->append({tp.code, phonemeClass(tp.code), static_cast<int>(sp.score)});
                 }
-                if (phonemeClass(tp.Code) == 1 && vowel < vowelCount) {
-                    sp.VowelPoints = o.UserTracks[vowel];
-                    tp.VowelPoints = o.TeacherTracks[vowel];
+                if (phonemeClass(tp.code) == 1 && vowel < vowelCount) {
+                    sp.vowelPoints = o.userTracks[vowel];
+                    tp.vowelPoints = o.teacherTracks[vowel];
                     ++vowel;
                 }
             }
             for (TSyllableResult* side : {&student, &teacher}) {
-                const TSpan span = phonemeListSpan(side->Phonemes);
-                side->Duration = span.second - span.first;
+                const TSpan span = phonemeListSpan(side->phonemes);
+                side->duration = span.second - span.first;
             }
-            student.Score = scoredCount > 0 ? scoreSum / scoredCount : 0.0;
+            student.score = scoredCount > 0 ? scoreSum / scoredCount : 0.0;
         }
-        if (!word.StudentSyllables.isEmpty()) {
-            TSyllableResult& last = word.StudentSyllables.last();
-            if (!last.Phonemes.isEmpty())
-                last.Duration = last.Phonemes.last().End - last.Phonemes.first().Start;
+        if (!word.studentSyllables.isEmpty()) {
+            TSyllableResult& last = word.studentSyllables.last();
+            if (!last.phonemes.isEmpty())
+                last.duration = last.phonemes.last().end - last.phonemes.first().start;
         }
     }
 
-    r.UserPitch = o.UserPitch;
-    r.TeacherPitch = o.TeacherPitch;
-    r.UserLoud = o.UserLoud;
-    r.TeacherLoud = o.TeacherLoud;
-    RescaleCurve(r.UserPitch, false);
-    RescaleCurve(r.TeacherPitch, true);
-    RescaleCurve(r.UserLoud, false);
-    RescaleCurve(r.TeacherLoud, true);
+    r.userPitch = o.userPitch;
+    r.teacherPitch = o.teacherPitch;
+    r.userLoud = o.userLoud;
+    r.teacherLoud = o.teacherLoud;
+    rescaleCurve(r.userPitch, false);
+    rescaleCurve(r.teacherPitch, true);
+    rescaleCurve(r.userLoud, false);
+    rescaleCurve(r.teacherLoud, true);
 
-    for (qsizetype w = 0; w < r.WordResults.size(); ++w) {
-        TWordResult& word = r.WordResults[w];
-        for (qsizetype s = 0; s < word.StudentSyllables.size(); ++s) {
+    for (qsizetype w = 0; w < r.wordResults.size(); ++w) {
+        TWordResult& word = r.wordResults[w];
+        for (qsizetype s = 0; s < word.studentSyllables.size(); ++s) {
             for (bool teacher : {true, false}) {
                 TSyllableResult& syllable =
-                    teacher ? word.TeacherSyllables[s] : word.StudentSyllables[s];
-                syllable.Pitch = pitchMeasure(teacher ? r.TeacherPitch : r.UserPitch,
-                                              SyllablePitchRange(r, int(w), int(s), teacher));
-                syllable.Loudness = loudnessMeasure(teacher ? r.TeacherLoud : r.UserLoud,
-                                                    syllable.Phonemes, teacher);
+                    teacher ? word.teacherSyllables[s] : word.studentSyllables[s];
+                syllable.pitch = pitchMeasure(teacher ? r.teacherPitch : r.userPitch,
+                                              syllablePitchRange(r, int(w), int(s), teacher));
+                syllable.loudness = loudnessMeasure(teacher ? r.teacherLoud : r.userLoud,
+                                                    syllable.phonemes, teacher);
             }
         }
     }
 
     const bool single =
-        r.WordResults.size() == 1 && r.WordResults.first().StudentSyllables.size() == 1;
+        r.wordResults.size() == 1 && r.wordResults.first().studentSyllables.size() == 1;
     QList<double> pitches, timings, loudnesses;
-    for (TWordResult& word : r.WordResults) {
+    for (TWordResult& word : r.wordResults) {
         QList<double> pron, pitch, timing, loud;
-        for (qsizetype s = 0; s < word.StudentSyllables.size(); ++s) {
-            const TSyllableResult& u = word.StudentSyllables[s];
-            const TSyllableResult& t = word.TeacherSyllables[s];
-            pron.append(u.Score);
-            pitch.append(PitchSyllableScore(u.Pitch, t.Pitch, single, rules.Settings));
-            timing.append(TimingSyllableScore(u.Duration, t.Duration, rules.Settings));
-            loud.append(LoudnessSyllableScore(u.Loudness, t.Loudness, single, rules.Settings));
+        for (qsizetype s = 0; s < word.studentSyllables.size(); ++s) {
+            const TSyllableResult& u = word.studentSyllables[s];
+            const TSyllableResult& t = word.teacherSyllables[s];
+            pron.append(u.score);
+            pitch.append(pitchSyllableScore(u.pitch, t.pitch, single, rules.settings));
+            timing.append(timingSyllableScore(u.duration, t.duration, rules.settings));
+            loud.append(loudnessSyllableScore(u.loudness, t.loudness, single, rules.settings));
         }
-        word.Pronunciation = static_cast<int>(mean(pron));
-        word.Pitch = static_cast<int>(mean(pitch));
-        word.Timing = static_cast<int>(mean(timing));
-        word.Loudness = static_cast<int>(mean(loud));
-        pitches.append(word.Pitch);
-        timings.append(word.Timing);
-        loudnesses.append(word.Loudness);
+        word.pronunciation = static_cast<int>(mean(pron));
+        word.pitch = static_cast<int>(mean(pitch));
+        word.timing = static_cast<int>(mean(timing));
+        word.loudness = static_cast<int>(mean(loud));
+        pitches.append(word.pitch);
+        timings.append(word.timing);
+        loudnesses.append(word.loudness);
     }
-    r.Pitch = static_cast<int>(mean(pitches));
-    r.Timing = static_cast<int>(mean(timings));
-    r.Loudness = static_cast<int>(mean(loudnesses));
-    r.Overall = OverallScore(r.Pronunciation, r.Pitch, r.Timing);
+    r.pitch = static_cast<int>(mean(pitches));
+    r.timing = static_cast<int>(mean(timings));
+    r.loudness = static_cast<int>(mean(loudnesses));
+    r.overall = overallScore(r.pronunciation, r.pitch, r.timing);
 }
 
 // ---- spans and ranges ----------------------------------------------------------------------
 
-TSpan PhonemeSpan(const TLumeriseResult& r, bool teacher, int word, int syllable, int phoneme) {
-    const TPhonemeResult& p = sideSyllables(r.WordResults[word], teacher)[syllable].Phonemes[phoneme];
-    return {p.Start, p.End};
+TSpan phonemeSpan(const TLumeriseResult& r, bool teacher, int word, int syllable, int phoneme) {
+    const TPhonemeResult& p = sideSyllables(r.wordResults[word], teacher)[syllable].phonemes[phoneme];
+    return {p.start, p.end};
 }
 
-TSpan SyllableSpan(const TLumeriseResult& r, bool teacher, int word, int syllable) {
-    return phonemeListSpan(sideSyllables(r.WordResults[word], teacher)[syllable].Phonemes);
+TSpan syllableSpan(const TLumeriseResult& r, bool teacher, int word, int syllable) {
+    return phonemeListSpan(sideSyllables(r.wordResults[word], teacher)[syllable].phonemes);
 }
 
-TSpan WordSpan(const TLumeriseResult& r, bool teacher, int word) {
-    if (word < 0 || word >= r.WordResults.size()) return {0, 0};
-    const TSyllableResults& syllables = sideSyllables(r.WordResults[word], teacher);
+TSpan wordSpan(const TLumeriseResult& r, bool teacher, int word) {
+    if (word < 0 || word >= r.wordResults.size()) return {0, 0};
+    const TSyllableResults& syllables = sideSyllables(r.wordResults[word], teacher);
     if (syllables.isEmpty()) return {0, 0};
     int end = 0;
     for (int s = 0; s < syllables.size(); ++s)
-        end = std::max(end, SyllableSpan(r, teacher, word, s).second);
-    return {SyllableSpan(r, teacher, word, 0).first, end};
+        end = std::max(end, syllableSpan(r, teacher, word, s).second);
+    return {syllableSpan(r, teacher, word, 0).first, end};
 }
 
-int SpeechLength(const TLumeriseResult& r, bool teacher) {
-    if (r.WordResults.isEmpty()) return 1;
+int speechLength(const TLumeriseResult& r, bool teacher) {
+    if (r.wordResults.isEmpty()) return 1;
     int end = 1;
-    for (int w = 0; w < r.WordResults.size(); ++w) end = std::max(end, WordSpan(r, teacher, w).second);
-    return end - WordSpan(r, teacher, 0).first;
+    for (int w = 0; w < r.wordResults.size(); ++w) end = std::max(end, wordSpan(r, teacher, w).second);
+    return end - wordSpan(r, teacher, 0).first;
 }
 
-bool PhonemeExists(const TLumeriseResult& r, bool teacher, int word, int syllable, int phoneme) {
-    if (word < 0 || word >= r.WordResults.size()) return false;
-    const TSyllableResults& syllables = sideSyllables(r.WordResults[word], teacher);
+bool phonemeExists(const TLumeriseResult& r, bool teacher, int word, int syllable, int phoneme) {
+    if (word < 0 || word >= r.wordResults.size()) return false;
+    const TSyllableResults& syllables = sideSyllables(r.wordResults[word], teacher);
     if (syllable < 0 || syllable >= syllables.size()) return false;
-    return phoneme >= 0 && phoneme < syllables[syllable].Phonemes.size();
+    return phoneme >= 0 && phoneme < syllables[syllable].phonemes.size();
 }
 
-TSpan WordSampleRange(const TLumeriseResult& r, int word, bool teacher) {
-    if (word >= r.WordResults.size()) return {0, 0};
-    if (word == -1) return {0, int(r.TeacherWave.size()) - 1};
-    const TSpan ms = WordSpan(r, teacher, word);
+TSpan wordSampleRange(const TLumeriseResult& r, int word, bool teacher) {
+    if (word >= r.wordResults.size()) return {0, 0};
+    if (word == -1) return {0, int(r.teacherWave.size()) - 1};
+    const TSpan ms = wordSpan(r, teacher, word);
     const qint64 perSecond = teacher ? 441 : 44100;
-    const int last = int(teacher ? r.TeacherWave.size() : r.UserSamples.size()) - 1;
+    const int last = int(teacher ? r.teacherWave.size() : r.userSamples.size()) - 1;
     const int start = int(qint64(ms.first) * perSecond / 1000);
     int end = int(qint64(ms.second) * perSecond / 1000);
     if (end == 0 || end > last) end = last;
     return {start, end};
 }
 
-TSpan WordPitchRange(const TLumeriseResult& r, int word, bool teacher) {
-    return pitchRange(r, WordSpan(r, teacher, word), teacher);
+TSpan wordPitchRange(const TLumeriseResult& r, int word, bool teacher) {
+    return pitchRange(r, wordSpan(r, teacher, word), teacher);
 }
 
-TSpan SyllablePitchRange(const TLumeriseResult& r, int word, int syllable, bool teacher) {
-    return pitchRange(r, SyllableSpan(r, teacher, word, syllable), teacher);
+TSpan syllablePitchRange(const TLumeriseResult& r, int word, int syllable, bool teacher) {
+    return pitchRange(r, syllableSpan(r, teacher, word, syllable), teacher);
 }
 
-TSpan WordLoudnessRange(const TLumeriseResult& r, int word, bool teacher) {
-    const TSpan ms = WordSpan(r, teacher, word);
-    const int last = int((teacher ? r.TeacherLoud : r.UserLoud).size()) - 1;
+TSpan wordLoudnessRange(const TLumeriseResult& r, int word, bool teacher) {
+    const TSpan ms = wordSpan(r, teacher, word);
+    const int last = int((teacher ? r.teacherLoud : r.userLoud).size()) - 1;
     return {ms.first / 10, std::min(ms.second / 10, last)};
 }

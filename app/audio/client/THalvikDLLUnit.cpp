@@ -43,80 +43,80 @@ QList<T> copyArray(const T* data, int32_t count) {
 
 }  // namespace
 
-TAnalysisContext TAnalysisContext::FromProgram(TDatabaseOperations* operations) {
+TAnalysisContext TAnalysisContext::fromProgram(TDatabaseOperations* operations) {
     TAnalysisContext c;
     if (dtmUtilities) {
-        c.UserId = dtmUtilities->CurrentUserId;
-        c.CurrentAccentId = dtmUtilities->CurrentAccentId;
-        c.UnitsMode = dtmUtilities->UnitsMode;
+        c.userId = dtmUtilities->currentUserId;
+        c.currentAccentId = dtmUtilities->currentAccentId;
+        c.unitsMode = dtmUtilities->unitsMode;
     }
-    if (operations) c.UsAccentId = operations->FindAccentId(QStringLiteral("US"));
+    if (operations) c.usAccentId = operations->findAccentId(QStringLiteral("US"));
     return c;
 }
 
-QString TLumeriser::ProgramModelPaths() {
+QString TLumeriser::programModelPaths() {
     if (!dtmUtilities) return QString();
-    QString paths = dtmUtilities->ProgramFolder + QStringLiteral("Data/SoundData/");
-    if (!dtmUtilities->UserDataFolder.isEmpty())
-        paths += QStringLiteral(",") + dtmUtilities->UserDataFolder;
+    QString paths = dtmUtilities->programFolder + QStringLiteral("Data/SoundData/");
+    if (!dtmUtilities->userDataFolder.isEmpty())
+        paths += QStringLiteral(",") + dtmUtilities->userDataFolder;
     return paths;
 }
 
 TLumeriser::TLumeriser() {
-    engine = CreateLumerise();
-    processor = CreateCorvane();
+    m_engine = CreateLumerise();
+    m_processor = CreateCorvane();
 }
 
 TLumeriser::~TLumeriser() {
-    if (loader.joinable()) loader.join();
-    if (engine) engineOps(engine).Release(engine);
-    if (processor) processorOps(processor).Release(processor);
+    if (m_loader.joinable()) m_loader.join();
+    if (m_engine) engineOps(m_engine).Release(m_engine);
+    if (m_processor) processorOps(m_processor).Release(m_processor);
 }
 
-bool TLumeriser::StartModelLoading(const QString& paths, const QString& voiceName, bool male) {
+bool TLumeriser::startModelLoading(const QString& paths, const QString& voiceName, bool male) {
     {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        if (state == TModelState::Loading) return false;
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_state == TModelState::Loading) return false;
     }
     // A finished earlier load has set its state; only its thread object remains.
-    if (loader.joinable()) loader.join();
+    if (m_loader.joinable()) m_loader.join();
 
     // The engine splits its paths at the first comma and keeps a limited number of bytes of the
     // output folder after it; without a comma it writes into the data root, uncut.
     const qsizetype comma = paths.indexOf(QLatin1Char(','));
     const QString dataRoot = comma < 0 ? paths : paths.left(comma);
-    outputFolder = comma < 0 ? paths : paths.mid(comma + 1);
-    engineOutputFolder = outputFolder;
-    shortFolder.reset();
-    if (comma >= 0 && outputFolder.toUtf8().size() > kEngineOutputFolderLimit) {
+    m_outputFolder = comma < 0 ? paths : paths.mid(comma + 1);
+    m_engineOutputFolder = m_outputFolder;
+    m_shortFolder.reset();
+    if (comma >= 0 && m_outputFolder.toUtf8().size() > kEngineOutputFolderLimit) {
         auto folder =
             std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/varnolt-XXXXXX"));
         const QString shortPath = folder->isValid() ? folder->path() + QLatin1Char('/') : QString();
         if (shortPath.isEmpty() || shortPath.toUtf8().size() > kEngineOutputFolderLimit ||
             shortPath.contains(QLatin1Char(','))) {
-            std::lock_guard<std::mutex> lock(stateMutex);
-            state = TModelState::Failed;
-            modelError = QStringLiteral(
+            std::lock_guard<std::mutex> lock(m_stateMutex);
+            m_state = TModelState::Failed;
+            m_modelError = QStringLiteral(
                              "The folder for the working recording is longer than %1 characters "
                              "and no shorter working folder could be made in %2: %3")
                              .arg(kEngineOutputFolderLimit)
-                             .arg(QDir::tempPath(), outputFolder);
+                             .arg(QDir::tempPath(), m_outputFolder);
             return false;
         }
-        engineOutputFolder = shortPath;
-        shortFolder = std::move(folder);
+        m_engineOutputFolder = shortPath;
+        m_shortFolder = std::move(folder);
     }
     const QString enginePaths =
-        shortFolder ? dataRoot + QLatin1Char(',') + engineOutputFolder : paths;
+        m_shortFolder ? dataRoot + QLatin1Char(',') + m_engineOutputFolder : paths;
     {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        state = TModelState::Loading;
-        modelError.clear();
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_state = TModelState::Loading;
+        m_modelError.clear();
     }
     const std::string pathText = enginePaths.toStdString();
     const std::string voiceText = voiceName.toStdString();
-    void* const target = engine;
-    loader = std::thread([this, target, pathText, voiceText, male] {
+    void* const target = m_engine;
+    m_loader = std::thread([this, target, pathText, voiceText, male] {
         bool ok = false;
         QString error;
         try {
@@ -139,86 +139,86 @@ bool TLumeriser::StartModelLoading(const QString& paths, const QString& voiceNam
             ok = false;
         }
         if (!ok && error.isEmpty()) error = QStringLiteral("the models could not be loaded");
-        std::lock_guard<std::mutex> lock(stateMutex);
-        state = ok ? TModelState::Ready : TModelState::Failed;
-        modelError = error;
-        stateChanged.notify_all();
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_state = ok ? TModelState::Ready : TModelState::Failed;
+        m_modelError = error;
+        m_stateChanged.notify_all();
     });
     return true;
 }
 
-bool TLumeriser::WaitForModels() {
-    std::unique_lock<std::mutex> lock(stateMutex);
-    stateChanged.wait(lock, [this] { return state != TModelState::Loading; });
-    return state == TModelState::Ready;
+bool TLumeriser::waitForModels() {
+    std::unique_lock<std::mutex> lock(m_stateMutex);
+    m_stateChanged.wait(lock, [this] { return m_state != TModelState::Loading; });
+    return m_state == TModelState::Ready;
 }
 
-TModelState TLumeriser::ModelState() const {
-    std::lock_guard<std::mutex> lock(stateMutex);
-    return state;
+TModelState TLumeriser::modelState() const {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_state;
 }
 
-QString TLumeriser::ModelError() const {
-    std::lock_guard<std::mutex> lock(stateMutex);
-    return modelError;
+QString TLumeriser::modelError() const {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_modelError;
 }
 
-void TLumeriser::InitRealTime(int rate, int capacity) {
-    if (processor) processorOps(processor).Init(processor, rate, capacity);
+void TLumeriser::initRealTime(int rate, int capacity) {
+    if (m_processor) processorOps(m_processor).Init(m_processor, rate, capacity);
 }
 
-void TLumeriser::AddRealTimeSamples(const int16_t* buffer, int count) {
-    if (processor && buffer && count > 0)
-        processorOps(processor).AddSamples(processor, buffer, count);
+void TLumeriser::addRealTimeSamples(const int16_t* buffer, int count) {
+    if (m_processor && buffer && count > 0)
+        processorOps(m_processor).AddSamples(m_processor, buffer, count);
 }
 
-void TLumeriser::CollectRecording() {
+void TLumeriser::collectRecording() {
     setFloatingPointEnvironment();
-    samples.clear();
-    frameValues.clear();
-    candidates.clear();
-    frameLags.clear();
-    if (!processor) return;
-    const CorvaneOps& rt = processorOps(processor);
-    rt.Flush(processor);
-    const int32_t frames = rt.FrameCount(processor);
-    samples = copyArray(rt.Samples(processor), rt.SampleCount(processor));
-    frameValues = copyArray(rt.FrameValues(processor), frames);
-    candidates = copyArray(rt.Candidates(processor), CORVANE_CANDIDATE_VALUES * frames);
-    frameLags = copyArray(rt.FrameLags(processor), frames);
+    m_samples.clear();
+    m_frameValues.clear();
+    m_candidates.clear();
+    m_frameLags.clear();
+    if (!m_processor) return;
+    const CorvaneOps& rt = processorOps(m_processor);
+    rt.Flush(m_processor);
+    const int32_t frames = rt.FrameCount(m_processor);
+    m_samples = copyArray(rt.Samples(m_processor), rt.SampleCount(m_processor));
+    m_frameValues = copyArray(rt.FrameValues(m_processor), frames);
+    m_candidates = copyArray(rt.Candidates(m_processor), CORVANE_CANDIDATE_VALUES * frames);
+    m_frameLags = copyArray(rt.FrameLags(m_processor), frames);
 }
 
-void TLumeriser::SetTeacherItem(const TThemeItem& item) {
-    Result.UserPitch.clear();
-    Result.TeacherPitch.clear();
-    Result.UserLoud.clear();
-    Result.TeacherLoud.clear();
-    Result.ItemText = item.Name;
-    Result.WordResults = WordResultsFromItem(item);
+void TLumeriser::setTeacherItem(const TThemeItem& item) {
+    result.userPitch.clear();
+    result.teacherPitch.clear();
+    result.userLoud.clear();
+    result.teacherLoud.clear();
+    result.itemText = item.name;
+    result.wordResults = wordResultsFromItem(item);
 }
 
-void TLumeriser::ClearScores() {
-    Result.Overall = Result.Pronunciation = Result.Pitch = Result.Timing = Result.Loudness = 0;
+void TLumeriser::clearScores() {
+    result.overall = result.pronunciation = result.pitch = result.timing = result.loudness = 0;
 }
 
-bool TLumeriser::AnalyseRecording(const QList<int16_t>& recording, const QString& wordKey,
+bool TLumeriser::analyseRecording(const QList<int16_t>& recording, const QString& wordKey,
                                   QString& status, const TThemeItem& item) {
-    Result.UserSamples = recording;
-    SetTeacherItem(item);
-    InitRealTime(44100, int(recording.size()));
-    AddRealTimeSamples(recording.constData(), int(recording.size()));
-    CollectRecording();
-    return Analyse(wordKey, status, item);
+    result.userSamples = recording;
+    setTeacherItem(item);
+    initRealTime(44100, int(recording.size()));
+    addRealTimeSamples(recording.constData(), int(recording.size()));
+    collectRecording();
+    return analyse(wordKey, status, item);
 }
 
-bool TLumeriser::Analyse(const QString& wordKey, QString& status, const TThemeItem& item) {
-    SetTeacherItem(item);
+bool TLumeriser::analyse(const QString& wordKey, QString& status, const TThemeItem& item) {
+    setTeacherItem(item);
     status.clear();
-    lastScores.clear();
+    m_lastScores.clear();
     try {
         // An analysis never runs beside a load: the load rewrites what the analysis reads.
-        if (!engine || !WaitForModels()) {
-            const QString why = engine ? ModelError() : QStringLiteral("no analysis engine");
+        if (!m_engine || !waitForModels()) {
+            const QString why = m_engine ? modelError() : QStringLiteral("no analysis engine");
             status = QStringLiteral("Models not loaded");
             if (!why.isEmpty()) status += QStringLiteral(": ") + why;
             return false;
@@ -251,10 +251,10 @@ bool TLumeriser::Analyse(const QString& wordKey, QString& status, const TThemeIt
             lum_bool ok = 0;
         } o;
         const QByteArray key = wordKey.toUtf8();
-        const LumeriseOps& ops = engineOps(engine);
-        ops.Analyse(engine, int32_t(samples.size()), samples.constData(), key.constData(),
-                    int32_t(frameValues.size()), frameValues.constData(), candidates.constData(),
-                    frameLags.constData(), &o.totalScore, &o.phonemeCount, &o.phonScores,
+        const LumeriseOps& ops = engineOps(m_engine);
+        ops.Analyse(m_engine, int32_t(m_samples.size()), m_samples.constData(), key.constData(),
+                    int32_t(m_frameValues.size()), m_frameValues.constData(), m_candidates.constData(),
+                    m_frameLags.constData(), &o.totalScore, &o.phonemeCount, &o.phonScores,
                     &o.heardPhon, &o.boundaryCount, &o.userBnd, &o.expBnd, &o.vowelTrackCount,
                     &o.userPointCounts, &o.userPoints, &o.teacherPointCounts, &o.teacherPoints,
                     &o.userLoudCount, &o.userLoud, &o.userPitchCount, &o.userPitch,
@@ -263,27 +263,27 @@ bool TLumeriser::Analyse(const QString& wordKey, QString& status, const TThemeIt
 
         // The engine's arrays live only until its next call: copy everything at once.
         TEngineOutput out;
-        out.Ok = o.ok != 0;
-        out.TotalScore = o.totalScore;
-        out.PhonScores = copyArray(o.phonScores, o.phonemeCount);
-        out.HeardPhon = copyArray(o.heardPhon, o.phonemeCount);
-        out.UserBnd = copyArray(o.userBnd, o.boundaryCount);
-        out.ExpBnd = copyArray(o.expBnd, o.boundaryCount);
-        out.UserTracks = VowelTracksFromEngine(o.vowelTrackCount, o.userPointCounts, o.userPoints);
-        out.TeacherTracks =
-            VowelTracksFromEngine(o.vowelTrackCount, o.teacherPointCounts, o.teacherPoints);
-        out.UserLoud = copyArray(o.userLoud, o.userLoudCount);
-        out.UserPitch = copyArray(o.userPitch, o.userPitchCount);
-        out.TeacherLoud = copyArray(o.teacherLoud, o.teacherLoudCount);
-        out.TeacherPitch = copyArray(o.teacherPitch, o.teacherPitchCount);
-        out.NormGain = o.normGain;
-        out.WordStart = o.wordStart;
-        out.WordEnd = o.wordEnd;
-        lastOutput = out;
+        out.ok = o.ok != 0;
+        out.totalScore = o.totalScore;
+        out.phonScores = copyArray(o.phonScores, o.phonemeCount);
+        out.heardPhon = copyArray(o.heardPhon, o.phonemeCount);
+        out.userBnd = copyArray(o.userBnd, o.boundaryCount);
+        out.expBnd = copyArray(o.expBnd, o.boundaryCount);
+        out.userTracks = vowelTracksFromEngine(o.vowelTrackCount, o.userPointCounts, o.userPoints);
+        out.teacherTracks =
+            vowelTracksFromEngine(o.vowelTrackCount, o.teacherPointCounts, o.teacherPoints);
+        out.userLoud = copyArray(o.userLoud, o.userLoudCount);
+        out.userPitch = copyArray(o.userPitch, o.userPitchCount);
+        out.teacherLoud = copyArray(o.teacherLoud, o.teacherLoudCount);
+        out.teacherPitch = copyArray(o.teacherPitch, o.teacherPitchCount);
+        out.normGain = o.normGain;
+        out.wordStart = o.wordStart;
+        out.wordEnd = o.wordEnd;
+        m_lastOutput = out;
 
-        if (!out.Ok) {
-            const char* text = ops.LastError(engine);
-            lastEngineError = QString::fromUtf8(text ? text : "");
+        if (!out.ok) {
+            const char* text = ops.LastError(m_engine);
+            m_lastEngineError = QString::fromUtf8(text ? text : "");
             status = QStringLiteral("DLL returned false");
             return false;
         }
@@ -294,18 +294,18 @@ bool TLumeriser::Analyse(const QString& wordKey, QString& status, const TThemeIt
             return false;
         }
 
-        TDatabaseOperations* const database = Operations ? Operations : dtmOperations;
-        const TAnalysisContext context =
-            Context ? Context() : TAnalysisContext::FromProgram(database);
-        const int accent = item.AccentId != 0 ? item.AccentId : context.CurrentAccentId;
-        TPhonemeInformation* const table = Phonemes ? Phonemes : PhonemeInformation;
+        TDatabaseOperations* const database = operations ? operations : dtmOperations;
+        const TAnalysisContext current =
+            context ? context() : TAnalysisContext::fromProgram(database);
+        const int accent = item.accentId != 0 ? item.accentId : current.currentAccentId;
+        TPhonemeInformation* const table = phonemes ? phonemes : phonemeInformation;
 
         TResultRules rules;
-        rules.Settings = Settings ? Settings() : TScoreSettings::FromConfiguration();
+        rules.settings = settings ? settings() : TScoreSettings::fromConfiguration();
         if (table)
-            rules.PhonemeClass = [table, accent](int code) { return table->IsVowel(accent, code); };
-        BuildResult(Result, out, rules, &lastScores);
-        recordPhonemeScores(context, accent);
+            rules.phonemeClass = [table, accent](int code) { return table->isVowel(accent, code); };
+        buildResult(result, out, rules, &m_lastScores);
+        recordPhonemeScores(current, accent);
         status = QStringLiteral("Scores set");
         return true;
     } catch (const std::exception& e) {
@@ -317,10 +317,10 @@ bool TLumeriser::Analyse(const QString& wordKey, QString& status, const TThemeIt
 }
 
 bool TLumeriser::placeTrimmedRecording(QString& why) const {
-    if (!shortFolder) return true;
+    if (!m_shortFolder) return true;
     // Replaced in one step, so the learner's folder holds the previous recording or the new one.
-    const QString from = engineOutputFolder + QLatin1String(kTrimmedRecordingName);
-    const QString to = outputFolder + QLatin1String(kTrimmedRecordingName);
+    const QString from = m_engineOutputFolder + QLatin1String(kTrimmedRecordingName);
+    const QString to = m_outputFolder + QLatin1String(kTrimmedRecordingName);
     const QString part = to + QStringLiteral(".part");
     QFile::remove(part);
     if (QFile::exists(from) && QFile::copy(from, part) &&
@@ -329,17 +329,17 @@ bool TLumeriser::placeTrimmedRecording(QString& why) const {
         return true;
     }
     QFile::remove(part);
-    why = QStringLiteral("The trimmed recording could not be placed in ") + outputFolder;
+    why = QStringLiteral("The trimmed recording could not be placed in ") + m_outputFolder;
     return false;
 }
 
 void TLumeriser::recordPhonemeScores(const TAnalysisContext& context, int accent) {
-    if (context.UnitsMode && accent != context.UsAccentId) return;
+    if (context.unitsMode && accent != context.usAccentId) return;
     // Scores belong to a user: nothing is stored while nobody is logged on.
-    if (context.UserId < 0) return;
-    TDatabaseOperations* const database = Operations ? Operations : dtmOperations;
+    if (context.userId < 0) return;
+    TDatabaseOperations* const database = operations ? operations : dtmOperations;
     if (database)
-        for (const TPhonemeProgressEntry& e : lastScores)
-            database->SavePhonemeScore(context.UserId, e.Phoneme, e.Vowel, e.Pron);
-    (Uploader ? *Uploader : noUploader()).UploadPhonemeScores(context.UserId, lastScores);
+        for (const TPhonemeProgressEntry& e : m_lastScores)
+            database->savePhonemeScore(context.userId, e.phoneme, e.vowel, e.pron);
+    (uploader ? *uploader : noUploader()).uploadPhonemeScores(context.userId, m_lastScores);
 }

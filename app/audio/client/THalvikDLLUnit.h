@@ -28,7 +28,7 @@ class TPhonemeInformation;
 class TPhonemeScoreUploader {
   public:
     virtual ~TPhonemeScoreUploader() = default;
-    virtual void UploadPhonemeScores(int userId, const QList<TPhonemeProgressEntry>& entries) {
+    virtual void uploadPhonemeScores(int userId, const QList<TPhonemeProgressEntry>& entries) {
         (void)userId;
         (void)entries;
     }
@@ -36,12 +36,12 @@ class TPhonemeScoreUploader {
 
 // The log-on values an analysis reads.
 struct TAnalysisContext {
-    int UserId = -1;
-    int CurrentAccentId = -1;
-    int UsAccentId = -1;
-    bool UnitsMode = false;
+    int userId = -1;
+    int currentAccentId = -1;
+    int usAccentId = -1;
+    bool unitsMode = false;
     // The program-wide values (dtmUtilities) and the US accent from the operations.
-    static TAnalysisContext FromProgram(TDatabaseOperations* operations);
+    static TAnalysisContext fromProgram(TDatabaseOperations* operations);
 };
 
 enum class TModelState { NotLoaded, Loading, Ready, Failed };
@@ -55,7 +55,7 @@ class TLumeriser {
     TLumeriser(const TLumeriser&) = delete;
     TLumeriser& operator=(const TLumeriser&) = delete;
 
-    bool Created() const { return engine != nullptr && processor != nullptr; }
+    bool created() const { return m_engine != nullptr && m_processor != nullptr; }
 
     // Bytes of the output folder (after the comma of the paths) that the engine keeps.
     static constexpr int kEngineOutputFolderLimit = 100;
@@ -63,7 +63,7 @@ class TLumeriser {
     static constexpr const char* kTrimmedRecordingName = "test.wav";
     // Where the engine writes the trimmed recording now (differs from the folder given to
     // StartModelLoading only when that was too long); empty before a load.
-    QString EngineOutputFolder() const { return engineOutputFolder; }
+    QString engineOutputFolder() const { return m_engineOutputFolder; }
 
     // ---- models -----------------------------------------------------------------------------
     // paths: "dataRoot" or "dataRoot,outputDir", each ending in "/". Starts the load on a worker
@@ -75,112 +75,112 @@ class TLumeriser {
     // private working folder for the engine, and each analysis moves "test.wav" from there to
     // outputDir. When no short folder can be made the load fails at once (false, state Failed)
     // with the reason in ModelError().
-    bool StartModelLoading(const QString& paths, const QString& voiceName, bool male);
+    bool startModelLoading(const QString& paths, const QString& voiceName, bool male);
     // The log-on's load: the program's model paths, the speaker's voice, male when the
     // speaker's gender field is 1.
-    bool StartModelLoading(const TSpeaker& speaker) {
-        return StartModelLoading(ProgramModelPaths(), speaker.Name, speaker.Male == 1);
+    bool startModelLoading(const TSpeaker& speaker) {
+        return startModelLoading(programModelPaths(), speaker.name, speaker.male == 1);
     }
     // The program folder's "Data/SoundData/", then "," and the user-data folder (where the
     // learner's working recording lives, so the engine's trimmed copy lands beside it) when one
     // is configured.
-    static QString ProgramModelPaths();
+    static QString programModelPaths();
     // Blocks until no load runs; true when the models are ready.
-    bool WaitForModels();
-    TModelState ModelState() const;
-    QString ModelError() const;  // the engine's text after a failed load
+    bool waitForModels();
+    TModelState modelState() const;
+    QString modelError() const;  // the engine's text after a failed load
 
     // ---- one recording ----------------------------------------------------------------------
-    void InitRealTime(int rate, int capacity);
-    void AddRealTimeSamples(const int16_t* buffer, int count);
-    void CollectRecording();
-    void SetTeacherItem(const TThemeItem& item);
+    void initRealTime(int rate, int capacity);
+    void addRealTimeSamples(const int16_t* buffer, int count);
+    void collectRecording();
+    void setTeacherItem(const TThemeItem& item);
     // Runs the engine on the collected recording against the teacher's word data wordKey. Waits
     // for a running model load first; without loaded models it fails with the status "Models not
     // loaded". status receives the progress and the failure reason.
-    bool Analyse(const QString& wordKey, QString& status, const TThemeItem& item);
+    bool analyse(const QString& wordKey, QString& status, const TThemeItem& item);
     // The whole road for a finished recording: UserSamples := samples, SetTeacherItem, the
     // processor (one block), CollectRecording, Analyse.
-    bool AnalyseRecording(const QList<int16_t>& samples, const QString& wordKey, QString& status,
+    bool analyseRecording(const QList<int16_t>& samples, const QString& wordKey, QString& status,
                           const TThemeItem& item);
-    void ClearScores();
+    void clearScores();
 
     // The engine's last error text (after a failed Analyse).
-    QString LastEngineError() const { return lastEngineError; }
+    QString lastEngineError() const { return m_lastEngineError; }
 
     // ---- results ------------------------------------------------------------------------------
-    TLumeriseResult Result;
-    const TEngineOutput& LastOutput() const { return lastOutput; }
+    TLumeriseResult result;
+    const TEngineOutput& lastOutput() const { return m_lastOutput; }
     // Phoneme scores of the last analysis, one per scored phoneme (also when not recorded).
-    const QList<TPhonemeProgressEntry>& LastPhonemeScores() const { return lastScores; }
+    const QList<TPhonemeProgressEntry>& lastPhonemeScores() const { return m_lastScores; }
 
-    TSpan TeacherPhonemeSpan(int word, int syllable, int phoneme) const {
-        return PhonemeSpan(Result, true, word, syllable, phoneme);
+    TSpan teacherPhonemeSpan(int word, int syllable, int phoneme) const {
+        return phonemeSpan(result, true, word, syllable, phoneme);
     }
-    TSpan StudentPhonemeSpan(int word, int syllable, int phoneme) const {
-        return PhonemeSpan(Result, false, word, syllable, phoneme);
+    TSpan studentPhonemeSpan(int word, int syllable, int phoneme) const {
+        return phonemeSpan(result, false, word, syllable, phoneme);
     }
-    TSpan TeacherSyllableSpan(int word, int syllable) const {
-        return SyllableSpan(Result, true, word, syllable);
+    TSpan teacherSyllableSpan(int word, int syllable) const {
+        return syllableSpan(result, true, word, syllable);
     }
-    TSpan StudentSyllableSpan(int word, int syllable) const {
-        return SyllableSpan(Result, false, word, syllable);
+    TSpan studentSyllableSpan(int word, int syllable) const {
+        return syllableSpan(result, false, word, syllable);
     }
-    TSpan TeacherWordSpan(int word) const { return WordSpan(Result, true, word); }
-    TSpan StudentWordSpan(int word) const { return WordSpan(Result, false, word); }
-    int TeacherSpeechLength() const { return SpeechLength(Result, true); }
-    int StudentSpeechLength() const { return SpeechLength(Result, false); }
-    bool TeacherPhonemeExists(int word, int syllable, int phoneme) const {
-        return PhonemeExists(Result, true, word, syllable, phoneme);
+    TSpan teacherWordSpan(int word) const { return wordSpan(result, true, word); }
+    TSpan studentWordSpan(int word) const { return wordSpan(result, false, word); }
+    int teacherSpeechLength() const { return speechLength(result, true); }
+    int studentSpeechLength() const { return speechLength(result, false); }
+    bool teacherPhonemeExists(int word, int syllable, int phoneme) const {
+        return phonemeExists(result, true, word, syllable, phoneme);
     }
-    bool StudentPhonemeExists(int word, int syllable, int phoneme) const {
-        return PhonemeExists(Result, false, word, syllable, phoneme);
+    bool studentPhonemeExists(int word, int syllable, int phoneme) const {
+        return phonemeExists(result, false, word, syllable, phoneme);
     }
-    TSpan GetWordSampleRange(int word, bool teacher) const {
-        return WordSampleRange(Result, word, teacher);
+    TSpan getWordSampleRange(int word, bool teacher) const {
+        return wordSampleRange(result, word, teacher);
     }
-    TSpan GetWordPitchRange(int word, bool teacher) const {
-        return WordPitchRange(Result, word, teacher);
+    TSpan getWordPitchRange(int word, bool teacher) const {
+        return wordPitchRange(result, word, teacher);
     }
-    TSpan GetSyllablePitchRange(int word, int syllable, bool teacher) const {
-        return SyllablePitchRange(Result, word, syllable, teacher);
+    TSpan getSyllablePitchRange(int word, int syllable, bool teacher) const {
+        return syllablePitchRange(result, word, syllable, teacher);
     }
-    TSpan GetWordLoudnessRange(int word, bool teacher) const {
-        return WordLoudnessRange(Result, word, teacher);
+    TSpan getWordLoudnessRange(int word, bool teacher) const {
+        return wordLoudnessRange(result, word, teacher);
     }
 
     // ---- collaborators (null: the program's own) ----------------------------------------------
-    TDatabaseOperations* Operations = nullptr;  // default dtmOperations
-    TPhonemeInformation* Phonemes = nullptr;    // default PhonemeInformation
-    TPhonemeScoreUploader* Uploader = nullptr;  // default: does nothing
-    std::function<TAnalysisContext()> Context;  // default TAnalysisContext::FromProgram
-    std::function<TScoreSettings()> Settings;   // default TScoreSettings::FromConfiguration
+    TDatabaseOperations* operations = nullptr;  // default dtmOperations
+    TPhonemeInformation* phonemes = nullptr;    // default PhonemeInformation
+    TPhonemeScoreUploader* uploader = nullptr;  // default: does nothing
+    std::function<TAnalysisContext()> context;  // default TAnalysisContext::FromProgram
+    std::function<TScoreSettings()> settings;   // default TScoreSettings::FromConfiguration
 
     // The recording as collected from the processor.
-    const QList<int16_t>& CollectedSamples() const { return samples; }
-    const QList<double>& CollectedFrameValues() const { return frameValues; }
-    const QList<double>& CollectedCandidates() const { return candidates; }
-    const QList<int32_t>& CollectedFrameLags() const { return frameLags; }
+    const QList<int16_t>& collectedSamples() const { return m_samples; }
+    const QList<double>& collectedFrameValues() const { return m_frameValues; }
+    const QList<double>& collectedCandidates() const { return m_candidates; }
+    const QList<int32_t>& collectedFrameLags() const { return m_frameLags; }
 
   private:
     void recordPhonemeScores(const TAnalysisContext& context, int accent);
     bool placeTrimmedRecording(QString& why) const;
 
-    void* processor = nullptr;
-    void* engine = nullptr;
-    QList<int16_t> samples;
-    QList<double> frameValues;
-    QList<double> candidates;
-    QList<int32_t> frameLags;
-    std::thread loader;
-    mutable std::mutex stateMutex;
-    std::condition_variable stateChanged;
-    TModelState state = TModelState::NotLoaded;
-    QString modelError;
-    QString lastEngineError;
-    TEngineOutput lastOutput;
-    QList<TPhonemeProgressEntry> lastScores;
-    QString outputFolder;        // where the trimmed recording belongs
-    QString engineOutputFolder;  // where the engine writes it
-    std::unique_ptr<QTemporaryDir> shortFolder;
+    void* m_processor = nullptr;
+    void* m_engine = nullptr;
+    QList<int16_t> m_samples;
+    QList<double> m_frameValues;
+    QList<double> m_candidates;
+    QList<int32_t> m_frameLags;
+    std::thread m_loader;
+    mutable std::mutex m_stateMutex;
+    std::condition_variable m_stateChanged;
+    TModelState m_state = TModelState::NotLoaded;
+    QString m_modelError;
+    QString m_lastEngineError;
+    TEngineOutput m_lastOutput;
+    QList<TPhonemeProgressEntry> m_lastScores;
+    QString m_outputFolder;        // where the trimmed recording belongs
+    QString m_engineOutputFolder;  // where the engine writes it
+    std::unique_ptr<QTemporaryDir> m_shortFolder;
 };

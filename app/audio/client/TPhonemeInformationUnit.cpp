@@ -6,12 +6,12 @@
 #include "data/DatabaseOperations.h"
 #include "shell/DUtilitiesDatamodule.h"
 
-TPhonemeInformation* PhonemeInformation = nullptr;
+TPhonemeInformation* phonemeInformation = nullptr;
 
 namespace {
 
 QString defaultPicturesFolder() {
-    const QString program = dtmUtilities ? dtmUtilities->ProgramFolder : QString();
+    const QString program = dtmUtilities ? dtmUtilities->programFolder : QString();
     return program + QStringLiteral("Data/PhonemeImages/");
 }
 
@@ -19,82 +19,82 @@ QString defaultPicturesFolder() {
 
 TPhonemeInformation::TPhonemeInformation(TDatabaseOperations* operations,
                                          const QString& picturesFolder)
-    : ops(operations ? operations : dtmOperations),
-      folder(picturesFolder.isEmpty() ? defaultPicturesFolder() : picturesFolder) {
-    if (!folder.endsWith('/')) folder += '/';
-    if (!PhonemeInformation) PhonemeInformation = this;
-    Load();
+    : m_ops(operations ? operations : dtmOperations),
+      m_folder(picturesFolder.isEmpty() ? defaultPicturesFolder() : picturesFolder) {
+    if (!m_folder.endsWith('/')) m_folder += '/';
+    if (!phonemeInformation) phonemeInformation = this;
+    load();
 }
 
 TPhonemeInformation::~TPhonemeInformation() {
-    if (PhonemeInformation == this) PhonemeInformation = nullptr;
+    if (phonemeInformation == this) phonemeInformation = nullptr;
 }
 
-bool TPhonemeInformation::Load() {
-    records.clear();
-    if (!ops) return false;
-    const TRows<TPhonemeRow> rows = ops->ListPhonemes();
-    for (const TPhonemeRow& row : rows.Rows) {
+bool TPhonemeInformation::load() {
+    m_records.clear();
+    if (!m_ops) return false;
+    const TRows<TPhonemeRow> rows = m_ops->listPhonemes();
+    for (const TPhonemeRow& row : rows.rows) {
         TPhonemeRec rec;
-        rec.Id = row.Id;
-        rec.AccentId = row.AccentId;
-        rec.Value = row.Value;
-        rec.Name = row.Name;
-        rec.PictureFile = folder + row.FileName;
-        rec.MouthFile = folder + row.MouthImage;
-        rec.Kind = row.Vowel == 1 ? QStringLiteral("Vowel") : QStringLiteral("Consonant");
-        records.append(rec);
+        rec.id = row.id;
+        rec.accentId = row.accentId;
+        rec.value = row.value;
+        rec.name = row.name;
+        rec.pictureFile = m_folder + row.fileName;
+        rec.mouthFile = m_folder + row.mouthImage;
+        rec.kind = row.vowel == 1 ? QStringLiteral("Vowel") : QStringLiteral("Consonant");
+        m_records.append(rec);
     }
-    return rows.Ok;
+    return rows.ok;
 }
 
-int TPhonemeInformation::Find(int accent, int value) const {
-    for (int i = 0; i < records.size(); ++i)
-        if (records[i].AccentId == accent && records[i].Value == value) return i;
+int TPhonemeInformation::find(int accent, int value) const {
+    for (int i = 0; i < m_records.size(); ++i)
+        if (m_records[i].accentId == accent && m_records[i].value == value) return i;
     return -1;
 }
 
-QString TPhonemeInformation::PictureFile(int accent, int value) const {
-    const int i = Find(accent, value);
-    return i < 0 ? QString() : records[i].PictureFile;
+QString TPhonemeInformation::pictureFile(int accent, int value) const {
+    const int i = find(accent, value);
+    return i < 0 ? QString() : m_records[i].pictureFile;
 }
 
-QString TPhonemeInformation::SmallPictureFile(int accent, int value) const {
-    const QString file = PictureFile(accent, value);
+QString TPhonemeInformation::smallPictureFile(int accent, int value) const {
+    const QString file = pictureFile(accent, value);
     if (file.isEmpty()) return {};
     const int cut = file.lastIndexOf('/');
     return file.left(cut + 1) + QStringLiteral("Small/") + file.mid(cut + 1);
 }
 
-QString TPhonemeInformation::PhonemeName(int accent, int value) const {
-    const int i = Find(accent, value);
-    return i < 0 ? QString() : records[i].Name;
+QString TPhonemeInformation::phonemeName(int accent, int value) const {
+    const int i = find(accent, value);
+    return i < 0 ? QString() : m_records[i].name;
 }
 
-QString TPhonemeInformation::MouthFile(int accent, int value) const {
-    const int i = Find(accent, value);
-    return i < 0 ? QString() : records[i].MouthFile;
+QString TPhonemeInformation::mouthFile(int accent, int value) const {
+    const int i = find(accent, value);
+    return i < 0 ? QString() : m_records[i].mouthFile;
 }
 
-int TPhonemeInformation::IsVowel(int accent, int value) const {
-    const int i = Find(accent, value);
+int TPhonemeInformation::isVowel(int accent, int value) const {
+    const int i = find(accent, value);
     if (i < 0) return -1;
-    return records[i].Kind == QLatin1String("Vowel") ? 1 : 0;
+    return m_records[i].kind == QLatin1String("Vowel") ? 1 : 0;
 }
 
-void TPhonemeInformation::PhonemesOfAccent(int accent, TPhonemeRecs& out) const {
-    for (const TPhonemeRec& rec : records)
-        if (rec.AccentId == accent) out.append(rec);
+void TPhonemeInformation::phonemesOfAccent(int accent, TPhonemeRecs& out) const {
+    for (const TPhonemeRec& rec : m_records)
+        if (rec.accentId == accent) out.append(rec);
 }
 
-bool TPhonemeInformation::PictureExists(const QString& fileName) {
+bool TPhonemeInformation::pictureExists(const QString& fileName) {
     const QFileInfo info(fileName);
     return !fileName.isEmpty() && info.isFile() && info.isReadable();
 }
 
-QImage TPhonemeInformation::LoadPicture(const QString& fileName, int placeholderSize) {
+QImage TPhonemeInformation::loadPicture(const QString& fileName, int placeholderSize) {
     QImage image;
-    if (PictureExists(fileName) && image.load(fileName) && !image.isNull()) return image;
+    if (pictureExists(fileName) && image.load(fileName) && !image.isNull()) return image;
     const int size = std::max(placeholderSize, 2);
     image = QImage(size, size, QImage::Format_ARGB32);
     image.fill(QColor(0xE0, 0xE0, 0xE0));

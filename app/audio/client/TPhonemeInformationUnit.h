@@ -10,13 +10,13 @@
 class TDatabaseOperations;
 
 struct TPhonemeRec {
-    int Id = -1;
-    int AccentId = -1;
-    int Value = 0;
-    QString Name;
-    QString PictureFile;  // the pictures folder + the stored file name
-    QString MouthFile;
-    QString Kind;  // "Vowel" or "Consonant"
+    int id = -1;
+    int accentId = -1;
+    int value = 0;
+    QString name;
+    QString pictureFile;  // the pictures folder + the stored file name
+    QString mouthFile;
+    QString kind;  // "Vowel" or "Consonant"
 };
 using TPhonemeRecs = QList<TPhonemeRec>;
 
@@ -32,32 +32,32 @@ class TPhonemeInformation {
 
     // Empties the table and reads it again; false when the database could not be read (the
     // table is then empty).
-    bool Load();
+    bool load();
 
-    int Find(int accent, int value) const;  // index of the first match, or -1
-    QString PictureFile(int accent, int value) const;
+    int find(int accent, int value) const;  // index of the first match, or -1
+    QString pictureFile(int accent, int value) const;
     // The picture in the "Small" folder beside it; empty when not found or without a picture.
-    QString SmallPictureFile(int accent, int value) const;
-    QString PhonemeName(int accent, int value) const;
-    QString MouthFile(int accent, int value) const;
+    QString smallPictureFile(int accent, int value) const;
+    QString phonemeName(int accent, int value) const;
+    QString mouthFile(int accent, int value) const;
     // 1 vowel, 0 consonant, -1 not found.
-    int IsVowel(int accent, int value) const;
+    int isVowel(int accent, int value) const;
     // Appends a copy of every record of the accent, in table order.
-    void PhonemesOfAccent(int accent, TPhonemeRecs& out) const;
+    void phonemesOfAccent(int accent, TPhonemeRecs& out) const;
 
-    const TPhonemeRecs& Records() const { return records; }
-    QString PicturesFolder() const { return folder; }
+    const TPhonemeRecs& records() const { return m_records; }
+    QString picturesFolder() const { return m_folder; }
 
     // The picture in the file; when the file is missing or unreadable, a plain placeholder of
     // the given size (light grey with a darker frame), never a null image.
-    static QImage LoadPicture(const QString& fileName, int placeholderSize = 64);
-    static bool PictureExists(const QString& fileName);
+    static QImage loadPicture(const QString& fileName, int placeholderSize = 64);
+    static bool pictureExists(const QString& fileName);
 
   private:
-    TDatabaseOperations* ops;
-    QString folder;
-    TPhonemeRecs records;
+    TDatabaseOperations* m_ops;
+    QString m_folder;
+    TPhonemeRecs m_records;
 };
 
 // The program's one table while it exists, else null.
-extern TPhonemeInformation* PhonemeInformation;
+extern TPhonemeInformation* phonemeInformation;

@@ -16,7 +16,7 @@ QString quoted(const QString& text) {
 
 }  // namespace
 
-QString PrintablePackText(const QByteArray& text) {
+QString printablePackText(const QByteArray& text) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder(text);
     QString out;
@@ -39,20 +39,20 @@ QString PrintablePackText(const QByteArray& text) {
     return out;
 }
 
-bool CheckPackEntryName(const QByteArray& name, const TPackLimits& limits, TPackEntryName* entry,
+bool checkPackEntryName(const QByteArray& name, const TPackLimits& limits, TPackEntryName* entry,
                         QString* error) {
     auto refuse = [&](const QString& why) {
         if (error)
             *error =
-                QStringLiteral("The entry name %1 %2.").arg(quoted(PrintablePackText(name)), why);
+                QStringLiteral("The entry name %1 %2.").arg(quoted(printablePackText(name)), why);
         return false;
     };
     if (name.isEmpty()) {
         if (error) *error = QStringLiteral("An entry of the pack has an empty name.");
         return false;
     }
-    if (name.size() > limits.MaxNameBytes)
-        return refuse(QStringLiteral("is longer than %1 bytes").arg(limits.MaxNameBytes));
+    if (name.size() > limits.maxNameBytes)
+        return refuse(QStringLiteral("is longer than %1 bytes").arg(limits.maxNameBytes));
 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(name);
@@ -77,13 +77,13 @@ bool CheckPackEntryName(const QByteArray& name, const TPackLimits& limits, TPack
                 QStringLiteral("has a part longer than %1 bytes").arg(kMaxComponentBytes));
     }
     if (entry) {
-        entry->IsWordFile = parts.size() > 1;
-        entry->RelativePath = parts.join(QLatin1Char('/'));
+        entry->isWordFile = parts.size() > 1;
+        entry->relativePath = parts.join(QLatin1Char('/'));
     }
     return true;
 }
 
-qint64 ParsePackCount(const QByteArray& text) {
+qint64 parsePackCount(const QByteArray& text) {
     if (text.isEmpty() || text.size() > kMaxCountDigits) return -1;
     qint64 value = 0;
     for (const char c : text) {
@@ -94,59 +94,59 @@ qint64 ParsePackCount(const QByteArray& text) {
 }
 
 TContentPackWriter::TContentPackWriter(const QString& packFile, const TPackLimits& limits)
-    : packFile(packFile), limits(limits) {}
+    : m_packFile(packFile), m_limits(limits) {}
 
 TContentPackWriter::~TContentPackWriter() = default;
 
 bool TContentPackWriter::fail(const QString& message) {
-    error = message;
-    if (out) out->cancelWriting();
+    m_error = message;
+    if (m_out) m_out->cancelWriting();
     return false;
 }
 
-bool TContentPackWriter::Open() {
-    out = std::make_unique<QSaveFile>(packFile);
-    totalBytes = 0;
-    entries = 0;
-    error.clear();
-    if (!out->open(QIODevice::WriteOnly))
+bool TContentPackWriter::open() {
+    m_out = std::make_unique<QSaveFile>(m_packFile);
+    m_totalBytes = 0;
+    m_entries = 0;
+    m_error.clear();
+    if (!m_out->open(QIODevice::WriteOnly))
         return fail(
-            QStringLiteral("Cannot write the pack %1: %2").arg(packFile, out->errorString()));
+            QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
     return true;
 }
 
 bool TContentPackWriter::writeHeader(const QString& name, qint64 size) {
-    if (!out || !out->isOpen()) return fail(QStringLiteral("The pack is not open."));
+    if (!m_out || !m_out->isOpen()) return fail(QStringLiteral("The pack is not open."));
     const QByteArray utf8 = name.toUtf8();
     QString why;
-    if (!CheckPackEntryName(utf8, limits, nullptr, &why)) return fail(why);
-    if (size > limits.MaxEntryBytes)
+    if (!checkPackEntryName(utf8, m_limits, nullptr, &why)) return fail(why);
+    if (size > m_limits.maxEntryBytes)
         return fail(QStringLiteral("The entry %1 is larger than %2 bytes.")
-                        .arg(quoted(name), QString::number(limits.MaxEntryBytes)));
-    if (totalBytes + size > limits.MaxTotalBytes)
+                        .arg(quoted(name), QString::number(m_limits.maxEntryBytes)));
+    if (m_totalBytes + size > m_limits.maxTotalBytes)
         return fail(
-            QStringLiteral("The pack would hold more than %1 bytes.").arg(limits.MaxTotalBytes));
-    if (entries >= limits.MaxEntries)
+            QStringLiteral("The pack would hold more than %1 bytes.").arg(m_limits.maxTotalBytes));
+    if (m_entries >= m_limits.maxEntries)
         return fail(
-            QStringLiteral("The pack would hold more than %1 entries.").arg(limits.MaxEntries));
+            QStringLiteral("The pack would hold more than %1 entries.").arg(m_limits.maxEntries));
     const QByteArray header = utf8 + '*' + QByteArray::number(size) + '*';
-    if (out->write(header) != header.size())
+    if (m_out->write(header) != header.size())
         return fail(
-            QStringLiteral("Cannot write the pack %1: %2").arg(packFile, out->errorString()));
-    totalBytes += size;
-    ++entries;
+            QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
+    m_totalBytes += size;
+    ++m_entries;
     return true;
 }
 
-bool TContentPackWriter::AddFile(const QString& name, const QByteArray& content) {
+bool TContentPackWriter::addFile(const QString& name, const QByteArray& content) {
     if (!writeHeader(name, content.size())) return false;
-    if (out->write(content) != content.size())
+    if (m_out->write(content) != content.size())
         return fail(
-            QStringLiteral("Cannot write the pack %1: %2").arg(packFile, out->errorString()));
+            QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
     return true;
 }
 
-bool TContentPackWriter::AddFileFrom(const QString& name, const QString& sourceFile) {
+bool TContentPackWriter::addFileFrom(const QString& name, const QString& sourceFile) {
     QFile in(sourceFile);
     if (!in.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot read %1: %2").arg(sourceFile, in.errorString()));
@@ -158,19 +158,19 @@ bool TContentPackWriter::AddFileFrom(const QString& name, const QString& sourceF
         if (block.isEmpty())
             return fail(QStringLiteral("Cannot read %1: it ended early or failed (%2)")
                             .arg(sourceFile, in.errorString()));
-        if (out->write(block) != block.size())
+        if (m_out->write(block) != block.size())
             return fail(
-                QStringLiteral("Cannot write the pack %1: %2").arg(packFile, out->errorString()));
+                QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
         left -= block.size();
     }
     return true;
 }
 
-bool TContentPackWriter::Commit() {
-    if (!out || !out->isOpen()) return fail(QStringLiteral("The pack is not open."));
-    if (!out->commit())
+bool TContentPackWriter::commit() {
+    if (!m_out || !m_out->isOpen()) return fail(QStringLiteral("The pack is not open."));
+    if (!m_out->commit())
         return fail(
-            QStringLiteral("Cannot write the pack %1: %2").arg(packFile, out->errorString()));
-    out.reset();
+            QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
+    m_out.reset();
     return true;
 }

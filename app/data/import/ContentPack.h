@@ -32,10 +32,10 @@ inline constexpr char kPackWordsSubfolder[] = "Data/SoundData/words_dat/";
 // Upper bounds that keep a damaged or hostile pack from filling the disk. A pack beyond any of
 // them is refused as a whole.
 struct TPackLimits {
-    qint64 MaxEntryBytes = qint64(256) << 20;  // one recording or word data file
-    qint64 MaxTotalBytes = qint64(4) << 30;    // all entries together
-    int MaxEntries = 100000;
-    int MaxNameBytes = 1024;  // a whole name, before the "*"
+    qint64 maxEntryBytes = qint64(256) << 20;  // one recording or word data file
+    qint64 maxTotalBytes = qint64(4) << 30;    // all entries together
+    int maxEntries = 100000;
+    int maxNameBytes = 1024;  // a whole name, before the "*"
 };
 
 // The largest count a pack may announce: 18 decimal digits always fit in a qint64.
@@ -44,23 +44,23 @@ inline constexpr int kMaxCountDigits = 18;
 // One checked entry name.
 struct TPackEntryName {
     // True for a name with "\": the file goes below the word folder.
-    bool IsWordFile = false;
+    bool isWordFile = false;
     // The path below its folder with "/" between folders ("Torvin/hello.wav", "minpairs.mnp").
-    QString RelativePath;
+    QString relativePath;
 };
 
 // Checks a name as it stands in the pack (UTF-8 bytes, without the "*"). On failure returns false
 // and sets *error to a sentence naming the fault.
-bool CheckPackEntryName(const QByteArray& name, const TPackLimits& limits, TPackEntryName* entry,
+bool checkPackEntryName(const QByteArray& name, const TPackLimits& limits, TPackEntryName* entry,
                         QString* error);
 
 // A name or count as it can be shown in a message or a log line: UTF-8 text with its control
 // characters as \xNN, or, when it is not UTF-8, printable ASCII with every other byte as \xNN.
-QString PrintablePackText(const QByteArray& text);
+QString printablePackText(const QByteArray& text);
 
 // Parses the byte count of an entry: one to kMaxCountDigits decimal digits and nothing else
 // (no sign, no blanks). Returns -1 when the text is not such a number.
-qint64 ParsePackCount(const QByteArray& text);
+qint64 parsePackCount(const QByteArray& text);
 
 // Writes a pack. The file appears only when Commit succeeds, so a failed build leaves no pack
 // behind and an old pack of the same name intact.
@@ -69,24 +69,24 @@ class TContentPackWriter {
     explicit TContentPackWriter(const QString& packFile, const TPackLimits& limits = {});
     ~TContentPackWriter();
 
-    bool Open();
+    bool open();
     // name as it will stand in the pack: "themeitems.thi" or "Torvin\hello.wav".
-    bool AddFile(const QString& name, const QByteArray& content);
+    bool addFile(const QString& name, const QByteArray& content);
     // Copies a file from disk, in blocks, without holding it in memory.
-    bool AddFileFrom(const QString& name, const QString& sourceFile);
-    bool Commit();
+    bool addFileFrom(const QString& name, const QString& sourceFile);
+    bool commit();
 
     // Why the last call failed.
-    QString ErrorText() const { return error; }
+    QString errorText() const { return m_error; }
 
   private:
     bool writeHeader(const QString& name, qint64 size);
     bool fail(const QString& message);
 
-    QString packFile;
-    TPackLimits limits;
-    std::unique_ptr<QSaveFile> out;
-    qint64 totalBytes = 0;
-    int entries = 0;
-    QString error;
+    QString m_packFile;
+    TPackLimits m_limits;
+    std::unique_ptr<QSaveFile> m_out;
+    qint64 m_totalBytes = 0;
+    int m_entries = 0;
+    QString m_error;
 };

@@ -11,7 +11,7 @@ bool renamePath(const QString& from, const QString& to) {
 
 bool occupied(const QFileInfo& info) { return info.exists() || info.isSymLink(); }
 
-bool TFileMoves::MakeFolders(const QString& folder, QString* failedAt) {
+bool TFileMoves::makeFolders(const QString& folder, QString* failedAt) {
     failedAt->clear();
     QStringList missing;
     QString path = QDir::cleanPath(folder);
@@ -26,30 +26,30 @@ bool TFileMoves::MakeFolders(const QString& folder, QString* failedAt) {
             *failedAt = one;
             return false;
         }
-        journal.append({TStep::CreatedFolder, one, {}});
+        m_journal.append({TStep::CreatedFolder, one, {}});
     }
     return QFileInfo(folder).isDir();
 }
 
-bool TFileMoves::MoveAside(const QString& path, const QString& aside) {
+bool TFileMoves::moveAside(const QString& path, const QString& aside) {
     if (!occupied(QFileInfo(path))) return true;
     if (!renamePath(path, aside)) return false;
-    journal.append({TStep::MovedAside, path, aside});
+    m_journal.append({TStep::MovedAside, path, aside});
     return true;
 }
 
-void TFileMoves::Placed(const QString& path) { journal.append({TStep::Placed, path, {}}); }
+void TFileMoves::placed(const QString& path) { m_journal.append({TStep::Placed, path, {}}); }
 
-void TFileMoves::Undo(const std::function<void()>& beforeFolders) {
-    for (qsizetype i = journal.size() - 1; i >= 0; --i) {
-        const TJournalLine& line = journal[i];
-        if (line.Step == TStep::Placed)
-            QFile::remove(line.Path);
-        else if (line.Step == TStep::MovedAside)
-            renamePath(line.Other, line.Path);
+void TFileMoves::undo(const std::function<void()>& beforeFolders) {
+    for (qsizetype i = m_journal.size() - 1; i >= 0; --i) {
+        const TJournalLine& line = m_journal[i];
+        if (line.step == TStep::Placed)
+            QFile::remove(line.path);
+        else if (line.step == TStep::MovedAside)
+            renamePath(line.other, line.path);
     }
     if (beforeFolders) beforeFolders();
-    for (qsizetype i = journal.size() - 1; i >= 0; --i)
-        if (journal[i].Step == TStep::CreatedFolder) QDir().rmdir(journal[i].Path);
-    journal.clear();
+    for (qsizetype i = m_journal.size() - 1; i >= 0; --i)
+        if (m_journal[i].step == TStep::CreatedFolder) QDir().rmdir(m_journal[i].path);
+    m_journal.clear();
 }

@@ -19,25 +19,25 @@ class TFileMoves {
     // Creates the folder and its missing parents, recording each one made. On failure
     // *failedAt names the folder that could not be made, or stays empty when `folder` exists but
     // is not a folder.
-    bool MakeFolders(const QString& folder, QString* failedAt);
+    bool makeFolders(const QString& folder, QString* failedAt);
     // Puts whatever stands at `path` aside to `aside` (recorded); true when nothing is there.
     // On failure errno tells why.
-    bool MoveAside(const QString& path, const QString& aside);
-    void Placed(const QString& path);
-    qsizetype Size() const { return journal.size(); }
+    bool moveAside(const QString& path, const QString& aside);
+    void placed(const QString& path);
+    qsizetype size() const { return m_journal.size(); }
 
     // Removes the placed files and puts the old ones back, newest first; then runs
     // beforeFolders (to drop working folders that live inside folders made here) and removes
     // the folders made.
-    void Undo(const std::function<void()>& beforeFolders = {});
-    void Clear() { journal.clear(); }
+    void undo(const std::function<void()>& beforeFolders = {});
+    void clear() { m_journal.clear(); }
 
   private:
     enum class TStep { CreatedFolder, MovedAside, Placed };
     struct TJournalLine {
-        TStep Step;
-        QString Path;   // the created folder, the original place, the placed file
-        QString Other;  // where the old file was put aside
+        TStep step;
+        QString path;   // the created folder, the original place, the placed file
+        QString other;  // where the old file was put aside
     };
-    QList<TJournalLine> journal;
+    QList<TJournalLine> m_journal;
 };

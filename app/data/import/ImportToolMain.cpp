@@ -8,5 +8,5 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
-    return RunImportTool(args, stdout, stderr);
+    return runImportTool(args, stdout, stderr);
 }

@@ -35,27 +35,27 @@ int main(int argc, char* argv[]) {
     bool ok = false;
     {
         TdtmDatabase db(QStringLiteral("seed"));
-        ok = db.ConnectTo(TProgressLocation::Home, temporary, /*createMissing=*/true) &&
-             db.ReadSchemaVersion() == TdtmDatabase::SchemaVersion;
+        ok = db.connectTo(TProgressLocation::Home, temporary, /*createMissing=*/true) &&
+             db.readSchemaVersion() == TdtmDatabase::kSchemaVersion;
         if (!ok)
             std::fprintf(stderr, "varnolt_make_seed_db: %s\n",
-                         qUtf8Printable(db.ConnectError().isEmpty() ? db.LastErrorText()
-                                                                    : db.ConnectError()));
+                         qUtf8Printable(db.connectError().isEmpty() ? db.lastErrorText()
+                                                                    : db.connectError()));
         if (ok && !pack.isEmpty()) {
             TDatabaseOperations operations(db);
             TContentImporter importer(operations);
             TImportOptions options;
-            options.WordsFolder = args[3];
-            const TImportResult result = importer.ImportPack(pack, options);
-            ok = result.Ok;
+            options.wordsFolder = args[3];
+            const TImportResult result = importer.importPack(pack, options);
+            ok = result.ok;
             if (!ok)
                 std::fprintf(stderr,
                              "varnolt_make_seed_db: the course pack %s was not imported:\n%s\n",
-                             qUtf8Printable(pack), qUtf8Printable(result.ErrorText()));
-            for (const QString& line : result.Skipped)
+                             qUtf8Printable(pack), qUtf8Printable(result.errorText()));
+            for (const QString& line : result.skipped)
                 std::fprintf(stderr, "varnolt_make_seed_db: skipped %s\n", qUtf8Printable(line));
         }
-        db.Disconnect();
+        db.disconnect();
     }
     if (!ok) {
         QFile::remove(temporary);

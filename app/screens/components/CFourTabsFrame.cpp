@@ -16,10 +16,10 @@ constexpr int kDefaultHeight = 36;
 
 TfmeFourTabs::TfmeFourTabs(QWidget* parent) : TfmeFourTabs(0, parent) {}
 
-TfmeFourTabs::TfmeFourTabs(int fixed, QWidget* parent) : QFrame(parent), fixedTabs(fixed) {
-    PaintBackground(this, SkinColour(TSkinColour::Control));
+TfmeFourTabs::TfmeFourTabs(int fixed, QWidget* parent) : QFrame(parent), m_fixedTabs(fixed) {
+    paintBackground(this, skinColour(TSkinColour::Control));
     setFocusPolicy(Qt::StrongFocus);
-    tabCount = fixedTabs ? fixedTabs : 4;
+    m_tabCount = m_fixedTabs ? m_fixedTabs : 4;
     for (int i = 0; i < 4; ++i) {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("lbl%1").arg(i + 1));
@@ -29,66 +29,66 @@ TfmeFourTabs::TfmeFourTabs(int fixed, QWidget* parent) : QFrame(parent), fixedTa
         label->installEventFilter(this);
         lbl[i] = label;
     }
-    if (fixedTabs) lbl[3]->hide();
+    if (m_fixedTabs) lbl[3]->hide();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     styleLabels();
 }
 
-void TfmeFourTabs::SetCaptions(const QString& t1, const QString& t2, const QString& t3,
+void TfmeFourTabs::setCaptions(const QString& t1, const QString& t2, const QString& t3,
                                const QString& t4) {
     lbl[0]->setText(t1);
     lbl[1]->setText(t2);
     lbl[2]->setText(t3);
     lbl[3]->setText(t4);
-    if (!fixedTabs) {
-        tabCount = t4.isEmpty() ? 3 : 4;
-        lbl[3]->setVisible(tabCount == 4);
+    if (!m_fixedTabs) {
+        m_tabCount = t4.isEmpty() ? 3 : 4;
+        lbl[3]->setVisible(m_tabCount == 4);
     }
-    if (currentTab > tabCount) currentTab = tabCount;
+    if (m_currentTab > m_tabCount) m_currentTab = m_tabCount;
     layoutLabels();
     styleLabels();
     update();
 }
 
-void TfmeFourTabs::ShowTab(int n) {
-    currentTab = n;
+void TfmeFourTabs::showTab(int n) {
+    m_currentTab = n;
     styleLabels();
     update();
 }
 
-void TfmeFourTabs::SelectTab(int n) {
-    ShowTab(n);
-    if (OnTabClick) OnTabClick(n);
+void TfmeFourTabs::selectTab(int n) {
+    showTab(n);
+    if (onTabClick) onTabClick(n);
 }
 
-QString TfmeFourTabs::PictureKey() const {
-    const bool four = !fixedTabs && tabCount == 4;
+QString TfmeFourTabs::pictureKey() const {
+    const bool four = !m_fixedTabs && m_tabCount == 4;
     return (four ? QStringLiteral("HTAB4_") : QStringLiteral("HTAB3_")) +
-           QString::number(currentTab);
+           QString::number(m_currentTab);
 }
 
 QSize TfmeFourTabs::sizeHint() const {
-    const QSize picture = PictureSize(SkinPictureFile(PictureKey()));
-    if (picture.isEmpty()) return QSize(120 * tabCount, kDefaultHeight);
+    const QSize picture = pictureSize(skinPictureFile(pictureKey()));
+    if (picture.isEmpty()) return QSize(120 * m_tabCount, kDefaultHeight);
     return picture;
 }
 
 QSize TfmeFourTabs::minimumSizeHint() const {
     int widest = 0;
-    for (int i = 0; i < tabCount; ++i) widest = std::max(widest, lbl[i]->sizeHint().width());
-    return QSize((widest + 16) * tabCount, sizeHint().height());
+    for (int i = 0; i < m_tabCount; ++i) widest = std::max(widest, lbl[i]->sizeHint().width());
+    return QSize((widest + 16) * m_tabCount, sizeHint().height());
 }
 
 void TfmeFourTabs::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     // The strip is vector art: rendered at the strip's own width so that tabs and labels line up.
-    const QPixmap strip = LoadPicture(SkinPictureFile(PictureKey()), devicePixelRatioF(), size());
+    const QPixmap strip = loadPicture(skinPictureFile(pictureKey()), devicePixelRatioF(), size());
     if (!strip.isNull()) painter.drawPixmap(0, 0, strip);
-    if (hasFocus() && currentTab >= 1 && currentTab <= tabCount) {
+    if (hasFocus() && m_currentTab >= 1 && m_currentTab <= m_tabCount) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
-        option.rect = lbl[currentTab - 1]->geometry().adjusted(4, 4, -4, -4);
+        option.rect = lbl[m_currentTab - 1]->geometry().adjusted(4, 4, -4, -4);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
 }
@@ -100,19 +100,19 @@ void TfmeFourTabs::resizeEvent(QResizeEvent* event) {
 
 void TfmeFourTabs::layoutLabels() {
     const int w = width();
-    for (int i = 0; i < tabCount; ++i) {
-        const int left = w * i / tabCount;
-        const int right = w * (i + 1) / tabCount;
+    for (int i = 0; i < m_tabCount; ++i) {
+        const int left = w * i / m_tabCount;
+        const int right = w * (i + 1) / m_tabCount;
         lbl[i]->setGeometry(left, 0, right - left, height());
     }
 }
 
 void TfmeFourTabs::styleLabels() {
-    const QFont base = dtmUtilities ? dtmUtilities->ItemFont.ToFont() : font();
-    const QColor colour = dtmUtilities ? dtmUtilities->ItemFont.ToColor() : QColor(Qt::black);
+    const QFont base = dtmUtilities ? dtmUtilities->itemFont.toFont() : font();
+    const QColor colour = dtmUtilities ? dtmUtilities->itemFont.toColor() : QColor(Qt::black);
     for (int i = 0; i < 4; ++i) {
         QFont f = base;
-        f.setBold(i + 1 == currentTab);
+        f.setBold(i + 1 == m_currentTab);
         lbl[i]->setFont(f);
         QPalette palette = lbl[i]->palette();
         palette.setColor(QPalette::WindowText, colour);
@@ -124,43 +124,43 @@ bool TfmeFourTabs::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const int tag = watched->property("tag").toInt();
-        if (tag >= 1 && tag <= tabCount) lblClick(tag);
+        if (tag >= 1 && tag <= m_tabCount) lblClick(tag);
         return true;
     }
     return QFrame::eventFilter(watched, event);
 }
 
 void TfmeFourTabs::lblClick(int tag) {
-    SelectTab(tag);
+    selectTab(tag);
 }
 
 void TfmeFourTabs::keyPressEvent(QKeyEvent* event) {
-    int next = currentTab;
+    int next = m_currentTab;
     switch (event->key()) {
         case Qt::Key_Left:
-            next = currentTab - 1;
+            next = m_currentTab - 1;
             break;
         case Qt::Key_Right:
-            next = currentTab + 1;
+            next = m_currentTab + 1;
             break;
         case Qt::Key_Home:
             next = 1;
             break;
         case Qt::Key_End:
-            next = tabCount;
+            next = m_tabCount;
             break;
         default:
             QFrame::keyPressEvent(event);
             return;
     }
     event->accept();
-    if (next >= 1 && next <= tabCount && next != currentTab) SelectTab(next);
+    if (next >= 1 && next <= m_tabCount && next != m_currentTab) selectTab(next);
 }
 
 TfmeThreeTabs::TfmeThreeTabs(QWidget* parent) : TfmeFourTabs(3, parent) {
-    SelectTab(1);
+    selectTab(1);
 }
 
-void TfmeThreeTabs::SetCaptions(const QString& t1, const QString& t2, const QString& t3) {
-    TfmeFourTabs::SetCaptions(t1, t2, t3, QString());
+void TfmeThreeTabs::setCaptions(const QString& t1, const QString& t2, const QString& t3) {
+    TfmeFourTabs::setCaptions(t1, t2, t3, QString());
 }

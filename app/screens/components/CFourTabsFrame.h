@@ -21,19 +21,19 @@ class TfmeFourTabs : public QFrame {
 
     // Four captions in order; the strip has four tabs when t4 is not empty, else three (lbl4
     // hidden).
-    void SetCaptions(const QString& t1, const QString& t2, const QString& t3, const QString& t4);
+    void setCaptions(const QString& t1, const QString& t2, const QString& t3, const QString& t4);
     // Remembers n and shows its picture; no event.
-    void ShowTab(int n);
+    void showTab(int n);
     // ShowTab, then OnTabClick.
-    void SelectTab(int n);
+    void selectTab(int n);
 
-    int CurrentTab() const { return currentTab; }
-    int TabCount() const { return tabCount; }
+    int currentTab() const { return m_currentTab; }
+    int tabCount() const { return m_tabCount; }
     // The skin key of the picture shown now ("HTAB4_2").
-    QString PictureKey() const;
+    QString pictureKey() const;
 
     // Argument: the tab number (1-based).
-    std::function<void(int)> OnTabClick;
+    std::function<void(int)> onTabClick;
 
     std::array<QLabel*, 4> lbl{};
 
@@ -52,9 +52,9 @@ class TfmeFourTabs : public QFrame {
     void layoutLabels();
     void styleLabels();
 
-    int fixedTabs = 0;  // 3 for TfmeThreeTabs: always the "HTAB3_" pictures
-    int tabCount = 4;
-    int currentTab = 1;
+    int m_fixedTabs = 0;  // 3 for TfmeThreeTabs: always the "HTAB3_" pictures
+    int m_tabCount = 4;
+    int m_currentTab = 1;
 };
 
 // Three labels and always the "HTAB3_" pictures; tab 1 is selected at creation.
@@ -62,5 +62,5 @@ class TfmeThreeTabs : public TfmeFourTabs {
     Q_OBJECT
   public:
     explicit TfmeThreeTabs(QWidget* parent = nullptr);
-    void SetCaptions(const QString& t1, const QString& t2, const QString& t3);
+    void setCaptions(const QString& t1, const QString& t2, const QString& t3);
 };

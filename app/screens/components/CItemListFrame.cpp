@@ -21,16 +21,16 @@ TfmeItemList::TfmeItemList(QWidget* parent) : QFrame(parent) {
 
     pnlMiddle = new QFrame(this);
     pnlMiddle->setObjectName(QStringLiteral("pnlMiddle"));
-    PaintBackground(pnlMiddle, SkinColour(TSkinColour::Border));
+    paintBackground(pnlMiddle, skinColour(TSkinColour::Border));
 
     pnlCaptions = new QFrame(pnlMiddle);
     pnlCaptions->setObjectName(QStringLiteral("pnlCaptions"));
-    PaintBackground(pnlCaptions, SkinColour(TSkinColour::Control));
+    paintBackground(pnlCaptions, skinColour(TSkinColour::Control));
     pnlCaptions->hide();
-    captionLayout = new QHBoxLayout(pnlCaptions);
-    captionLayout->setContentsMargins(0, 2, 0, 2);
-    captionLayout->setSpacing(0);
-    captionLayout->addStretch(1);
+    m_captionLayout = new QHBoxLayout(pnlCaptions);
+    m_captionLayout->setContentsMargins(0, 2, 0, 2);
+    m_captionLayout->setSpacing(0);
+    m_captionLayout->addStretch(1);
 
     sbox = new QScrollArea(pnlMiddle);
     sbox->setObjectName(QStringLiteral("sbox"));
@@ -43,11 +43,11 @@ TfmeItemList::TfmeItemList(QWidget* parent) : QFrame(parent) {
 
     pnlAll = new QWidget;
     pnlAll->setObjectName(QStringLiteral("pnlAll"));
-    PaintBackground(pnlAll, SkinColour(TSkinColour::Border));
-    rowLayout = new QVBoxLayout(pnlAll);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(0);
-    rowLayout->addStretch(1);
+    paintBackground(pnlAll, skinColour(TSkinColour::Border));
+    m_rowLayout = new QVBoxLayout(pnlAll);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(0);
+    m_rowLayout->addStretch(1);
     sbox->setWidget(pnlAll);
 
     auto* middle = new QVBoxLayout(pnlMiddle);
@@ -69,214 +69,214 @@ TfmeItemList::TfmeItemList(QWidget* parent) : QFrame(parent) {
 
 // ---- caption row ------------------------------------------------------------------------------
 
-void TfmeItemList::ShowCaptions() {
+void TfmeItemList::showCaptions() {
     pnlCaptions->show();
 }
 
-QLabel* TfmeItemList::AddCaption(const QString& text, int width, Qt::Alignment alignment) {
+QLabel* TfmeItemList::addCaption(const QString& text, int width, Qt::Alignment alignment) {
     auto* label = new QLabel(text, pnlCaptions);
-    SetUniqueName(label, QStringLiteral("lbl"));
+    setUniqueName(label, QStringLiteral("lbl"));
     label->setAlignment(Qt::AlignCenter);
     label->setFixedWidth(width);
     if (dtmUtilities) {
-        QFont font = dtmUtilities->ItemFont.ToFont();
+        QFont font = dtmUtilities->itemFont.toFont();
         font.setBold(true);
         label->setFont(font);
     }
     if (alignment & Qt::AlignRight) {
         // Just after the stretch: before the right captions already there.
-        captionLayout->insertWidget(leftCaptions + 1, label);
+        m_captionLayout->insertWidget(m_leftCaptions + 1, label);
     } else {
-        captionLayout->insertWidget(leftCaptions, label);
-        ++leftCaptions;
+        m_captionLayout->insertWidget(m_leftCaptions, label);
+        ++m_leftCaptions;
     }
     return label;
 }
 
 // ---- rows -------------------------------------------------------------------------------------
 
-void TfmeItemList::Clear() {
+void TfmeItemList::clear() {
     TRedrawLock lock(this);
     pnlAll->hide();
-    for (int i = rowLayout->count() - 1; i >= 0; --i) {
-        QLayoutItem* item = rowLayout->itemAt(i);
+    for (int i = m_rowLayout->count() - 1; i >= 0; --i) {
+        QLayoutItem* item = m_rowLayout->itemAt(i);
         if (!item->widget()) continue;
         QWidget* widget = item->widget();
-        rowLayout->removeWidget(widget);
+        m_rowLayout->removeWidget(widget);
         delete widget;
     }
     // A selection of freed rows means nothing any more.
-    selectedId = -1;
-    selectedTag = 0;
+    m_selectedId = -1;
+    m_selectedTag = 0;
     pnlAll->show();
 }
 
-QWidget* TfmeItemList::AddDivider() {
+QWidget* TfmeItemList::addDivider() {
     auto* divider = new QFrame(pnlAll);
-    SetUniqueName(divider, QStringLiteral("pnlSpacer"));
+    setUniqueName(divider, QStringLiteral("pnlSpacer"));
     divider->setFixedHeight(2);
-    PaintBackground(divider, SkinColour(TSkinColour::Divider));
-    rowLayout->insertWidget(rowLayout->count() - 1, divider);
+    paintBackground(divider, skinColour(TSkinColour::Divider));
+    m_rowLayout->insertWidget(m_rowLayout->count() - 1, divider);
     divider->show();
     return divider;
 }
 
-void TfmeItemList::AddRow(TfmeItemListItem* row, const QString& namePrefix) {
+void TfmeItemList::addRow(TfmeItemListItem* row, const QString& namePrefix) {
     if (!row) return;
     row->setParent(pnlAll);
-    SetUniqueName(row, namePrefix);
-    rowLayout->insertWidget(rowLayout->count() - 1, row);
-    row->WireChildren();
-    row->OnSelect = [this](TfmeItemListItem* r) { ItemSelected(r); };
-    if (row->HoverEnabled) row->OnHover = [this](TfmeItemListItem* r) { HoverActivated(r); };
+    setUniqueName(row, namePrefix);
+    m_rowLayout->insertWidget(m_rowLayout->count() - 1, row);
+    row->wireChildren();
+    row->onSelect = [this](TfmeItemListItem* r) { itemSelected(r); };
+    if (row->hoverEnabled) row->onHover = [this](TfmeItemListItem* r) { hoverActivated(r); };
     row->show();
 }
 
 template <class Row>
 Row* TfmeItemList::addKind(const QString& prefix) {
     auto* row = new Row(pnlAll);
-    AddRow(row, prefix);
+    addRow(row, prefix);
     return row;
 }
 
-TfmeItemCaption* TfmeItemList::AddCaptionRow(const QString& text) {
+TfmeItemCaption* TfmeItemList::addCaptionRow(const QString& text) {
     auto* row = addKind<TfmeItemCaption>(QStringLiteral("itemCaption"));
-    row->SetCaption(text);
+    row->setCaption(text);
     return row;
 }
 
-TfmeItem* TfmeItemList::AddItem(qint32 id, const QString& caption, quint8 tag, int completed,
+TfmeItem* TfmeItemList::addItem(qint32 id, const QString& caption, quint8 tag, int completed,
                                 int average) {
     auto* row = addKind<TfmeItem>(QStringLiteral("fmeItem"));
-    row->Id = id;
-    row->Tag = tag;
-    row->SetCaption(caption);
-    row->SetProgress(completed, average);
+    row->id = id;
+    row->tag = tag;
+    row->setCaption(caption);
+    row->setProgress(completed, average);
     return row;
 }
 
-TfmeLargeItem* TfmeItemList::AddLargeItem(qint32 id, const QString& caption, int completed,
+TfmeLargeItem* TfmeItemList::addLargeItem(qint32 id, const QString& caption, int completed,
                                           int average, const QString& hint,
                                           const QString& pictureFile) {
     auto* row = addKind<TfmeLargeItem>(QStringLiteral("fmeLargeItem"));
-    row->Id = id;
-    row->SetCaption(caption);
-    row->SetProgress(completed, average);
-    row->SetPicture(pictureFile, hint);
+    row->id = id;
+    row->setCaption(caption);
+    row->setProgress(completed, average);
+    row->setPicture(pictureFile, hint);
     return row;
 }
 
-TfmeLineItem* TfmeItemList::AddLineItem(qint32 id, const QString& caption, quint8 tag, int score) {
+TfmeLineItem* TfmeItemList::addLineItem(qint32 id, const QString& caption, quint8 tag, int score) {
     auto* row = addKind<TfmeLineItem>(QStringLiteral("fmeLineItem"));
-    row->Id = id;
-    row->Tag = tag;
-    row->SetCaption(caption);
-    row->SetScore(score);
+    row->id = id;
+    row->tag = tag;
+    row->setCaption(caption);
+    row->setScore(score);
     return row;
 }
 
-TfmePhonemeItem* TfmeItemList::AddPhonemeItem(int phonemeValue, const QString& pictureFile,
+TfmePhonemeItem* TfmeItemList::addPhonemeItem(int phonemeValue, const QString& pictureFile,
                                               int score) {
     auto* row = addKind<TfmePhonemeItem>(QStringLiteral("fmePhonemeItem"));
-    row->Id = phonemeValue;
-    row->SetPicture(pictureFile);
-    row->SetScore(score);
+    row->id = phonemeValue;
+    row->setPicture(pictureFile);
+    row->setScore(score);
     return row;
 }
 
-TfmeRolePlayItem* TfmeItemList::AddRolePlayItem(qint32 id, const QString& speaker, bool teacher,
+TfmeRolePlayItem* TfmeItemList::addRolePlayItem(qint32 id, const QString& speaker, bool teacher,
                                                 const QString& text) {
     auto* row = addKind<TfmeRolePlayItem>(QStringLiteral("fmeRolePlayItem"));
-    row->Id = id;
-    row->SetLine(speaker, teacher, text);
+    row->id = id;
+    row->setLine(speaker, teacher, text);
     return row;
 }
 
 // ---- updates by id ----------------------------------------------------------------------------
 
-void TfmeItemList::SetLargeItemProgress(qint32 id, int completed, int average) {
-    for (TfmeItemListItem* row : Rows())
-        if (auto* large = qobject_cast<TfmeLargeItem*>(row); large && large->Id == id)
-            large->SetProgress(completed, average);
+void TfmeItemList::setLargeItemProgress(qint32 id, int completed, int average) {
+    for (TfmeItemListItem* row : rows())
+        if (auto* large = qobject_cast<TfmeLargeItem*>(row); large && large->id == id)
+            large->setProgress(completed, average);
 }
 
-void TfmeItemList::SetRolePlayScore(qint32 id, int score) {
-    for (TfmeItemListItem* row : Rows())
-        if (auto* line = qobject_cast<TfmeRolePlayItem*>(row); line && line->Id == id)
-            line->SetScore(score);
+void TfmeItemList::setRolePlayScore(qint32 id, int score) {
+    for (TfmeItemListItem* row : rows())
+        if (auto* line = qobject_cast<TfmeRolePlayItem*>(row); line && line->id == id)
+            line->setScore(score);
 }
 
 // ---- selection --------------------------------------------------------------------------------
 
-QList<TfmeItemListItem*> TfmeItemList::Rows() const {
+QList<TfmeItemListItem*> TfmeItemList::rows() const {
     QList<TfmeItemListItem*> rows;
-    for (int i = 0; i < rowLayout->count(); ++i)
-        if (auto* row = qobject_cast<TfmeItemListItem*>(rowLayout->itemAt(i)->widget()))
+    for (int i = 0; i < m_rowLayout->count(); ++i)
+        if (auto* row = qobject_cast<TfmeItemListItem*>(m_rowLayout->itemAt(i)->widget()))
             rows.append(row);
     return rows;
 }
 
-TfmeItemListItem* TfmeItemList::FindRow(qint32 id) const {
-    for (TfmeItemListItem* row : Rows())
-        if (row->SelectionId() == id) return row;
+TfmeItemListItem* TfmeItemList::findRow(qint32 id) const {
+    for (TfmeItemListItem* row : rows())
+        if (row->selectionId() == id) return row;
     return nullptr;
 }
 
-TfmeItemListItem* TfmeItemList::SelectedRow() const {
-    for (TfmeItemListItem* row : Rows())
-        if (row->State() == TfmeItemListItem::StateSelected) return row;
+TfmeItemListItem* TfmeItemList::selectedRow() const {
+    for (TfmeItemListItem* row : rows())
+        if (row->state() == TfmeItemListItem::StateSelected) return row;
     return nullptr;
 }
 
-void TfmeItemList::SelectById(qint32 id) {
-    if (TfmeItemListItem* row = FindRow(id)) row->SelectFirstPart();
+void TfmeItemList::selectById(qint32 id) {
+    if (TfmeItemListItem* row = findRow(id)) row->selectFirstPart();
 }
 
-qint32 TfmeItemList::FirstSelectableId() const {
-    for (TfmeItemListItem* row : Rows())
-        if (row->Selectable) return row->SelectionId();
+qint32 TfmeItemList::firstSelectableId() const {
+    for (TfmeItemListItem* row : rows())
+        if (row->selectable) return row->selectionId();
     return -1;
 }
 
-void TfmeItemList::ItemSelected(TfmeItemListItem* row) {
+void TfmeItemList::itemSelected(TfmeItemListItem* row) {
     if (!row) return;
-    for (TfmeItemListItem* other : Rows())
-        if (other->objectName() != row->objectName()) other->UnSelect();
-    selectedId = row->SelectionId();
-    selectedTag = row->Tag;
+    for (TfmeItemListItem* other : rows())
+        if (other->objectName() != row->objectName()) other->unSelect();
+    m_selectedId = row->selectionId();
+    m_selectedTag = row->tag;
     sbox->ensureWidgetVisible(row, 0, 0);
-    if (OnItemSelected) OnItemSelected(row);
+    if (onItemSelected) onItemSelected(row);
 }
 
-void TfmeItemList::HoverActivated(TfmeItemListItem* row) {
-    for (TfmeItemListItem* other : Rows())
-        if (other != row) other->LeaveHover();
+void TfmeItemList::hoverActivated(TfmeItemListItem* row) {
+    for (TfmeItemListItem* other : rows())
+        if (other != row) other->leaveHover();
 }
 
-void TfmeItemList::ClearHover() {
-    for (TfmeItemListItem* row : Rows()) row->LeaveHover();
+void TfmeItemList::clearHover() {
+    for (TfmeItemListItem* row : rows()) row->leaveHover();
 }
 
-void TfmeItemList::ClearSelection() {
-    for (TfmeItemListItem* row : Rows()) row->UnSelect();
-    selectedId = -1;
-    selectedTag = 0;
+void TfmeItemList::clearSelection() {
+    for (TfmeItemListItem* row : rows()) row->unSelect();
+    m_selectedId = -1;
+    m_selectedTag = 0;
 }
 
 // ---- mouse and keyboard -----------------------------------------------------------------------
 
 bool TfmeItemList::eventFilter(QObject* watched, QEvent* event) {
     // The mouse over the list's own panels (not over a row) takes the highlight off every row.
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave) ClearHover();
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave) clearHover();
     return QFrame::eventFilter(watched, event);
 }
 
 void TfmeItemList::moveSelection(int step) {
     QList<TfmeItemListItem*> selectable;
-    for (TfmeItemListItem* row : Rows())
-        if (row->Selectable) selectable.append(row);
+    for (TfmeItemListItem* row : rows())
+        if (row->selectable) selectable.append(row);
     if (selectable.isEmpty()) return;
-    const int current = selectable.indexOf(SelectedRow());
+    const int current = selectable.indexOf(selectedRow());
     int next = 0;
     if (step == INT_MIN)
         next = 0;
@@ -287,7 +287,7 @@ void TfmeItemList::moveSelection(int step) {
     else
         next = std::clamp(current + step, 0, int(selectable.size()) - 1);
     if (next == current) return;
-    selectable[next]->SelectFirstPart();
+    selectable[next]->selectFirstPart();
 }
 
 void TfmeItemList::keyPressEvent(QKeyEvent* event) {
@@ -312,11 +312,11 @@ void TfmeItemList::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfmeItemList::focusInEvent(QFocusEvent* event) {
-    PaintBackground(pnlMiddle, palette().color(QPalette::Highlight));
+    paintBackground(pnlMiddle, palette().color(QPalette::Highlight));
     QFrame::focusInEvent(event);
 }
 
 void TfmeItemList::focusOutEvent(QFocusEvent* event) {
-    PaintBackground(pnlMiddle, SkinColour(TSkinColour::Border));
+    paintBackground(pnlMiddle, skinColour(TSkinColour::Border));
     QFrame::focusOutEvent(event);
 }

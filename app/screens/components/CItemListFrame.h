@@ -27,56 +27,56 @@ class TfmeItemList : public QFrame {
     explicit TfmeItemList(QWidget* parent = nullptr);
 
     // ---- caption row ----
-    void ShowCaptions();
+    void showCaptions();
     // A caption label named "lbl" + the smallest free number; centred text of the given width.
     // Left-aligned captions go after the existing left ones, right-aligned ones before the
     // existing right ones (so the first right caption added ends up rightmost).
-    QLabel* AddCaption(const QString& text, int width, Qt::Alignment alignment);
+    QLabel* addCaption(const QString& text, int width, Qt::Alignment alignment);
 
     // ---- rows ----
     // Hides the row panel, frees every row and divider, shows the panel again.
-    void Clear();
+    void clear();
     // A two-pixel line in DEF_DIVIDER_COLOR named "pnlSpacer" + a number.
-    QWidget* AddDivider();
-    TfmeItemCaption* AddCaptionRow(const QString& text);
-    TfmeItem* AddItem(qint32 id, const QString& caption, quint8 tag, int completed, int average);
-    TfmeLargeItem* AddLargeItem(qint32 id, const QString& caption, int completed, int average,
+    QWidget* addDivider();
+    TfmeItemCaption* addCaptionRow(const QString& text);
+    TfmeItem* addItem(qint32 id, const QString& caption, quint8 tag, int completed, int average);
+    TfmeLargeItem* addLargeItem(qint32 id, const QString& caption, int completed, int average,
                                 const QString& hint, const QString& pictureFile);
-    TfmeLineItem* AddLineItem(qint32 id, const QString& caption, quint8 tag, int score);
-    TfmePhonemeItem* AddPhonemeItem(int phonemeValue, const QString& pictureFile, int score);
-    TfmeRolePlayItem* AddRolePlayItem(qint32 id, const QString& speaker, bool teacher,
+    TfmeLineItem* addLineItem(qint32 id, const QString& caption, quint8 tag, int score);
+    TfmePhonemeItem* addPhonemeItem(int phonemeValue, const QString& pictureFile, int score);
+    TfmeRolePlayItem* addRolePlayItem(qint32 id, const QString& speaker, bool teacher,
                                       const QString& text);
     // The generic hook for rows made elsewhere (prefixes "phonemeScore", "fmeComparisonItem"):
     // the list takes ownership, names the row prefix + the smallest free number, puts it at the
     // bottom, wires its children and connects its selection, and its hover when hover-enabled.
-    void AddRow(TfmeItemListItem* row, const QString& namePrefix);
+    void addRow(TfmeItemListItem* row, const QString& namePrefix);
 
     // ---- updates by id ----
-    void SetLargeItemProgress(qint32 id, int completed, int average);
-    void SetRolePlayScore(qint32 id, int score);
+    void setLargeItemProgress(qint32 id, int completed, int average);
+    void setRolePlayScore(qint32 id, int score);
 
     // ---- selection ----
     // Selects the first row with that id (rows made of parts: their first part).
-    void SelectById(qint32 id);
+    void selectById(qint32 id);
     // The id of the selectable row nearest the top; -1 when there is none.
-    qint32 FirstSelectableId() const;
+    qint32 firstSelectableId() const;
     // Un-selects every other row, remembers the row's selection id and tag, fires OnItemSelected.
-    void ItemSelected(TfmeItemListItem* row);
+    void itemSelected(TfmeItemListItem* row);
     // Removes the hover state from every other row.
-    void HoverActivated(TfmeItemListItem* row);
+    void hoverActivated(TfmeItemListItem* row);
     // Removes the hover state from every row (the mouse left the rows).
-    void ClearHover();
+    void clearHover();
     // Un-selects every row; the selected id becomes -1.
-    void ClearSelection();
+    void clearSelection();
 
-    qint32 SelectedId() const { return selectedId; }
-    quint8 SelectedTag() const { return selectedTag; }
-    TfmeItemListItem* SelectedRow() const;
+    qint32 selectedId() const { return m_selectedId; }
+    quint8 selectedTag() const { return m_selectedTag; }
+    TfmeItemListItem* selectedRow() const;
     // The rows in list order (dividers excluded).
-    QList<TfmeItemListItem*> Rows() const;
-    TfmeItemListItem* FindRow(qint32 id) const;
+    QList<TfmeItemListItem*> rows() const;
+    TfmeItemListItem* findRow(qint32 id) const;
 
-    std::function<void(TfmeItemListItem*)> OnItemSelected;
+    std::function<void(TfmeItemListItem*)> onItemSelected;
 
     QFrame* pnlMiddle;
     QFrame* pnlCaptions;
@@ -94,9 +94,9 @@ class TfmeItemList : public QFrame {
     Row* addKind(const QString& prefix);
     void moveSelection(int step);
 
-    QVBoxLayout* rowLayout;
-    QHBoxLayout* captionLayout;
-    int leftCaptions = 0;
-    qint32 selectedId = -1;
-    quint8 selectedTag = 0;
+    QVBoxLayout* m_rowLayout;
+    QHBoxLayout* m_captionLayout;
+    int m_leftCaptions = 0;
+    qint32 m_selectedId = -1;
+    quint8 m_selectedTag = 0;
 };

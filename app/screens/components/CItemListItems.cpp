@@ -25,16 +25,16 @@ constexpr int kCompletedColumn = 119;
 constexpr int kLeftMargin = 11;
 
 QFont itemFont() {
-    return dtmUtilities ? dtmUtilities->ItemFont.ToFont() : QFont();
+    return dtmUtilities ? dtmUtilities->itemFont.toFont() : QFont();
 }
 QFont titleFont() {
-    return dtmUtilities ? dtmUtilities->TitleFont.ToFont() : QFont();
+    return dtmUtilities ? dtmUtilities->titleFont.toFont() : QFont();
 }
 QColor itemColour() {
-    return dtmUtilities ? dtmUtilities->ItemFont.ToColor() : QColor(Qt::black);
+    return dtmUtilities ? dtmUtilities->itemFont.toColor() : QColor(Qt::black);
 }
 QString text(const char* key, const char* english) {
-    return dtmUtilities ? dtmUtilities->Text(QString::fromLatin1(key), QString::fromUtf8(english))
+    return dtmUtilities ? dtmUtilities->text(QString::fromLatin1(key), QString::fromUtf8(english))
                         : QString::fromUtf8(english);
 }
 
@@ -67,17 +67,17 @@ TfmeItemListItem::TfmeItemListItem(QWidget* parent) : QFrame(parent) {
 }
 
 void TfmeItemListItem::setState(int newState) {
-    state = newState;
-    switch (state) {
+    m_state = newState;
+    switch (m_state) {
         case StateSelected:
-            PaintBackground(this, SkinColour(TSkinColour::Highlight));
+            paintBackground(this, skinColour(TSkinColour::Highlight));
             break;
         case StateHovered:
-            PaintBackground(this, SkinColour(TSkinColour::Hover));
+            paintBackground(this, skinColour(TSkinColour::Hover));
             break;
         default:
-            if (normalColour.isValid())
-                PaintBackground(this, normalColour);
+            if (m_normalColour.isValid())
+                paintBackground(this, m_normalColour);
             else
                 setAutoFillBackground(false);  // the parent's colour shows through
             break;
@@ -85,27 +85,27 @@ void TfmeItemListItem::setState(int newState) {
     update();
 }
 
-void TfmeItemListItem::Select() {
-    if (!Selectable) return;
+void TfmeItemListItem::select() {
+    if (!selectable) return;
     setState(StateSelected);
-    if (OnSelect) OnSelect(this);
+    if (onSelect) onSelect(this);
 }
 
-void TfmeItemListItem::UnSelect() {
+void TfmeItemListItem::unSelect() {
     setState(StateNormal);
 }
 
-void TfmeItemListItem::Hover() {
-    if (!HoverEnabled || state == StateSelected) return;
-    if (state != StateHovered) setState(StateHovered);
-    if (OnHover) OnHover(this);
+void TfmeItemListItem::hover() {
+    if (!hoverEnabled || m_state == StateSelected) return;
+    if (m_state != StateHovered) setState(StateHovered);
+    if (onHover) onHover(this);
 }
 
-void TfmeItemListItem::LeaveHover() {
-    if (state == StateHovered) setState(StateNormal);
+void TfmeItemListItem::leaveHover() {
+    if (m_state == StateHovered) setState(StateNormal);
 }
 
-void TfmeItemListItem::WireChildren() {
+void TfmeItemListItem::wireChildren() {
     for (QWidget* child : findChildren<QWidget*>()) {
         child->removeEventFilter(this);
         child->installEventFilter(this);
@@ -116,11 +116,11 @@ void TfmeItemListItem::WireChildren() {
 bool TfmeItemListItem::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Select();
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) select();
             break;
         case QEvent::Enter:
         case QEvent::MouseMove:
-            Hover();
+            hover();
             break;
         default:
             break;
@@ -131,39 +131,39 @@ bool TfmeItemListItem::eventFilter(QObject* watched, QEvent* event) {
 void TfmeItemListItem::mousePressEvent(QMouseEvent* event) {
     // A press on a child was handled by the filter already; a child that ignores it passes it on
     // here, and selecting again would report the one click twice.
-    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint())) Select();
+    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint())) select();
     QFrame::mousePressEvent(event);
 }
 
 void TfmeItemListItem::enterEvent(QEnterEvent* event) {
-    Hover();
+    hover();
     QFrame::enterEvent(event);
 }
 
 void TfmeItemListItem::leaveEvent(QEvent* event) {
     // Leaving the row for one of its own children is not leaving it.
-    if (!rect().contains(mapFromGlobal(QCursor::pos()))) LeaveHover();
+    if (!rect().contains(mapFromGlobal(QCursor::pos()))) leaveHover();
     QFrame::leaveEvent(event);
 }
 
 // ---- TfmeItemCaption --------------------------------------------------------------------------
 
 TfmeItemCaption::TfmeItemCaption(QWidget* parent) : TfmeItemListItem(parent) {
-    Selectable = false;
-    HoverEnabled = false;
-    normalColour = SkinColour(TSkinColour::ControlContrast);
-    PaintBackground(this, normalColour);
+    selectable = false;
+    hoverEnabled = false;
+    m_normalColour = skinColour(TSkinColour::ControlContrast);
+    paintBackground(this, m_normalColour);
     lblCaption = makeLabel(this, titleFont(),
-                           dtmUtilities ? dtmUtilities->TitleFont.ToColor() : QColor(Qt::black));
+                           dtmUtilities ? dtmUtilities->titleFont.toColor() : QColor(Qt::black));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kLeftMargin, 3, 6, 3);
     layout->addWidget(lblCaption, 1);
 }
 
-void TfmeItemCaption::SetCaption(const QString& value) {
+void TfmeItemCaption::setCaption(const QString& value) {
     lblCaption->setText(value);
 }
-QString TfmeItemCaption::Caption() const {
+QString TfmeItemCaption::caption() const {
     return lblCaption->text();
 }
 
@@ -182,13 +182,13 @@ TfmeItem::TfmeItem(QWidget* parent) : TfmeItemListItem(parent) {
     setMinimumHeight(30);
 }
 
-void TfmeItem::SetCaption(const QString& value) {
+void TfmeItem::setCaption(const QString& value) {
     lblCaption->setText(value);
 }
 
-void TfmeItem::SetProgress(int completed, int average) {
-    imgCompleted->SetScore(completed);
-    imgAverage->SetScore(average);
+void TfmeItem::setProgress(int completed, int average) {
+    imgCompleted->setScore(completed);
+    imgAverage->setScore(average);
 }
 
 // ---- TfmeLargeItem ----------------------------------------------------------------------------
@@ -227,18 +227,18 @@ TfmeLargeItem::TfmeLargeItem(QWidget* parent) : TfmeItemListItem(parent) {
     layout->addLayout(right, 1);
 }
 
-void TfmeLargeItem::SetCaption(const QString& value) {
+void TfmeLargeItem::setCaption(const QString& value) {
     lblCaption->setText(value);
 }
 
-void TfmeLargeItem::SetPicture(const QString& fileName, const QString& hint) {
-    imgPicture->SetImages(fileName, QString());
+void TfmeLargeItem::setPicture(const QString& fileName, const QString& hint) {
+    imgPicture->setImages(fileName, QString());
     imgPicture->setToolTip(hint);
 }
 
-void TfmeLargeItem::SetProgress(int completed, int average) {
-    imgCompleted->SetScore(completed);
-    imgAverage->SetScore(average);
+void TfmeLargeItem::setProgress(int completed, int average) {
+    imgCompleted->setScore(completed);
+    imgAverage->setScore(average);
 }
 
 // ---- TfmeLineItem -----------------------------------------------------------------------------
@@ -254,11 +254,11 @@ TfmeLineItem::TfmeLineItem(QWidget* parent) : TfmeItemListItem(parent) {
     setMinimumHeight(28);
 }
 
-void TfmeLineItem::SetCaption(const QString& value) {
+void TfmeLineItem::setCaption(const QString& value) {
     lblCaption->setText(value);
 }
-void TfmeLineItem::SetScore(int score) {
-    imgScore->SetScore(score);
+void TfmeLineItem::setScore(int score) {
+    imgScore->setScore(score);
 }
 
 // ---- TfmePhonemeItem --------------------------------------------------------------------------
@@ -277,18 +277,18 @@ TfmePhonemeItem::TfmePhonemeItem(QWidget* parent) : TfmeItemListItem(parent) {
     layout->addWidget(imgScore, 0, Qt::AlignVCenter);
 }
 
-void TfmePhonemeItem::SetPicture(const QString& fileName) {
-    imgPhoneme->SetImages(fileName, QString());
+void TfmePhonemeItem::setPicture(const QString& fileName) {
+    imgPhoneme->setImages(fileName, QString());
 }
-void TfmePhonemeItem::SetScore(int score) {
-    imgScore->SetScore(score);
-    imgPhoneme->setToolTip(ScoreImageHint(score));
+void TfmePhonemeItem::setScore(int score) {
+    imgScore->setScore(score);
+    imgPhoneme->setToolTip(scoreImageHint(score));
 }
 
 // ---- TfmeRolePlayItem -------------------------------------------------------------------------
 
 TfmeRolePlayItem::TfmeRolePlayItem(QWidget* parent) : TfmeItemListItem(parent) {
-    HoverEnabled = false;
+    hoverEnabled = false;
     imgSpeaker = new TImageHover(this);
     imgSpeaker->setFixedSize(36, 36);
     imgSpeaker->setFocusPolicy(Qt::NoFocus);
@@ -311,12 +311,12 @@ TfmeRolePlayItem::TfmeRolePlayItem(QWidget* parent) : TfmeItemListItem(parent) {
     const int nudge = std::max(0, (36 - QFontMetrics(bold).height()) / 2);
     lblSpeaker->setContentsMargins(0, nudge, 0, 0);
     lblText->setContentsMargins(0, nudge, 0, 0);
-    SetScore(0);
+    setScore(0);
 }
 
-void TfmeRolePlayItem::SetLine(const QString& speaker, bool isTeacher, const QString& line) {
-    teacher = isTeacher;
-    imgSpeaker->SetSkinImages(isTeacher ? QStringLiteral("THEMES_RP_TEACHER_SMALL")
+void TfmeRolePlayItem::setLine(const QString& speaker, bool isTeacher, const QString& line) {
+    m_teacher = isTeacher;
+    imgSpeaker->setSkinImages(isTeacher ? QStringLiteral("THEMES_RP_TEACHER_SMALL")
                                         : QStringLiteral("THEMES_RP_YOU_SMALL"),
                               QString());
     imgSpeaker->setToolTip(speaker);
@@ -325,6 +325,6 @@ void TfmeRolePlayItem::SetLine(const QString& speaker, bool isTeacher, const QSt
     imgScore->setVisible(!isTeacher);
 }
 
-void TfmeRolePlayItem::SetScore(int score) {
-    imgScore->SetScore(score);
+void TfmeRolePlayItem::setScore(int score) {
+    imgScore->setScore(score);
 }

@@ -25,34 +25,34 @@ class TfmeItemListItem : public QFrame {
 
     explicit TfmeItemListItem(QWidget* parent = nullptr);
 
-    int State() const { return state; }
+    int state() const { return m_state; }
 
-    qint32 Id = 0;
-    bool Selectable = true;
-    quint8 Tag = 0;
-    bool HoverEnabled = true;
+    qint32 id = 0;
+    bool selectable = true;
+    quint8 tag = 0;
+    bool hoverEnabled = true;
 
     // Events the owner (normally the list) sets; argument: this row.
-    std::function<void(TfmeItemListItem*)> OnSelect;
-    std::function<void(TfmeItemListItem*)> OnHover;
+    std::function<void(TfmeItemListItem*)> onSelect;
+    std::function<void(TfmeItemListItem*)> onHover;
 
     // Only when selectable: state 1, highlight colour, OnSelect.
-    virtual void Select();
+    virtual void select();
     // State 0, the parent's colour.
-    virtual void UnSelect();
+    virtual void unSelect();
     // Only when hover-enabled and not selected: state 2, hover colour, OnHover.
-    virtual void Hover();
+    virtual void hover();
     // From state 2 back to 0 with the parent's colour.
-    virtual void LeaveHover();
+    virtual void leaveHover();
     // What SelectById does with a row: plain rows Select(); rows made of parts choose their first
     // part (ChoosePart 0).
-    virtual void SelectFirstPart() { Select(); }
+    virtual void selectFirstPart() { select(); }
     // The id the list remembers when this row is selected (rows of parts report their list id).
-    virtual qint32 SelectionId() const { return Id; }
+    virtual qint32 selectionId() const { return id; }
 
     // Lets every child widget select and hover the row. Called by the list when the row is
     // added, after the row has built its children; a row that adds children later calls it again.
-    void WireChildren();
+    void wireChildren();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,10 +61,10 @@ class TfmeItemListItem : public QFrame {
     void leaveEvent(QEvent* event) override;
     void setState(int newState);
     // The colour of the normal state; invalid: the parent's colour shows through.
-    QColor normalColour;
+    QColor m_normalColour;
 
   private:
-    int state = StateNormal;
+    int m_state = StateNormal;
 };
 
 // A caption row: the text in the title font on the DEF_CONTROL_CONTRAST colour; never selected.
@@ -72,8 +72,8 @@ class TfmeItemCaption : public TfmeItemListItem {
     Q_OBJECT
   public:
     explicit TfmeItemCaption(QWidget* parent = nullptr);
-    void SetCaption(const QString& text);
-    QString Caption() const;
+    void setCaption(const QString& text);
+    QString caption() const;
     QLabel* lblCaption;
 };
 
@@ -82,8 +82,8 @@ class TfmeItem : public TfmeItemListItem {
     Q_OBJECT
   public:
     explicit TfmeItem(QWidget* parent = nullptr);
-    void SetCaption(const QString& text);
-    void SetProgress(int completed, int average);
+    void setCaption(const QString& text);
+    void setProgress(int completed, int average);
     QLabel* lblCaption;
     TScoreBar* imgCompleted;
     TScoreBar* imgAverage;
@@ -95,10 +95,10 @@ class TfmeLargeItem : public TfmeItemListItem {
     Q_OBJECT
   public:
     explicit TfmeLargeItem(QWidget* parent = nullptr);
-    void SetCaption(const QString& text);
+    void setCaption(const QString& text);
     // The picture file (placeholders resolved); a missing file clears it.
-    void SetPicture(const QString& fileName, const QString& hint);
-    void SetProgress(int completed, int average);
+    void setPicture(const QString& fileName, const QString& hint);
+    void setProgress(int completed, int average);
     QLabel* lblCaption;
     QLabel* lblCompleted;
     QLabel* lblAverage;
@@ -112,8 +112,8 @@ class TfmeLineItem : public TfmeItemListItem {
     Q_OBJECT
   public:
     explicit TfmeLineItem(QWidget* parent = nullptr);
-    void SetCaption(const QString& text);
-    void SetScore(int score);
+    void setCaption(const QString& text);
+    void setScore(int score);
     QLabel* lblCaption;
     TScoreBar* imgScore;
 };
@@ -123,8 +123,8 @@ class TfmePhonemeItem : public TfmeItemListItem {
     Q_OBJECT
   public:
     explicit TfmePhonemeItem(QWidget* parent = nullptr);
-    void SetPicture(const QString& fileName);
-    void SetScore(int score);
+    void setPicture(const QString& fileName);
+    void setScore(int score);
     TImageHover* imgPhoneme;
     TScoreBar* imgScore;
 };
@@ -136,14 +136,14 @@ class TfmeRolePlayItem : public TfmeItemListItem {
     Q_OBJECT
   public:
     explicit TfmeRolePlayItem(QWidget* parent = nullptr);
-    void SetLine(const QString& speaker, bool teacher, const QString& text);
-    void SetScore(int score);
-    bool IsTeacher() const { return teacher; }
+    void setLine(const QString& speaker, bool teacher, const QString& text);
+    void setScore(int score);
+    bool isTeacher() const { return m_teacher; }
     TImageHover* imgSpeaker;
     QLabel* lblSpeaker;
     QLabel* lblText;
     TScoreBar* imgScore;
 
   private:
-    bool teacher = true;
+    bool m_teacher = true;
 };

@@ -32,13 +32,13 @@ class TProgressDelegate : public QStyledItemDelegate {
         if (style) style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
         const QVariant value = index.data(Qt::UserRole);
         if (!value.isValid()) return;
-        const QString file = SkinPictureFile(ScoreImageKey(value.toInt()));
-        const QSize natural = PictureSize(file);
+        const QString file = skinPictureFile(scoreImageKey(value.toInt()));
+        const QSize natural = pictureSize(file);
         if (natural.isEmpty()) return;
         const QRect room = option.rect.adjusted(3, 2, -3, -2);
         const QSize target = natural.scaled(room.size(), Qt::KeepAspectRatio);
         const qreal dpr = widget ? widget->devicePixelRatioF() : 1.0;
-        const QPixmap pixmap = LoadPicture(file, dpr, target);
+        const QPixmap pixmap = loadPicture(file, dpr, target);
         painter->drawPixmap(room.left(), room.top() + (room.height() - target.height()) / 2,
                             pixmap);
     }
@@ -51,25 +51,25 @@ class TProgressDelegate : public QStyledItemDelegate {
 TLvwModel::TLvwModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TLvwModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(Records.size());
+    return parent.isValid() ? 0 : int(records.size());
 }
 
 int TLvwModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(Kinds.size());
+    return parent.isValid() ? 0 : int(kinds.size());
 }
 
 QVariant TLvwModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= Records.size()) return {};
-    const TLvwRecord& record = Records[index.row()];
+    if (!index.isValid() || index.row() >= records.size()) return {};
+    const TLvwRecord& record = records[index.row()];
     if (role == Qt::ToolTipRole) {
-        if (!ShowTips || !Definition) return {};
-        const QString definition = Definition(record.Key);
-        return definition.isEmpty() ? QVariant() : QVariant(definition);
+        if (!showTips || !definition) return {};
+        const QString text = definition(record.key);
+        return text.isEmpty() ? QVariant() : QVariant(text);
     }
     // Rows without values are drawn empty.
-    if (record.Values.isEmpty() || index.column() >= record.Values.size()) return {};
-    const QString& value = record.Values[index.column()];
-    const TLvwColumnKind kind = Kinds.value(index.column(), TLvwColumnKind::Text);
+    if (record.values.isEmpty() || index.column() >= record.values.size()) return {};
+    const QString& value = record.values[index.column()];
+    const TLvwColumnKind kind = kinds.value(index.column(), TLvwColumnKind::Text);
     switch (kind) {
         case TLvwColumnKind::Text:
             if (role == Qt::DisplayRole) return value;
@@ -78,8 +78,8 @@ QVariant TLvwModel::data(const QModelIndex& index, int role) const {
             if (role == Qt::DecorationRole) {
                 bool ok = false;
                 const int picture = value.toInt(&ok);
-                if (ok && picture >= 0 && picture < SmallPictures.size())
-                    return SmallPictures[picture];
+                if (ok && picture >= 0 && picture < smallPictures.size())
+                    return smallPictures[picture];
             }
             if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
             break;
@@ -89,14 +89,14 @@ QVariant TLvwModel::data(const QModelIndex& index, int role) const {
                 const int score = value.toInt(&ok);
                 if (ok) return score;
             }
-            if (role == Qt::AccessibleTextRole) return ScoreImageHint(value.toInt());
+            if (role == Qt::AccessibleTextRole) return scoreImageHint(value.toInt());
             break;
     }
     return {};
 }
 
 QVariant TLvwModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return Captions.value(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return captions.value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -104,14 +104,14 @@ Qt::ItemFlags TLvwModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-void TLvwModel::Reset() {
+void TLvwModel::reset() {
     beginResetModel();
     endResetModel();
 }
 
-void TLvwModel::RowChanged(int row) {
-    if (row < 0 || row >= Records.size() || Kinds.isEmpty()) return;
-    emit dataChanged(index(row, 0), index(row, int(Kinds.size()) - 1));
+void TLvwModel::rowChanged(int row) {
+    if (row < 0 || row >= records.size() || kinds.isEmpty()) return;
+    emit dataChanged(index(row, 0), index(row, int(kinds.size()) - 1));
 }
 
 // ---- TfmeVlvw ---------------------------------------------------------------------------------
@@ -119,7 +119,7 @@ void TLvwModel::RowChanged(int row) {
 TfmeVlvw::TfmeVlvw(QWidget* parent) : QFrame(parent) {
     pnlAll = new QFrame(this);
     pnlAll->setObjectName(QStringLiteral("pnlAll"));
-    PaintBackground(pnlAll, SkinColour(TSkinColour::Border));
+    paintBackground(pnlAll, skinColour(TSkinColour::Border));
     pnlMiddle = new QFrame(pnlAll);
     pnlMiddle->setObjectName(QStringLiteral("pnlMiddle"));
     lblCaption = new QLabel(pnlMiddle);
@@ -127,8 +127,8 @@ TfmeVlvw::TfmeVlvw(QWidget* parent) : QFrame(parent) {
     lblCaption->hide();
 
     model = new TLvwModel(this);
-    model->Definition = [](int key) {
-        return dtmOperations ? dtmOperations->GetItemDefinition(key) : QString();
+    model->definition = [](int key) {
+        return dtmOperations ? dtmOperations->getItemDefinition(key) : QString();
     };
     lvw = new QTableView(pnlMiddle);
     lvw->setObjectName(QStringLiteral("lvw"));
@@ -150,13 +150,13 @@ TfmeVlvw::TfmeVlvw(QWidget* parent) : QFrame(parent) {
     lvw->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Keep the selected row marked while another control has the keyboard.
     QPalette palette = lvw->palette();
-    palette.setColor(QPalette::Base, SkinColour(TSkinColour::Control));
+    palette.setColor(QPalette::Base, skinColour(TSkinColour::Control));
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
                      palette.color(QPalette::Active, QPalette::Highlight));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     lvw->setPalette(palette);
-    if (dtmUtilities) SetFont(dtmUtilities->ItemFont.ToFont(), dtmUtilities->ItemFont.ToColor());
+    if (dtmUtilities) setListFont(dtmUtilities->itemFont.toFont(), dtmUtilities->itemFont.toColor());
 
     auto* middle = new QVBoxLayout(pnlMiddle);
     middle->setContentsMargins(0, 0, 0, 0);
@@ -166,7 +166,7 @@ TfmeVlvw::TfmeVlvw(QWidget* parent) : QFrame(parent) {
 
     const int border =
         dtmUtilities
-            ? std::max(0, dtmUtilities->SkinInteger(QStringLiteral("LIST_BORDER_WIDTH"), 0))
+            ? std::max(0, dtmUtilities->skinInteger(QStringLiteral("LIST_BORDER_WIDTH"), 0))
             : 0;
     auto* all = new QVBoxLayout(pnlAll);
     all->setContentsMargins(border, border, border, border);
@@ -179,63 +179,63 @@ TfmeVlvw::TfmeVlvw(QWidget* parent) : QFrame(parent) {
     connect(lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { fireSelect(); });
     connect(lvw, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
-        if (OnActivate) OnActivate(KeyOfRow(index.row()));
+        if (onActivate) onActivate(keyOfRow(index.row()));
     });
     refreshCaption();
 }
 
 void TfmeVlvw::fireSelect() {
-    if (quiet || !OnSelect) return;
-    const int row = SelectedRow();
-    if (row >= 0) OnSelect(KeyOfRow(row));
+    if (m_quiet || !onSelect) return;
+    const int row = selectedRow();
+    if (row >= 0) onSelect(keyOfRow(row));
 }
 
-void TfmeVlvw::SetColumns(const QString& columns, bool stretch) {
-    columnSpec = columns;
-    stretchLast = stretch;
+void TfmeVlvw::setColumns(const QString& columns, bool stretch) {
+    m_columnSpec = columns;
+    m_stretchLast = stretch;
     model->beginResetModel();
-    model->Records.clear();
-    model->Kinds.clear();
-    model->Captions.clear();
+    model->records.clear();
+    model->kinds.clear();
+    model->captions.clear();
     const QStringList parts = columns.split(';');
     for (const QString& part : parts) {
         if (part.startsWith(QLatin1String("[IMAGE]"))) {
-            model->Kinds << TLvwColumnKind::Picture;
-            model->Captions << part.mid(7);
+            model->kinds << TLvwColumnKind::Picture;
+            model->captions << part.mid(7);
         } else if (part.startsWith(QLatin1String("[CLR_PROGRESS]"))) {
-            model->Kinds << TLvwColumnKind::Progress;
-            model->Captions << part.mid(14);
+            model->kinds << TLvwColumnKind::Progress;
+            model->captions << part.mid(14);
         } else {
-            model->Kinds << TLvwColumnKind::Text;
-            model->Captions << part;
+            model->kinds << TLvwColumnKind::Text;
+            model->captions << part;
         }
     }
     model->endResetModel();
-    for (int c = 0; c < model->Kinds.size(); ++c)
+    for (int c = 0; c < model->kinds.size(); ++c)
         lvw->setItemDelegateForColumn(
-            c, model->Kinds[c] == TLvwColumnKind::Progress ? new TProgressDelegate(lvw) : nullptr);
+            c, model->kinds[c] == TLvwColumnKind::Progress ? new TProgressDelegate(lvw) : nullptr);
     applyColumnWidths();
     refreshCaption();
 }
 
 void TfmeVlvw::applyColumnWidths() {
-    const int count = int(model->Kinds.size());
+    const int count = int(model->kinds.size());
     if (count == 0) return;
     const int pictureWidth =
-        (model->SmallPictures.isEmpty()
+        (model->smallPictures.isEmpty()
              ? kDefaultPictureWidth
-             : int(model->SmallPictures.first().deviceIndependentSize().width())) +
+             : int(model->smallPictures.first().deviceIndependentSize().width())) +
         4;
     const int textWidth = std::max(20, (lvw->width() - 25) / count);
     int others = 0;
     for (int c = 0; c < count; ++c) {
         int w = textWidth;
-        if (model->Kinds[c] == TLvwColumnKind::Picture) w = pictureWidth;
-        if (model->Kinds[c] == TLvwColumnKind::Progress) w = kProgressWidth;
+        if (model->kinds[c] == TLvwColumnKind::Picture) w = pictureWidth;
+        if (model->kinds[c] == TLvwColumnKind::Progress) w = kProgressWidth;
         lvw->setColumnWidth(c, w);
         if (c < count - 1) others += w + (lvw->showGrid() ? 1 : 0);
     }
-    if (stretchLast) {
+    if (m_stretchLast) {
         const int thumb = lvw->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lvw);
         const int last = lvw->viewport()->width() - others - thumb;
         if (last > lvw->columnWidth(count - 1)) lvw->setColumnWidth(count - 1, last);
@@ -247,11 +247,11 @@ void TfmeVlvw::resizeEvent(QResizeEvent* event) {
     applyColumnWidths();
 }
 
-void TfmeVlvw::LoadRows(const QString& resultText, bool firstIsKey, bool showTips,
+void TfmeVlvw::loadRows(const QString& resultText, bool firstIsKey, bool showTips,
                         bool clearFirst) {
     model->beginResetModel();
-    if (clearFirst) model->Records.clear();
-    model->ShowTips = showTips;
+    if (clearFirst) model->records.clear();
+    model->showTips = showTips;
     const QStringList rows = resultText.split('|');
     for (const QString& row : rows) {
         if (row.isEmpty()) continue;
@@ -260,73 +260,73 @@ void TfmeVlvw::LoadRows(const QString& resultText, bool firstIsKey, bool showTip
         if (firstIsKey) {
             bool ok = false;
             const int key = fields.takeFirst().toInt(&ok);
-            record.Key = ok ? key : -1;
+            record.key = ok ? key : -1;
         }
-        record.Values = fields;
-        model->Records.append(record);
+        record.values = fields;
+        model->records.append(record);
     }
     model->endResetModel();
     refreshCaption();
 }
 
-void TfmeVlvw::Clear() {
+void TfmeVlvw::clear() {
     model->beginResetModel();
-    model->Records.clear();
+    model->records.clear();
     model->endResetModel();
     refreshCaption();
 }
 
-void TfmeVlvw::SetCaption(const QString& prefix) {
-    captionPrefix = prefix;
+void TfmeVlvw::setCaption(const QString& prefix) {
+    m_captionPrefix = prefix;
     refreshCaption();
 }
 
-QString TfmeVlvw::CaptionText() const {
+QString TfmeVlvw::captionText() const {
     return lblCaption->text();
 }
 
 void TfmeVlvw::refreshCaption() {
-    const int count = int(model->Records.size());
-    lblCaption->setText(count == 1 ? captionPrefix + QStringLiteral(" (1 Item)")
-                                   : captionPrefix + QStringLiteral(" (%1 Items)").arg(count));
+    const int count = int(model->records.size());
+    lblCaption->setText(count == 1 ? m_captionPrefix + QStringLiteral(" (1 Item)")
+                                   : m_captionPrefix + QStringLiteral(" (%1 Items)").arg(count));
 }
 
-std::optional<int> TfmeVlvw::SelectByKey(int key, bool select) {
+std::optional<int> TfmeVlvw::selectByKey(int key, bool select) {
     if (key == -1) return std::nullopt;
-    for (int row = 0; row < model->Records.size(); ++row) {
-        if (model->Records[row].Key != key) continue;
+    for (int row = 0; row < model->records.size(); ++row) {
+        if (model->records[row].key != key) continue;
         if (select) {
-            quiet = true;
+            m_quiet = true;
             const QModelIndex index = model->index(row, 0);
             lvw->scrollTo(index);
             lvw->setCurrentIndex(index);
             lvw->selectRow(row);
             lvw->viewport()->update();
-            quiet = false;
+            m_quiet = false;
         }
         return row;
     }
     return std::nullopt;
 }
 
-int TfmeVlvw::KeyOfRow(int row) const {
-    if (row < 0 || row >= model->Records.size()) return -1;
-    return model->Records[row].Key;
+int TfmeVlvw::keyOfRow(int row) const {
+    if (row < 0 || row >= model->records.size()) return -1;
+    return model->records[row].key;
 }
 
-int TfmeVlvw::SelectedCount() const {
+int TfmeVlvw::selectedCount() const {
     return int(lvw->selectionModel()->selectedRows().size());
 }
 
-int TfmeVlvw::SelectedRow() const {
+int TfmeVlvw::selectedRow() const {
     const QModelIndexList rows = lvw->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void TfmeVlvw::SelectNext() {
-    const int row = SelectedRow();
-    quiet = true;
-    if (row < 0 || row + 1 >= model->Records.size()) {
+void TfmeVlvw::selectNext() {
+    const int row = selectedRow();
+    m_quiet = true;
+    if (row < 0 || row + 1 >= model->records.size()) {
         lvw->clearSelection();
         lvw->setCurrentIndex(QModelIndex());
     } else {
@@ -335,23 +335,23 @@ void TfmeVlvw::SelectNext() {
         lvw->selectRow(row + 1);
         lvw->scrollTo(index);
     }
-    quiet = false;
+    m_quiet = false;
 }
 
-void TfmeVlvw::SetSelectedValue(int index, const QString& text) {
-    const int row = SelectedRow();
+void TfmeVlvw::setSelectedValue(int index, const QString& text) {
+    const int row = selectedRow();
     if (row < 0 || index < 0) return;
-    QStringList& values = model->Records[row].Values;
+    QStringList& values = model->records[row].values;
     while (values.size() <= index) values.append(QString());
     values[index] = text;
-    model->RowChanged(row);
+    model->rowChanged(row);
 }
 
-void TfmeVlvw::SetEnabled(bool on) {
+void TfmeVlvw::setListEnabled(bool on) {
     lvw->setEnabled(on);
 }
 
-void TfmeVlvw::SetFont(const QFont& font, const QColor& colour) {
+void TfmeVlvw::setListFont(const QFont& font, const QColor& colour) {
     lvw->setFont(font);
     lvw->verticalHeader()->setDefaultSectionSize(std::max(QFontMetrics(font).height() + 8, 28));
     if (colour.isValid()) {
@@ -361,13 +361,13 @@ void TfmeVlvw::SetFont(const QFont& font, const QColor& colour) {
     }
 }
 
-void TfmeVlvw::SetSmallPictures(const QList<QPixmap>& pictures) {
-    model->SmallPictures = pictures;
+void TfmeVlvw::setSmallPictures(const QList<QPixmap>& pictures) {
+    model->smallPictures = pictures;
     if (!pictures.isEmpty()) lvw->setIconSize(pictures.first().deviceIndependentSize().toSize());
     applyColumnWidths();
     lvw->viewport()->update();
 }
 
-void TfmeVlvw::SetDefinitionLookup(std::function<QString(int key)> lookup) {
-    model->Definition = std::move(lookup);
+void TfmeVlvw::setDefinitionLookup(std::function<QString(int key)> lookup) {
+    model->definition = std::move(lookup);
 }

@@ -21,8 +21,8 @@ class QLabel;
 class QTableView;
 
 struct TLvwRecord {
-    int Key = -1;
-    QStringList Values;
+    int key = -1;
+    QStringList values;
 };
 
 enum class TLvwColumnKind { Text = 0, Picture = 1, Progress = 2 };
@@ -41,15 +41,15 @@ class TLvwModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    QVector<TLvwRecord> Records;
-    QList<TLvwColumnKind> Kinds;
-    QStringList Captions;
-    QList<QPixmap> SmallPictures;
-    bool ShowTips = false;
-    std::function<QString(int key)> Definition;
+    QVector<TLvwRecord> records;
+    QList<TLvwColumnKind> kinds;
+    QStringList captions;
+    QList<QPixmap> smallPictures;
+    bool showTips = false;
+    std::function<QString(int key)> definition;
 
-    void Reset();
-    void RowChanged(int row);
+    void reset();
+    void rowChanged(int row);
 
   private:
     friend class TfmeVlvw;  // resets the model around its own changes of the records
@@ -64,44 +64,44 @@ class TfmeVlvw : public QFrame {
     // picture column as wide as the small pictures + 4, "[CLR_PROGRESS]caption" a progress
     // column of 125 pixels, anything else a text column of (list width - 25) / parts. With
     // stretchLast the last column takes the rest of the list's width.
-    void SetColumns(const QString& columns, bool stretchLast);
+    void setColumns(const QString& columns, bool stretchLast);
     // Adds the rows of a result text. firstIsKey: the first field is the key (-1 when not a
     // number), the rest are the values. Empty rows add nothing. showTips switches the definition
     // tooltip on or off for the list.
-    void LoadRows(const QString& resultText, bool firstIsKey, bool showTips, bool clearFirst);
-    void Clear();
+    void loadRows(const QString& resultText, bool firstIsKey, bool showTips, bool clearFirst);
+    void clear();
     // Caption = prefix + " (1 Item)" for one row, else prefix + " (" + count + " Items)".
-    void SetCaption(const QString& prefix);
-    QString CaptionText() const;
+    void setCaption(const QString& prefix);
+    QString captionText() const;
     // The first row with the key; none for key -1 or when absent. With select the row is
     // scrolled into view, focused and selected.
-    std::optional<int> SelectByKey(int key, bool select);
+    std::optional<int> selectByKey(int key, bool select);
     // The row's key; -1 for no row.
-    int KeyOfRow(int row) const;
-    int SelectedCount() const;
+    int keyOfRow(int row) const;
+    int selectedCount() const;
     // The selected row, -1 for none.
-    int SelectedRow() const;
-    int SelectedKey() const { return KeyOfRow(SelectedRow()); }
+    int selectedRow() const;
+    int selectedKey() const { return keyOfRow(selectedRow()); }
     // Selects the row after the selected one; after the last row the selection is cleared.
-    void SelectNext();
+    void selectNext();
     // Stores text as Values[index] of the selected row (growing Values) and repaints it.
-    void SetSelectedValue(int index, const QString& text);
-    void SetEnabled(bool on);
+    void setSelectedValue(int index, const QString& text);
+    void setListEnabled(bool on);
     // Copies size, name and style; a valid colour becomes the text colour.
-    void SetFont(const QFont& font, const QColor& colour = QColor());
+    void setListFont(const QFont& font, const QColor& colour = QColor());
     // The pictures that picture columns draw from (set by the screen).
-    void SetSmallPictures(const QList<QPixmap>& pictures);
+    void setSmallPictures(const QList<QPixmap>& pictures);
     // The tooltip text of a key when tips are on; by default the item definition of the
     // database operations.
-    void SetDefinitionLookup(std::function<QString(int key)> lookup);
+    void setDefinitionLookup(std::function<QString(int key)> lookup);
 
-    const QVector<TLvwRecord>& Records() const { return model->Records; }
-    QList<TLvwColumnKind> ColumnKinds() const { return model->Kinds; }
+    const QVector<TLvwRecord>& records() const { return model->records; }
+    QList<TLvwColumnKind> columnKinds() const { return model->kinds; }
 
     // Fired when the user picks a row (click, keyboard); argument: the row's key.
-    std::function<void(int key)> OnSelect;
+    std::function<void(int key)> onSelect;
     // Fired on a double click or Enter; argument: the row's key.
-    std::function<void(int key)> OnActivate;
+    std::function<void(int key)> onActivate;
 
     QFrame* pnlAll;
     QFrame* pnlMiddle;
@@ -117,8 +117,8 @@ class TfmeVlvw : public QFrame {
     void fireSelect();
     void applyColumnWidths();
 
-    QString captionPrefix;
-    QString columnSpec;
-    bool stretchLast = false;
-    bool quiet = false;  // selection changed by the program: no OnSelect
+    QString m_captionPrefix;
+    QString m_columnSpec;
+    bool m_stretchLast = false;
+    bool m_quiet = false;  // selection changed by the program: no OnSelect
 };

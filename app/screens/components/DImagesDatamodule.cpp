@@ -15,47 +15,47 @@ TdtmImages::~TdtmImages() {
     if (dtmImages == this) dtmImages = nullptr;
 }
 
-int TdtmImages::StatusImage(int score) {
+int TdtmImages::statusImage(int score) {
     return score < kPassMark ? 2 : 1;
 }
 
 QPixmap TdtmImages::load(const QString& file) const {
-    return LoadPicture(file, dpr, QSize(kSmallSize, kSmallSize));
+    return loadPicture(file, m_dpr, QSize(kSmallSize, kSmallSize));
 }
 
 void TdtmImages::loadStatus() {
     imgLstStatus.clear();
-    QPixmap empty(QSize(kSmallSize, kSmallSize) * dpr);
+    QPixmap empty(QSize(kSmallSize, kSmallSize) * m_dpr);
     empty.fill(Qt::transparent);
-    empty.setDevicePixelRatio(dpr);
+    empty.setDevicePixelRatio(m_dpr);
     imgLstStatus << empty
-                 << SkinPicture(QStringLiteral("STATUS_PASSED"), dpr, QSize(kSmallSize, kSmallSize))
-                 << SkinPicture(QStringLiteral("STATUS_FAILED"), dpr,
+                 << skinPicture(QStringLiteral("STATUS_PASSED"), m_dpr, QSize(kSmallSize, kSmallSize))
+                 << skinPicture(QStringLiteral("STATUS_FAILED"), m_dpr,
                                 QSize(kSmallSize, kSmallSize));
 }
 
-int TdtmImages::LoadPhonemeImages(int accent) {
+int TdtmImages::loadPhonemeImages(int accent) {
     QStringList files;
-    if (PhonemeInformation) {
+    if (phonemeInformation) {
         TPhonemeRecs recs;
-        PhonemeInformation->PhonemesOfAccent(accent, recs);
-        for (const TPhonemeRec& rec : recs) files << rec.PictureFile;
+        phonemeInformation->phonemesOfAccent(accent, recs);
+        for (const TPhonemeRec& rec : recs) files << rec.pictureFile;
     }
-    return LoadPhonemeImageFiles(files);
+    return loadPhonemeImageFiles(files);
 }
 
-int TdtmImages::LoadPhonemeImageFiles(const QStringList& files) {
+int TdtmImages::loadPhonemeImageFiles(const QStringList& files) {
     imgLstPhonemes.clear();
-    phonemeFiles = files;
+    m_phonemeFiles = files;
     int loaded = 0;
     for (const QString& file : files) {
         QPixmap picture = load(file);
         if (picture.isNull()) {
-            if (dtmUtilities) dtmUtilities->ShowWarning(QStringLiteral("Unable to load ") + file);
+            if (dtmUtilities) dtmUtilities->showWarning(QStringLiteral("Unable to load ") + file);
             // An empty place keeps the other pictures at their table index.
-            picture = QPixmap(QSize(kSmallSize, kSmallSize) * dpr);
+            picture = QPixmap(QSize(kSmallSize, kSmallSize) * m_dpr);
             picture.fill(Qt::transparent);
-            picture.setDevicePixelRatio(dpr);
+            picture.setDevicePixelRatio(m_dpr);
         } else {
             ++loaded;
         }
@@ -64,12 +64,12 @@ int TdtmImages::LoadPhonemeImageFiles(const QStringList& files) {
     return loaded;
 }
 
-void TdtmImages::SetDevicePixelRatio(qreal ratio) {
-    if (ratio <= 0 || ratio == dpr) return;
-    dpr = ratio;
+void TdtmImages::setDevicePixelRatio(qreal ratio) {
+    if (ratio <= 0 || ratio == m_dpr) return;
+    m_dpr = ratio;
     loadStatus();
-    for (int i = 0; i < phonemeFiles.size() && i < imgLstPhonemes.size(); ++i) {
-        const QPixmap picture = load(phonemeFiles[i]);
+    for (int i = 0; i < m_phonemeFiles.size() && i < imgLstPhonemes.size(); ++i) {
+        const QPixmap picture = load(m_phonemeFiles[i]);
         if (!picture.isNull()) imgLstPhonemes[i] = picture;
     }
 }

@@ -25,30 +25,30 @@ class TdtmImages {
     TdtmImages& operator=(const TdtmImages&) = delete;
 
     // 2 when the score is below the pass mark, else 1.
-    static int StatusImage(int score);
+    static int statusImage(int score);
 
     // Empties imgLstPhonemes and adds the picture of every phoneme of the accent (the phoneme
     // table of the program). A picture that cannot be loaded shows "Unable to load " + the file
     // name (ShowWarning) and takes an empty place so that indexes stay in table order. Returns
     // how many were loaded.
-    int LoadPhonemeImages(int accent);
+    int loadPhonemeImages(int accent);
     // The same for a list of files (what the accent's phonemes name).
-    int LoadPhonemeImageFiles(const QStringList& files);
+    int loadPhonemeImageFiles(const QStringList& files);
 
     // Renders both lists again for a device pixel ratio (after a screen change).
-    void SetDevicePixelRatio(qreal dpr);
-    qreal DevicePixelRatio() const { return dpr; }
+    void setDevicePixelRatio(qreal dpr);
+    qreal devicePixelRatio() const { return m_dpr; }
 
     QList<QPixmap> imgLstStatus;
     QList<QPixmap> imgLstPhonemes;
-    QStringList PhonemeFiles() const { return phonemeFiles; }
+    QStringList phonemeFiles() const { return m_phonemeFiles; }
 
   private:
     void loadStatus();
     QPixmap load(const QString& file) const;
 
-    qreal dpr = 1.0;
-    QStringList phonemeFiles;
+    qreal m_dpr = 1.0;
+    QStringList m_phonemeFiles;
 };
 
 // The one instance while it exists, else null.

@@ -14,58 +14,58 @@ TImageHover::TImageHover(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
 }
 
-void TImageHover::SetImages(const QString& normal, const QString& hover) {
-    normalFile = normal;
-    hoverFile = hover;
-    showFile(hovered && !hoverFile.isEmpty() ? hoverFile : normalFile);
+void TImageHover::setImages(const QString& normal, const QString& hover) {
+    m_normalFile = normal;
+    m_hoverFile = hover;
+    showFile(m_hovered && !m_hoverFile.isEmpty() ? m_hoverFile : m_normalFile);
 }
 
-void TImageHover::SetSkinImages(const QString& normalKey, const QString& hoverKey) {
-    SetImages(SkinPictureFile(normalKey),
-              hoverKey.isEmpty() ? QString() : SkinPictureFile(hoverKey));
+void TImageHover::setSkinImages(const QString& normalKey, const QString& hoverKey) {
+    setImages(skinPictureFile(normalKey),
+              hoverKey.isEmpty() ? QString() : skinPictureFile(hoverKey));
 }
 
 void TImageHover::showFile(const QString& file) {
     // A file that is missing or unreadable clears the picture rather than keeping a stale one.
-    const QString shown = (!file.isEmpty() && !PictureSize(file).isEmpty()) ? file : QString();
-    if (shown == shownFile) return;
-    const bool sizeChanged = PictureSize(shown) != PictureSize(shownFile);
-    shownFile = shown;
+    const QString shown = (!file.isEmpty() && !pictureSize(file).isEmpty()) ? file : QString();
+    if (shown == m_shownFile) return;
+    const bool sizeChanged = pictureSize(shown) != pictureSize(m_shownFile);
+    m_shownFile = shown;
     if (sizeChanged) updateGeometry();
     update();
 }
 
-void TImageHover::SetHovered(bool on) {
+void TImageHover::setHovered(bool on) {
     if (on && !isEnabled()) on = false;
-    hovered = on;
-    showFile(on && !hoverFile.isEmpty() ? hoverFile : normalFile);
+    m_hovered = on;
+    showFile(on && !m_hoverFile.isEmpty() ? m_hoverFile : m_normalFile);
 }
 
-void TImageHover::Click() {
+void TImageHover::click() {
     if (!isEnabled()) return;
-    if (OnClick) OnClick(this);
+    if (onClick) onClick(this);
     emit clicked();
 }
 
 QSize TImageHover::sizeHint() const {
-    QSize size = PictureSize(shownFile.isEmpty() ? normalFile : shownFile);
+    QSize size = pictureSize(m_shownFile.isEmpty() ? m_normalFile : m_shownFile);
     if (size.isEmpty()) size = QSize(32, 32);
     return size + QSize(4, 4);  // room for the focus ring
 }
 
 void TImageHover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!shownFile.isEmpty()) {
-        QSize natural = PictureSize(shownFile);
+    if (!m_shownFile.isEmpty()) {
+        QSize natural = pictureSize(m_shownFile);
         const QSize room = size() - QSize(4, 4);
         // Never larger than the room, never blown up past its own size.
         QSize target = natural;
         if (target.width() > room.width() || target.height() > room.height())
             target = natural.scaled(room, Qt::KeepAspectRatio);
-        const QPixmap pixmap = LoadPicture(shownFile, devicePixelRatioF(), target);
+        const QPixmap pixmap = loadPicture(m_shownFile, devicePixelRatioF(), target);
         if (!pixmap.isNull()) {
             QPoint at((width() - target.width()) / 2, (height() - target.height()) / 2);
-            if (pressed) at += QPoint(1, 1);
+            if (m_pressed) at += QPoint(1, 1);
             painter.drawPixmap(at, pixmap);
         }
     }
@@ -78,27 +78,27 @@ void TImageHover::paintEvent(QPaintEvent*) {
 }
 
 void TImageHover::enterEvent(QEnterEvent*) {
-    SetHovered(true);
+    setHovered(true);
 }
 
 void TImageHover::leaveEvent(QEvent*) {
-    pressed = false;
-    SetHovered(false);
+    m_pressed = false;
+    setHovered(false);
 }
 
 void TImageHover::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    pressed = true;
+    m_pressed = true;
     update();
 }
 
 void TImageHover::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-    const bool wasPressed = pressed;
-    pressed = false;
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
     update();
     // A press dragged off the button and released elsewhere is no click.
-    if (wasPressed && rect().contains(event->position().toPoint())) Click();
+    if (wasPressed && rect().contains(event->position().toPoint())) click();
 }
 
 void TImageHover::keyPressEvent(QKeyEvent* event) {
@@ -106,7 +106,7 @@ void TImageHover::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-            if (!event->isAutoRepeat()) Click();
+            if (!event->isAutoRepeat()) click();
             event->accept();
             return;
         default:
@@ -116,8 +116,8 @@ void TImageHover::keyPressEvent(QKeyEvent* event) {
 
 void TImageHover::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
-        pressed = false;
-        SetHovered(false);
+        m_pressed = false;
+        setHovered(false);
     }
     QWidget::changeEvent(event);
 }

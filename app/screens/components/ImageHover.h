@@ -19,24 +19,24 @@ class TImageHover : public QWidget {
 
     // File names (placeholders already resolved). An empty hover file keeps the normal picture
     // on hover.
-    void SetImages(const QString& normalFile, const QString& hoverFile);
+    void setImages(const QString& normalFile, const QString& hoverFile);
     // The same with the files that two skin keys name.
-    void SetSkinImages(const QString& normalKey, const QString& hoverKey);
+    void setSkinImages(const QString& normalKey, const QString& hoverKey);
 
-    QString NormalFile() const { return normalFile; }
-    QString HoverFile() const { return hoverFile; }
+    QString normalFile() const { return m_normalFile; }
+    QString hoverFile() const { return m_hoverFile; }
     // The file shown now; empty when the picture is cleared.
-    QString ShownFile() const { return shownFile; }
-    bool HasPicture() const { return !shownFile.isEmpty(); }
-    bool IsHovered() const { return hovered; }
+    QString shownFile() const { return m_shownFile; }
+    bool hasPicture() const { return !m_shownFile.isEmpty(); }
+    bool isHovered() const { return m_hovered; }
 
     // The click event the owner sets (also delivered as the clicked() signal).
-    std::function<void(TImageHover*)> OnClick;
+    std::function<void(TImageHover*)> onClick;
 
     // Shows the hover or normal picture as the mouse would.
-    void SetHovered(bool on);
+    void setHovered(bool on);
     // Clicks the button as the mouse would (nothing while disabled).
-    void Click();
+    void click();
 
     QSize sizeHint() const override;
 
@@ -55,9 +55,9 @@ class TImageHover : public QWidget {
   private:
     void showFile(const QString& file);
 
-    QString normalFile;
-    QString hoverFile;
-    QString shownFile;
-    bool hovered = false;
-    bool pressed = false;
+    QString m_normalFile;
+    QString m_hoverFile;
+    QString m_shownFile;
+    bool m_hovered = false;
+    bool m_pressed = false;
 };

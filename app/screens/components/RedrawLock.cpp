@@ -20,7 +20,7 @@ QHash<const QWidget*, LockEntry>& locks() {
 
 }  // namespace
 
-void LockRedraw(QWidget* control) {
+void lockRedraw(QWidget* control) {
     if (!control) return;
     auto& table = locks();
     auto it = table.find(control);
@@ -37,7 +37,7 @@ void LockRedraw(QWidget* control) {
     ++it->count;
 }
 
-void UnlockRedraw(QWidget* control) {
+void unlockRedraw(QWidget* control) {
     if (!control) return;
     auto& table = locks();
     auto it = table.find(control);
@@ -52,7 +52,7 @@ void UnlockRedraw(QWidget* control) {
     }
 }
 
-int RedrawLockCount(const QWidget* control) {
+int redrawLockCount(const QWidget* control) {
     const auto it = locks().constFind(control);
     return it == locks().constEnd() ? 0 : it->count;
 }

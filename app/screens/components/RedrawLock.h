@@ -6,19 +6,19 @@
 
 class QWidget;
 
-void LockRedraw(QWidget* control);
-void UnlockRedraw(QWidget* control);
+void lockRedraw(QWidget* control);
+void unlockRedraw(QWidget* control);
 // How many locks the control holds now (0 when none).
-int RedrawLockCount(const QWidget* control);
+int redrawLockCount(const QWidget* control);
 
 // Holds one lock for its lifetime.
 class TRedrawLock {
   public:
-    explicit TRedrawLock(QWidget* control) : control(control) { LockRedraw(control); }
-    ~TRedrawLock() { UnlockRedraw(control); }
+    explicit TRedrawLock(QWidget* control) : m_control(control) { lockRedraw(control); }
+    ~TRedrawLock() { unlockRedraw(m_control); }
     TRedrawLock(const TRedrawLock&) = delete;
     TRedrawLock& operator=(const TRedrawLock&) = delete;
 
   private:
-    QWidget* control;
+    QWidget* m_control;
 };

@@ -5,7 +5,7 @@
 
 #include "screens/components/SkinPictures.h"
 
-QString ScoreImageKey(int score, bool neutral) {
+QString scoreImageKey(int score, bool neutral) {
     if (score > 100) return QString();
     int band = 0;
     if (score > 0) band = (score + 9) / 10 * 10;  // 1..10 -> 10, 11..20 -> 20, ...
@@ -13,7 +13,7 @@ QString ScoreImageKey(int score, bool neutral) {
     return prefix + QStringLiteral("%1").arg(band, 3, 10, QLatin1Char('0'));
 }
 
-QString ScoreImageHint(int score) {
+QString scoreImageHint(int score) {
     if (score <= 0) return QStringLiteral("0%");
     if (score >= 100) return QStringLiteral("100%");
     return QString::number(score) + '%';
@@ -21,32 +21,32 @@ QString ScoreImageHint(int score) {
 
 TScoreBar::TScoreBar(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    SetScore(0);
+    setScore(0);
 }
 
-void TScoreBar::SetScore(int value, bool asNeutral) {
-    score = value;
-    neutral = asNeutral;
-    const QString key = ScoreImageKey(score, neutral);
-    file = key.isEmpty() ? QString() : SkinPictureFile(key);
-    if (!file.isEmpty() && PictureSize(file).isEmpty()) file.clear();
-    setToolTip(ScoreImageHint(score));
+void TScoreBar::setScore(int value, bool asNeutral) {
+    m_score = value;
+    m_neutral = asNeutral;
+    const QString key = scoreImageKey(m_score, m_neutral);
+    m_file = key.isEmpty() ? QString() : skinPictureFile(key);
+    if (!m_file.isEmpty() && pictureSize(m_file).isEmpty()) m_file.clear();
+    setToolTip(scoreImageHint(m_score));
     updateGeometry();
     update();
 }
 
 QSize TScoreBar::sizeHint() const {
-    const QSize size = file.isEmpty() ? QSize() : PictureSize(file);
+    const QSize size = m_file.isEmpty() ? QSize() : pictureSize(m_file);
     return size.isEmpty() ? QSize(120, 16) : size;
 }
 
 void TScoreBar::paintEvent(QPaintEvent*) {
-    if (file.isEmpty()) return;
+    if (m_file.isEmpty()) return;
     // The bar keeps its picture's proportions, centred in the widget.
-    QSize natural = PictureSize(file);
+    QSize natural = pictureSize(m_file);
     if (natural.isEmpty()) return;
     QSize target = natural.scaled(size(), Qt::KeepAspectRatio);
-    const QPixmap pixmap = LoadPicture(file, devicePixelRatioF(), target);
+    const QPixmap pixmap = loadPicture(m_file, devicePixelRatioF(), target);
     if (pixmap.isNull()) return;
     QPainter painter(this);
     const QPoint at((width() - target.width()) / 2, (height() - target.height()) / 2);

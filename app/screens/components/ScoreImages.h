@@ -10,9 +10,9 @@
 #include <QWidget>
 
 // The skin key of a score's picture; empty when the score is above 100.
-QString ScoreImageKey(int score, bool neutral = false);
+QString scoreImageKey(int score, bool neutral = false);
 // The hint text shown over a score picture.
-QString ScoreImageHint(int score);
+QString scoreImageHint(int score);
 
 // A score bar: the score's skin picture, rendered sharp at the widget's size, with the
 // percentage as its hint. A missing picture file (or a score above 100) clears the picture.
@@ -21,12 +21,12 @@ class TScoreBar : public QWidget {
   public:
     explicit TScoreBar(QWidget* parent = nullptr);
 
-    void SetScore(int score, bool neutral = false);
-    int Score() const { return score; }
-    bool Neutral() const { return neutral; }
+    void setScore(int score, bool neutral = false);
+    int score() const { return m_score; }
+    bool neutral() const { return m_neutral; }
     // The file shown now; empty when the picture is cleared.
-    QString PictureFile() const { return file; }
-    bool HasPicture() const { return !file.isEmpty(); }
+    QString pictureFile() const { return m_file; }
+    bool hasPicture() const { return !m_file.isEmpty(); }
 
     QSize sizeHint() const override;
 
@@ -34,7 +34,7 @@ class TScoreBar : public QWidget {
     void paintEvent(QPaintEvent*) override;
 
   private:
-    int score = 0;
-    bool neutral = false;
-    QString file;
+    int m_score = 0;
+    bool m_neutral = false;
+    QString m_file;
 };

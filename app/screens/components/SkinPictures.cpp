@@ -47,9 +47,9 @@ QSize readPictureSize(const QString& file, bool vector);
 
 }  // namespace
 
-QString SkinPictureFile(const QString& key) {
+QString skinPictureFile(const QString& key) {
     if (!dtmUtilities) return QString();
-    QString file = dtmUtilities->SkinString(key, QString());
+    QString file = dtmUtilities->skinString(key, QString());
     file.replace('\\', '/');
     return file;
 }
@@ -61,7 +61,7 @@ static QHash<QString, QSize>& sizeCache() {
     return cache;
 }
 
-QSize PictureSize(const QString& fileName) {
+QSize pictureSize(const QString& fileName) {
     bool vector = false;
     const QString file = sourceFile(fileName, 1.0, &vector);
     if (file.isEmpty()) return QSize();
@@ -90,7 +90,7 @@ QSize readPictureSize(const QString& file, bool vector) {
 }
 }  // namespace
 
-QPixmap LoadPicture(const QString& fileName, qreal dpr, const QSize& logicalSize) {
+QPixmap loadPicture(const QString& fileName, qreal dpr, const QSize& logicalSize) {
     if (dpr <= 0) dpr = 1.0;
     bool vector = false;
     const QString file = sourceFile(fileName, dpr, &vector);
@@ -138,49 +138,49 @@ QPixmap LoadPicture(const QString& fileName, qreal dpr, const QSize& logicalSize
     return result;
 }
 
-QPixmap SkinPicture(const QString& key, qreal dpr, const QSize& logicalSize) {
-    return LoadPicture(SkinPictureFile(key), dpr, logicalSize);
+QPixmap skinPicture(const QString& key, qreal dpr, const QSize& logicalSize) {
+    return loadPicture(skinPictureFile(key), dpr, logicalSize);
 }
 
-void ClearPictureCache() {
+void clearPictureCache() {
     QPixmapCache::clear();
     sizeCache().clear();
 }
 
-QColor SkinColour(TSkinColour which) {
+QColor skinColour(TSkinColour which) {
     // The defaults of a skin without the key (the same as the utilities' own).
     int value = 0;
     const TdtmUtilities* u = dtmUtilities;
     switch (which) {
         case TSkinColour::Background:
-            value = u ? u->DefBackgroundColor : 15505937;
+            value = u ? u->defBackgroundColor : 15505937;
             break;
         case TSkinColour::AltBackground:
-            value = u ? u->DefAltBackgroundColor : 14215660;
+            value = u ? u->defAltBackgroundColor : 14215660;
             break;
         case TSkinColour::Highlight:
-            value = u ? u->DefHighlightColor : 14145495;
+            value = u ? u->defHighlightColor : 14145495;
             break;
         case TSkinColour::Control:
-            value = u ? u->DefControlColor : 15922417;
+            value = u ? u->defControlColor : 15922417;
             break;
         case TSkinColour::ControlContrast:
-            value = u ? u->DefControlContrast : 7525080;
+            value = u ? u->defControlContrast : 7525080;
             break;
         case TSkinColour::Border:
-            value = u ? u->DefBorderColor : 16053492;
+            value = u ? u->defBorderColor : 16053492;
             break;
         case TSkinColour::Divider:
-            value = u ? u->DefDividerColor : 12632256;
+            value = u ? u->defDividerColor : 12632256;
             break;
         case TSkinColour::Hover:
-            value = u ? u->DefHoverColor : 12632256;
+            value = u ? u->defHoverColor : 12632256;
             break;
     }
-    return ColorFromStored(value);
+    return colorFromStored(value);
 }
 
-void PaintBackground(QWidget* widget, const QColor& colour) {
+void paintBackground(QWidget* widget, const QColor& colour) {
     if (!widget) return;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);

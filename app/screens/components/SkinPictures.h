@@ -13,22 +13,22 @@
 #include <QString>
 
 // The file a skin key names; empty when the key is missing or no skin is loaded.
-QString SkinPictureFile(const QString& key);
+QString skinPictureFile(const QString& key);
 
 // The picture's own size in logical pixels (an SVG's view box size, a PNG's pixel size); an
 // invalid size when the file is missing or cannot be read.
-QSize PictureSize(const QString& fileName);
+QSize pictureSize(const QString& fileName);
 
 // The picture rendered for a device pixel ratio. logicalSize empty: the picture's own size. The
 // result carries the ratio (its devicePixelRatio() is dpr); null when the file is missing or
 // cannot be read. Results are cached by file, size and ratio.
-QPixmap LoadPicture(const QString& fileName, qreal dpr = 1.0, const QSize& logicalSize = QSize());
+QPixmap loadPicture(const QString& fileName, qreal dpr = 1.0, const QSize& logicalSize = QSize());
 
 // The same for the file a skin key names.
-QPixmap SkinPicture(const QString& key, qreal dpr = 1.0, const QSize& logicalSize = QSize());
+QPixmap skinPicture(const QString& key, qreal dpr = 1.0, const QSize& logicalSize = QSize());
 
 // Forgets every cached rendering (after a skin change).
-void ClearPictureCache();
+void clearPictureCache();
 
 // The skin colours (DEF_..._COLOR keys), read from dtmUtilities, or their defaults when it does
 // not exist.
@@ -42,8 +42,8 @@ enum class TSkinColour {
     Divider,          // DEF_DIVIDER_COLOR
     Hover,            // DEF_HOVER_COLOR
 };
-QColor SkinColour(TSkinColour which);
+QColor skinColour(TSkinColour which);
 
 // Fills the widget's background with a plain colour (auto-filled palette Window role).
 class QWidget;
-void PaintBackground(QWidget* widget, const QColor& colour);
+void paintBackground(QWidget* widget, const QColor& colour);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-QList<TGradientBand> GradientBands(const QColor& a, const QColor& b, int length) {
+QList<TGradientBand> gradientBands(const QColor& a, const QColor& b, int length) {
     QList<TGradientBand> bands;
     if (length <= 0) return bands;
     // Channels scaled by 100 so that the per-band step keeps two decimals in integers.
@@ -33,60 +33,60 @@ QList<TGradientBand> GradientBands(const QColor& a, const QColor& b, int length)
     return bands;
 }
 
-int GradientSplit(int length, int percent) {
+int gradientSplit(int length, int percent) {
     return std::max(1, length * percent / 100);
 }
 
 TGradPanel::TGradPanel(QWidget* parent) : QFrame(parent) {
-    color1 = QApplication::palette().color(QPalette::Button);
+    m_color1 = QApplication::palette().color(QPalette::Button);
 }
 
-void TGradPanel::SetActive(bool on) {
-    active = on;
+void TGradPanel::setActive(bool on) {
+    m_active = on;
     update();
 }
-void TGradPanel::SetColor_1(const QColor& c) {
-    color1 = c;
+void TGradPanel::setColor1(const QColor& c) {
+    m_color1 = c;
     update();
 }
-void TGradPanel::SetColor_2(const QColor& c) {
-    color2 = c;
+void TGradPanel::setColor2(const QColor& c) {
+    m_color2 = c;
     update();
 }
-void TGradPanel::SetColor_3(const QColor& c) {
-    color3 = c;
+void TGradPanel::setColor3(const QColor& c) {
+    m_color3 = c;
     update();
 }
-void TGradPanel::SetHorizontal(bool on) {
-    horizontal = on;
+void TGradPanel::setHorizontal(bool on) {
+    m_horizontal = on;
     update();
 }
-void TGradPanel::SetPercent(int value) {
-    percent = std::clamp(value, 1, 100);
+void TGradPanel::setPercent(int value) {
+    m_percent = std::clamp(value, 1, 100);
     update();
 }
 
 void TGradPanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
-    if (!active) return;
+    if (!m_active) return;
     const QRect area = contentsRect();
-    const int length = horizontal ? area.width() : area.height();
+    const int length = m_horizontal ? area.width() : area.height();
     if (length <= 0) return;
     QPainter painter(this);
     auto paintSegment = [&](const QColor& a, const QColor& b, int offset, int segmentLength) {
-        for (const TGradientBand& band : GradientBands(a, b, segmentLength)) {
-            const QRect r = horizontal ? QRect(area.left() + offset + band.from, area.top(),
+        for (const TGradientBand& band : gradientBands(a, b, segmentLength)) {
+            const QRect r = m_horizontal ? QRect(area.left() + offset + band.from, area.top(),
                                                band.to - band.from, area.height())
                                        : QRect(area.left(), area.top() + offset + band.from,
                                                area.width(), band.to - band.from);
             painter.fillRect(r, band.colour);
         }
     };
-    if (percent >= 100) {
-        paintSegment(color1, color2, 0, length);
+    if (m_percent >= 100) {
+        paintSegment(m_color1, m_color2, 0, length);
         return;
     }
-    const int split = std::min(GradientSplit(length, percent), length);
-    paintSegment(color1, color2, 0, split);
-    paintSegment(color2, color3, split, length - split);
+    const int split = std::min(gradientSplit(length, m_percent), length);
+    paintSegment(m_color1, m_color2, 0, split);
+    paintSegment(m_color2, m_color3, split, length - split);
 }

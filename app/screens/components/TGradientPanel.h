@@ -19,38 +19,38 @@ struct TGradientBand {
 
 // The bands of one segment of length `length` from colour a to colour b (integer steps, each
 // division truncating). Empty when the colours are equal or the length is not positive.
-QList<TGradientBand> GradientBands(const QColor& a, const QColor& b, int length);
+QList<TGradientBand> gradientBands(const QColor& a, const QColor& b, int length);
 
 // The split point of the first segment for a length and percent (percent already clamped).
-int GradientSplit(int length, int percent);
+int gradientSplit(int length, int percent);
 
 class TGradPanel : public QFrame {
     Q_OBJECT
   public:
     explicit TGradPanel(QWidget* parent = nullptr);
 
-    bool Active() const { return active; }
-    void SetActive(bool on);
-    QColor Color_1() const { return color1; }
-    void SetColor_1(const QColor& c);
-    QColor Color_2() const { return color2; }
-    void SetColor_2(const QColor& c);
-    QColor Color_3() const { return color3; }
-    void SetColor_3(const QColor& c);
-    bool Horizontal() const { return horizontal; }
-    void SetHorizontal(bool on);
-    int Percent() const { return percent; }
+    bool active() const { return m_active; }
+    void setActive(bool on);
+    QColor color1() const { return m_color1; }
+    void setColor1(const QColor& c);
+    QColor color2() const { return m_color2; }
+    void setColor2(const QColor& c);
+    QColor color3() const { return m_color3; }
+    void setColor3(const QColor& c);
+    bool horizontal() const { return m_horizontal; }
+    void setHorizontal(bool on);
+    int percent() const { return m_percent; }
     // Values <= 0 become 1, values >= 100 become 100.
-    void SetPercent(int value);
+    void setPercent(int value);
 
   protected:
     void paintEvent(QPaintEvent*) override;
 
   private:
-    bool active = true;
-    QColor color1;
-    QColor color2 = Qt::white;
-    QColor color3 = Qt::cyan;
-    bool horizontal = true;
-    int percent = 100;
+    bool m_active = true;
+    QColor m_color1;
+    QColor m_color2 = Qt::white;
+    QColor m_color3 = Qt::cyan;
+    bool m_horizontal = true;
+    int m_percent = 100;
 };

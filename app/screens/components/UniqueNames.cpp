@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QSet>
 
-QString UniqueChildName(const QObject* parent, const QString& prefix, const QObject* except) {
+QString uniqueChildName(const QObject* parent, const QString& prefix, const QObject* except) {
     QSet<int> used;
     if (parent) {
         for (const QObject* child : parent->children()) {
@@ -23,9 +23,9 @@ QString UniqueChildName(const QObject* parent, const QString& prefix, const QObj
     return prefix + QString::number(number);
 }
 
-QString SetUniqueName(QObject* child, const QString& prefix) {
+QString setUniqueName(QObject* child, const QString& prefix) {
     if (!child) return QString();
-    const QString name = UniqueChildName(child->parent(), prefix, child);
+    const QString name = uniqueChildName(child->parent(), prefix, child);
     child->setObjectName(name);
     return name;
 }

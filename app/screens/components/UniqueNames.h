@@ -9,8 +9,8 @@ class QObject;
 
 // The smallest free name for prefix among parent's direct children (except `except`, the child
 // being named, when given).
-QString UniqueChildName(const QObject* parent, const QString& prefix,
+QString uniqueChildName(const QObject* parent, const QString& prefix,
                         const QObject* except = nullptr);
 
 // Names the child with the smallest free name among its parent's children and returns it.
-QString SetUniqueName(QObject* child, const QString& prefix);
+QString setUniqueName(QObject* child, const QString& prefix);

@@ -7,23 +7,23 @@
 #include "data/DatabaseOperations.h"
 #include "shell/DUtilitiesDatamodule.h"
 
-TPracticeServices PracticeServices;
+TPracticeServices practiceServices;
 
-TPhonemeInformation* TPracticeServices::PhonemeTable() const {
-    return Phonemes ? Phonemes : PhonemeInformation;
+TPhonemeInformation* TPracticeServices::phonemeTable() const {
+    return phonemes ? phonemes : phonemeInformation;
 }
 
-TDatabaseOperations* TPracticeServices::Database() const {
-    return Operations ? Operations : dtmOperations;
+TDatabaseOperations* TPracticeServices::database() const {
+    return operations ? operations : dtmOperations;
 }
 
-QString UiText(const char* key, const char* defaultText) {
+QString uiText(const char* key, const char* defaultText) {
     const QString fallback = QString::fromUtf8(defaultText);
-    return dtmUtilities ? dtmUtilities->Text(QString::fromLatin1(key), fallback) : fallback;
+    return dtmUtilities ? dtmUtilities->text(QString::fromLatin1(key), fallback) : fallback;
 }
 
-QString UiTextOf(const QString& key) {
-    static const QHash<QString, const char*> defaults = {
+QString uiTextOf(const QString& key) {
+    static const QHash<QString, const char*> kDefaults = {
         {QStringLiteral("PITCH_LOW"), "Your pitch is too low"},
         {QStringLiteral("PITCH_HIGH"), "Your pitch is too high"},
         {QStringLiteral("LOUDNESS_LOW"), "Too quiet"},
@@ -36,23 +36,23 @@ QString UiTextOf(const QString& key) {
         {QStringLiteral("TONGUE_FORWARD"), "Move your tongue forward"},
     };
     const QByteArray latin = key.toLatin1();
-    return UiText(latin.constData(), defaults.value(key, ""));
+    return uiText(latin.constData(), kDefaults.value(key, ""));
 }
 
-int CurrentAccent() {
-    return dtmUtilities ? dtmUtilities->CurrentAccentId : -1;
+int currentAccent() {
+    return dtmUtilities ? dtmUtilities->currentAccentId : -1;
 }
 
-bool CurrentMale() {
-    return dtmUtilities ? dtmUtilities->CurrentMale : true;
+bool currentMale() {
+    return dtmUtilities ? dtmUtilities->currentMale : true;
 }
 
-int SkinValue(const char* key, int defaultValue) {
-    return dtmUtilities ? dtmUtilities->SkinInteger(QString::fromLatin1(key), defaultValue)
+int skinValue(const char* key, int defaultValue) {
+    return dtmUtilities ? dtmUtilities->skinInteger(QString::fromLatin1(key), defaultValue)
                         : defaultValue;
 }
 
-QWidget* MakePanel(QWidget* parent, const QString& name, const QColor& colour) {
+QWidget* makePanel(QWidget* parent, const QString& name, const QColor& colour) {
     auto* panel = new QWidget(parent);
     panel->setObjectName(name);
     panel->setAutoFillBackground(true);
@@ -62,28 +62,28 @@ QWidget* MakePanel(QWidget* parent, const QString& name, const QColor& colour) {
     return panel;
 }
 
-QWidget* MakeDivider(QWidget* parent) {
-    QWidget* d = MakePanel(parent, QString(), SkinColour(TSkinColour::Divider));
+QWidget* makeDivider(QWidget* parent) {
+    QWidget* d = makePanel(parent, QString(), skinColour(TSkinColour::Divider));
     d->setFixedWidth(2);
     return d;
 }
 
-void PaintCell(QWidget* cell, const QColor& colour, bool fill) {
+void paintCell(QWidget* cell, const QColor& colour, bool fill) {
     cell->setAutoFillBackground(fill);
     QPalette p = cell->palette();
     p.setColor(QPalette::Window, colour);
     cell->setPalette(p);
 }
 
-QFont StandardFont() {
-    QFont font = dtmUtilities ? dtmUtilities->ItemFont.ToFont() : QFont(QStringLiteral("Arial"));
+QFont standardFont() {
+    QFont font = dtmUtilities ? dtmUtilities->itemFont.toFont() : QFont(QStringLiteral("Arial"));
     font.setPointSize(10);
     return font;
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text) {
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setFont(StandardFont());
+    label->setFont(standardFont());
     return label;
 }

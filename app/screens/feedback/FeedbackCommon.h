@@ -16,32 +16,32 @@ class TDatabaseOperations;
 // analyser client, sound form, phoneme table and operations exist; a frame made before that
 // finds them when it needs them.
 struct TPracticeServices {
-    TLumeriser* Lumeriser = nullptr;
-    TfrmSound* Sound = nullptr;
-    TPhonemeInformation* Phonemes = nullptr;    // null: the program's PhonemeInformation
-    TDatabaseOperations* Operations = nullptr;  // null: the program's dtmOperations
+    TLumeriser* lumeriser = nullptr;
+    TfrmSound* sound = nullptr;
+    TPhonemeInformation* phonemes = nullptr;    // null: the program's PhonemeInformation
+    TDatabaseOperations* operations = nullptr;  // null: the program's dtmOperations
 
-    TPhonemeInformation* PhonemeTable() const;
-    TDatabaseOperations* Database() const;
+    TPhonemeInformation* phonemeTable() const;
+    TDatabaseOperations* database() const;
 };
-extern TPracticeServices PracticeServices;
+extern TPracticeServices practiceServices;
 
 // A language text, or the default when no language file is loaded.
-QString UiText(const char* key, const char* defaultText);
+QString uiText(const char* key, const char* defaultText);
 // The same for a key decided at run time (comments, advice), with its English default.
-QString UiTextOf(const QString& key);
+QString uiTextOf(const QString& key);
 // The current accent and voice gender of the logged-on user.
-int CurrentAccent();
-bool CurrentMale();
+int currentAccent();
+bool currentMale();
 // A skin integer with its default.
-int SkinValue(const char* key, int defaultValue);
+int skinValue(const char* key, int defaultValue);
 
 // A plain panel with a solid background colour.
-QWidget* MakePanel(QWidget* parent, const QString& name, const QColor& colour);
+QWidget* makePanel(QWidget* parent, const QString& name, const QColor& colour);
 // The thin vertical line between the cells of a result row.
-QWidget* MakeDivider(QWidget* parent);
+QWidget* makeDivider(QWidget* parent);
 // Gives a row cell a background colour, or lets the row's own show through (fill false).
-void PaintCell(QWidget* cell, const QColor& colour, bool fill);
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text);
+void paintCell(QWidget* cell, const QColor& colour, bool fill);
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text);
 // The program's standard text font.
-QFont StandardFont();
+QFont standardFont();

@@ -26,12 +26,12 @@ class TfmeComparisonItem : public TfmeItemListItem {
   public:
     explicit TfmeComparisonItem(QWidget* parent = nullptr);
 
-    void SetRow(const QString& wordText, const QString& syllableText, const QString& comment,
+    void setRow(const QString& wordText, const QString& syllableText, const QString& comment,
                 int teacherValue, int learnerValue);
     // 0 learner, 1 teacher.
-    void ChooseSide(int side);
-    int Side() const { return side; }
-    int Syllable = 0;
+    void chooseSide(int side);
+    int side() const { return m_side; }
+    int syllable = 0;
 
     QLabel* lblWord;
     QWidget* pnlUserSyllable;
@@ -48,7 +48,7 @@ class TfmeComparisonItem : public TfmeItemListItem {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    int side = 0;
+    int m_side = 0;
 };
 
 // The shared table; the three tabs differ in the value, the captions and the comments.
@@ -58,20 +58,20 @@ class TfmeComparisonFrame : public QFrame {
     TfmeComparisonFrame(TComparisonKind kind, const TLumeriseResult* result,
                         QWidget* parent = nullptr);
 
-    void ShowWord(int word);
-    void SetPlayHandler(TPlaySectionHandler handler) { play = std::move(handler); }
-    TComparisonKind Kind() const { return kind; }
-    int Word() const { return word; }
+    void showWord(int word);
+    void setPlayHandler(TPlaySectionHandler handler) { m_play = std::move(handler); }
+    TComparisonKind kind() const { return m_kind; }
+    int word() const { return m_word; }
 
     TfmeItemList* fmeItemList;
 
   private:
-    void ItemListSelectionChanged(TfmeItemListItem* row);
+    void itemListSelectionChanged(TfmeItemListItem* row);
 
-    TComparisonKind kind;
-    const TLumeriseResult* result;
-    TPlaySectionHandler play;
-    int word = -1;
+    TComparisonKind m_kind;
+    const TLumeriseResult* m_result;
+    TPlaySectionHandler m_play;
+    int m_word = -1;
 };
 
 class TfmePitch : public TfmeComparisonFrame {
@@ -96,5 +96,5 @@ class TfmeLoudness : public TfmeComparisonFrame {
 };
 
 // A syllable cell: a small play button and the syllable's text.
-QWidget* MakeSyllableCell(QWidget* parent, const QString& name, TImageHover** button,
+QWidget* makeSyllableCell(QWidget* parent, const QString& name, TImageHover** button,
                           QLabel** label);

@@ -28,9 +28,9 @@ const QSize kFallbackChartSize(260, 200);
 
 const TPhonemeResult* phonemeAt(const TLumeriseResult* r, bool teacher, int word, int syllable,
                                 int phoneme) {
-    if (!r || !PhonemeExists(*r, teacher, word, syllable, phoneme)) return nullptr;
-    const TWordResult& w = r->WordResults[word];
-    return &(teacher ? w.TeacherSyllables : w.StudentSyllables)[syllable].Phonemes[phoneme];
+    if (!r || !phonemeExists(*r, teacher, word, syllable, phoneme)) return nullptr;
+    const TWordResult& w = r->wordResults[word];
+    return &(teacher ? w.teacherSyllables : w.studentSyllables)[syllable].phonemes[phoneme];
 }
 
 void fill(QWidget* w, const QColor& colour) {
@@ -45,21 +45,21 @@ void fill(QWidget* w, const QColor& colour) {
 
 TPictureBox::TPictureBox(QWidget* parent) : QWidget(parent) {}
 
-void TPictureBox::SetImage(const QImage& i) {
-    image = i;
-    file.clear();
+void TPictureBox::setImage(const QImage& i) {
+    m_image = i;
+    m_file.clear();
     update();
 }
 
-void TPictureBox::SetPictureFile(const QString& f) {
-    image = QImage();
-    file = PictureSize(f).isEmpty() ? QString() : f;
+void TPictureBox::setPictureFile(const QString& f) {
+    m_image = QImage();
+    m_file = pictureSize(f).isEmpty() ? QString() : f;
     update();
 }
 
-void TPictureBox::Clear() {
-    image = QImage();
-    file.clear();
+void TPictureBox::clear() {
+    m_image = QImage();
+    m_file.clear();
     update();
 }
 
@@ -73,31 +73,31 @@ QRectF TPictureBox::target(const QSizeF& size) const {
 void TPictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!image.isNull()) {
-        painter.drawImage(target(QSizeF(image.size()) / image.devicePixelRatio()), image);
-    } else if (!file.isEmpty()) {
-        const QRectF r = target(QSizeF(PictureSize(file)));
-        painter.drawPixmap(r, LoadPicture(file, devicePixelRatioF(), r.size().toSize()), QRectF());
+    if (!m_image.isNull()) {
+        painter.drawImage(target(QSizeF(m_image.size()) / m_image.devicePixelRatio()), m_image);
+    } else if (!m_file.isEmpty()) {
+        const QRectF r = target(QSizeF(pictureSize(m_file)));
+        painter.drawPixmap(r, loadPicture(m_file, devicePixelRatioF(), r.size().toSize()), QRectF());
     }
 }
 
 void TPictureBox::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && OnClick) OnClick();
+    if (event->button() == Qt::LeftButton && onClick) onClick();
 }
 
 // ---- TfmeMouthDiagram -------------------------------------------------------------------------
 
 TfmeMouthDiagram::TfmeMouthDiagram(const TLumeriseResult* r, bool small, QWidget* parent)
-    : QFrame(parent), result(r), smallPictures(small) {
+    : QFrame(parent), m_result(r), m_smallPictures(small) {
     setObjectName(QStringLiteral("fmeMouthDiagram"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     imgMouth = new TPictureBox(this);
     imgMouth->setObjectName(QStringLiteral("imgMouth"));
-    imgMouth->setToolTip(UiText("CLICK_LARGER", "Click for a larger picture"));
+    imgMouth->setToolTip(uiText("CLICK_LARGER", "Click for a larger picture"));
     imgMouth->setCursor(Qt::PointingHandCursor);
-    imgMouth->OnClick = [this] {
-        if (OnClick) OnClick();
+    imgMouth->onClick = [this] {
+        if (onClick) onClick();
     };
     layout->addWidget(imgMouth);
     tmr = new QTimer(this);
@@ -105,91 +105,91 @@ TfmeMouthDiagram::TfmeMouthDiagram(const TLumeriseResult* r, bool small, QWidget
     connect(tmr, &QTimer::timeout, this, &TfmeMouthDiagram::tmrTimer);
 }
 
-void TfmeMouthDiagram::Clear() {
+void TfmeMouthDiagram::clear() {
     tmr->stop();
-    vowelChart = false;
-    imgMouth->Clear();
+    m_vowelChart = false;
+    imgMouth->clear();
 }
 
-void TfmeMouthDiagram::StopAnimation() {
+void TfmeMouthDiagram::stopAnimation() {
     tmr->stop();
 }
 
-bool TfmeMouthDiagram::Animating() const {
+bool TfmeMouthDiagram::animating() const {
     return tmr->isActive();
 }
 
 int TfmeMouthDiagram::teacherValue() const {
-    const TPhonemeResult* p = phonemeAt(result, true, word, syllable, phoneme);
-    return p ? p->Code : 0;
+    const TPhonemeResult* p = phonemeAt(m_result, true, m_word, m_syllable, m_phoneme);
+    return p ? p->code : 0;
 }
 
 const TVowelPlotPoints* TfmeMouthDiagram::trajectory(bool teacher) const {
-    const TPhonemeResult* p = phonemeAt(result, teacher, word, syllable, phoneme);
-    return p ? &p->VowelPoints : nullptr;
+    const TPhonemeResult* p = phonemeAt(m_result, teacher, m_word, m_syllable, m_phoneme);
+    return p ? &p->vowelPoints : nullptr;
 }
 
-void TfmeMouthDiagram::ShowPhoneme(int w, int s, bool teacherSide, int p) {
+void TfmeMouthDiagram::showPhoneme(int w, int s, bool teacherSide, int p) {
     tmr->stop();
-    word = w;
-    syllable = s;
-    side = teacherSide;
-    phoneme = p;
+    m_word = w;
+    m_syllable = s;
+    m_side = teacherSide;
+    m_phoneme = p;
     const int value = teacherValue();
-    TPhonemeInformation* table = PracticeServices.PhonemeTable();
-    const int accent = CurrentAccent();
-    if (table && table->IsVowel(accent, value) == 0) {
-        vowelChart = false;
-        imgMouth->SetPictureFile(table->MouthFile(accent, value));
+    TPhonemeInformation* table = practiceServices.phonemeTable();
+    const int accent = currentAccent();
+    if (table && table->isVowel(accent, value) == 0) {
+        m_vowelChart = false;
+        imgMouth->setPictureFile(table->mouthFile(accent, value));
         return;
     }
     // A vowel, or a value the table does not know: the vowel chart.
-    vowelChart = true;
+    m_vowelChart = true;
     drawVowelChart();
-    const TVowelPlotPoints* points = trajectory(side);
+    const TVowelPlotPoints* points = trajectory(m_side);
     const int n = points ? int(points->size()) : 0;
-    const TPhonemeResult* ph = phonemeAt(result, side, word, syllable, phoneme);
-    const int length = ph ? ph->End - ph->Start : 0;
-    nextIndex = 0;
-    ticks = 0;
-    drawnPoints = 0;
-    otherDrawn = false;
-    msPerPoint = n > 0 ? std::max(1, length / n) : 1;
+    const TPhonemeResult* ph = phonemeAt(m_result, m_side, m_word, m_syllable, m_phoneme);
+    const int length = ph ? ph->end - ph->start : 0;
+    m_nextIndex = 0;
+    m_ticks = 0;
+    m_drawnPoints = 0;
+    m_otherDrawn = false;
+    m_msPerPoint = n > 0 ? std::max(1, length / n) : 1;
     tmr->start();
 }
 
 void TfmeMouthDiagram::drawVowelChart() {
     imgMouth->setVisible(false);
-    const QString background = SkinPictureFile(QStringLiteral("MOUTH_IMAGE"));
-    QSize size = PictureSize(background);
+    const QString background = skinPictureFile(QStringLiteral("MOUTH_IMAGE"));
+    QSize size = pictureSize(background);
     if (size.isEmpty()) size = kFallbackChartSize;
-    chart = QImage(size * kScale, QImage::Format_ARGB32_Premultiplied);
-    chart.fill(Qt::white);
-    chart.setDevicePixelRatio(kScale);
-    QPainter painter(&chart);
+    m_chart = QImage(size * kScale, QImage::Format_ARGB32_Premultiplied);
+    m_chart.fill(Qt::white);
+    m_chart.setDevicePixelRatio(kScale);
+    QPainter painter(&m_chart);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPixmap back = LoadPicture(background, kScale, size);
+    const QPixmap back = loadPicture(background, kScale, size);
     if (!back.isNull()) painter.drawPixmap(QRect(QPoint(0, 0), size), back);
 
-    positions.clear();
-    range = TVowelChartRange();
-    TDatabaseOperations* db = PracticeServices.Database();
-    TPhonemeInformation* table = PracticeServices.PhonemeTable();
-    const int accent = CurrentAccent();
-    const int male = CurrentMale() ? 1 : 0;
+    m_positions.clear();
+    m_range = TVowelChartRange();
+    TDatabaseOperations* db = practiceServices.database();
+    TPhonemeInformation* table = practiceServices.phonemeTable();
+    const int accent = currentAccent();
+    const int male = currentMale() ? 1 : 0;
     if (db) {
-        const TVowelRange r = db->GetAccentVowelRange(accent, male);
-        range = {r.MinX, r.MaxX, r.MinY, r.MaxY};
+        const TVowelRange r = db->getAccentVowelRange(accent, male);
+        m_range = {r.minX, r.maxX, r.minY, r.maxY};
         // Small enough that the tracks drawn over them stay visible.
-        const int symbol = smallPictures ? 14 : 15;
-        for (const TAccentVowelRow& row : db->ListAccentVowels(accent, male).Rows) {
-            const QPoint at = VowelChartPoint(range, row.X, row.Y);
-            positions.append({row.PhonemeValue, at});
+        const int symbol = m_smallPictures ? 14 : 15;
+        for (const TAccentVowelRow& row : db->listAccentVowels(accent, male).rows) {
+            const QPoint at = vowelChartPoint(m_range, row.x, row.y);
+            m_positions.append({row.phonemeValue, at});
             if (!table) continue;
-            const QString file = smallPictures ? table->SmallPictureFile(accent, row.PhonemeValue)
-                                               : table->PictureFile(accent, row.PhonemeValue);
-            const QPixmap picture = LoadPicture(file, kScale, QSize(symbol, symbol));
+            const QString file = m_smallPictures ? table->smallPictureFile(accent, row.phonemeValue)
+                                               : table->pictureFile(accent, row.phonemeValue);
+            const QPixmap picture = loadPicture(file, kScale, QSize(symbol, symbol));
             painter.setOpacity(0.85);
             if (!picture.isNull())
                 painter.drawPixmap(QRect(at.x() - symbol / 2, at.y() - symbol / 2, symbol, symbol),
@@ -197,56 +197,56 @@ void TfmeMouthDiagram::drawVowelChart() {
         }
     }
     painter.end();
-    imgMouth->SetImage(chart);
+    imgMouth->setImage(m_chart);
     imgMouth->setVisible(true);
 }
 
 void TfmeMouthDiagram::drawPoints(bool teacher, int upTo) {
     const TVowelPlotPoints* points = trajectory(teacher);
-    if (!points || points->isEmpty() || chart.isNull()) return;
+    if (!points || points->isEmpty() || m_chart.isNull()) return;
     const int n = int(points->size()) - 1;
-    QPainter painter(&chart);
+    QPainter painter(&m_chart);
     painter.setRenderHint(QPainter::Antialiasing);
     for (int k = 0; k <= std::min(upTo, n); ++k) {
-        const QPoint at = VowelChartPoint(range, (*points)[k].first, (*points)[k].second);
-        const TTrackColour c = VowelTrackColour(teacher, k, n);
-        const QColor colour(c.Red, c.Green, c.Blue);
+        const QPoint at = vowelChartPoint(m_range, (*points)[k].first, (*points)[k].second);
+        const TTrackColour c = vowelTrackColour(teacher, k, n);
+        const QColor colour(c.red, c.green, c.blue);
         painter.setPen(QPen(colour, 3));
         painter.setBrush(colour);
         painter.drawEllipse(QRect(QPoint(at.x() - 2, at.y() - 2), QPoint(at.x() + 2, at.y() + 3)));
     }
     painter.end();
-    imgMouth->SetImage(chart);
+    imgMouth->setImage(m_chart);
 }
 
 void TfmeMouthDiagram::tmrTimer() {
-    const bool debug = dtmUtilities && dtmUtilities->DebugMode;
-    WriteTrace(QStringLiteral("mouth diagram timing running"), debug);
-    ++ticks;
-    const TVowelPlotPoints* points = trajectory(side);
+    const bool debug = dtmUtilities && dtmUtilities->debugMode;
+    writeTrace(QStringLiteral("mouth diagram timing running"), debug);
+    ++m_ticks;
+    const TVowelPlotPoints* points = trajectory(m_side);
     const int n = points ? int(points->size()) : 0;
-    if (nextIndex >= n) {
+    if (m_nextIndex >= n) {
         tmr->stop();
-        WriteTrace(QStringLiteral("mouth diagram timing stopped"), debug);
-        drawPoints(!side, std::numeric_limits<int>::max());
-        otherDrawn = true;
+        writeTrace(QStringLiteral("mouth diagram timing stopped"), debug);
+        drawPoints(!m_side, std::numeric_limits<int>::max());
+        m_otherDrawn = true;
         return;
     }
-    const int upTo = std::min(n - 1, ticks * kTickMs / msPerPoint);
-    drawPoints(side, upTo);
-    drawnPoints = upTo + 1;
-    nextIndex = upTo + 1;
+    const int upTo = std::min(n - 1, m_ticks * kTickMs / m_msPerPoint);
+    drawPoints(m_side, upTo);
+    m_drawnPoints = upTo + 1;
+    m_nextIndex = upTo + 1;
 }
 
-QPair<QString, QString> TfmeMouthDiagram::TongueAdvice() const {
-    static const TVowelPlotPoints none;
+QPair<QString, QString> TfmeMouthDiagram::tongueAdvice() const {
+    static const TVowelPlotPoints kNone;
     const TVowelPlotPoints* t = trajectory(true);
     const TVowelPlotPoints* l = trajectory(false);
-    const TTongueAdvice keys = TongueAdviceKeys(
-        t ? *t : none, l ? *l : none, SkinValue("ENV_MOUTH_X", 100), SkinValue("ENV_MOUTH_Y", 100));
-    QString vertical = keys.Vertical.isEmpty() ? QString() : UiTextOf(keys.Vertical);
-    QString horizontal = keys.Horizontal.isEmpty() ? QString() : UiTextOf(keys.Horizontal);
-    if (keys.Horizontal == QLatin1String("TONGUE_FORWARD")) horizontal += QLatin1Char(' ');
+    const TTongueAdvice keys = tongueAdviceKeys(
+        t ? *t : kNone, l ? *l : kNone, skinValue("ENV_MOUTH_X", 100), skinValue("ENV_MOUTH_Y", 100));
+    QString vertical = keys.vertical.isEmpty() ? QString() : uiTextOf(keys.vertical);
+    QString horizontal = keys.horizontal.isEmpty() ? QString() : uiTextOf(keys.horizontal);
+    if (keys.horizontal == QLatin1String("TONGUE_FORWARD")) horizontal += QLatin1Char(' ');
     return {vertical, horizontal};
 }
 
@@ -255,12 +255,12 @@ QPair<QString, QString> TfmeMouthDiagram::TongueAdvice() const {
 namespace {
 QWidget* phonemeCell(QWidget* parent, const QString& name, TImageHover** play,
                      TPictureBox** picture) {
-    QWidget* cell = MakePanel(parent, name, SkinColour(TSkinColour::Control));
+    QWidget* cell = makePanel(parent, name, skinColour(TSkinColour::Control));
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(6, 4, 6, 4);
     *play = new TImageHover(cell);
     (*play)->setFixedSize(22, 22);
-    (*play)->SetSkinImages(QStringLiteral("BTN_PLAY_SMALL"),
+    (*play)->setSkinImages(QStringLiteral("BTN_PLAY_SMALL"),
                            QStringLiteral("BTN_PLAY_SMALL_HOVER"));
     *picture = new TPictureBox(cell);
     (*picture)->setFixedSize(44, 44);
@@ -273,11 +273,11 @@ QWidget* phonemeCell(QWidget* parent, const QString& name, TImageHover** play,
 
 TfrmLargeMouth::TfrmLargeMouth(const TLumeriseResult* r, int w, int s, int p, bool teacherSide,
                                QWidget* parent)
-    : QDialog(parent), result(r), word(w), syllable(s), phoneme(p) {
+    : QDialog(parent), m_result(r), m_word(w), m_syllable(s), m_phoneme(p) {
     setObjectName(QStringLiteral("frmLargeMouth"));
-    setWindowTitle(UiText("FM_TITLE", "Mouth position"));
+    setWindowTitle(uiText("FM_TITLE", "Mouth position"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    fill(this, SkinColour(TSkinColour::Control));
+    fill(this, skinColour(TSkinColour::Control));
     resize(720, 520);
 
     auto* outer = new QHBoxLayout(this);
@@ -285,7 +285,7 @@ TfrmLargeMouth::TfrmLargeMouth(const TLumeriseResult* r, int w, int s, int p, bo
     outer->setSpacing(12);
 
     auto* left = new QVBoxLayout;
-    lblFeedback = MakeLabel(this, QStringLiteral("lblFeedback"), UiText("FEEDBACK", "Feedback"));
+    lblFeedback = makeLabel(this, QStringLiteral("lblFeedback"), uiText("FEEDBACK", "Feedback"));
     QFont title = lblFeedback->font();
     title.setBold(true);
     title.setPointSize(title.pointSize() + 3);
@@ -293,8 +293,8 @@ TfrmLargeMouth::TfrmLargeMouth(const TLumeriseResult* r, int w, int s, int p, bo
     left->addWidget(lblFeedback);
 
     auto* cells = new QGridLayout;
-    lblYou = MakeLabel(this, QStringLiteral("lblYou"), UiText("STUDENT", "Student"));
-    lblTeacher = MakeLabel(this, QStringLiteral("lblTeacher"), UiText("TEACHER", "Teacher"));
+    lblYou = makeLabel(this, QStringLiteral("lblYou"), uiText("STUDENT", "Student"));
+    lblTeacher = makeLabel(this, QStringLiteral("lblTeacher"), uiText("TEACHER", "Teacher"));
     pnlStudentPhoneme =
         phonemeCell(this, QStringLiteral("pnlStudentPhoneme"), &imgHoverYou, &imgPhnmStudent);
     pnlTeacherPhoneme = phonemeCell(this, QStringLiteral("pnlTeacherPhoneme"), &imgHoverTeacher,
@@ -305,8 +305,8 @@ TfrmLargeMouth::TfrmLargeMouth(const TLumeriseResult* r, int w, int s, int p, bo
     cells->addWidget(pnlTeacherPhoneme, 1, 1);
     left->addLayout(cells);
 
-    lblIns1 = MakeLabel(this, QStringLiteral("lblIns1"), QString());
-    lblIns2 = MakeLabel(this, QStringLiteral("lblIns2"), QString());
+    lblIns1 = makeLabel(this, QStringLiteral("lblIns1"), QString());
+    lblIns2 = makeLabel(this, QStringLiteral("lblIns2"), QString());
     for (QLabel* l : {lblIns1, lblIns2}) {
         QFont f = l->font();
         f.setBold(true);
@@ -314,8 +314,8 @@ TfrmLargeMouth::TfrmLargeMouth(const TLumeriseResult* r, int w, int s, int p, bo
         l->setWordWrap(true);
         left->addWidget(l);
     }
-    lblWrongSound = MakeLabel(this, QStringLiteral("lblWrongSound"),
-                              UiText("SOUND_UNCLEAR", "Your sound was more like this:"));
+    lblWrongSound = makeLabel(this, QStringLiteral("lblWrongSound"),
+                              uiText("SOUND_UNCLEAR", "Your sound was more like this:"));
     lblWrongSound->setWordWrap(true);
     left->addWidget(lblWrongSound);
     imgWrong = new TPictureBox(this);
@@ -328,10 +328,10 @@ TfrmLargeMouth::TfrmLargeMouth(const TLumeriseResult* r, int w, int s, int p, bo
     pnlLabels->setObjectName(QStringLiteral("pnlLabels"));
     auto* legend = new QVBoxLayout(pnlLabels);
     legend->setContentsMargins(0, 0, 0, 0);
-    lblDef1 = MakeLabel(pnlLabels, QStringLiteral("lblDef1"),
-                        UiText("YOUR_COLORS", "Your sound: blue to purple"));
-    lblDef2 = MakeLabel(pnlLabels, QStringLiteral("lblDef2"),
-                        UiText("TEACHER_COLORS", "Teacher's sound: green to cyan"));
+    lblDef1 = makeLabel(pnlLabels, QStringLiteral("lblDef1"),
+                        uiText("YOUR_COLORS", "Your sound: blue to purple"));
+    lblDef2 = makeLabel(pnlLabels, QStringLiteral("lblDef2"),
+                        uiText("TEACHER_COLORS", "Teacher's sound: green to cyan"));
     // Each legend line in the colour its track starts with.
     QPalette you = lblDef1->palette();
     you.setColor(QPalette::WindowText, QColor(40, 40, 230));
@@ -346,61 +346,61 @@ TfrmLargeMouth::TfrmLargeMouth(const TLumeriseResult* r, int w, int s, int p, bo
     imgCancel = new TImageHover(this);
     imgCancel->setObjectName(QStringLiteral("imgCancel"));
     imgCancel->setFixedSize(90, 32);
-    imgCancel->SetSkinImages(QStringLiteral("BTN_DONE"), QStringLiteral("BTN_DONE_HOVER"));
-    imgCancel->setToolTip(UiText("CLOSE", "Close"));
-    imgCancel->OnClick = [this](TImageHover*) { accept(); };
+    imgCancel->setSkinImages(QStringLiteral("BTN_DONE"), QStringLiteral("BTN_DONE_HOVER"));
+    imgCancel->setToolTip(uiText("CLOSE", "Close"));
+    imgCancel->onClick = [this](TImageHover*) { accept(); };
     left->addWidget(imgCancel, 0, Qt::AlignLeft);
 
     outer->addLayout(left, 0);
-    fmeMouthDiagram = new TfmeMouthDiagram(result, false, this);
+    fmeMouthDiagram = new TfmeMouthDiagram(m_result, false, this);
     outer->addWidget(fmeMouthDiagram, 1);
 
     // What the learner said and what was expected.
-    const TPhonemeResult* t = phonemeAt(result, true, w, s, p);
-    const TPhonemeResult* l = phonemeAt(result, false, w, s, p);
-    const int a = t ? t->Code : 0;
-    const int b = l ? l->Code : 0;
+    const TPhonemeResult* t = phonemeAt(m_result, true, w, s, p);
+    const TPhonemeResult* l = phonemeAt(m_result, false, w, s, p);
+    const int a = t ? t->code : 0;
+    const int b = l ? l->code : 0;
     pnlLabels->setVisible(b > 0);
-    TPhonemeInformation* table = PracticeServices.PhonemeTable();
-    const int accent = CurrentAccent();
+    TPhonemeInformation* table = practiceServices.phonemeTable();
+    const int accent = currentAccent();
     if (table) {
-        imgTeacherPhoneme->SetPictureFile(table->PictureFile(accent, a));
-        imgPhnmStudent->SetPictureFile(table->PictureFile(accent, a));
-        imgWrong->SetPictureFile(table->MouthFile(accent, b));
+        imgTeacherPhoneme->setPictureFile(table->pictureFile(accent, a));
+        imgPhnmStudent->setPictureFile(table->pictureFile(accent, a));
+        imgWrong->setPictureFile(table->mouthFile(accent, b));
     }
     imgWrong->setVisible(b != a);
     lblWrongSound->setVisible(b != a);
 
-    imgHoverYou->OnClick = [this](TImageHover*) { ShowSide(false); };
-    imgPhnmStudent->OnClick = [this] { ShowSide(false); };
-    imgHoverTeacher->OnClick = [this](TImageHover*) { ShowSide(true); };
-    imgTeacherPhoneme->OnClick = [this] { ShowSide(true); };
-    ShowSide(teacherSide);
+    imgHoverYou->onClick = [this](TImageHover*) { showSide(false); };
+    imgPhnmStudent->onClick = [this] { showSide(false); };
+    imgHoverTeacher->onClick = [this](TImageHover*) { showSide(true); };
+    imgTeacherPhoneme->onClick = [this] { showSide(true); };
+    showSide(teacherSide);
 }
 
 TfrmLargeMouth::~TfrmLargeMouth() {
-    fmeMouthDiagram->StopAnimation();
+    fmeMouthDiagram->stopAnimation();
 }
 
-void TfrmLargeMouth::ShowSide(bool teacher) {
-    fill(pnlTeacherPhoneme, SkinColour(teacher ? TSkinColour::Highlight : TSkinColour::Control));
-    fill(pnlStudentPhoneme, SkinColour(teacher ? TSkinColour::Control : TSkinColour::Highlight));
-    fmeMouthDiagram->ShowPhoneme(word, syllable, teacher, phoneme);
-    const QPair<QString, QString> advice = fmeMouthDiagram->TongueAdvice();
+void TfrmLargeMouth::showSide(bool teacher) {
+    fill(pnlTeacherPhoneme, skinColour(teacher ? TSkinColour::Highlight : TSkinColour::Control));
+    fill(pnlStudentPhoneme, skinColour(teacher ? TSkinColour::Control : TSkinColour::Highlight));
+    fmeMouthDiagram->showPhoneme(m_word, m_syllable, teacher, m_phoneme);
+    const QPair<QString, QString> advice = fmeMouthDiagram->tongueAdvice();
     const bool any = !advice.first.isEmpty() || !advice.second.isEmpty();
     lblIns1->setText(advice.first);
     lblIns2->setText(advice.second.trimmed());
     lblIns1->setVisible(any);
     lblIns2->setVisible(any);
-    if (PlayPhoneme) PlayPhoneme(word, syllable, teacher, phoneme);
+    if (playPhoneme) playPhoneme(m_word, m_syllable, teacher, m_phoneme);
 }
 
 void TfrmLargeMouth::closeEvent(QCloseEvent* event) {
-    fmeMouthDiagram->StopAnimation();
+    fmeMouthDiagram->stopAnimation();
     QDialog::closeEvent(event);
 }
 
 void TfrmLargeMouth::done(int r) {
-    fmeMouthDiagram->StopAnimation();
+    fmeMouthDiagram->stopAnimation();
     QDialog::done(r);
 }

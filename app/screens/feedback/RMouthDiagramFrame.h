@@ -26,13 +26,13 @@ class TPictureBox : public QWidget {
     Q_OBJECT
   public:
     explicit TPictureBox(QWidget* parent = nullptr);
-    void SetImage(const QImage& image);
-    void SetPictureFile(const QString& file);  // SVG or PNG; missing: cleared
-    void Clear();
-    bool HasPicture() const { return !image.isNull() || !file.isEmpty(); }
-    const QImage& Image() const { return image; }
-    QString File() const { return file; }
-    std::function<void()> OnClick;
+    void setImage(const QImage& image);
+    void setPictureFile(const QString& file);  // SVG or PNG; missing: cleared
+    void clear();
+    bool hasPicture() const { return !m_image.isNull() || !m_file.isEmpty(); }
+    const QImage& image() const { return m_image; }
+    QString file() const { return m_file; }
+    std::function<void()> onClick;
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -40,8 +40,8 @@ class TPictureBox : public QWidget {
 
   private:
     QRectF target(const QSizeF& size) const;
-    QImage image;
-    QString file;
+    QImage m_image;
+    QString m_file;
 };
 
 class TfmeMouthDiagram : public QFrame {
@@ -51,22 +51,22 @@ class TfmeMouthDiagram : public QFrame {
 
     TfmeMouthDiagram(const TLumeriseResult* result, bool smallPictures, QWidget* parent = nullptr);
 
-    void ShowPhoneme(int word, int syllable, bool teacherSide, int phoneme);
-    void Clear();
+    void showPhoneme(int word, int syllable, bool teacherSide, int phoneme);
+    void clear();
     // The advice texts (empty when none): the vertical one, then the horizontal one.
-    QPair<QString, QString> TongueAdvice() const;
+    QPair<QString, QString> tongueAdvice() const;
     void tmrTimer();
-    void StopAnimation();
+    void stopAnimation();
 
-    bool ShowsVowelChart() const { return vowelChart; }
-    bool Animating() const;
+    bool showsVowelChart() const { return m_vowelChart; }
+    bool animating() const;
     // Points drawn so far of the animated side, and the other side's when it has been drawn.
-    int DrawnPoints() const { return drawnPoints; }
-    bool OtherSideDrawn() const { return otherDrawn; }
+    int drawnPoints() const { return m_drawnPoints; }
+    bool otherSideDrawn() const { return m_otherDrawn; }
     // The accent's vowel positions as drawn (phoneme value, point in the chart's own pixels).
-    const QList<QPair<int, QPoint>>& VowelPositions() const { return positions; }
+    const QList<QPair<int, QPoint>>& vowelPositions() const { return m_positions; }
 
-    std::function<void()> OnClick;
+    std::function<void()> onClick;
     TPictureBox* imgMouth;
     QTimer* tmr;
 
@@ -76,17 +76,17 @@ class TfmeMouthDiagram : public QFrame {
     const TVowelPlotPoints* trajectory(bool teacher) const;
     int teacherValue() const;
 
-    const TLumeriseResult* result;
-    bool smallPictures;
-    int word = -1, syllable = -1, phoneme = -1;
-    bool side = true;  // true: teacher
-    bool vowelChart = false;
-    TVowelChartRange range;
-    QImage chart;  // the chart in its own pixel grid, times kScale
-    QList<QPair<int, QPoint>> positions;
-    int nextIndex = 0, ticks = 0, msPerPoint = 1;
-    int drawnPoints = 0;
-    bool otherDrawn = false;
+    const TLumeriseResult* m_result;
+    bool m_smallPictures;
+    int m_word = -1, m_syllable = -1, m_phoneme = -1;
+    bool m_side = true;  // true: teacher
+    bool m_vowelChart = false;
+    TVowelChartRange m_range;
+    QImage m_chart;  // the chart in its own pixel grid, times kScale
+    QList<QPair<int, QPoint>> m_positions;
+    int m_nextIndex = 0, m_ticks = 0, m_msPerPoint = 1;
+    int m_drawnPoints = 0;
+    bool m_otherDrawn = false;
 };
 
 class TfrmLargeMouth : public QDialog {
@@ -97,9 +97,9 @@ class TfrmLargeMouth : public QDialog {
     ~TfrmLargeMouth() override;
 
     // Shows one side: highlights its phoneme cell, draws it and gives the advice.
-    void ShowSide(bool teacher);
+    void showSide(bool teacher);
     // Plays a side's phoneme (the practice screen's recorder), when set.
-    std::function<void(int word, int syllable, bool teacherRow, int phoneme)> PlayPhoneme;
+    std::function<void(int word, int syllable, bool teacherRow, int phoneme)> playPhoneme;
 
     TfmeMouthDiagram* fmeMouthDiagram;
     QWidget* pnlTeacherPhoneme;
@@ -125,6 +125,6 @@ class TfrmLargeMouth : public QDialog {
     void done(int result) override;
 
   private:
-    const TLumeriseResult* result;
-    int word, syllable, phoneme;
+    const TLumeriseResult* m_result;
+    int m_word, m_syllable, m_phoneme;
 };

@@ -26,7 +26,7 @@ QWidget* phonemeCell(QWidget* parent, const QString& name, const QString& hint, 
     layout->setSpacing(2);
     *play = new TImageHover(cell);
     (*play)->setFixedSize(18, 18);
-    (*play)->SetSkinImages(QStringLiteral("BTN_PLAY_SMALL"),
+    (*play)->setSkinImages(QStringLiteral("BTN_PLAY_SMALL"),
                            QStringLiteral("BTN_PLAY_SMALL_HOVER"));
     *picture = new TPictureBox(cell);
     (*picture)->setFixedSize(28, 28);
@@ -43,43 +43,43 @@ TfmePhonemeScore::TfmePhonemeScore(QWidget* parent) : TfmeItemListItem(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    lblWord = MakeLabel(this, QStringLiteral("lblWord"), QString());
+    lblWord = makeLabel(this, QStringLiteral("lblWord"), QString());
     lblWord->setFixedWidth(140);
     lblWord->setContentsMargins(6, 0, 0, 0);
     layout->addWidget(lblWord);
-    layout->addWidget(MakeDivider(this));
-    pnlUserSyllable = MakeSyllableCell(this, QStringLiteral("pnlUserSyllable"),
+    layout->addWidget(makeDivider(this));
+    pnlUserSyllable = makeSyllableCell(this, QStringLiteral("pnlUserSyllable"),
                                        &imgHoverUserSyllable, &lblUserSyllable);
     layout->addWidget(pnlUserSyllable);
-    layout->addWidget(MakeDivider(this));
-    pnlTeacherSyllable = MakeSyllableCell(this, QStringLiteral("pnlTeacherSyllable"),
+    layout->addWidget(makeDivider(this));
+    pnlTeacherSyllable = makeSyllableCell(this, QStringLiteral("pnlTeacherSyllable"),
                                           &imgHoverTeacherSyllable, &lblTeacherSyllable);
     layout->addWidget(pnlTeacherSyllable);
-    layout->addWidget(MakeDivider(this));
+    layout->addWidget(makeDivider(this));
     pnlPhonemeStudent = phonemeCell(
         this, QStringLiteral("pnlPhonemeStudent"),
         QStringLiteral("Student Phoneme: Click on the picture on the right for more detail."),
         &imgHoverPlayStudentPhnm, &imgPhnmStudent);
     layout->addWidget(pnlPhonemeStudent);
-    layout->addWidget(MakeDivider(this));
+    layout->addWidget(makeDivider(this));
     pnlPhonemeTeacher = phonemeCell(
         this, QStringLiteral("pnlPhonemeTeacher"),
         QStringLiteral("Teacher Phoneme: : Click on the picture on the right for more detail."),
         &imgHoverPlayPhonemeTeacher, &imgPhnmTeacher);
     layout->addWidget(pnlPhonemeTeacher);
-    layout->addWidget(MakeDivider(this));
+    layout->addWidget(makeDivider(this));
     imgScore = new TScoreBar(this);
     imgScore->setObjectName(QStringLiteral("imgScore"));
     imgScore->setFixedWidth(106);
     layout->addWidget(imgScore);
     layout->addStretch(1);
 
-    imgHoverTeacherSyllable->OnClick = [this](TImageHover*) { ChoosePart(PartTeacherSyllable); };
-    imgHoverUserSyllable->OnClick = [this](TImageHover*) { ChoosePart(PartLearnerSyllable); };
-    imgHoverPlayPhonemeTeacher->OnClick = [this](TImageHover*) { ChoosePart(PartTeacherPhoneme); };
-    imgHoverPlayStudentPhnm->OnClick = [this](TImageHover*) { ChoosePart(PartLearnerPhoneme); };
-    imgPhnmTeacher->OnClick = [this] { ChoosePart(PartTeacherPhoneme); };
-    imgPhnmStudent->OnClick = [this] { ChoosePart(PartLearnerPhoneme); };
+    imgHoverTeacherSyllable->onClick = [this](TImageHover*) { choosePart(PartTeacherSyllable); };
+    imgHoverUserSyllable->onClick = [this](TImageHover*) { choosePart(PartLearnerSyllable); };
+    imgHoverPlayPhonemeTeacher->onClick = [this](TImageHover*) { choosePart(PartTeacherPhoneme); };
+    imgHoverPlayStudentPhnm->onClick = [this](TImageHover*) { choosePart(PartLearnerPhoneme); };
+    imgPhnmTeacher->onClick = [this] { choosePart(PartTeacherPhoneme); };
+    imgPhnmStudent->onClick = [this] { choosePart(PartLearnerPhoneme); };
     for (QWidget* w :
          {static_cast<QWidget*>(lblTeacherSyllable), static_cast<QWidget*>(lblUserSyllable)})
         w->installEventFilter(this);
@@ -88,11 +88,11 @@ TfmePhonemeScore::TfmePhonemeScore(QWidget* parent) : TfmeItemListItem(parent) {
 bool TfmePhonemeScore::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         if (watched == lblTeacherSyllable) {
-            ChoosePart(PartTeacherSyllable);
+            choosePart(PartTeacherSyllable);
             return true;
         }
         if (watched == lblUserSyllable) {
-            ChoosePart(PartLearnerSyllable);
+            choosePart(PartLearnerSyllable);
             return true;
         }
         // These choose their part themselves; the row's own selection would come first.
@@ -104,7 +104,7 @@ bool TfmePhonemeScore::eventFilter(QObject* watched, QEvent* event) {
     return TfmeItemListItem::eventFilter(watched, event);
 }
 
-void TfmePhonemeScore::SetRow(const QString& wordText, const QString& syllableText,
+void TfmePhonemeScore::setRow(const QString& wordText, const QString& syllableText,
                               int phonemeIndex, int syllableIndex, int wordIndex, int learnerValue,
                               int teacherValue, int score, const QString& learnerPicture,
                               const QString& teacherPicture) {
@@ -117,35 +117,35 @@ void TfmePhonemeScore::SetRow(const QString& wordText, const QString& syllableTe
           static_cast<QWidget*>(imgHoverTeacherSyllable),
           static_cast<QWidget*>(lblTeacherSyllable)})
         w->setVisible(hasSyllable);
-    PhonemeIndex = phonemeIndex;
-    SyllableIndex = syllableIndex;
-    WordIndex = wordIndex;
-    LearnerValue = learnerValue;
-    TeacherValue = teacherValue;
-    imgPhnmStudent->SetPictureFile(learnerPicture);
-    imgPhnmTeacher->SetPictureFile(teacherPicture);
-    imgScore->SetScore(score);
-    imgScore->setToolTip(ScoreImageHint(score));
+    this->phonemeIndex = phonemeIndex;
+    this->syllableIndex = syllableIndex;
+    this->wordIndex = wordIndex;
+    this->learnerValue = learnerValue;
+    this->teacherValue = teacherValue;
+    imgPhnmStudent->setPictureFile(learnerPicture);
+    imgPhnmTeacher->setPictureFile(teacherPicture);
+    imgScore->setScore(score);
+    imgScore->setToolTip(scoreImageHint(score));
 }
 
-void TfmePhonemeScore::ChoosePart(int part) {
+void TfmePhonemeScore::choosePart(int part) {
     const QColor parent = palette().color(QPalette::Window);
-    PaintCell(pnlPhonemeStudent, parent, false);
-    PaintCell(pnlPhonemeTeacher, parent, false);
-    ChosenPart = part;
+    paintCell(pnlPhonemeStudent, parent, false);
+    paintCell(pnlPhonemeTeacher, parent, false);
+    chosenPart = part;
     if (part == PartTeacherPhoneme)
-        PaintCell(pnlPhonemeTeacher, SkinColour(TSkinColour::Highlight), true);
+        paintCell(pnlPhonemeTeacher, skinColour(TSkinColour::Highlight), true);
     if (part == PartLearnerPhoneme)
-        PaintCell(pnlPhonemeStudent, SkinColour(TSkinColour::Highlight), true);
-    Select();
+        paintCell(pnlPhonemeStudent, skinColour(TSkinColour::Highlight), true);
+    select();
 }
 
 TfmePronunciation::TfmePronunciation(const TLumeriseResult* r, QWidget* parent)
-    : QFrame(parent), result(r) {
+    : QFrame(parent), m_result(r) {
     setObjectName(QStringLiteral("fmePronunciation"));
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, SkinColour(TSkinColour::Control));
+    p.setColor(QPalette::Window, skinColour(TSkinColour::Control));
     setPalette(p);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -158,86 +158,86 @@ TfmePronunciation::TfmePronunciation(const TLumeriseResult* r, QWidget* parent)
     pnlRight->setFixedWidth(257);
     auto* right = new QVBoxLayout(pnlRight);
     right->setContentsMargins(4, 4, 4, 4);
-    fmeMouthDiagram = new TfmeMouthDiagram(result, true, pnlRight);
-    fmeMouthDiagram->OnClick = [this] { fmeMouthDiagramimgMouthClick(); };
+    fmeMouthDiagram = new TfmeMouthDiagram(m_result, true, pnlRight);
+    fmeMouthDiagram->onClick = [this] { fmeMouthDiagramimgMouthClick(); };
     right->addWidget(fmeMouthDiagram);
     layout->addWidget(pnlRight);
 
-    fmeItemList->ShowCaptions();
-    fmeItemList->AddCaption(UiText("WORD", "Word"), 142, Qt::AlignLeft);
-    fmeItemList->AddCaption(UiText("STUDENT", "Student"), 82, Qt::AlignLeft);
-    fmeItemList->AddCaption(UiText("TEACHER", "Teacher"), 82, Qt::AlignLeft);
-    fmeItemList->AddCaption(UiText("STUDENT", "Student"), 62, Qt::AlignLeft);
-    fmeItemList->AddCaption(UiText("TEACHER", "Teacher"), 62, Qt::AlignLeft);
-    fmeItemList->AddCaption(UiText("SCORE", "Score"), 106, Qt::AlignLeft);
+    fmeItemList->showCaptions();
+    fmeItemList->addCaption(uiText("WORD", "Word"), 142, Qt::AlignLeft);
+    fmeItemList->addCaption(uiText("STUDENT", "Student"), 82, Qt::AlignLeft);
+    fmeItemList->addCaption(uiText("TEACHER", "Teacher"), 82, Qt::AlignLeft);
+    fmeItemList->addCaption(uiText("STUDENT", "Student"), 62, Qt::AlignLeft);
+    fmeItemList->addCaption(uiText("TEACHER", "Teacher"), 62, Qt::AlignLeft);
+    fmeItemList->addCaption(uiText("SCORE", "Score"), 106, Qt::AlignLeft);
     // Captions in the lists' text font, so that the narrow columns' headings fit.
     for (QLabel* caption : fmeItemList->pnlCaptions->findChildren<QLabel*>()) {
-        QFont font = StandardFont();
+        QFont font = standardFont();
         font.setBold(true);
         caption->setFont(font);
     }
-    fmeItemList->OnItemSelected = [this](TfmeItemListItem* row) { PhonemeRowChosen(row); };
+    fmeItemList->onItemSelected = [this](TfmeItemListItem* row) { phonemeRowChosen(row); };
 }
 
-void TfmePronunciation::ShowWord(int w) {
-    fmeMouthDiagram->Clear();
+void TfmePronunciation::showWord(int w) {
+    fmeMouthDiagram->clear();
     fmeItemList->setVisible(false);
-    fmeItemList->Clear();
-    word = w;
-    if (w >= 0 && w < result->WordResults.size()) {
-        const TWordResult& wr = result->WordResults[w];
-        TPhonemeInformation* table = PracticeServices.PhonemeTable();
-        const int accent = CurrentAccent();
-        for (int i = 0; i < wr.TeacherSyllables.size(); ++i) {
-            const TSyllableResult& ts = wr.TeacherSyllables[i];
-            for (int j = 0; j < ts.Phonemes.size(); ++j) {
-                const int a = ts.Phonemes[j].Code;
+    fmeItemList->clear();
+    m_word = w;
+    if (w >= 0 && w < m_result->wordResults.size()) {
+        const TWordResult& wr = m_result->wordResults[w];
+        TPhonemeInformation* table = practiceServices.phonemeTable();
+        const int accent = currentAccent();
+        for (int i = 0; i < wr.teacherSyllables.size(); ++i) {
+            const TSyllableResult& ts = wr.teacherSyllables[i];
+            for (int j = 0; j < ts.phonemes.size(); ++j) {
+                const int a = ts.phonemes[j].code;
                 const TPhonemeResult* lp =
-                    i < wr.StudentSyllables.size() && j < wr.StudentSyllables[i].Phonemes.size()
-                        ? &wr.StudentSyllables[i].Phonemes[j]
+                    i < wr.studentSyllables.size() && j < wr.studentSyllables[i].phonemes.size()
+                        ? &wr.studentSyllables[i].phonemes[j]
                         : nullptr;
-                const int b = lp ? lp->Code : 0;
-                const int score = lp ? static_cast<int>(lp->Score) : 0;
-                const QString picture = table ? table->PictureFile(accent, a) : QString();
+                const int b = lp ? lp->code : 0;
+                const int score = lp ? static_cast<int>(lp->score) : 0;
+                const QString picture = table ? table->pictureFile(accent, a) : QString();
                 auto* row = new TfmePhonemeScore;
-                row->Id = j;
-                row->SetRow(i == 0 && j == 0 ? wr.Text : QString(), j == 0 ? ts.Text : QString(), j,
+                row->id = j;
+                row->setRow(i == 0 && j == 0 ? wr.text : QString(), j == 0 ? ts.text : QString(), j,
                             i, w, b, a, score, picture, picture);
-                fmeItemList->AddRow(row, QStringLiteral("phonemeScore"));
+                fmeItemList->addRow(row, QStringLiteral("phonemeScore"));
             }
         }
     }
-    fmeItemList->AddDivider();
-    for (TfmeItemListItem* row : fmeItemList->Rows())
-        if (auto* p = qobject_cast<TfmePhonemeScore*>(row); p && p->Id == 0)
-            p->ChoosePart(TfmePhonemeScore::PartNone);
+    fmeItemList->addDivider();
+    for (TfmeItemListItem* row : fmeItemList->rows())
+        if (auto* p = qobject_cast<TfmePhonemeScore*>(row); p && p->id == 0)
+            p->choosePart(TfmePhonemeScore::PartNone);
     fmeItemList->setVisible(true);
 }
 
-void TfmePronunciation::PhonemeRowChosen(TfmeItemListItem* row) {
+void TfmePronunciation::phonemeRowChosen(TfmeItemListItem* row) {
     auto* p = qobject_cast<TfmePhonemeScore*>(row);
     if (!p) {
-        fmeMouthDiagram->Clear();
+        fmeMouthDiagram->clear();
         return;
     }
-    chosenWord = p->WordIndex;
-    chosenSyllable = p->SyllableIndex;
-    chosenPhoneme = p->PhonemeIndex;
-    chosenTeacher = p->ChosenPart == TfmePhonemeScore::PartTeacherPhoneme;
-    fmeMouthDiagram->ShowPhoneme(chosenWord, chosenSyllable, chosenTeacher, chosenPhoneme);
-    if (!play) return;
-    switch (p->ChosenPart) {
+    m_chosenWord = p->wordIndex;
+    m_chosenSyllable = p->syllableIndex;
+    m_chosenPhoneme = p->phonemeIndex;
+    m_chosenTeacher = p->chosenPart == TfmePhonemeScore::PartTeacherPhoneme;
+    fmeMouthDiagram->showPhoneme(m_chosenWord, m_chosenSyllable, m_chosenTeacher, m_chosenPhoneme);
+    if (!m_play) return;
+    switch (p->chosenPart) {
         case TfmePhonemeScore::PartLearnerPhoneme:
-            play(chosenWord, chosenSyllable, false, chosenPhoneme);
+            m_play(m_chosenWord, m_chosenSyllable, false, m_chosenPhoneme);
             break;
         case TfmePhonemeScore::PartTeacherPhoneme:
-            play(chosenWord, chosenSyllable, true, chosenPhoneme);
+            m_play(m_chosenWord, m_chosenSyllable, true, m_chosenPhoneme);
             break;
         case TfmePhonemeScore::PartLearnerSyllable:
-            play(chosenWord, chosenSyllable, false, -1);
+            m_play(m_chosenWord, m_chosenSyllable, false, -1);
             break;
         case TfmePhonemeScore::PartTeacherSyllable:
-            play(chosenWord, chosenSyllable, true, -1);
+            m_play(m_chosenWord, m_chosenSyllable, true, -1);
             break;
         default:
             break;
@@ -245,12 +245,12 @@ void TfmePronunciation::PhonemeRowChosen(TfmeItemListItem* row) {
 }
 
 void TfmePronunciation::fmeMouthDiagramimgMouthClick() {
-    if (chosenWord < 0) return;
-    auto* form = new TfrmLargeMouth(result, chosenWord, chosenSyllable, chosenPhoneme,
-                                    chosenTeacher, window());
-    form->PlayPhoneme = play;
-    if (ShowLargeForm) {
-        ShowLargeForm(form);
+    if (m_chosenWord < 0) return;
+    auto* form = new TfrmLargeMouth(m_result, m_chosenWord, m_chosenSyllable, m_chosenPhoneme,
+                                    m_chosenTeacher, window());
+    form->playPhoneme = m_play;
+    if (showLargeForm) {
+        showLargeForm(form);
     } else {
         form->exec();
     }

@@ -29,16 +29,16 @@ class TfmePhonemeScore : public TfmeItemListItem {
 
     explicit TfmePhonemeScore(QWidget* parent = nullptr);
 
-    void SetRow(const QString& wordText, const QString& syllableText, int phonemeIndex,
+    void setRow(const QString& wordText, const QString& syllableText, int phonemeIndex,
                 int syllableIndex, int wordIndex, int learnerValue, int teacherValue, int score,
                 const QString& learnerPicture, const QString& teacherPicture);
-    void ChoosePart(int part);
-    void SelectFirstPart() override { ChoosePart(PartNone); }
-    qint32 SelectionId() const override { return Id; }
+    void choosePart(int part);
+    void selectFirstPart() override { choosePart(PartNone); }
+    qint32 selectionId() const override { return id; }
 
-    int WordIndex = 0, SyllableIndex = 0, PhonemeIndex = 0;
-    int LearnerValue = 0, TeacherValue = 0;
-    int ChosenPart = PartNone;
+    int wordIndex = 0, syllableIndex = 0, phonemeIndex = 0;
+    int learnerValue = 0, teacherValue = 0;
+    int chosenPart = PartNone;
 
     QLabel* lblWord;
     QWidget* pnlUserSyllable;
@@ -64,24 +64,24 @@ class TfmePronunciation : public QFrame {
   public:
     explicit TfmePronunciation(const TLumeriseResult* result, QWidget* parent = nullptr);
 
-    void ShowWord(int word);
-    void SetPlayHandler(TPlaySectionHandler handler) { play = std::move(handler); }
+    void showWord(int word);
+    void setPlayHandler(TPlaySectionHandler handler) { m_play = std::move(handler); }
     void fmeMouthDiagramimgMouthClick();
     // The large form is shown modally; tests set this to look at it instead.
-    std::function<void(class TfrmLargeMouth*)> ShowLargeForm;
+    std::function<void(class TfrmLargeMouth*)> showLargeForm;
 
-    int Word() const { return word; }
+    int word() const { return m_word; }
 
     TfmeItemList* fmeItemList;
     QWidget* pnlRight;
     TfmeMouthDiagram* fmeMouthDiagram;
 
   private:
-    void PhonemeRowChosen(TfmeItemListItem* row);
+    void phonemeRowChosen(TfmeItemListItem* row);
 
-    const TLumeriseResult* result;
-    TPlaySectionHandler play;
-    int word = -1;
-    int chosenWord = -1, chosenSyllable = -1, chosenPhoneme = -1;
-    bool chosenTeacher = true;
+    const TLumeriseResult* m_result;
+    TPlaySectionHandler m_play;
+    int m_word = -1;
+    int m_chosenWord = -1, m_chosenSyllable = -1, m_chosenPhoneme = -1;
+    bool m_chosenTeacher = true;
 };

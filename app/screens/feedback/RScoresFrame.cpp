@@ -15,50 +15,50 @@ TfmeScores::TfmeScores(QWidget* parent) : QFrame(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     pnlBorderInner =
-        MakePanel(this, QStringLiteral("pnlBorderInner"), SkinColour(TSkinColour::Control));
+        makePanel(this, QStringLiteral("pnlBorderInner"), skinColour(TSkinColour::Control));
     outer->addWidget(pnlBorderInner);
     pnlBorderInner->installEventFilter(this);
-    static const char* const names[] = {"Overall", "Pron", "Pitch", "Timing", "Loudness"};
+    static const char* const kNames[] = {"Overall", "Pron", "Pitch", "Timing", "Loudness"};
     for (int i = 0; i < 5; ++i) {
         pnlScore[i] = new QWidget(pnlBorderInner);
-        pnlScore[i]->setObjectName(QStringLiteral("pnl%1").arg(QLatin1String(names[i])));
+        pnlScore[i]->setObjectName(QStringLiteral("pnl%1").arg(QLatin1String(kNames[i])));
         auto* layout = new QVBoxLayout(pnlScore[i]);
         layout->setContentsMargins(6, 4, 6, 4);
         layout->setSpacing(2);
         lblCaption[i] =
-            MakeLabel(pnlScore[i], QStringLiteral("lbl%1").arg(QLatin1String(names[i])), QString());
+            makeLabel(pnlScore[i], QStringLiteral("lbl%1").arg(QLatin1String(kNames[i])), QString());
         QFont bold = lblCaption[i]->font();
         bold.setBold(i == 0);
         lblCaption[i]->setFont(bold);
         imgScore[i] = new TScoreBar(pnlScore[i]);
-        imgScore[i]->setObjectName(QStringLiteral("img%1").arg(QLatin1String(names[i])));
+        imgScore[i]->setObjectName(QStringLiteral("img%1").arg(QLatin1String(kNames[i])));
         imgScore[i]->setMinimumHeight(18);
         layout->addWidget(lblCaption[i]);
         layout->addWidget(imgScore[i], 1);
     }
-    ApplyColours();
-    ClearScores();
+    applyColours();
+    clearScores();
 }
 
-void TfmeScores::ApplyColours() {
+void TfmeScores::applyColours() {
     QPalette p = palette();
-    p.setColor(QPalette::Window, SkinColour(TSkinColour::Background));
+    p.setColor(QPalette::Window, skinColour(TSkinColour::Background));
     setPalette(p);
     QPalette inner = pnlBorderInner->palette();
-    inner.setColor(QPalette::Window, SkinColour(TSkinColour::Control));
+    inner.setColor(QPalette::Window, skinColour(TSkinColour::Control));
     pnlBorderInner->setPalette(inner);
-    lblCaption[0]->setText(UiText("OVERALL", "Overall"));
-    lblCaption[1]->setText(UiText("PRON", "Pronunciation"));
-    lblCaption[2]->setText(UiText("PITCH", "Pitch"));
-    lblCaption[3]->setText(UiText("TIMING", "Timing"));
-    lblCaption[4]->setText(UiText("LOUDNESS", "Loudness"));
+    lblCaption[0]->setText(uiText("OVERALL", "Overall"));
+    lblCaption[1]->setText(uiText("PRON", "Pronunciation"));
+    lblCaption[2]->setText(uiText("PITCH", "Pitch"));
+    lblCaption[3]->setText(uiText("TIMING", "Timing"));
+    lblCaption[4]->setText(uiText("LOUDNESS", "Loudness"));
 }
 
-void TfmeScores::ShowScores(int overall, int pronunciation, int loudness, int timing, int pitch) {
+void TfmeScores::showScores(int overall, int pronunciation, int loudness, int timing, int pitch) {
     const int scores[5] = {overall, pronunciation, pitch, timing, loudness};
     for (int i = 0; i < 5; ++i) {
-        imgScore[i]->SetScore(scores[i]);
-        imgScore[i]->setToolTip(ScoreImageHint(scores[i]));
+        imgScore[i]->setScore(scores[i]);
+        imgScore[i]->setToolTip(scoreImageHint(scores[i]));
     }
 }
 

@@ -15,14 +15,14 @@ class TfmeScores : public QFrame {
   public:
     explicit TfmeScores(QWidget* parent = nullptr);
 
-    void ShowScores(int overall, int pronunciation, int loudness, int timing, int pitch);
-    void ClearScores() { ShowScores(0, 0, 0, 0, 0); }
-    void ApplyColours();
-    void ItemSelected() {
-        if (OnSelect) OnSelect(this);
+    void showScores(int overall, int pronunciation, int loudness, int timing, int pitch);
+    void clearScores() { showScores(0, 0, 0, 0, 0); }
+    void applyColours();
+    void itemSelected() {
+        if (onSelect) onSelect(this);
     }
 
-    std::function<void(TfmeScores*)> OnSelect;
+    std::function<void(TfmeScores*)> onSelect;
 
     // In order: overall, pronunciation, pitch, timing, loudness.
     std::array<QWidget*, 5> pnlScore{};

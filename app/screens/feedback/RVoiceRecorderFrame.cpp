@@ -25,7 +25,7 @@
 
 namespace {
 QWidget* rowBorder(QWidget* parent, const QString& name) {
-    QWidget* border = MakePanel(parent, name, Qt::black);
+    QWidget* border = makePanel(parent, name, Qt::black);
     auto* layout = new QHBoxLayout(border);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
@@ -33,7 +33,7 @@ QWidget* rowBorder(QWidget* parent, const QString& name) {
 }
 
 QLabel* rowText(QWidget* parent, const QString& name) {
-    QLabel* label = MakeLabel(parent, name, QString());
+    QLabel* label = makeLabel(parent, name, QString());
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;
@@ -41,9 +41,9 @@ QLabel* rowText(QWidget* parent, const QString& name) {
 }  // namespace
 
 TfmeVoiceRecorder::TfmeVoiceRecorder(QWidget* parent, std::unique_ptr<TAudioIn> given)
-    : QFrame(parent), capture(given ? std::move(given) : std::make_unique<TAudioIn>()) {
+    : QFrame(parent), m_capture(given ? std::move(given) : std::make_unique<TAudioIn>()) {
     setObjectName(QStringLiteral("fmeVoiceRecorder"));
-    const QColor control = SkinColour(TSkinColour::Control);
+    const QColor control = skinColour(TSkinColour::Control);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     pnlAll = new QWidget(this);
@@ -60,18 +60,18 @@ TfmeVoiceRecorder::TfmeVoiceRecorder(QWidget* parent, std::unique_ptr<TAudioIn> 
 
     // The teacher row.
     pnlTeacherBorder = rowBorder(pnlBorder, QStringLiteral("pnlTeacherBorder"));
-    pnlTeacherControls = MakePanel(pnlTeacherBorder, QStringLiteral("pnlTeacherControls"), control);
+    pnlTeacherControls = makePanel(pnlTeacherBorder, QStringLiteral("pnlTeacherControls"), control);
     pnlTeacherControls->setFixedWidth(60);
     auto* tc = new QVBoxLayout(pnlTeacherControls);
     tc->setContentsMargins(2, 4, 2, 4);
     lblTeacher =
-        MakeLabel(pnlTeacherControls, QStringLiteral("lblTeacher"), UiText("TEACHER", "Teacher"));
+        makeLabel(pnlTeacherControls, QStringLiteral("lblTeacher"), uiText("TEACHER", "Teacher"));
     lblTeacher->setAlignment(Qt::AlignCenter);
     imgHoverPlayTeacher = new TImageHover(pnlTeacherControls);
     imgHoverPlayTeacher->setObjectName(QStringLiteral("imgHoverPlayTeacher"));
     tc->addWidget(lblTeacher);
     tc->addWidget(imgHoverPlayTeacher, 1);
-    pnlTeacherItems = MakePanel(pnlTeacherBorder, QStringLiteral("pnlTeacherItems"), control);
+    pnlTeacherItems = makePanel(pnlTeacherBorder, QStringLiteral("pnlTeacherItems"), control);
     auto* ti = new QVBoxLayout(pnlTeacherItems);
     ti->setContentsMargins(3, 3, 3, 3);
     pnlTeacherSizable = new QWidget(pnlTeacherItems);
@@ -82,18 +82,18 @@ TfmeVoiceRecorder::TfmeVoiceRecorder(QWidget* parent, std::unique_ptr<TAudioIn> 
     pnlTeacherBorder->layout()->addWidget(pnlTeacherItems);
     rows->addWidget(pnlTeacherBorder, 1);
 
-    pnlSpacer = MakePanel(pnlBorder, QStringLiteral("pnlSpacer"), Qt::black);
+    pnlSpacer = makePanel(pnlBorder, QStringLiteral("pnlSpacer"), Qt::black);
     pnlSpacer->setFixedHeight(1);
     rows->addWidget(pnlSpacer);
 
     // The learner row.
     pnlStudentBorder = rowBorder(pnlBorder, QStringLiteral("pnlStudentBorder"));
-    pnlStudentControls = MakePanel(pnlStudentBorder, QStringLiteral("pnlStudentControls"), control);
+    pnlStudentControls = makePanel(pnlStudentBorder, QStringLiteral("pnlStudentControls"), control);
     pnlStudentControls->setFixedWidth(60);
     auto* sc = new QVBoxLayout(pnlStudentControls);
     sc->setContentsMargins(2, 4, 2, 4);
     lblStudent =
-        MakeLabel(pnlStudentControls, QStringLiteral("lblStudent"), UiText("STUDENT", "Student"));
+        makeLabel(pnlStudentControls, QStringLiteral("lblStudent"), uiText("STUDENT", "Student"));
     lblStudent->setAlignment(Qt::AlignCenter);
     sc->addWidget(lblStudent);
     auto* buttons = new QHBoxLayout;
@@ -106,7 +106,7 @@ TfmeVoiceRecorder::TfmeVoiceRecorder(QWidget* parent, std::unique_ptr<TAudioIn> 
     buttons->addWidget(imgHoverPlayStudent, 1);
     buttons->addWidget(imgHoverRecord, 1);
     sc->addLayout(buttons, 1);
-    pnlStudentItems = MakePanel(pnlStudentBorder, QStringLiteral("pnlStudentItems"), control);
+    pnlStudentItems = makePanel(pnlStudentBorder, QStringLiteral("pnlStudentItems"), control);
     auto* si = new QVBoxLayout(pnlStudentItems);
     si->setContentsMargins(3, 3, 3, 3);
     pnlStudentSizable = new QWidget(pnlStudentItems);
@@ -122,11 +122,11 @@ TfmeVoiceRecorder::TfmeVoiceRecorder(QWidget* parent, std::unique_ptr<TAudioIn> 
     pnlStudentBorder->layout()->addWidget(pnlStudentItems);
     rows->addWidget(pnlStudentBorder, 1);
 
-    QWidget* spacer2 = MakePanel(pnlBorder, QStringLiteral("pnlSpacer2"), Qt::black);
+    QWidget* spacer2 = makePanel(pnlBorder, QStringLiteral("pnlSpacer2"), Qt::black);
     spacer2->setFixedHeight(1);
     rows->addWidget(spacer2);
 
-    pnlVoiceMarker = MakePanel(pnlAll, QStringLiteral("pnlVoiceMarker"), QColor(0, 255, 0));
+    pnlVoiceMarker = makePanel(pnlAll, QStringLiteral("pnlVoiceMarker"), QColor(0, 255, 0));
     pnlVoiceMarker->setGeometry(0, 0, 2, 41);
     pnlVoiceMarker->hide();
 
@@ -147,18 +147,18 @@ TfmeVoiceRecorder::TfmeVoiceRecorder(QWidget* parent, std::unique_ptr<TAudioIn> 
             &TfmeVoiceRecorder::tmrReactivateRecordTimer);
     connect(tmrModels, &QTimer::timeout, this, [this] { updateRecordButton(); });
 
-    imgHoverPlayTeacher->OnClick = [this](TImageHover*) { imgHoverPlayTeacherClick(); };
-    imgHoverPlayStudent->OnClick = [this](TImageHover*) { imgHoverPlayStudentClick(); };
-    imgHoverRecord->OnClick = [this](TImageHover*) { imgHoverRecordClick(); };
+    imgHoverPlayTeacher->onClick = [this](TImageHover*) { imgHoverPlayTeacherClick(); };
+    imgHoverPlayStudent->onClick = [this](TImageHover*) { imgHoverPlayStudentClick(); };
+    imgHoverRecord->onClick = [this](TImageHover*) { imgHoverRecordClick(); };
 
     // The capture component.
-    capture->OnBufferFilled = [this](const qint16* samples, int& bytes) {
-        return logic.BufferFilled(samples, bytes);
+    m_capture->onBufferFilled = [this](const qint16* samples, int& bytes) {
+        return m_logic.bufferFilled(samples, bytes);
     };
-    capture->OnStart = [this](TAudioIO*) { logic.CaptureStarted(); };
-    capture->OnStop = [this](TAudioIO*) {
-        logic.CaptureStopped();
-        if (logic.Analysing()) {
+    m_capture->onStart = [this](TAudioIO*) { m_logic.captureStarted(); };
+    m_capture->onStop = [this](TAudioIO*) {
+        m_logic.captureStopped();
+        if (m_logic.analysing()) {
             tmr->stop();
             setPlayButtons(2);
             tmrReactivateRecord->start();
@@ -167,61 +167,61 @@ TfmeVoiceRecorder::TfmeVoiceRecorder(QWidget* parent, std::unique_ptr<TAudioIn> 
     };
 
     // The logic's hooks.
-    logic.StudentFile = dtmUtilities ? dtmUtilities->TestWavePath() : QString();
-    logic.SpeakPoint = dtmUtilities ? dtmUtilities->SpeakPoint : 25;
-    logic.SilenceVal = dtmUtilities ? dtmUtilities->SilenceVal : 800;
-    logic.StartCapture = [this] { return capture->Start(); };
-    logic.StopCapture = [this] { capture->StopAtOnce(); };
-    logic.ModelState = [this] {
+    m_logic.studentFile = dtmUtilities ? dtmUtilities->testWavePath() : QString();
+    m_logic.speakPoint = dtmUtilities ? dtmUtilities->speakPoint : 25;
+    m_logic.silenceVal = dtmUtilities ? dtmUtilities->silenceVal : 800;
+    m_logic.startCapture = [this] { return m_capture->start(); };
+    m_logic.stopCapture = [this] { m_capture->stopAtOnce(); };
+    m_logic.modelState = [this] {
         TLumeriser* l = lumeriser();
-        return l ? l->ModelState() : TModelState::Failed;
+        return l ? l->modelState() : TModelState::Failed;
     };
-    logic.Analyse = [this](const QList<int16_t>& samples, QString& error) {
+    m_logic.analyse = [this](const QList<int16_t>& samples, QString& error) {
         TLumeriser* l = lumeriser();
         if (!l) {
             error = QStringLiteral("no analyser");
             return false;
         }
-        l->Result.UserSamples = samples;
-        l->InitRealTime(44100, int(samples.size()));
-        l->AddRealTimeSamples(samples.constData(), int(samples.size()));
-        l->CollectRecording();
-        const bool india = dtmUtilities && dtmUtilities->Edition == TEdition::PellucanIndia;
+        l->result.userSamples = samples;
+        l->initRealTime(44100, int(samples.size()));
+        l->addRealTimeSamples(samples.constData(), int(samples.size()));
+        l->collectRecording();
+        const bool india = dtmUtilities && dtmUtilities->edition == TEdition::PellucanIndia;
         QString status;
-        const bool ok = l->Analyse(TVoiceRecorderLogic::ItemKey(teacherFile, india), status, item);
-        if (!ok) error = l->LastEngineError().isEmpty() ? status : l->LastEngineError();
+        const bool ok = l->analyse(TVoiceRecorderLogic::itemKey(m_teacherFile, india), status, m_item);
+        if (!ok) error = l->lastEngineError().isEmpty() ? status : l->lastEngineError();
         return ok;
     };
-    logic.SaveSpeakPoint = [](int value) {
+    m_logic.saveSpeakPoint = [](int value) {
         if (!dtmUtilities) return;
-        dtmUtilities->SpeakPoint = value;
-        dtmUtilities->WriteConfiguration();
+        dtmUtilities->speakPoint = value;
+        dtmUtilities->writeConfiguration();
     };
-    logic.CloseStudentPlayer = [this] {
-        if (TfrmSound* s = sound()) s->CloseStudent();
+    m_logic.closeStudentPlayer = [this] {
+        if (TfrmSound* s = sound()) s->closeStudent();
     };
-    logic.OnFailure = [this](const TRecordingFailure& f) { failed(f); };
-    logic.Trace = [this](const QString& line) { trace(line); };
-    logic.OnRecordingStarted = [this] {
-        if (OnRecordingStarted) OnRecordingStarted(this);
+    m_logic.onFailure = [this](const TRecordingFailure& f) { failed(f); };
+    m_logic.trace = [this](const QString& line) { trace(line); };
+    m_logic.onRecordingStarted = [this] {
+        if (onRecordingStarted) onRecordingStarted(this);
         tmr->start();
-        ClearResults(true);
+        clearResults(true);
     };
-    logic.OnAnalysed = [this] {
-        if (showWordCharts) {
+    m_logic.onAnalysed = [this] {
+        if (m_showWordCharts) {
             if (TLumeriser* l = lumeriser()) {
-                const std::vector<qint16>& u = logic.Utterance();
-                l->Result.UserSamples = QList<int16_t>(u.begin(), u.end());
+                const std::vector<qint16>& u = m_logic.utterance();
+                l->result.userSamples = QList<int16_t>(u.begin(), u.end());
             }
-            ShowAnalysedResults();
+            showAnalysedResults();
         }
-        if (OnResultsReady) OnResultsReady(this);
+        if (onResultsReady) onResultsReady(this);
     };
-    logic.OnStateChanged = [this] { updateRecordButton(); };
+    m_logic.onStateChanged = [this] { updateRecordButton(); };
 
     setPlayButtons(0);
     updateRecordButton();
-    logic.StartCalibrationIfNeeded();
+    m_logic.startCalibrationIfNeeded();
 }
 
 TfmeVoiceRecorder::~TfmeVoiceRecorder() {
@@ -229,31 +229,31 @@ TfmeVoiceRecorder::~TfmeVoiceRecorder() {
     tmrVoiceMarker->stop();
     tmr->stop();
     tmrModels->stop();
-    capture->OnStart = nullptr;
-    capture->OnStop = nullptr;
-    capture->OnBufferFilled = nullptr;
+    m_capture->onStart = nullptr;
+    m_capture->onStop = nullptr;
+    m_capture->onBufferFilled = nullptr;
 }
 
 TLumeriser* TfmeVoiceRecorder::lumeriser() const {
-    return PracticeServices.Lumeriser;
+    return practiceServices.lumeriser;
 }
 TfrmSound* TfmeVoiceRecorder::sound() const {
-    return PracticeServices.Sound;
+    return practiceServices.sound;
 }
 
 void TfmeVoiceRecorder::trace(const QString& line) const {
-    WriteTrace(line, dtmUtilities && dtmUtilities->DebugMode);
+    writeTrace(line, dtmUtilities && dtmUtilities->debugMode);
 }
 
 // ---- buttons ---------------------------------------------------------------------------------
 
 void TfmeVoiceRecorder::setPlayButtons(int state) {
-    playButtonsState = state;
+    m_playButtonsState = state;
     const QString off = QStringLiteral("BTN_PLAY_DISABLED");
     const QString on = QStringLiteral("BTN_PLAY_ENABLED");
     const QString hover = QStringLiteral("BTN_PLAY_HOVER");
-    imgHoverPlayTeacher->SetSkinImages(state == 0 ? off : on, state == 0 ? off : hover);
-    imgHoverPlayStudent->SetSkinImages(state == 2 ? on : off, state == 2 ? hover : off);
+    imgHoverPlayTeacher->setSkinImages(state == 0 ? off : on, state == 0 ? off : hover);
+    imgHoverPlayStudent->setSkinImages(state == 2 ? on : off, state == 2 ? hover : off);
     imgHoverPlayTeacher->setEnabled(state != 0);
     imgHoverPlayStudent->setEnabled(state == 2);
     if (state != 2) updateRecordButton();
@@ -261,40 +261,40 @@ void TfmeVoiceRecorder::setPlayButtons(int state) {
 
 void TfmeVoiceRecorder::setRecordImages(bool enabled) {
     if (enabled)
-        imgHoverRecord->SetSkinImages(QStringLiteral("BTN_RECORD_ENABLED"),
+        imgHoverRecord->setSkinImages(QStringLiteral("BTN_RECORD_ENABLED"),
                                       QStringLiteral("BTN_RECORD_HOVER"));
     else
-        imgHoverRecord->SetSkinImages(QStringLiteral("BTN_RECORD_DISABLED"),
+        imgHoverRecord->setSkinImages(QStringLiteral("BTN_RECORD_DISABLED"),
                                       QStringLiteral("BTN_RECORD_DISABLED"));
 }
 
-QString TfmeVoiceRecorder::RecordReason() const {
-    switch (logic.RecordBlock()) {
+QString TfmeVoiceRecorder::recordReason() const {
+    switch (m_logic.recordBlock()) {
         case TRecordBlock::ModelsLoading:
-            return UiText("RECORD_WAIT_MODELS",
+            return uiText("RECORD_WAIT_MODELS",
                           "Recording will be possible as soon as the speech analysis has loaded.");
         case TRecordBlock::ModelsFailed:
-            return UiText("RECORD_NO_MODELS",
+            return uiText("RECORD_NO_MODELS",
                           "The speech analysis could not be loaded, so recording is not possible.");
         case TRecordBlock::TeacherFirst:
-            return UiText("RECORD_LISTEN_FIRST", "Listen to the teacher first.");
+            return uiText("RECORD_LISTEN_FIRST", "Listen to the teacher first.");
         default:
             return QString();
     }
 }
 
 void TfmeVoiceRecorder::updateRecordButton() {
-    const TRecordBlock block = logic.RecordBlock();
+    const TRecordBlock block = m_logic.recordBlock();
     const bool models = block == TRecordBlock::ModelsLoading || block == TRecordBlock::ModelsFailed;
     if (block == TRecordBlock::ModelsLoading) {
         if (!tmrModels->isActive()) tmrModels->start();
     } else {
         tmrModels->stop();
     }
-    lblRecordReason->setText(models ? RecordReason() : QString());
+    lblRecordReason->setText(models ? recordReason() : QString());
     lblRecordReason->setVisible(models);
     if (models) lblRecordReason->raise();
-    if (logic.LearnerRecording()) {
+    if (m_logic.learnerRecording()) {
         imgHoverRecord->setEnabled(true);
         return;  // the blink timer draws it
     }
@@ -302,53 +302,53 @@ void TfmeVoiceRecorder::updateRecordButton() {
     imgHoverRecord->setEnabled(enabled);
     setRecordImages(enabled);
     const QString hint =
-        logic.AnalysisMode()
-            ? UiText("RECORD", "Record")
-            : UiText("LI_RECORD_NO_ANALYSIS", "Recording practice only, speech analysis available");
-    const QString reason = RecordReason();
+        m_logic.analysisMode()
+            ? uiText("RECORD", "Record")
+            : uiText("LI_RECORD_NO_ANALYSIS", "Recording practice only, speech analysis available");
+    const QString reason = recordReason();
     imgHoverRecord->setToolTip(enabled || reason.isEmpty() ? hint : reason);
 }
 
 // ---- items -----------------------------------------------------------------------------------
 
-void TfmeVoiceRecorder::LoadItem(int itemId) {
-    TDatabaseOperations* db = PracticeServices.Database();
-    ShowItem(db ? db->LoadThemeItem(itemId) : TThemeItem());
+void TfmeVoiceRecorder::loadItem(int itemId) {
+    TDatabaseOperations* db = practiceServices.database();
+    showItem(db ? db->loadThemeItem(itemId) : TThemeItem());
 }
 
-void TfmeVoiceRecorder::ShowItem(const TThemeItem& loaded) {
+void TfmeVoiceRecorder::showItem(const TThemeItem& loaded) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     tmrVoiceMarker->stop();
     tmrReactivateRecord->stop();
-    ClearResults(false);
+    clearResults(false);
     setPlayButtons(1);
-    item = loaded;
-    teacherFile = item.FileName;
-    teacherFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    logic.ItemName = item.Name;
-    TDatabaseOperations* db = PracticeServices.Database();
-    logic.ThemeName = db && item.ThemeId >= 0 ? db->LoadTheme(item.ThemeId).Name : QString();
+    m_item = loaded;
+    m_teacherFile = m_item.fileName;
+    m_teacherFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    m_logic.itemName = m_item.name;
+    TDatabaseOperations* db = practiceServices.database();
+    m_logic.themeName = db && m_item.themeId >= 0 ? db->loadTheme(m_item.themeId).name : QString();
 
     const QString analysisFile =
-        teacherFile.left(std::max(0, int(teacherFile.size()) - 4)) + QStringLiteral(".spt");
-    const bool analysis = !teacherFile.isEmpty() && QFileInfo::exists(analysisFile);
-    logic.ItemLoaded(analysis);
+        m_teacherFile.left(std::max(0, int(m_teacherFile.size()) - 4)) + QStringLiteral(".spt");
+    const bool analysis = !m_teacherFile.isEmpty() && QFileInfo::exists(analysisFile);
+    m_logic.itemLoaded(analysis);
     if (analysis) {
         lblTeacherText->clear();
         lblStudentText->clear();
         lblTeacherText->hide();
         lblStudentText->hide();
         if (TLumeriser* l = lumeriser()) {
-            l->SetTeacherItem(item);
+            l->setTeacherItem(m_item);
             std::vector<qint16> samples;
-            ReadRawSamples(analysisFile, samples);
-            l->Result.TeacherWave = QList<int16_t>(samples.begin(), samples.end());
-            l->Result.UserSamples.clear();
+            readRawSamples(analysisFile, samples);
+            l->result.teacherWave = QList<int16_t>(samples.begin(), samples.end());
+            l->result.userSamples.clear();
         }
         showTeacherWhole();
     } else {
         const QString text =
-            UiText("LI_NO_ANALYSIS", "Listening practice only, speech analysis available");
+            uiText("LI_NO_ANALYSIS", "Listening practice only, speech analysis available");
         lblTeacherText->setText(text);
         lblStudentText->setText(text);
         for (QLabel* l : {lblTeacherText, lblStudentText}) {
@@ -361,43 +361,43 @@ void TfmeVoiceRecorder::ShowItem(const TThemeItem& loaded) {
     if (isVisible()) playTeacherSection(0, -1);
 }
 
-void TfmeVoiceRecorder::Freeze() {
-    frozen = true;
+void TfmeVoiceRecorder::freeze() {
+    m_frozen = true;
     tmrVoiceMarker->stop();
     tmr->stop();
 }
 
-void TfmeVoiceRecorder::SetShowWordCharts(bool on) {
-    showWordCharts = on;
-    logic.WordChartsWanted = on;
+void TfmeVoiceRecorder::setShowWordCharts(bool on) {
+    m_showWordCharts = on;
+    m_logic.wordChartsWanted = on;
 }
 
-void TfmeVoiceRecorder::ClearResults(bool keepTeacher) {
+void TfmeVoiceRecorder::clearResults(bool keepTeacher) {
     setPlayButtons(0);
     pnlVoiceMarker->hide();
     if (!keepTeacher) {
-        for (TfmeWordControl* c : teacherCharts) {
+        for (TfmeWordControl* c : m_teacherCharts) {
             c->hide();
-            c->ClearChart();
+            c->clearChart();
         }
-        if (TfrmSound* s = sound()) s->StopTeacher();
+        if (TfrmSound* s = sound()) s->stopTeacher();
     }
-    for (TfmeWordControl* c : studentCharts) {
+    for (TfmeWordControl* c : m_studentCharts) {
         c->hide();
-        c->ClearChart();
+        c->clearChart();
     }
-    selectedWord = -1;
+    m_selectedWord = -1;
 }
 
 // ---- charts ----------------------------------------------------------------------------------
 
 TfmeWordControl* TfmeVoiceRecorder::chartAt(bool teacher, int index) {
-    QList<TfmeWordControl*>& list = teacher ? teacherCharts : studentCharts;
+    QList<TfmeWordControl*>& list = teacher ? m_teacherCharts : m_studentCharts;
     QWidget* panel = teacher ? pnlTeacherSizable : pnlStudentSizable;
-    static const TLumeriseResult empty;
+    static const TLumeriseResult kEmpty;
     while (list.size() <= index) {
         TLumeriser* l = lumeriser();
-        auto* chart = new TfmeWordControl(l ? &l->Result : &empty, teacher, panel);
+        auto* chart = new TfmeWordControl(l ? &l->result : &kEmpty, teacher, panel);
         // The smallest free "wrdCtrl" number in the panel.
         for (int n = 1;; ++n) {
             const QString name = QStringLiteral("wrdCtrl%1").arg(n);
@@ -406,9 +406,9 @@ TfmeWordControl* TfmeVoiceRecorder::chartAt(bool teacher, int index) {
                 break;
             }
         }
-        chart->Tag = int(list.size());
+        chart->tag = int(list.size());
         chart->hide();
-        chart->OnClick = [this](TfmeWordControl* c) { wordChartClicked(c); };
+        chart->onClick = [this](TfmeWordControl* c) { wordChartClicked(c); };
         list.append(chart);
     }
     return list[index];
@@ -416,87 +416,87 @@ TfmeWordControl* TfmeVoiceRecorder::chartAt(bool teacher, int index) {
 
 void TfmeVoiceRecorder::showTeacherWhole() {
     TfmeWordControl* chart = chartAt(true, 0);
-    for (TfmeWordControl* c : teacherCharts) c->hide();
+    for (TfmeWordControl* c : m_teacherCharts) c->hide();
     chart->setGeometry(pnlTeacherSizable->rect());
-    chart->ShowWordChart(-1, false, false, true);
+    chart->showWordChart(-1, false, false, true);
     chart->show();
 }
 
-void TfmeVoiceRecorder::ShowAnalysedResults() {
+void TfmeVoiceRecorder::showAnalysedResults() {
     TLumeriser* l = lumeriser();
     if (!l) return;
     setPlayButtons(2);  // both recordings can be heard now
     layoutRow(true);
     layoutRow(false);
-    const int worst = WorstWord(l->Result);
-    selectedWord = worst >= 0 ? worst : 0;
-    for (TfmeWordControl* c : teacherCharts + studentCharts)
-        if (c->isVisible()) c->SetHighlight(c->Tag == selectedWord);
+    const int worst = worstWord(l->result);
+    m_selectedWord = worst >= 0 ? worst : 0;
+    for (TfmeWordControl* c : m_teacherCharts + m_studentCharts)
+        if (c->isVisible()) c->setHighlight(c->tag == m_selectedWord);
 }
 
 void TfmeVoiceRecorder::layoutRow(bool teacher) {
     TLumeriser* l = lumeriser();
-    const TLumeriseResult& r = l->Result;
-    const int words = int(r.WordResults.size());
+    const TLumeriseResult& r = l->result;
+    const int words = int(r.wordResults.size());
     for (int i = 0; i < words; ++i) chartAt(teacher, i);
-    const QList<TfmeWordControl*>& list = teacher ? teacherCharts : studentCharts;
+    const QList<TfmeWordControl*>& list = teacher ? m_teacherCharts : m_studentCharts;
     for (TfmeWordControl* c : list) {
         c->hide();
-        c->ClearChart();
+        c->clearChart();
     }
-    const int worst = WorstWord(r);
-    for (int i = 0; i < words; ++i) list[i]->ShowWordChart(i, false, i == worst, teacher);
+    const int worst = worstWord(r);
+    for (int i = 0; i < words; ++i) list[i]->showWordChart(i, false, i == worst, teacher);
     resizeRow(teacher);
 }
 
 void TfmeVoiceRecorder::resizeRow(bool teacher) {
     TLumeriser* l = lumeriser();
     QWidget* panel = teacher ? pnlTeacherSizable : pnlStudentSizable;
-    const QList<TfmeWordControl*>& list = teacher ? teacherCharts : studentCharts;
+    const QList<TfmeWordControl*>& list = teacher ? m_teacherCharts : m_studentCharts;
     if (!l) return;
-    if (teacher && !list.isEmpty() && list[0]->Word() == -1) {
+    if (teacher && !list.isEmpty() && list[0]->word() == -1) {
         list[0]->setGeometry(panel->rect());
-        if (logic.AnalysisMode()) list[0]->show();
+        if (m_logic.analysisMode()) list[0]->show();
         return;
     }
-    const QList<int> widths = WordChartWidths(l->Result, teacher, panel->width());
+    const QList<int> widths = wordChartWidths(l->result, teacher, panel->width());
     int x = 0;
     for (int i = 0; i < list.size(); ++i) {
-        if (i >= widths.size() || list[i]->Word() < 0) continue;
+        if (i >= widths.size() || list[i]->word() < 0) continue;
         list[i]->setGeometry(x, 0, widths[i], panel->height());
         list[i]->show();
         x += widths[i];
     }
 }
 
-void TfmeVoiceRecorder::SetDisplayMode(int mode) {
-    displayMode = mode;
-    for (TfmeWordControl* c : teacherCharts + studentCharts)
-        if (c->isVisible() && c->Word() >= 0) c->DrawMode(mode);
+void TfmeVoiceRecorder::setDisplayMode(int mode) {
+    m_displayMode = mode;
+    for (TfmeWordControl* c : m_teacherCharts + m_studentCharts)
+        if (c->isVisible() && c->word() >= 0) c->drawMode(mode);
 }
 
 void TfmeVoiceRecorder::wordChartClicked(TfmeWordControl* chart) {
     TLumeriser* l = lumeriser();
-    if (!l || chart->Word() < 0) {
-        if (chart->Word() == -1) imgHoverPlayTeacherClick();
+    if (!l || chart->word() < 0) {
+        if (chart->word() == -1) imgHoverPlayTeacherClick();
         return;
     }
-    if (chart->Tag != selectedWord) {
-        selectedWord = chart->Tag;
-        if (OnWordClicked) OnWordClicked(this);
+    if (chart->tag != m_selectedWord) {
+        m_selectedWord = chart->tag;
+        if (onWordClicked) onWordClicked(this);
     }
     const TSpan span =
-        chart->TeacherRow() ? l->TeacherWordSpan(chart->Tag) : l->StudentWordSpan(chart->Tag);
-    if (chart->TeacherRow())
+        chart->teacherRow() ? l->teacherWordSpan(chart->tag) : l->studentWordSpan(chart->tag);
+    if (chart->teacherRow())
         playTeacherSection(span.first, span.second);
     else
         playStudentSection(span.first, span.second);
-    for (TfmeWordControl* c : teacherCharts + studentCharts)
-        c->SetHighlight(c->Tag == selectedWord);
+    for (TfmeWordControl* c : m_teacherCharts + m_studentCharts)
+        c->setHighlight(c->tag == m_selectedWord);
 }
 
 bool TfmeVoiceRecorder::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize && !frozen &&
+    if (event->type() == QEvent::Resize && !m_frozen &&
         (watched == pnlTeacherSizable || watched == pnlStudentSizable)) {
         pnlVoiceMarker->hide();
         const bool teacher = watched == pnlTeacherSizable;
@@ -524,15 +524,15 @@ void TfmeVoiceRecorder::imgHoverPlayStudentClick() {
     }
 }
 
-void TfmeVoiceRecorder::PlaySection(int word, int syllable, bool teacherRow, int phoneme) {
+void TfmeVoiceRecorder::playSection(int word, int syllable, bool teacherRow, int phoneme) {
     TLumeriser* l = lumeriser();
     if (!l) return;
-    const TLumeriseResult& r = l->Result;
+    const TLumeriseResult& r = l->result;
     TSpan span{-1, -1};
     if (phoneme == -1)
-        span = SyllableSpan(r, teacherRow, word, syllable);
-    else if (PhonemeExists(r, teacherRow, word, syllable, phoneme))
-        span = PhonemeSpan(r, teacherRow, word, syllable, phoneme);
+        span = syllableSpan(r, teacherRow, word, syllable);
+    else if (phonemeExists(r, teacherRow, word, syllable, phoneme))
+        span = phonemeSpan(r, teacherRow, word, syllable, phoneme);
     if (span.first < 0) return;
     if (teacherRow)
         playTeacherSection(span.first, span.second);
@@ -543,36 +543,36 @@ void TfmeVoiceRecorder::PlaySection(int word, int syllable, bool teacherRow, int
 void TfmeVoiceRecorder::playTeacherSection(int startMs, int stopMs) {
     TfrmSound* s = sound();
     // A teacher recording that cannot be played must not keep the learner from recording.
-    if (teacherFile.isEmpty() || !QFileInfo::exists(teacherFile) || !s) {
-        logic.TeacherCouldNotPlay();
+    if (m_teacherFile.isEmpty() || !QFileInfo::exists(m_teacherFile) || !s) {
+        m_logic.teacherCouldNotPlay();
         return;
     }
-    markerOnTeacher = true;
+    m_markerOnTeacher = true;
     TLumeriser* l = lumeriser();
-    markerTotal = l ? l->TeacherSpeechLength() : 1;
+    m_markerTotal = l ? l->teacherSpeechLength() : 1;
     pnlVoiceMarker->setGeometry(pnlVoiceMarker->x(),
                                 pnlTeacherBorder->mapTo(pnlAll, QPoint(0, 0)).y() + 3, 2,
                                 pnlTeacherItems->height() - 6);
-    s->PlayTeacher(teacherFile, startMs, false, stopMs);
-    if (!s->LastError().isEmpty() || !s->TeacherPlayer()) {
-        logic.TeacherCouldNotPlay();
+    s->playTeacher(m_teacherFile, startMs, false, stopMs);
+    if (!s->lastError().isEmpty() || !s->teacherPlayer()) {
+        m_logic.teacherCouldNotPlay();
         return;
     }
-    markerEnd = stopMs == -1 ? s->TeacherLength() - 11 : stopMs;
+    m_markerEnd = stopMs == -1 ? s->teacherLength() - 11 : stopMs;
     tmrVoiceMarker->start();
 }
 
 void TfmeVoiceRecorder::playStudentSection(int startMs, int stopMs) {
     TfrmSound* s = sound();
-    if (!s || logic.StudentFile.isEmpty() || !QFileInfo::exists(logic.StudentFile)) return;
-    markerOnTeacher = false;
+    if (!s || m_logic.studentFile.isEmpty() || !QFileInfo::exists(m_logic.studentFile)) return;
+    m_markerOnTeacher = false;
     TLumeriser* l = lumeriser();
-    markerTotal = l ? l->StudentSpeechLength() : 1;
+    m_markerTotal = l ? l->studentSpeechLength() : 1;
     pnlVoiceMarker->setGeometry(pnlVoiceMarker->x(),
                                 pnlStudentBorder->mapTo(pnlAll, QPoint(0, 0)).y() + 3, 2,
                                 pnlStudentItems->height() - 6);
-    s->PlayStudent(logic.StudentFile, startMs, false, stopMs);
-    markerEnd = stopMs == -1 ? s->StudentLength() - 11 : stopMs;
+    s->playStudent(m_logic.studentFile, startMs, false, stopMs);
+    m_markerEnd = stopMs == -1 ? s->studentLength() - 11 : stopMs;
     tmrVoiceMarker->start();
 }
 
@@ -584,14 +584,14 @@ void TfmeVoiceRecorder::tmrVoiceMarkerTimer() {
         return;
     }
     try {
-        const int position = markerOnTeacher ? s->TeacherPosition() : s->StudentPosition();
-        TcbAudioPlay* player = markerOnTeacher ? s->TeacherPlayer() : s->StudentPlayer();
+        const int position = m_markerOnTeacher ? s->teacherPosition() : s->studentPosition();
+        TcbAudioPlay* player = m_markerOnTeacher ? s->teacherPlayer() : s->studentPlayer();
         moveMarker(position);
-        const bool ended = position >= markerEnd || !player;
+        const bool ended = position >= m_markerEnd || !player;
         if (ended) {
             tmrVoiceMarker->stop();
             trace(QStringLiteral("Player stopped"));
-            if (markerOnTeacher) logic.TeacherHeard();
+            if (m_markerOnTeacher) m_logic.teacherHeard();
         }
     } catch (...) {
         tmrVoiceMarker->stop();
@@ -599,18 +599,18 @@ void TfmeVoiceRecorder::tmrVoiceMarkerTimer() {
 }
 
 void TfmeVoiceRecorder::moveMarker(int position) {
-    if (frozen) return;
+    if (m_frozen) return;
     trace(QStringLiteral("Update voice trace"));
     TLumeriser* l = lumeriser();
     TfrmSound* s = sound();
-    position = std::min(position, markerEnd);
-    int total = markerTotal;
-    if (markerOnTeacher && total < 5 && s) total = s->TeacherLength();
-    const int words = l ? int(l->Result.WordResults.size()) : 0;
-    const int origin = l ? WordSpan(l->Result, markerOnTeacher, 0).first : 0;
+    position = std::min(position, m_markerEnd);
+    int total = m_markerTotal;
+    if (m_markerOnTeacher && total < 5 && s) total = s->teacherLength();
+    const int words = l ? int(l->result.wordResults.size()) : 0;
+    const int origin = l ? wordSpan(l->result, m_markerOnTeacher, 0).first : 0;
     const int x0 = pnlTeacherSizable->mapTo(pnlAll, QPoint(0, 0)).x();
     const int w = pnlTeacherSizable->width();
-    const int left = MarkerLeft(position, origin, total, x0, w, words);
+    const int left = markerLeft(position, origin, total, x0, w, words);
     pnlVoiceMarker->move(left, pnlVoiceMarker->y());
     pnlVoiceMarker->show();
     pnlVoiceMarker->raise();
@@ -621,33 +621,33 @@ void TfmeVoiceRecorder::moveMarker(int position) {
 void TfmeVoiceRecorder::imgHoverRecordClick() {
     // A double click must not start and stop in one go: the handler is detached while pending
     // events run.
-    const auto handler = imgHoverRecord->OnClick;
-    imgHoverRecord->OnClick = nullptr;
+    const auto handler = imgHoverRecord->onClick;
+    imgHoverRecord->onClick = nullptr;
     QCoreApplication::processEvents();
-    imgHoverRecord->OnClick = handler;
-    logic.RecordClicked();
+    imgHoverRecord->onClick = handler;
+    m_logic.recordClicked();
     updateRecordButton();
 }
 
 void TfmeVoiceRecorder::tmrTimer() {
-    if (!logic.LearnerRecording()) {
+    if (!m_logic.learnerRecording()) {
         tmr->stop();
         updateRecordButton();
         return;
     }
-    blinkPhase = !blinkPhase;
-    setRecordImages(!blinkPhase);
+    m_blinkPhase = !m_blinkPhase;
+    setRecordImages(!m_blinkPhase);
 }
 
 void TfmeVoiceRecorder::tmrReactivateRecordTimer() {
     tmrReactivateRecord->stop();
-    logic.ReactivateRecord();
+    m_logic.reactivateRecord();
     updateRecordButton();
 }
 
 void TfmeVoiceRecorder::failed(const TRecordingFailure&) {
-    if (!quietFailures && dtmUtilities)
-        dtmUtilities->ShowWarning(UiText(
+    if (!m_quietFailures && dtmUtilities)
+        dtmUtilities->showWarning(uiText(
             "ERROR_SORRY", "Sorry, your recording could not be analysed. Please try again."));
-    if (OnRecordingFailed) OnRecordingFailed(this);
+    if (onRecordingFailed) onRecordingFailed(this);
 }

@@ -32,24 +32,24 @@ class TfmeVoiceRecorder : public QFrame {
     ~TfmeVoiceRecorder() override;
 
     // ---- operations of the owners -----------------------------------------------------------
-    void LoadItem(int itemId);
+    void loadItem(int itemId);
     // The same for an item already loaded (tests, screens that hold the item).
-    void ShowItem(const TThemeItem& item);
-    void Freeze();
-    void ClearResults(bool keepTeacher);
-    void SetDisplayMode(int mode);
-    void PlaySection(int word, int syllable, bool teacherRow, int phoneme);
-    int SelectedWord() const { return selectedWord; }
-    void SetQuietFailures(bool on) { quietFailures = on; }
-    void SetShowWordCharts(bool on);
+    void showItem(const TThemeItem& item);
+    void freeze();
+    void clearResults(bool keepTeacher);
+    void setDisplayMode(int mode);
+    void playSection(int word, int syllable, bool teacherRow, int phoneme);
+    int selectedWord() const { return m_selectedWord; }
+    void setQuietFailures(bool on) { m_quietFailures = on; }
+    void setShowWordCharts(bool on);
 
-    std::function<void(TfmeVoiceRecorder*)> OnResultsReady;
-    std::function<void(TfmeVoiceRecorder*)> OnWordClicked;
-    std::function<void(TfmeVoiceRecorder*)> OnRecordingStarted;
-    std::function<void(TfmeVoiceRecorder*)> OnRecordingFailed;
+    std::function<void(TfmeVoiceRecorder*)> onResultsReady;
+    std::function<void(TfmeVoiceRecorder*)> onWordClicked;
+    std::function<void(TfmeVoiceRecorder*)> onRecordingStarted;
+    std::function<void(TfmeVoiceRecorder*)> onRecordingFailed;
 
     // Lays out both rows from the analyser's current results (after an analysis).
-    void ShowAnalysedResults();
+    void showAnalysedResults();
 
     // ---- handlers ----------------------------------------------------------------------------
     void imgHoverPlayTeacherClick();
@@ -59,15 +59,15 @@ class TfmeVoiceRecorder : public QFrame {
     void tmrVoiceMarkerTimer();
     void tmrReactivateRecordTimer();
 
-    TVoiceRecorderLogic& Logic() { return logic; }
-    const TThemeItem& Item() const { return item; }
-    bool AnalysisMode() const { return logic.AnalysisMode(); }
-    int PlayButtonsState() const { return playButtonsState; }
-    int DisplayMode() const { return displayMode; }
-    QString RecordReason() const;
-    QList<TfmeWordControl*> TeacherCharts() const { return teacherCharts; }
-    QList<TfmeWordControl*> StudentCharts() const { return studentCharts; }
-    QString StudentFile() const { return logic.StudentFile; }
+    TVoiceRecorderLogic& logic() { return m_logic; }
+    const TThemeItem& item() const { return m_item; }
+    bool analysisMode() const { return m_logic.analysisMode(); }
+    int playButtonsState() const { return m_playButtonsState; }
+    int displayMode() const { return m_displayMode; }
+    QString recordReason() const;
+    QList<TfmeWordControl*> teacherCharts() const { return m_teacherCharts; }
+    QList<TfmeWordControl*> studentCharts() const { return m_studentCharts; }
+    QString studentFile() const { return m_logic.studentFile; }
 
     QWidget* pnlAll;
     QWidget* pnlBorder;
@@ -114,20 +114,20 @@ class TfmeVoiceRecorder : public QFrame {
     void trace(const QString& line) const;
     TfmeWordControl* chartAt(bool teacher, int index);
 
-    std::unique_ptr<TAudioIn> capture;
-    TVoiceRecorderLogic logic;
-    TThemeItem item;
-    QString teacherFile;
-    bool frozen = false;
-    bool quietFailures = false;
-    bool showWordCharts = true;
-    int playButtonsState = 0;
-    int displayMode = 1;
-    bool blinkPhase = false;
-    bool markerOnTeacher = true;
-    int markerTotal = 1;
-    int markerEnd = 0;
-    int selectedWord = -1;
-    QList<TfmeWordControl*> teacherCharts;
-    QList<TfmeWordControl*> studentCharts;
+    std::unique_ptr<TAudioIn> m_capture;
+    TVoiceRecorderLogic m_logic;
+    TThemeItem m_item;
+    QString m_teacherFile;
+    bool m_frozen = false;
+    bool m_quietFailures = false;
+    bool m_showWordCharts = true;
+    int m_playButtonsState = 0;
+    int m_displayMode = 1;
+    bool m_blinkPhase = false;
+    bool m_markerOnTeacher = true;
+    int m_markerTotal = 1;
+    int m_markerEnd = 0;
+    int m_selectedWord = -1;
+    QList<TfmeWordControl*> m_teacherCharts;
+    QList<TfmeWordControl*> m_studentCharts;
 };

@@ -23,61 +23,61 @@ TWordChart::TWordChart(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
 }
 
-void TWordChart::Clear() {
-    points.clear();
-    fixedRange = false;
+void TWordChart::clear() {
+    m_points.clear();
+    m_fixedRange = false;
     update();
 }
 
-void TWordChart::SetSeries(QList<QPointF> values, int width) {
-    points = std::move(values);
-    penWidth = width;
-    if (!fixedRange && !points.isEmpty()) {
-        low = high = points.first().y();
-        for (const QPointF& p : points) {
-            low = std::min(low, p.y());
-            high = std::max(high, p.y());
+void TWordChart::setSeries(QList<QPointF> values, int width) {
+    m_points = std::move(values);
+    m_penWidth = width;
+    if (!m_fixedRange && !m_points.isEmpty()) {
+        m_low = m_high = m_points.first().y();
+        for (const QPointF& p : m_points) {
+            m_low = std::min(m_low, p.y());
+            m_high = std::max(m_high, p.y());
         }
-        if (high <= low) {
-            low -= 1;
-            high += 1;
+        if (m_high <= m_low) {
+            m_low -= 1;
+            m_high += 1;
         }
     }
     update();
 }
 
-void TWordChart::SetRange(double lo, double hi) {
-    fixedRange = true;
-    low = lo;
-    high = hi > lo ? hi : lo + 1;
+void TWordChart::setRange(double lo, double hi) {
+    m_fixedRange = true;
+    m_low = lo;
+    m_high = hi > lo ? hi : lo + 1;
     update();
 }
 
 void TWordChart::paintEvent(QPaintEvent*) {
-    if (points.size() < 2) return;
+    if (m_points.size() < 2) return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, penWidth > 1);
-    double minX = points.first().x(), maxX = minX;
-    for (const QPointF& p : points) {
+    painter.setRenderHint(QPainter::Antialiasing, m_penWidth > 1);
+    double minX = m_points.first().x(), maxX = minX;
+    for (const QPointF& p : m_points) {
         minX = std::min(minX, p.x());
         maxX = std::max(maxX, p.x());
     }
     if (maxX <= minX) maxX = minX + 1;
     const double w = width() - 1, h = height() - 1;
     QPolygonF line;
-    line.reserve(points.size());
-    for (const QPointF& p : points)
-        line.append({(p.x() - minX) / (maxX - minX) * w, h - (p.y() - low) / (high - low) * h});
-    painter.setPen(QPen(kSeriesColour, penWidth));
+    line.reserve(m_points.size());
+    for (const QPointF& p : m_points)
+        line.append({(p.x() - minX) / (maxX - minX) * w, h - (p.y() - m_low) / (m_high - m_low) * h});
+    painter.setPen(QPen(kSeriesColour, m_penWidth));
     painter.drawPolyline(line);
 }
 
 void TWordChart::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && OnClick) OnClick();
+    if (event->button() == Qt::LeftButton && onClick) onClick();
 }
 
 TfmeWordControl::TfmeWordControl(const TLumeriseResult* r, bool teacher, QWidget* parent)
-    : QFrame(parent), result(r), teacherRow(teacher) {
+    : QFrame(parent), m_result(r), m_teacherRow(teacher) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     pnlBorder = new QFrame(this);
@@ -88,26 +88,26 @@ TfmeWordControl::TfmeWordControl(const TLumeriseResult* r, bool teacher, QWidget
     inner->setContentsMargins(1, 1, 1, 1);
     inner->setSpacing(0);
 
-    pnlWord = MakePanel(pnlBorder, QStringLiteral("pnlWord"), SkinColour(TSkinColour::Control));
+    pnlWord = makePanel(pnlBorder, QStringLiteral("pnlWord"), skinColour(TSkinColour::Control));
     pnlWord->setFixedHeight(20);
     auto* wordLayout = new QVBoxLayout(pnlWord);
     wordLayout->setContentsMargins(4, 0, 4, 0);
-    lblWord = MakeLabel(pnlWord, QStringLiteral("lblWord"), QString());
+    lblWord = makeLabel(pnlWord, QStringLiteral("lblWord"), QString());
     lblWord->setAlignment(Qt::AlignCenter);
     lblWord->setCursor(Qt::PointingHandCursor);
     lblWord->installEventFilter(this);
     wordLayout->addWidget(lblWord);
     inner->addWidget(pnlWord);
 
-    pnlLine = MakePanel(pnlBorder, QStringLiteral("pnlLine"), Qt::black);
+    pnlLine = makePanel(pnlBorder, QStringLiteral("pnlLine"), Qt::black);
     pnlLine->setFixedHeight(1);
     inner->addWidget(pnlLine);
 
-    pnlGraph = MakePanel(pnlBorder, QStringLiteral("pnlGraph"), Qt::white);
+    pnlGraph = makePanel(pnlBorder, QStringLiteral("pnlGraph"), Qt::white);
     auto* graphLayout = new QVBoxLayout(pnlGraph);
     graphLayout->setContentsMargins(0, 0, 0, 0);
     chrt = new TWordChart(pnlGraph);
-    chrt->OnClick = [this] { clicked(); };
+    chrt->onClick = [this] { clicked(); };
     graphLayout->addWidget(chrt);
     inner->addWidget(pnlGraph, 1);
     setBorder(QColor(192, 192, 192));
@@ -122,11 +122,11 @@ bool TfmeWordControl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmeWordControl::clicked() {
-    SetHighlight(true);
-    if (OnClick) OnClick(this);
+    setHighlight(true);
+    if (onClick) onClick(this);
 }
 
-QString TfmeWordControl::Caption() const {
+QString TfmeWordControl::caption() const {
     return lblWord->text();
 }
 
@@ -136,51 +136,51 @@ void TfmeWordControl::setBorder(const QColor& colour) {
     pnlBorder->setPalette(p);
 }
 
-void TfmeWordControl::SetHighlight(bool on) {
-    highlighted = on;
+void TfmeWordControl::setHighlight(bool on) {
+    m_highlighted = on;
     QPalette p = pnlWord->palette();
-    p.setColor(QPalette::Window, SkinColour(on ? TSkinColour::Highlight : TSkinColour::Control));
+    p.setColor(QPalette::Window, skinColour(on ? TSkinColour::Highlight : TSkinColour::Control));
     pnlWord->setPalette(p);
 }
 
-void TfmeWordControl::ClearChart() {
-    chrt->Clear();
+void TfmeWordControl::clearChart() {
+    chrt->clear();
 }
 
-void TfmeWordControl::ShowWordChart(int w, bool skipChart, bool isMarked, bool teacher) {
-    word = w;
-    teacherRow = teacher;
-    marked = isMarked;
+void TfmeWordControl::showWordChart(int w, bool skipChart, bool isMarked, bool teacher) {
+    m_word = w;
+    m_teacherRow = teacher;
+    m_marked = isMarked;
     QString text;
     if (w == -1)
-        text = result->ItemText;
-    else if (w >= 0 && w < result->WordResults.size())
-        text = result->WordResults[w].Text;
+        text = m_result->itemText;
+    else if (w >= 0 && w < m_result->wordResults.size())
+        text = m_result->wordResults[w].text;
     lblWord->setText(text);
-    SetHighlight(isMarked);
-    QFont font = StandardFont();
+    setHighlight(isMarked);
+    QFont font = standardFont();
     const bool red = isMarked && !teacher;
     font.setUnderline(red);
     lblWord->setFont(font);
     QPalette p = lblWord->palette();
     p.setColor(QPalette::WindowText, red ? QColor(Qt::red) : QColor(Qt::black));
     lblWord->setPalette(p);
-    if (!skipChart) DrawWaveform(w, teacher, false);
+    if (!skipChart) drawWaveform(w, teacher, false);
 }
 
-void TfmeWordControl::DrawMode(int mode) {
+void TfmeWordControl::drawMode(int mode) {
     switch (mode) {
         case 2:
-            DrawPitch(word, teacherRow);
+            drawPitch(m_word, m_teacherRow);
             break;
         case 3:
-            DrawWaveform(word, teacherRow, true);
+            drawWaveform(m_word, m_teacherRow, true);
             break;
         case 4:
-            DrawLoudness(word, teacherRow);
+            drawLoudness(m_word, m_teacherRow);
             break;
         default:
-            DrawWaveform(word, teacherRow, false);
+            drawWaveform(m_word, m_teacherRow, false);
             break;
     }
 }
@@ -189,7 +189,7 @@ void TfmeWordControl::addSingleWordPadding(QList<QPointF>& points, double first,
                                            double height, bool before) {
     // A single word is drawn in the middle third, with empty stretches as long as the word on
     // both sides: the play marker counts on it.
-    if (result->WordResults.size() != 1) return;
+    if (m_result->wordResults.size() != 1) return;
     if (before) {
         points.append({2 * first - last, height});
         points.append({first, height});
@@ -199,13 +199,13 @@ void TfmeWordControl::addSingleWordPadding(QList<QPointF>& points, double first,
     }
 }
 
-void TfmeWordControl::DrawWaveform(int w, bool teacher, bool redBorder) {
+void TfmeWordControl::drawWaveform(int w, bool teacher, bool redBorder) {
     setBorder(redBorder ? QColor(Qt::red) : QColor(192, 192, 192));
-    chrt->Clear();
-    chrt->SetAutomaticRange();
-    const TSpan range = WordSampleRange(*result, w, teacher || w == -1);
+    chrt->clear();
+    chrt->setAutomaticRange();
+    const TSpan range = wordSampleRange(*m_result, w, teacher || w == -1);
     const QList<int16_t>& samples =
-        (teacher || w == -1) ? result->TeacherWave : result->UserSamples;
+        (teacher || w == -1) ? m_result->teacherWave : m_result->userSamples;
     const int step = (teacher || w == -1) ? 1 : 100;
     QList<QPointF> points;
     addSingleWordPadding(points, range.first, range.second, 0, true);
@@ -215,7 +215,7 @@ void TfmeWordControl::DrawWaveform(int w, bool teacher, bool redBorder) {
         points.append({double(x), -double(samples[x])});
     }
     addSingleWordPadding(points, range.first, range.second, 0, false);
-    chrt->SetSeries(points, 1);
+    chrt->setSeries(points, 1);
 }
 
 namespace {
@@ -231,34 +231,34 @@ void widenedRange(const QList<double>& curve, double& lo, double& hi) {
 }
 }  // namespace
 
-void TfmeWordControl::DrawPitch(int w, bool teacher) {
+void TfmeWordControl::drawPitch(int w, bool teacher) {
     setBorder(QColor(192, 192, 192));
-    chrt->Clear();
-    const QList<double>& curve = teacher ? result->TeacherPitch : result->UserPitch;
+    chrt->clear();
+    const QList<double>& curve = teacher ? m_result->teacherPitch : m_result->userPitch;
     double lo, hi;
     widenedRange(curve, lo, hi);
-    chrt->SetRange(lo, hi);
-    const TSpan range = WordPitchRange(*result, w, teacher);
+    chrt->setRange(lo, hi);
+    const TSpan range = wordPitchRange(*m_result, w, teacher);
     QList<QPointF> points;
     addSingleWordPadding(points, range.first, range.second, lo, true);
     for (int x = std::max(0, range.first); x < range.second && x < curve.size(); ++x)
         points.append({double(x), curve[x]});
     addSingleWordPadding(points, range.first, range.second, lo, false);
-    chrt->SetSeries(points, 2);
+    chrt->setSeries(points, 2);
 }
 
-void TfmeWordControl::DrawLoudness(int w, bool teacher) {
+void TfmeWordControl::drawLoudness(int w, bool teacher) {
     setBorder(QColor(192, 192, 192));
-    chrt->Clear();
-    const QList<double>& curve = teacher ? result->TeacherLoud : result->UserLoud;
+    chrt->clear();
+    const QList<double>& curve = teacher ? m_result->teacherLoud : m_result->userLoud;
     double lo, hi;
     widenedRange(curve, lo, hi);
-    chrt->SetRange(lo, hi);
-    const TSpan range = WordLoudnessRange(*result, w, teacher);
+    chrt->setRange(lo, hi);
+    const TSpan range = wordLoudnessRange(*m_result, w, teacher);
     QList<QPointF> points;
     addSingleWordPadding(points, range.first, range.second, lo, true);
     for (int x = std::max(0, range.first); x < range.second && x < curve.size(); ++x)
         points.append({double(x), curve[x]});
     addSingleWordPadding(points, range.first, range.second, lo, false);
-    chrt->SetSeries(points, 2);
+    chrt->setSeries(points, 2);
 }

@@ -18,26 +18,26 @@ class TWordChart : public QWidget {
     Q_OBJECT
   public:
     explicit TWordChart(QWidget* parent = nullptr);
-    void Clear();
-    void SetSeries(QList<QPointF> points, int penWidth);
+    void clear();
+    void setSeries(QList<QPointF> points, int penWidth);
     // A fixed vertical range; without one the range follows the points.
-    void SetRange(double low, double high);
-    void SetAutomaticRange() { fixedRange = false; }
-    const QList<QPointF>& Points() const { return points; }
-    double Low() const { return low; }
-    double High() const { return high; }
+    void setRange(double low, double high);
+    void setAutomaticRange() { m_fixedRange = false; }
+    const QList<QPointF>& points() const { return m_points; }
+    double low() const { return m_low; }
+    double high() const { return m_high; }
 
-    std::function<void()> OnClick;
+    std::function<void()> onClick;
 
   protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
 
   private:
-    QList<QPointF> points;
-    int penWidth = 1;
-    bool fixedRange = false;
-    double low = -1, high = 1;
+    QList<QPointF> m_points;
+    int m_penWidth = 1;
+    bool m_fixedRange = false;
+    double m_low = -1, m_high = 1;
 };
 
 class TfmeWordControl : public QFrame {
@@ -46,24 +46,24 @@ class TfmeWordControl : public QFrame {
     // result: the analyser's results that the charts draw (kept by pointer).
     TfmeWordControl(const TLumeriseResult* result, bool teacherRow, QWidget* parent = nullptr);
 
-    void ShowWordChart(int word, bool skipChart, bool marked, bool teacherRow);
-    void DrawWaveform(int word, bool teacherRow, bool redBorder);
-    void DrawPitch(int word, bool teacherRow);
-    void DrawLoudness(int word, bool teacherRow);
+    void showWordChart(int word, bool skipChart, bool marked, bool teacherRow);
+    void drawWaveform(int word, bool teacherRow, bool redBorder);
+    void drawPitch(int word, bool teacherRow);
+    void drawLoudness(int word, bool teacherRow);
     // Draws the chart in a display mode of the recorder (1 waveform, 2 pitch, 3 waveform with a
     // red border, 4 loudness).
-    void DrawMode(int mode);
-    void SetHighlight(bool on);
-    void ClearChart();
+    void drawMode(int mode);
+    void setHighlight(bool on);
+    void clearChart();
 
-    bool TeacherRow() const { return teacherRow; }
-    int Word() const { return word; }
-    bool Marked() const { return marked; }
-    bool Highlighted() const { return highlighted; }
-    QString Caption() const;
-    int Tag = 0;  // position in its row's list
+    bool teacherRow() const { return m_teacherRow; }
+    int word() const { return m_word; }
+    bool marked() const { return m_marked; }
+    bool highlighted() const { return m_highlighted; }
+    QString caption() const;
+    int tag = 0;  // position in its row's list
 
-    std::function<void(TfmeWordControl*)> OnClick;
+    std::function<void(TfmeWordControl*)> onClick;
 
     QFrame* pnlBorder;
     QWidget* pnlWord;
@@ -81,9 +81,9 @@ class TfmeWordControl : public QFrame {
     void addSingleWordPadding(QList<QPointF>& points, double first, double last, double height,
                               bool before);
 
-    const TLumeriseResult* result;
-    bool teacherRow;
-    int word = -1;
-    bool marked = false;
-    bool highlighted = false;
+    const TLumeriseResult* m_result;
+    bool m_teacherRow;
+    int m_word = -1;
+    bool m_marked = false;
+    bool m_highlighted = false;
 };

@@ -11,10 +11,10 @@
 TVoiceRecorderLogic::TVoiceRecorderLogic() = default;
 
 void TVoiceRecorderLogic::changed() {
-    if (OnStateChanged) OnStateChanged();
+    if (onStateChanged) onStateChanged();
 }
 
-QString TVoiceRecorderLogic::ItemKey(const QString& teacherFile, bool indiaEdition) {
+QString TVoiceRecorderLogic::itemKey(const QString& teacherFile, bool indiaEdition) {
     QString name = teacherFile;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
@@ -22,202 +22,202 @@ QString TVoiceRecorderLogic::ItemKey(const QString& teacherFile, bool indiaEditi
     return name.left(std::max(0, int(name.size()) - cut));
 }
 
-void TVoiceRecorderLogic::DeleteStudentFile() {
-    if (CloseStudentPlayer) CloseStudentPlayer();
-    if (!StudentFile.isEmpty() && QFileInfo::exists(StudentFile)) QFile::remove(StudentFile);
+void TVoiceRecorderLogic::deleteStudentFile() {
+    if (closeStudentPlayer) closeStudentPlayer();
+    if (!studentFile.isEmpty() && QFileInfo::exists(studentFile)) QFile::remove(studentFile);
 }
 
-void TVoiceRecorderLogic::ItemLoaded(bool withAnalysis) {
-    captureProcessing = false;
-    stopReason = srNone;
-    analyseAfterStop = 0;
-    if (captureCount > 0 && StopCapture) StopCapture();
-    DeleteStudentFile();
-    samples.clear();
-    utterance.clear();
-    analysisMode = withAnalysis;
-    learnerRecording = false;
-    itemLoaded = true;
-    teacherHeard = false;
-    analysing = false;
+void TVoiceRecorderLogic::itemLoaded(bool withAnalysis) {
+    m_captureProcessing = false;
+    m_stopReason = SrNone;
+    m_analyseAfterStop = 0;
+    if (m_captureCount > 0 && stopCapture) stopCapture();
+    deleteStudentFile();
+    m_samples.clear();
+    m_utterance.clear();
+    m_analysisMode = withAnalysis;
+    m_learnerRecording = false;
+    m_itemLoaded = true;
+    m_teacherHeard = false;
+    m_analysing = false;
     changed();
 }
 
-void TVoiceRecorderLogic::TeacherHeard() {
-    teacherHeard = true;
+void TVoiceRecorderLogic::teacherHeard() {
+    m_teacherHeard = true;
     changed();
 }
 
-TRecordBlock TVoiceRecorderLogic::RecordBlock() const {
-    if (!itemLoaded) return TRecordBlock::NoItem;
-    if (learnerRecording) return TRecordBlock::None;  // a click stops it
-    if (analysing) return TRecordBlock::Analysing;
-    if (analysisMode) {
-        const TModelState state = ModelState ? ModelState() : TModelState::Ready;
+TRecordBlock TVoiceRecorderLogic::recordBlock() const {
+    if (!m_itemLoaded) return TRecordBlock::NoItem;
+    if (m_learnerRecording) return TRecordBlock::None;  // a click stops it
+    if (m_analysing) return TRecordBlock::Analysing;
+    if (m_analysisMode) {
+        const TModelState state = modelState ? modelState() : TModelState::Ready;
         if (state == TModelState::Failed) return TRecordBlock::ModelsFailed;
         if (state != TModelState::Ready) return TRecordBlock::ModelsLoading;
     }
-    if (!teacherHeard) return TRecordBlock::TeacherFirst;
+    if (!m_teacherHeard) return TRecordBlock::TeacherFirst;
     return TRecordBlock::None;
 }
 
-void TVoiceRecorderLogic::RecordClicked() {
+void TVoiceRecorderLogic::recordClicked() {
     // A capture that runs only for the calibration is not a learner's recording yet.
-    if (learnerRecording) {
-        if (levelCount <= kMinLevelsBeforeUserStop) return;
-        stopReason = srUser;
-        analyseAfterStop = 1;
-        if (StopCapture) StopCapture();
+    if (m_learnerRecording) {
+        if (m_levelCount <= kMinLevelsBeforeUserStop) return;
+        m_stopReason = SrUser;
+        m_analyseAfterStop = 1;
+        if (stopCapture) stopCapture();
         return;
     }
-    if (!RecordEnabled()) return;
+    if (!recordEnabled()) return;
     startRecording();
 }
 
 void TVoiceRecorderLogic::resetLevels() {
-    ring.fill(0);
-    ringPos = 0;
-    levelCount = 0;
-    silentCount = 0;
-    minLevel = -1;
-    maxLevel = -1;
-    speechStarted = false;
+    m_ring.fill(0);
+    m_ringPos = 0;
+    m_levelCount = 0;
+    m_silentCount = 0;
+    m_minLevel = -1;
+    m_maxLevel = -1;
+    m_speechStarted = false;
 }
 
 void TVoiceRecorderLogic::startRecording() {
-    recording = true;
-    learnerRecording = true;
-    stopReason = srNone;
-    analyseAfterStop = 0;
-    if (OnRecordingStarted) OnRecordingStarted();
+    m_recording = true;
+    m_learnerRecording = true;
+    m_stopReason = SrNone;
+    m_analyseAfterStop = 0;
+    if (onRecordingStarted) onRecordingStarted();
     resetLevels();
-    DeleteStudentFile();
-    samples.clear();
-    utterance.clear();
+    deleteStudentFile();
+    m_samples.clear();
+    m_utterance.clear();
     // The calibration may have left the device running; it then goes on for this recording.
-    if (captureCount == 0 && (!StartCapture || !StartCapture())) {
-        recording = false;
-        learnerRecording = false;
+    if (m_captureCount == 0 && (!startCapture || !startCapture())) {
+        m_recording = false;
+        m_learnerRecording = false;
         changed();
         return;
     }
-    captureProcessing = true;
+    m_captureProcessing = true;
     changed();
 }
 
-void TVoiceRecorderLogic::StartCalibrationIfNeeded() {
-    if (SpeakPoint > 0) return;
-    calibrating = true;
+void TVoiceRecorderLogic::startCalibrationIfNeeded() {
+    if (speakPoint > 0) return;
+    m_calibrating = true;
     resetLevels();
-    if (!StartCapture || !StartCapture()) calibrating = false;
+    if (!startCapture || !startCapture()) m_calibrating = false;
 }
 
-bool TVoiceRecorderLogic::BufferFilled(const qint16* data, int byteCount) {
-    if (!captureProcessing || !data || byteCount <= 0) return true;
+bool TVoiceRecorderLogic::bufferFilled(const qint16* data, int byteCount) {
+    if (!m_captureProcessing || !data || byteCount <= 0) return true;
     const int count = byteCount / 2;
-    samples.reserve(samples.size() + count);
-    for (int i = 0; i < count; ++i) samples.append(data[i]);
-    for (const int level : LevelValues(data, byteCount, 20.0)) {
+    m_samples.reserve(m_samples.size() + count);
+    for (int i = 0; i < count; ++i) m_samples.append(data[i]);
+    for (const int level : levelValues(data, byteCount, 20.0)) {
         addLevel(level);
-        if (!captureProcessing) break;  // stopped on this value
+        if (!m_captureProcessing) break;  // stopped on this value
     }
     return true;
 }
 
 void TVoiceRecorderLogic::addLevel(int level) {
-    ring[ringPos] = level;
-    ++levelCount;
-    ringPos = (ringPos + 1) % kRingSize;
+    m_ring[m_ringPos] = level;
+    ++m_levelCount;
+    m_ringPos = (m_ringPos + 1) % kRingSize;
 
     // The sum of twenty values over nineteen: the threshold was tuned with this mean.
     int sum = 0;
-    for (const int v : ring) sum += v;
+    for (const int v : m_ring) sum += v;
     const double mean = sum / 19.0;
-    if (levelCount > kRingSize) {
+    if (m_levelCount > kRingSize) {
         const int m = static_cast<int>(mean);
-        minLevel = minLevel == -1 ? m : std::min(minLevel, m);
-        maxLevel = maxLevel == -1 ? m : std::max(maxLevel, m);
+        m_minLevel = m_minLevel == -1 ? m : std::min(m_minLevel, m);
+        m_maxLevel = m_maxLevel == -1 ? m : std::max(m_maxLevel, m);
     }
-    if (SpeakPoint >= mean) {
-        ++silentCount;
+    if (speakPoint >= mean) {
+        ++m_silentCount;
     } else {
-        silentCount = 0;
-        speechStarted = true;
+        m_silentCount = 0;
+        m_speechStarted = true;
     }
 
-    if (calibrating) {
-        if (ringPos > 9) {
-            stopReason = srCalibrated;
-            analyseAfterStop = 0;
+    if (m_calibrating) {
+        if (m_ringPos > 9) {
+            m_stopReason = SrCalibrated;
+            m_analyseAfterStop = 0;
             int first = 0;
-            for (int i = 0; i < 10; ++i) first += ring[i];
-            SpeakPoint = static_cast<int>(first / 10.0) + kCalibrationMargin;
-            calibrating = false;
-            if (SaveSpeakPoint) SaveSpeakPoint(SpeakPoint);
-            speechStarted = false;
+            for (int i = 0; i < 10; ++i) first += m_ring[i];
+            speakPoint = static_cast<int>(first / 10.0) + kCalibrationMargin;
+            m_calibrating = false;
+            if (saveSpeakPoint) saveSpeakPoint(speakPoint);
+            m_speechStarted = false;
         }
         return;
     }
-    const bool trailingSilence = speechStarted && silentCount * 10 > SilenceVal;
-    const bool tooLong = levelCount * 10 > kMaxRecordingMs;
+    const bool trailingSilence = m_speechStarted && m_silentCount * 10 > silenceVal;
+    const bool tooLong = m_levelCount * 10 > kMaxRecordingMs;
     if (trailingSilence || tooLong) {
-        stopReason = srAutomatic;
-        analyseAfterStop = 1;
-        captureProcessing = false;
-        if (StopCapture) StopCapture();
-        silentCount = 0;
-        levelCount = 0;
+        m_stopReason = SrAutomatic;
+        m_analyseAfterStop = 1;
+        m_captureProcessing = false;
+        if (stopCapture) stopCapture();
+        m_silentCount = 0;
+        m_levelCount = 0;
     }
 }
 
-void TVoiceRecorderLogic::CaptureStarted() {
-    recording = true;
-    stopReason = srNone;
-    analyseAfterStop = 0;
-    ++captureCount;
+void TVoiceRecorderLogic::captureStarted() {
+    m_recording = true;
+    m_stopReason = SrNone;
+    m_analyseAfterStop = 0;
+    ++m_captureCount;
     changed();
 }
 
-void TVoiceRecorderLogic::CaptureStopped() {
-    if (analyseAfterStop == 1) finishRecording();
-    recording = false;
-    learnerRecording = false;
-    stopReason = srNone;
-    analyseAfterStop = 0;
-    captureCount = std::max(0, captureCount - 1);
+void TVoiceRecorderLogic::captureStopped() {
+    if (m_analyseAfterStop == 1) finishRecording();
+    m_recording = false;
+    m_learnerRecording = false;
+    m_stopReason = SrNone;
+    m_analyseAfterStop = 0;
+    m_captureCount = std::max(0, m_captureCount - 1);
     changed();
 }
 
 void TVoiceRecorderLogic::finishRecording() {
-    captureProcessing = false;
-    analysing = true;  // Record stays disabled until ReactivateRecord
+    m_captureProcessing = false;
+    m_analysing = true;  // Record stays disabled until ReactivateRecord
     changed();
     analyseRecording();
 }
 
-void TVoiceRecorderLogic::ReactivateRecord() {
-    analysing = false;
+void TVoiceRecorderLogic::reactivateRecord() {
+    m_analysing = false;
     changed();
 }
 
 void TVoiceRecorderLogic::analyseRecording() {
-    if (captureCount > 0 && StopCapture) StopCapture();
+    if (m_captureCount > 0 && stopCapture) stopCapture();
     try {
-        if (!analysisMode) {
+        if (!m_analysisMode) {
             // Listening practice keeps the recording only as the learner's file: a file that
             // cannot be written is a failed recording, not a silent loss.
             QString error;
-            if (!samples.isEmpty() &&
-                !WriteStudentWave(StudentFile, int(samples.size()), samples.constData(), &error))
+            if (!m_samples.isEmpty() &&
+                !writeStudentWave(studentFile, int(m_samples.size()), m_samples.constData(), &error))
                 fail(QStringLiteral("The recording could not be saved: ") + error);
-        } else if (samples.isEmpty()) {
+        } else if (m_samples.isEmpty()) {
             fail(QStringLiteral("Zero length voice recorded."));
         } else {
             QString error;
-            const bool ok = Analyse ? Analyse(samples, error) : false;
+            const bool ok = analyse ? analyse(m_samples, error) : false;
             if (ok) {
-                if (WordChartsWanted) ReadStudentWave(StudentFile, true, utterance);
-                if (OnAnalysed) OnAnalysed();
+                if (wordChartsWanted) readStudentWave(studentFile, true, m_utterance);
+                if (onAnalysed) onAnalysed();
             } else {
                 fail(error);
             }
@@ -225,24 +225,24 @@ void TVoiceRecorderLogic::analyseRecording() {
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));
     }
-    recording = false;
+    m_recording = false;
     changed();
 }
 
 void TVoiceRecorderLogic::fail(const QString& message) {
     TRecordingFailure f;
-    f.MaxLevel = maxLevel;
-    f.MinLevel = minLevel;
-    f.Message = message;
-    f.ItemName = ItemName;
-    f.ThemeName = ThemeName;
-    f.RecordedMs = static_cast<int>(samples.size() / 441) * 10;
-    if (Trace)
-        Trace(QStringLiteral("MinDB = %1, MaxDB = %2, Record ms = %3, Progress = %4")
-                  .arg(f.MinLevel)
-                  .arg(f.MaxLevel)
-                  .arg(f.RecordedMs)
+    f.maxLevel = m_maxLevel;
+    f.minLevel = m_minLevel;
+    f.message = message;
+    f.itemName = itemName;
+    f.themeName = themeName;
+    f.recordedMs = static_cast<int>(m_samples.size() / 441) * 10;
+    if (trace)
+        trace(QStringLiteral("MinDB = %1, MaxDB = %2, Record ms = %3, Progress = %4")
+                  .arg(f.minLevel)
+                  .arg(f.maxLevel)
+                  .arg(f.recordedMs)
                   .arg(message));
-    if (ReportToServer) ReportToServer(f);
-    if (OnFailure) OnFailure(f);
+    if (reportToServer) reportToServer(f);
+    if (onFailure) onFailure(f);
 }

@@ -25,12 +25,12 @@
 
 // What a failed recording leaves for the logs and for the progress server.
 struct TRecordingFailure {
-    int MaxLevel = -1;
-    int MinLevel = -1;
-    QString Message;
-    QString ItemName;
-    QString ThemeName;
-    int RecordedMs = 0;
+    int maxLevel = -1;
+    int minLevel = -1;
+    QString message;
+    QString itemName;
+    QString themeName;
+    int recordedMs = 0;
 };
 
 // Why Record cannot be pressed right now.
@@ -51,97 +51,97 @@ class TVoiceRecorderLogic {
     static constexpr int kMinLevelsBeforeUserStop = 150;
     static constexpr int kCalibrationMargin = 15;
 
-    enum TStopReason { srNone = 0, srCalibrated = 1, srAutomatic = 2, srUser = 3 };
+    enum TStopReason { SrNone = 0, SrCalibrated = 1, SrAutomatic = 2, SrUser = 3 };
 
     TVoiceRecorderLogic();
 
     // ---- hooks (set by the frame or a test) ---------------------------------------------------
     // Starts the capture device; false when it cannot.
-    std::function<bool()> StartCapture;
+    std::function<bool()> startCapture;
     // Stops the capture at once (the device reports the stop later through CaptureStopped).
-    std::function<void()> StopCapture;
+    std::function<void()> stopCapture;
     // Runs the analysis of a finished recording against the current item; false with error set.
-    std::function<bool(const QList<int16_t>& samples, QString& error)> Analyse;
+    std::function<bool(const QList<int16_t>& samples, QString& error)> analyse;
     // The state of the engine's models (Ready when not given).
-    std::function<TModelState()> ModelState;
+    std::function<TModelState()> modelState;
     // Saves the configuration after a calibration changed the speech threshold.
-    std::function<void(int speakPoint)> SaveSpeakPoint;
+    std::function<void(int speakPoint)> saveSpeakPoint;
     // Closes the learner's player so that its file can be replaced.
-    std::function<void()> CloseStudentPlayer;
+    std::function<void()> closeStudentPlayer;
     // Every failure, after the trace line was written: the frame shows it and tells its owner.
-    std::function<void(const TRecordingFailure&)> OnFailure;
+    std::function<void(const TRecordingFailure&)> onFailure;
     // The server's recording-failure report, when a progress-server client exists.
-    std::function<void(const TRecordingFailure&)> ReportToServer;
+    std::function<void(const TRecordingFailure&)> reportToServer;
     // A recording started (the owner hides old results).
-    std::function<void()> OnRecordingStarted;
+    std::function<void()> onRecordingStarted;
     // An analysis succeeded.
-    std::function<void()> OnAnalysed;
+    std::function<void()> onAnalysed;
     // Anything that changes the buttons.
-    std::function<void()> OnStateChanged;
+    std::function<void()> onStateChanged;
     // Trace lines (debug mode).
-    std::function<void(const QString&)> Trace;
+    std::function<void(const QString&)> trace;
 
     // ---- settings ----------------------------------------------------------------------------
-    int SpeakPoint = 25;   // mean level at or below which a value counts as silent
-    int SilenceVal = 800;  // ms of trailing silence that end a recording
+    int speakPoint = 25;   // mean level at or below which a value counts as silent
+    int silenceVal = 800;  // ms of trailing silence that end a recording
     // The learner's working recording, which is also the name the engine writes its trimmed copy
     // under.
-    QString StudentFile;
-    QString ItemName;
-    QString ThemeName;
-    bool WordChartsWanted = true;
+    QString studentFile;
+    QString itemName;
+    QString themeName;
+    bool wordChartsWanted = true;
 
     // ---- the item ------------------------------------------------------------------------------
     // A new item: stops a running capture, forgets the recording and the teacher's playing, and
     // deletes the learner's file.
-    void ItemLoaded(bool analysisMode);
+    void itemLoaded(bool analysisMode);
     // The teacher recording played to its end, or could not be played at all: recording is
     // possible from now on.
-    void TeacherHeard();
-    void TeacherCouldNotPlay() { TeacherHeard(); }
+    void teacherHeard();
+    void teacherCouldNotPlay() { teacherHeard(); }
 
     // ---- the record button ---------------------------------------------------------------------
-    TRecordBlock RecordBlock() const;
-    bool RecordEnabled() const { return RecordBlock() == TRecordBlock::None; }
+    TRecordBlock recordBlock() const;
+    bool recordEnabled() const { return recordBlock() == TRecordBlock::None; }
     // A click on Record: starts a recording, or stops one that has run for more than 1.5 s.
-    void RecordClicked();
+    void recordClicked();
     // The short pause after an analysis is over.
-    void ReactivateRecord();
+    void reactivateRecord();
 
     // ---- calibration ---------------------------------------------------------------------------
     // Starts the capture for the first-recording calibration when no threshold is configured.
-    void StartCalibrationIfNeeded();
+    void startCalibrationIfNeeded();
 
     // ---- capture events ------------------------------------------------------------------------
     // A filled buffer; always true (the buffer goes back to the device).
-    bool BufferFilled(const qint16* samples, int byteCount);
-    void CaptureStarted();
-    void CaptureStopped();
+    bool bufferFilled(const qint16* samples, int byteCount);
+    void captureStarted();
+    void captureStopped();
 
     // ---- state (read) --------------------------------------------------------------------------
-    bool Recording() const { return recording; }
-    bool LearnerRecording() const { return learnerRecording; }
-    bool CaptureProcessing() const { return captureProcessing; }
-    bool Calibrating() const { return calibrating; }
-    bool SpeechStarted() const { return speechStarted; }
-    bool AnalysisMode() const { return analysisMode; }
-    bool Analysing() const { return analysing; }
-    int LevelCount() const { return levelCount; }
-    int SilentCount() const { return silentCount; }
-    int MinLevel() const { return minLevel; }
-    int MaxLevel() const { return maxLevel; }
-    int StopReason() const { return stopReason; }
-    int CaptureCount() const { return captureCount; }
-    const QList<int16_t>& Samples() const { return samples; }
+    bool recording() const { return m_recording; }
+    bool learnerRecording() const { return m_learnerRecording; }
+    bool captureProcessing() const { return m_captureProcessing; }
+    bool calibrating() const { return m_calibrating; }
+    bool speechStarted() const { return m_speechStarted; }
+    bool analysisMode() const { return m_analysisMode; }
+    bool analysing() const { return m_analysing; }
+    int levelCount() const { return m_levelCount; }
+    int silentCount() const { return m_silentCount; }
+    int minLevel() const { return m_minLevel; }
+    int maxLevel() const { return m_maxLevel; }
+    int stopReason() const { return m_stopReason; }
+    int captureCount() const { return m_captureCount; }
+    const QList<int16_t>& samples() const { return m_samples; }
     // The trimmed utterance read back after a successful analysis.
-    const std::vector<qint16>& Utterance() const { return utterance; }
+    const std::vector<qint16>& utterance() const { return m_utterance; }
 
     // Deletes the learner's file (after closing its player).
-    void DeleteStudentFile();
+    void deleteStudentFile();
     // The item key of a teacher recording's file name: the name without its folder and without
     // its last five characters (the take number and the extension). The edition for India keeps
     // the take number of its own recordings and cuts only the extension, except for the US ones.
-    static QString ItemKey(const QString& teacherFile, bool indiaEdition);
+    static QString itemKey(const QString& teacherFile, bool indiaEdition);
 
   private:
     void startRecording();
@@ -152,24 +152,24 @@ class TVoiceRecorderLogic {
     void fail(const QString& message);
     void changed();
 
-    bool recording = false;
-    bool learnerRecording = false;  // between a click on Record and the end of its capture
-    bool captureProcessing = false;
-    bool calibrating = false;
-    bool speechStarted = false;
-    bool analysisMode = false;
-    bool itemLoaded = false;
-    bool teacherHeard = false;
-    bool analysing = false;
-    std::array<int, kRingSize> ring{};
-    int ringPos = 0;
-    int levelCount = 0;
-    int silentCount = 0;
-    int minLevel = -1;
-    int maxLevel = -1;
-    int stopReason = srNone;
-    int analyseAfterStop = 0;
-    int captureCount = 0;
-    QList<int16_t> samples;
-    std::vector<qint16> utterance;
+    bool m_recording = false;
+    bool m_learnerRecording = false;  // between a click on Record and the end of its capture
+    bool m_captureProcessing = false;
+    bool m_calibrating = false;
+    bool m_speechStarted = false;
+    bool m_analysisMode = false;
+    bool m_itemLoaded = false;
+    bool m_teacherHeard = false;
+    bool m_analysing = false;
+    std::array<int, kRingSize> m_ring{};
+    int m_ringPos = 0;
+    int m_levelCount = 0;
+    int m_silentCount = 0;
+    int m_minLevel = -1;
+    int m_maxLevel = -1;
+    int m_stopReason = SrNone;
+    int m_analyseAfterStop = 0;
+    int m_captureCount = 0;
+    QList<int16_t> m_samples;
+    std::vector<qint16> m_utterance;
 };

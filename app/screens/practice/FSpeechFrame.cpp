@@ -18,21 +18,21 @@
 #include "screens/practice/PracticeScoreUpload.h"
 #include "shell/DUtilitiesDatamodule.h"
 
-TPracticeScoreUploader* PracticeScoreUploader = nullptr;
+TPracticeScoreUploader* practiceScoreUploader = nullptr;
 
 namespace {
 
 bool indiaEdition() {
-    return dtmUtilities && dtmUtilities->Edition == TEdition::PellucanIndia;
+    return dtmUtilities && dtmUtilities->edition == TEdition::PellucanIndia;
 }
 
 int currentUser() {
-    return dtmUtilities ? dtmUtilities->CurrentUserId : -1;
+    return dtmUtilities ? dtmUtilities->currentUserId : -1;
 }
 
 }  // namespace
 
-TSpeechListInfo TfmeSpeech::ListInfo(TSpeechList list) {
+TSpeechListInfo TfmeSpeech::listInfo(TSpeechList list) {
     switch (list) {
         case TSpeechList::ThemeSentences:
             return {TSaveMode::ThemeItem, false, QStringLiteral("HLP_THEMES_SENTENCES")};
@@ -48,29 +48,29 @@ TSpeechListInfo TfmeSpeech::ListInfo(TSpeechList list) {
 
 TfmeSpeech::TfmeSpeech(QWidget* parent, std::unique_ptr<TAudioIn> capture) : QFrame(parent) {
     setObjectName(QStringLiteral("fmeSpeech"));
-    PaintBackground(this, SkinColour(TSkinColour::Background));
+    paintBackground(this, skinColour(TSkinColour::Background));
 
     pnlTopGrad = new TGradPanel(this);
     pnlTopGrad->setObjectName(QStringLiteral("pnlTopGrad"));
-    pnlTopGrad->SetColor_1(SkinColour(TSkinColour::Background));
-    pnlTopGrad->SetColor_2(SkinColour(TSkinColour::AltBackground));
-    pnlTopGrad->SetHorizontal(false);
+    pnlTopGrad->setColor1(skinColour(TSkinColour::Background));
+    pnlTopGrad->setColor2(skinColour(TSkinColour::AltBackground));
+    pnlTopGrad->setHorizontal(false);
     fmeVlvw = new TfmeVlvw(pnlTopGrad);
     fmeVlvw->setObjectName(QStringLiteral("fmeVlvw"));
-    fmeVlvw->SetCaption(QStringLiteral("Words"));
-    if (dtmImages) fmeVlvw->SetSmallPictures(dtmImages->imgLstStatus);
+    fmeVlvw->setCaption(QStringLiteral("Words"));
+    if (dtmImages) fmeVlvw->setSmallPictures(dtmImages->imgLstStatus);
     auto* top = new QVBoxLayout(pnlTopGrad);
     top->setContentsMargins(8, 8, 8, 4);
     top->addWidget(fmeVlvw);
 
     fmeVoicing = new TfmeVoicing(this, std::move(capture));
-    TfmeVoiceRecorder* recorder = fmeVoicing->VoiceRecorder();
-    recorder->imgHoverPlayTeacher->setToolTip(UiText("HEAR_TEACHER", "Hear the teacher"));
-    recorder->imgHoverPlayStudent->setToolTip(UiText("HEAR_YOU", "Hear yourself"));
-    recorder->imgHoverRecord->setToolTip(UiText("RECORD", "Record"));
-    fmeVoicing->OnSpeechResult = [this](TfmeVoicing* block, int overall, int loudness, int timing,
+    TfmeVoiceRecorder* recorder = fmeVoicing->voiceRecorder();
+    recorder->imgHoverPlayTeacher->setToolTip(uiText("HEAR_TEACHER", "Hear the teacher"));
+    recorder->imgHoverPlayStudent->setToolTip(uiText("HEAR_YOU", "Hear yourself"));
+    recorder->imgHoverRecord->setToolTip(uiText("RECORD", "Record"));
+    fmeVoicing->onSpeechResult = [this](TfmeVoicing* block, int overall, int loudness, int timing,
                                         int pitch, int pronunciation) {
-        SpeechResultPublished(block, overall, loudness, timing, pitch, pronunciation);
+        speechResultPublished(block, overall, loudness, timing, pitch, pronunciation);
     };
 
     auto* layout = new QVBoxLayout(this);
@@ -80,152 +80,152 @@ TfmeSpeech::TfmeSpeech(QWidget* parent, std::unique_ptr<TAudioIn> capture) : QFr
     layout->addWidget(fmeVoicing, 3);
 
     // The list tells of chosen rows; a cleared selection is seen on its selection model.
-    fmeVlvw->OnSelect = [this](int key) { fmeVlvwlvwSelectItem(key); };
+    fmeVlvw->onSelect = [this](int key) { fmeVlvwlvwSelectItem(key); };
     connect(fmeVlvw->lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (fmeVlvw->SelectedRow() < 0 && selectedItemId != -1) fmeVlvwlvwSelectItem(-1);
+        if (fmeVlvw->selectedRow() < 0 && m_selectedItemId != -1) fmeVlvwlvwSelectItem(-1);
     });
 }
 
 TfmeSpeech::~TfmeSpeech() {
     // The list lets go of its rows before the voicing block and its recorder go.
-    fmeVlvw->OnSelect = nullptr;
+    fmeVlvw->onSelect = nullptr;
     disconnect(fmeVlvw->lvw->selectionModel(), nullptr, this, nullptr);
-    fmeVoicing->OnSpeechResult = nullptr;
+    fmeVoicing->onSpeechResult = nullptr;
 }
 
-void TfmeSpeech::Stop() {
-    fmeVoicing->Freeze();
-    if (TfrmSound* sound = PracticeServices.Sound) {
-        sound->StopTeacher();
-        sound->CloseStudent();
+void TfmeSpeech::stop() {
+    fmeVoicing->freeze();
+    if (TfrmSound* sound = practiceServices.sound) {
+        sound->stopTeacher();
+        sound->closeStudent();
     }
 }
 
 // ---- lists -----------------------------------------------------------------------------------
 
-void TfmeSpeech::ShowThemeSentences(int themeId) {
-    TDatabaseOperations* db = PracticeServices.Database();
-    const int male = CurrentMale() ? 1 : 0;
+void TfmeSpeech::showThemeSentences(int themeId) {
+    TDatabaseOperations* db = practiceServices.database();
+    const int male = currentMale() ? 1 : 0;
     TRows<TScoredItemRow> rows;
     if (db)
-        rows = indiaEdition() ? db->ListThemeItemsWithScoresById(themeId, 1, male, currentUser())
-                              : db->ListThemeItemsWithScores(themeId, 1, male, currentUser());
+        rows = indiaEdition() ? db->listThemeItemsWithScoresById(themeId, 1, male, currentUser())
+                              : db->listThemeItemsWithScores(themeId, 1, male, currentUser());
     showList(TSpeechList::ThemeSentences, rows, -1);
 }
 
-void TfmeSpeech::ShowThemeWords(int themeId) {
-    TDatabaseOperations* db = PracticeServices.Database();
-    const int male = CurrentMale() ? 1 : 0;
+void TfmeSpeech::showThemeWords(int themeId) {
+    TDatabaseOperations* db = practiceServices.database();
+    const int male = currentMale() ? 1 : 0;
     TRows<TScoredItemRow> rows;
     if (db)
-        rows = indiaEdition() ? db->ListThemeItemsWithScoresById(themeId, 2, male, currentUser())
-                              : db->ListThemeItemsWithScores(themeId, 2, male, currentUser());
+        rows = indiaEdition() ? db->listThemeItemsWithScoresById(themeId, 2, male, currentUser())
+                              : db->listThemeItemsWithScores(themeId, 2, male, currentUser());
     showList(TSpeechList::ThemeWords, rows, -1);
 }
 
-void TfmeSpeech::ShowWeakWords(int userId, int selectItemId) {
-    TDatabaseOperations* db = PracticeServices.Database();
-    showList(TSpeechList::WeakWords, db ? db->ListWeakestWords(userId) : TRows<TScoredItemRow>(),
+void TfmeSpeech::showWeakWords(int userId, int selectItemId) {
+    TDatabaseOperations* db = practiceServices.database();
+    showList(TSpeechList::WeakWords, db ? db->listWeakestWords(userId) : TRows<TScoredItemRow>(),
              selectItemId);
 }
 
-void TfmeSpeech::ShowSoundLessonWords(int phoneme) {
-    TDatabaseOperations* db = PracticeServices.Database();
-    lessonPhoneme = phoneme;
-    int accent = CurrentAccent();
-    if (indiaEdition() && db) accent = db->FindAccentId(QStringLiteral("US"));
+void TfmeSpeech::showSoundLessonWords(int phoneme) {
+    TDatabaseOperations* db = practiceServices.database();
+    m_lessonPhoneme = phoneme;
+    int accent = currentAccent();
+    if (indiaEdition() && db) accent = db->findAccentId(QStringLiteral("US"));
     TRows<TScoredItemRow> rows;
     if (db) {
         const TRows<TScoredLessonRow> lessons =
-            db->ListWordLessons(accent, CurrentMale() ? 1 : 0, currentUser(), phoneme);
-        rows.Ok = lessons.Ok;
-        rows.Rows = PracticeRowsOfLessons(lessons.Rows);
+            db->listWordLessons(accent, currentMale() ? 1 : 0, currentUser(), phoneme);
+        rows.ok = lessons.ok;
+        rows.rows = practiceRowsOfLessons(lessons.rows);
     }
     showList(TSpeechList::SoundLessonWords, rows, -1);
 }
 
 void TfmeSpeech::showList(TSpeechList list, const TRows<TScoredItemRow>& rows, int selectKey) {
-    const TSpeechListInfo info = ListInfo(list);
-    currentList = list;
-    fmeVlvw->SetColumns(PracticeColumns(info.Definition), true);
-    selectedItemId = -1;
-    fmeVlvw->Clear();
-    fmeVoicing->ClearAll();
-    saveMode = info.SaveMode;
-    fmeVlvw->LoadRows(PracticeRowsText(rows.Rows, info.Definition), true, info.Definition, true);
+    const TSpeechListInfo info = listInfo(list);
+    m_currentList = list;
+    fmeVlvw->setColumns(practiceColumns(info.definition), true);
+    m_selectedItemId = -1;
+    fmeVlvw->clear();
+    fmeVoicing->clearAll();
+    m_saveMode = info.saveMode;
+    fmeVlvw->loadRows(practiceRowsText(rows.rows, info.definition), true, info.definition, true);
     // The row text cannot carry the separators; the records get the texts as they are.
-    for (int i = 0; i < rows.Rows.size() && i < fmeVlvw->model->Records.size(); ++i)
-        fmeVlvw->model->Records[i].Values = PracticeRowValues(rows.Rows[i], info.Definition);
-    fmeVlvw->model->Reset();
-    if (selectKey >= 0 && fmeVlvw->SelectByKey(selectKey, true)) fmeVlvwlvwSelectItem(selectKey);
+    for (int i = 0; i < rows.rows.size() && i < fmeVlvw->model->records.size(); ++i)
+        fmeVlvw->model->records[i].values = practiceRowValues(rows.rows[i], info.definition);
+    fmeVlvw->model->reset();
+    if (selectKey >= 0 && fmeVlvw->selectByKey(selectKey, true)) fmeVlvwlvwSelectItem(selectKey);
 }
 
 void TfmeSpeech::fmeVlvwlvwSelectItem(int itemId) {
-    selectedItemId = itemId;
+    m_selectedItemId = itemId;
     if (itemId >= 0)
-        fmeVoicing->LoadItem(itemId);
+        fmeVoicing->loadItem(itemId);
     else
-        fmeVoicing->ClearAll();
+        fmeVoicing->clearAll();
 }
 
 // ---- results ---------------------------------------------------------------------------------
 
-void TfmeSpeech::SpeechResultPublished(TfmeVoicing*, int overall, int loudness, int timing,
+void TfmeSpeech::speechResultPublished(TfmeVoicing*, int overall, int loudness, int timing,
                                        int pitch, int pronunciation) {
-    if (fmeVlvw->SelectedRow() >= 0) {
-        fmeVlvw->SetSelectedValue(0, QString::number(PracticeStatusImage(overall)));
-        fmeVlvw->SetSelectedValue(2, QString::number(overall));
+    if (fmeVlvw->selectedRow() >= 0) {
+        fmeVlvw->setSelectedValue(0, QString::number(practiceStatusImage(overall)));
+        fmeVlvw->setSelectedValue(2, QString::number(overall));
     }
     TScores scores;
-    scores.Overall = overall;
-    scores.Pron = pronunciation;
-    scores.Pitch = pitch;
-    scores.Timing = timing;
-    scores.Loudness = loudness;
-    if (saveMode == TSaveMode::ThemeItem)
+    scores.overall = overall;
+    scores.pron = pronunciation;
+    scores.pitch = pitch;
+    scores.timing = timing;
+    scores.loudness = loudness;
+    if (m_saveMode == TSaveMode::ThemeItem)
         saveThemeItem(scores);
     else
         saveSoundLessonWord(scores);
 }
 
 void TfmeSpeech::saveThemeItem(const TScores& scores) {
-    TDatabaseOperations* db = PracticeServices.Database();
-    if (!db || selectedItemId < 0) return;
-    const TThemeItem item = db->LoadThemeItem(selectedItemId);
-    const TTheme theme = db->LoadTheme(item.ThemeId);
-    if (item.Id < 0 || theme.Id < 0 ||
-        !db->SaveThemeItemScore(currentUser(), theme.Id, item.Id, item.ItemType, theme.Name,
-                                item.Name, scores)) {
+    TDatabaseOperations* db = practiceServices.database();
+    if (!db || m_selectedItemId < 0) return;
+    const TThemeItem item = db->loadThemeItem(m_selectedItemId);
+    const TTheme theme = db->loadTheme(item.themeId);
+    if (item.id < 0 || theme.id < 0 ||
+        !db->saveThemeItemScore(currentUser(), theme.id, item.id, item.itemType, theme.name,
+                                item.name, scores)) {
         notSaved();
         return;
     }
-    if (PracticeScoreUploader)
-        PracticeScoreUploader->UploadThemeScore(theme.Name, item.Name, scores, theme.Level,
-                                                item.ItemType);
+    if (practiceScoreUploader)
+        practiceScoreUploader->uploadThemeScore(theme.name, item.name, scores, theme.level,
+                                                item.itemType);
 }
 
 void TfmeSpeech::saveSoundLessonWord(const TScores& scores) {
-    TDatabaseOperations* db = PracticeServices.Database();
-    if (!db || selectedItemId < 0) return;
-    int accent = CurrentAccent();
-    if (indiaEdition()) accent = db->FindAccentId(QStringLiteral("US"));
-    const int lesson = db->FindWordLessonForItem(accent, CurrentMale() ? 1 : 0, selectedItemId);
+    TDatabaseOperations* db = practiceServices.database();
+    if (!db || m_selectedItemId < 0) return;
+    int accent = currentAccent();
+    if (indiaEdition()) accent = db->findAccentId(QStringLiteral("US"));
+    const int lesson = db->findWordLessonForItem(accent, currentMale() ? 1 : 0, m_selectedItemId);
     // A word without its lesson keeps the new score in its row only.
     if (lesson < 0) return;
-    const TThemeItem item = db->LoadThemeItem(selectedItemId);
-    if (!db->SaveSoundLessonScore(currentUser(), lesson, 2, item.Name, scores, lessonPhoneme)) {
+    const TThemeItem item = db->loadThemeItem(m_selectedItemId);
+    if (!db->saveSoundLessonScore(currentUser(), lesson, 2, item.name, scores, m_lessonPhoneme)) {
         notSaved();
         return;
     }
-    if (PracticeScoreUploader)
-        PracticeScoreUploader->UploadSoundLessonScore(item.Name, 2, lessonPhoneme, scores);
+    if (practiceScoreUploader)
+        practiceScoreUploader->uploadSoundLessonScore(item.name, 2, m_lessonPhoneme, scores);
 }
 
 void TfmeSpeech::notSaved() {
     // The learner sees his score, so he must also learn that it is not kept.
     if (dtmUtilities)
-        dtmUtilities->ShowWarning(
-            UiText("PRACTICE_SCORE_NOT_SAVED",
+        dtmUtilities->showWarning(
+            uiText("PRACTICE_SCORE_NOT_SAVED",
                    "Your score could not be saved. It is shown, but it will not appear in your "
                    "progress."));
 }

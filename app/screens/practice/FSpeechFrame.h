@@ -24,9 +24,9 @@ class TfmeVoicing;
 enum class TSpeechList { ThemeSentences, ThemeWords, WeakWords, SoundLessonWords };
 
 struct TSpeechListInfo {
-    TSaveMode SaveMode = TSaveMode::ThemeItem;
-    bool Definition = false;
-    QString HelpKey;
+    TSaveMode saveMode = TSaveMode::ThemeItem;
+    bool definition = false;
+    QString helpKey;
 };
 
 class TfmeSpeech : public QFrame {
@@ -35,29 +35,29 @@ class TfmeSpeech : public QFrame {
     explicit TfmeSpeech(QWidget* parent = nullptr, std::unique_ptr<TAudioIn> capture = nullptr);
     ~TfmeSpeech() override;
 
-    static TSpeechListInfo ListInfo(TSpeechList list);
+    static TSpeechListInfo listInfo(TSpeechList list);
 
     // ---- ways in ------------------------------------------------------------------------------
-    void ShowThemeSentences(int themeId);
-    void ShowThemeWords(int themeId);
+    void showThemeSentences(int themeId);
+    void showThemeWords(int themeId);
     // The user's weakest words, with the row of selectItemId chosen (-1: none).
-    void ShowWeakWords(int userId, int selectItemId = -1);
-    void ShowSoundLessonWords(int phoneme);
+    void showWeakWords(int userId, int selectItemId = -1);
+    void showSoundLessonWords(int phoneme);
 
     // Stops playback, recording and the recorder's timers (before the screen is freed).
-    void Stop();
+    void stop();
 
     // ---- handlers -----------------------------------------------------------------------------
     // A row was chosen (key: its item id) or the selection was cleared (-1).
     void fmeVlvwlvwSelectItem(int itemId);
-    void SpeechResultPublished(TfmeVoicing* block, int overall, int loudness, int timing, int pitch,
+    void speechResultPublished(TfmeVoicing* block, int overall, int loudness, int timing, int pitch,
                                int pronunciation);
 
-    int SelectedItemId() const { return selectedItemId; }
-    TSaveMode SaveMode() const { return saveMode; }
-    TSpeechList CurrentList() const { return currentList; }
+    int selectedItemId() const { return m_selectedItemId; }
+    TSaveMode saveMode() const { return m_saveMode; }
+    TSpeechList currentList() const { return m_currentList; }
     // The skin key of the current list's quick-help page.
-    QString HelpKey() const { return ListInfo(currentList).HelpKey; }
+    QString helpKey() const { return listInfo(m_currentList).helpKey; }
 
     TGradPanel* pnlTopGrad;
     TfmeVlvw* fmeVlvw;
@@ -69,8 +69,8 @@ class TfmeSpeech : public QFrame {
     void saveSoundLessonWord(const TScores& scores);
     void notSaved();
 
-    TSpeechList currentList = TSpeechList::ThemeSentences;
-    TSaveMode saveMode = TSaveMode::ThemeItem;
-    int selectedItemId = -1;
-    int lessonPhoneme = 0;
+    TSpeechList m_currentList = TSpeechList::ThemeSentences;
+    TSaveMode m_saveMode = TSaveMode::ThemeItem;
+    int m_selectedItemId = -1;
+    int m_lessonPhoneme = 0;
 };

@@ -24,7 +24,7 @@ int itemTypeOf(int exercise) {
 }
 
 QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
-    QLabel* label = MakeLabel(parent, name, text);
+    QLabel* label = makeLabel(parent, name, text);
     QFont font = label->font();
     font.setPointSize(12);
     font.setBold(true);
@@ -36,25 +36,25 @@ QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
 
 TfmeThemes::TfmeThemes(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("fmeThemes"));
-    PaintBackground(this, SkinColour(TSkinColour::Background));
+    paintBackground(this, skinColour(TSkinColour::Background));
 
     pnlTopGrad = new TGradPanel(this);
     pnlTopGrad->setObjectName(QStringLiteral("pnlTopGrad"));
-    pnlTopGrad->SetColor_1(SkinColour(TSkinColour::Background));
-    pnlTopGrad->SetColor_2(SkinColour(TSkinColour::AltBackground));
-    pnlTopGrad->SetHorizontal(false);
+    pnlTopGrad->setColor1(skinColour(TSkinColour::Background));
+    pnlTopGrad->setColor2(skinColour(TSkinColour::AltBackground));
+    pnlTopGrad->setHorizontal(false);
 
     auto* step1 = new QWidget(pnlTopGrad);
     lblStep1 = stepLabel(step1, QStringLiteral("lblStep1"),
-                         UiText("THEMES_SELECT_STEP1", "Step 1: Choose a theme"));
+                         uiText("THEMES_SELECT_STEP1", "Step 1: Choose a theme"));
     fmeItemListThemes = new TfmeItemList(step1);
     fmeItemListThemes->setObjectName(QStringLiteral("fmeItemListThemes"));
-    fmeItemListThemes->AddCaption(QString(), 11, Qt::AlignLeft);
-    fmeItemListThemes->AddCaption(UiText("ITEM", "Item"), 50, Qt::AlignLeft);
-    fmeItemListThemes->AddCaption(UiText("COMPLETED", "Completed"), 119, Qt::AlignRight);
-    fmeItemListThemes->AddCaption(UiText("SCORE", "Score"), 145, Qt::AlignRight);
-    fmeItemListThemes->ShowCaptions();
-    fmeItemListThemes->OnItemSelected = [this](TfmeItemListItem* row) { ThemeSelected(row); };
+    fmeItemListThemes->addCaption(QString(), 11, Qt::AlignLeft);
+    fmeItemListThemes->addCaption(uiText("ITEM", "Item"), 50, Qt::AlignLeft);
+    fmeItemListThemes->addCaption(uiText("COMPLETED", "Completed"), 119, Qt::AlignRight);
+    fmeItemListThemes->addCaption(uiText("SCORE", "Score"), 145, Qt::AlignRight);
+    fmeItemListThemes->showCaptions();
+    fmeItemListThemes->onItemSelected = [this](TfmeItemListItem* row) { themeSelected(row); };
     auto* step1Layout = new QVBoxLayout(step1);
     step1Layout->setContentsMargins(0, 0, 0, 0);
     step1Layout->addWidget(lblStep1);
@@ -62,7 +62,7 @@ TfmeThemes::TfmeThemes(QWidget* parent) : QFrame(parent) {
 
     auto* step2 = new QWidget(pnlTopGrad);
     lblStep2 = stepLabel(step2, QStringLiteral("lblStep2"),
-                         UiText("THEMES_SELECT_STEP2", "Step 2: Choose an exercise"));
+                         uiText("THEMES_SELECT_STEP2", "Step 2: Choose an exercise"));
     fmeItemListTypes = new TfmeItemList(step2);
     fmeItemListTypes->setObjectName(QStringLiteral("fmeItemListTypes"));
     const struct {
@@ -75,12 +75,12 @@ TfmeThemes::TfmeThemes(QWidget* parent) : QFrame(parent) {
         {ExerciseWords, "THEMES_WORDS_IMAGE", "WORDS", "Words"},
     };
     for (const auto& type : types) {
-        const QString caption = UiText(type.key, type.text);
-        fmeItemListTypes->AddLargeItem(type.exercise, caption, 0, 0, caption,
-                                       SkinPictureFile(QString::fromLatin1(type.picture)));
-        fmeItemListTypes->AddDivider();
+        const QString caption = uiText(type.key, type.text);
+        fmeItemListTypes->addLargeItem(type.exercise, caption, 0, 0, caption,
+                                       skinPictureFile(QString::fromLatin1(type.picture)));
+        fmeItemListTypes->addDivider();
     }
-    fmeItemListTypes->OnItemSelected = [this](TfmeItemListItem* row) { ListItemClicked(row); };
+    fmeItemListTypes->onItemSelected = [this](TfmeItemListItem* row) { listItemClicked(row); };
     auto* step2Layout = new QVBoxLayout(step2);
     step2Layout->setContentsMargins(0, 0, 0, 0);
     step2Layout->addWidget(lblStep2);
@@ -98,70 +98,70 @@ TfmeThemes::TfmeThemes(QWidget* parent) : QFrame(parent) {
 }
 
 TfmeThemes::~TfmeThemes() {
-    fmeItemListThemes->OnItemSelected = nullptr;
-    fmeItemListTypes->OnItemSelected = nullptr;
+    fmeItemListThemes->onItemSelected = nullptr;
+    fmeItemListTypes->onItemSelected = nullptr;
 }
 
 TThemeCatalogue* TfmeThemes::catalogue() {
-    if (Catalogue) return Catalogue;
-    if (!ownCatalogue) ownCatalogue = std::make_unique<TThemeCatalogue>();
-    if (TDatabaseOperations* db = PracticeServices.Database()) ownCatalogue->RebuildCatalogue(*db);
-    return ownCatalogue.get();
+    if (programCatalogue) return programCatalogue;
+    if (!m_ownCatalogue) m_ownCatalogue = std::make_unique<TThemeCatalogue>();
+    if (TDatabaseOperations* db = practiceServices.database()) m_ownCatalogue->rebuildCatalogue(*db);
+    return m_ownCatalogue.get();
 }
 
-void TfmeThemes::ShowThemes(int themeId) {
-    TDatabaseOperations* db = PracticeServices.Database();
-    const int user = dtmUtilities ? dtmUtilities->CurrentUserId : -1;
-    const int accent = CurrentAccent();
-    if (db) progress.Prepare(*db, user, accent, CurrentMale());
+void TfmeThemes::showThemes(int themeId) {
+    TDatabaseOperations* db = practiceServices.database();
+    const int user = dtmUtilities ? dtmUtilities->currentUserId : -1;
+    const int accent = currentAccent();
+    if (db) m_progress.prepare(*db, user, accent, currentMale());
 
-    fmeItemListThemes->Clear();
+    fmeItemListThemes->clear();
     TThemeCatalogue* themes = catalogue();
-    const TEdition edition = dtmUtilities ? dtmUtilities->Edition : TEdition::Standard;
-    const int userLevel = dtmUtilities ? dtmUtilities->CurrentUserLevel : 1;
+    const TEdition edition = dtmUtilities ? dtmUtilities->edition : TEdition::Standard;
+    const int userLevel = dtmUtilities ? dtmUtilities->currentUserLevel : 1;
     for (int level = 1; level <= 3; ++level) {
         const QList<const TThemeCatalogueEntry*> entries =
-            themes->ThemesForLevel(level, accent, edition, userLevel);
+            themes->themesForLevel(level, accent, edition, userLevel);
         if (entries.isEmpty()) continue;
-        fmeItemListThemes->AddCaptionRow(db ? db->LevelName(level) : QString::number(level));
+        fmeItemListThemes->addCaptionRow(db ? db->levelName(level) : QString::number(level));
         for (const TThemeCatalogueEntry* entry : entries) {
-            const TTypeProgress p = progress.OfTheme(entry->Id);
-            fmeItemListThemes->AddItem(entry->Id, entry->Name, kThemeTag, p.Completed, p.Average);
+            const TTypeProgress p = m_progress.ofTheme(entry->id);
+            fmeItemListThemes->addItem(entry->id, entry->name, kThemeTag, p.completed, p.average);
         }
     }
     for (int exercise : {int(ExerciseSentences), int(ExerciseWords)})
-        fmeItemListTypes->SetLargeItemProgress(exercise, 0, 0);
-    fmeItemListTypes->ClearSelection();
+        fmeItemListTypes->setLargeItemProgress(exercise, 0, 0);
+    fmeItemListTypes->clearSelection();
 
     // Choosing a theme only shows its progress, so the program may choose one too.
-    int wanted = themeId >= 0 ? themeId : selectedThemeId;
-    if (wanted < 0 || !fmeItemListThemes->FindRow(wanted))
-        wanted = fmeItemListThemes->FirstSelectableId();
-    selectedThemeId = -1;
-    if (wanted >= 0) fmeItemListThemes->SelectById(wanted);
+    int wanted = themeId >= 0 ? themeId : m_selectedThemeId;
+    if (wanted < 0 || !fmeItemListThemes->findRow(wanted))
+        wanted = fmeItemListThemes->firstSelectableId();
+    m_selectedThemeId = -1;
+    if (wanted >= 0) fmeItemListThemes->selectById(wanted);
 }
 
-void TfmeThemes::ThemeSelected(TfmeItemListItem* row) {
-    selectedThemeId = row ? row->Id : -1;
-    showTypeProgress(selectedThemeId);
+void TfmeThemes::themeSelected(TfmeItemListItem* row) {
+    m_selectedThemeId = row ? row->id : -1;
+    showTypeProgress(m_selectedThemeId);
 }
 
 void TfmeThemes::showTypeProgress(int themeId) {
     for (int exercise : {int(ExerciseSentences), int(ExerciseWords)}) {
         const TTypeProgress p =
-            themeId >= 0 ? progress.OfType(themeId, itemTypeOf(exercise)) : TTypeProgress();
-        fmeItemListTypes->SetLargeItemProgress(exercise, p.Completed, p.Average);
+            themeId >= 0 ? m_progress.ofType(themeId, itemTypeOf(exercise)) : TTypeProgress();
+        fmeItemListTypes->setLargeItemProgress(exercise, p.completed, p.average);
     }
 }
 
-void TfmeThemes::ListItemClicked(TfmeItemListItem* row) {
+void TfmeThemes::listItemClicked(TfmeItemListItem* row) {
     if (!row) return;
-    if (selectedThemeId < 0) {
-        fmeItemListTypes->ClearSelection();
+    if (m_selectedThemeId < 0) {
+        fmeItemListTypes->clearSelection();
         if (dtmUtilities)
-            dtmUtilities->ShowWarning(
-                UiText("MUST_SELECT", "Please choose an item from the list first."));
+            dtmUtilities->showWarning(
+                uiText("MUST_SELECT", "Please choose an item from the list first."));
         return;
     }
-    if (OnOpenExercise) OnOpenExercise(row->Id, selectedThemeId);
+    if (onOpenExercise) onOpenExercise(row->id, m_selectedThemeId);
 }

@@ -27,18 +27,18 @@ class TfmeThemes : public QFrame {
     ~TfmeThemes() override;
 
     // The theme list with the theme selected (-1: the remembered one, else the first).
-    void ShowThemes(int themeId);
+    void showThemes(int themeId);
 
     // ---- handlers -----------------------------------------------------------------------------
-    void ThemeSelected(TfmeItemListItem* row);
-    void ListItemClicked(TfmeItemListItem* row);
+    void themeSelected(TfmeItemListItem* row);
+    void listItemClicked(TfmeItemListItem* row);
 
-    int SelectedThemeId() const { return selectedThemeId; }
+    int selectedThemeId() const { return m_selectedThemeId; }
 
     // The program's catalogue (null: the screen reads its own at every ShowThemes).
-    TThemeCatalogue* Catalogue = nullptr;
+    TThemeCatalogue* programCatalogue = nullptr;
     // Opens an exercise of a theme: (exercise type of the type list, theme id).
-    std::function<void(int exercise, int themeId)> OnOpenExercise;
+    std::function<void(int exercise, int themeId)> onOpenExercise;
 
     TGradPanel* pnlTopGrad;
     QLabel* lblStep1;
@@ -50,7 +50,7 @@ class TfmeThemes : public QFrame {
     TThemeCatalogue* catalogue();
     void showTypeProgress(int themeId);
 
-    std::unique_ptr<TThemeCatalogue> ownCatalogue;
-    TThemeProgress progress;
-    int selectedThemeId = -1;
+    std::unique_ptr<TThemeCatalogue> m_ownCatalogue;
+    TThemeProgress m_progress;
+    int m_selectedThemeId = -1;
 };

@@ -17,41 +17,41 @@ namespace {
 
 // The analyser's results, which the result frames read; an empty one while there is no analyser.
 const TLumeriseResult* analysisResult() {
-    static const TLumeriseResult none;
-    return PracticeServices.Lumeriser ? &PracticeServices.Lumeriser->Result : &none;
+    static const TLumeriseResult kNone;
+    return practiceServices.lumeriser ? &practiceServices.lumeriser->result : &kNone;
 }
 
 }  // namespace
 
 TfmeVoicing::TfmeVoicing(QWidget* parent, std::unique_ptr<TAudioIn> capture) : QFrame(parent) {
     setObjectName(QStringLiteral("fmeVoicing"));
-    PaintBackground(this, SkinColour(TSkinColour::Background));
+    paintBackground(this, skinColour(TSkinColour::Background));
 
     fmeScores = new TfmeScores(this);
     fmeScores->setObjectName(QStringLiteral("fmeScores"));
-    fmeScores->setFixedHeight(SkinValue("VOICING_SCORES_HEIGHT", 70));
-    pnlSpacer = MakePanel(this, QStringLiteral("pnlSpacer"), SkinColour(TSkinColour::Control));
+    fmeScores->setFixedHeight(skinValue("VOICING_SCORES_HEIGHT", 70));
+    pnlSpacer = makePanel(this, QStringLiteral("pnlSpacer"), skinColour(TSkinColour::Control));
     pnlSpacer->setFixedHeight(4);
     fmeVoiceRecorder = new TfmeVoiceRecorder(this, std::move(capture));
     fmeVoiceRecorder->setObjectName(QStringLiteral("fmeVoiceRecorder"));
-    fmeVoiceRecorder->setFixedHeight(SkinValue("VOICING_RECORDER_HEIGHT", 230));
+    fmeVoiceRecorder->setFixedHeight(skinValue("VOICING_RECORDER_HEIGHT", 230));
 
     pnlResultsAndTabs =
-        MakePanel(this, QStringLiteral("pnlResultsAndTabs"), SkinColour(TSkinColour::Control));
-    pnlTabs = MakePanel(pnlResultsAndTabs, QStringLiteral("pnlTabs"),
-                        SkinColour(TSkinColour::Background));
+        makePanel(this, QStringLiteral("pnlResultsAndTabs"), skinColour(TSkinColour::Control));
+    pnlTabs = makePanel(pnlResultsAndTabs, QStringLiteral("pnlTabs"),
+                        skinColour(TSkinColour::Background));
     fmeFourTabs = new TfmeFourTabs(pnlTabs);
     fmeFourTabs->setObjectName(QStringLiteral("fmeFourTabs"));
-    fmeFourTabs->SetCaptions(UiText("PRON", "Pronunciation"), UiText("PITCH", "Pitch"),
-                             UiText("TIMING", "Timing"), UiText("LOUDNESS", "Loudness"));
-    fmeFourTabs->OnTabClick = [this](int tab) { TabSelectionClick(tab); };
+    fmeFourTabs->setCaptions(uiText("PRON", "Pronunciation"), uiText("PITCH", "Pitch"),
+                             uiText("TIMING", "Timing"), uiText("LOUDNESS", "Loudness"));
+    fmeFourTabs->onTabClick = [this](int tab) { tabSelectionClick(tab); };
     auto* tabsLayout = new QVBoxLayout(pnlTabs);
     tabsLayout->setContentsMargins(0, 0, 0, 0);
     tabsLayout->addWidget(fmeFourTabs);
 
     pnlResults = new QStackedWidget(pnlResultsAndTabs);
     pnlResults->setObjectName(QStringLiteral("pnlResults"));
-    PaintBackground(pnlResults, SkinColour(TSkinColour::AltBackground));
+    paintBackground(pnlResults, skinColour(TSkinColour::AltBackground));
     const TLumeriseResult* result = analysisResult();
     fmePronunciation = new TfmePronunciation(result, pnlResults);
     fmePitch = new TfmePitch(result, pnlResults);
@@ -77,21 +77,21 @@ TfmeVoicing::TfmeVoicing(QWidget* parent, std::unique_ptr<TAudioIn> capture) : Q
     // Without results the recorder keeps its height and the rest stays empty.
     layout->addStretch(0);
 
-    fmeVoiceRecorder->OnResultsReady = [this](TfmeVoiceRecorder*) { ShowResults(); };
-    fmeVoiceRecorder->OnWordClicked = [this](TfmeVoiceRecorder*) { WordClicked(); };
-    fmeVoiceRecorder->OnRecordingStarted = [this](TfmeVoiceRecorder*) { HideResults(); };
+    fmeVoiceRecorder->onResultsReady = [this](TfmeVoiceRecorder*) { showResults(); };
+    fmeVoiceRecorder->onWordClicked = [this](TfmeVoiceRecorder*) { wordClicked(); };
+    fmeVoiceRecorder->onRecordingStarted = [this](TfmeVoiceRecorder*) { hideResults(); };
     pnlResultsAndTabs->hide();
 }
 
 void TfmeVoicing::hint(const QString& topic) {
-    if (OnHelpHint) OnHelpHint(topic);
+    if (onHelpHint) onHelpHint(topic);
 }
 
-bool TfmeVoicing::ResultsShown() const {
+bool TfmeVoicing::resultsShown() const {
     return !pnlResultsAndTabs->isHidden();
 }
 
-QWidget* TfmeVoicing::ResultFrame(int tab) const {
+QWidget* TfmeVoicing::resultFrame(int tab) const {
     switch (tab) {
         case TabPronunciation:
             return fmePronunciation;
@@ -106,71 +106,71 @@ QWidget* TfmeVoicing::ResultFrame(int tab) const {
     }
 }
 
-void TfmeVoicing::LoadItem(int itemId) {
-    ClearAll();
-    fmeVoiceRecorder->LoadItem(itemId);
+void TfmeVoicing::loadItem(int itemId) {
+    clearAll();
+    fmeVoiceRecorder->loadItem(itemId);
     hint(QStringLiteral("THEMES_RECORD"));
 }
 
-void TfmeVoicing::ClearAll() {
-    fmeScores->ClearScores();
+void TfmeVoicing::clearAll() {
+    fmeScores->clearScores();
     pnlResultsAndTabs->hide();
-    fmeVoiceRecorder->ClearResults(false);
+    fmeVoiceRecorder->clearResults(false);
     pnlResultsAndTabs->hide();
 }
 
-void TfmeVoicing::Freeze() {
-    fmeVoiceRecorder->Freeze();
+void TfmeVoicing::freeze() {
+    fmeVoiceRecorder->freeze();
 }
 
-void TfmeVoicing::ShowResults() {
+void TfmeVoicing::showResults() {
     const TLumeriseResult& r = *analysisResult();
-    fmeScores->ShowScores(r.Overall, r.Pronunciation, r.Loudness, r.Timing, r.Pitch);
-    if (OnSpeechResult)
-        OnSpeechResult(this, r.Overall, r.Loudness, r.Timing, r.Pitch, r.Pronunciation);
+    fmeScores->showScores(r.overall, r.pronunciation, r.loudness, r.timing, r.pitch);
+    if (onSpeechResult)
+        onSpeechResult(this, r.overall, r.loudness, r.timing, r.pitch, r.pronunciation);
     // Through "no tab" so that the pronunciation tab is drawn again for the new result.
-    TabSelection(TabNone);
-    fmeFourTabs->ShowTab(TabPronunciation);
-    TabSelection(TabPronunciation);
+    tabSelection(TabNone);
+    fmeFourTabs->showTab(TabPronunciation);
+    tabSelection(TabPronunciation);
 }
 
-void TfmeVoicing::TabSelectionClick(int tab) {
-    if (tab >= TabPronunciation && tab <= TabLoudness) TabSelection(tab);
+void TfmeVoicing::tabSelectionClick(int tab) {
+    if (tab >= TabPronunciation && tab <= TabLoudness) tabSelection(tab);
 }
 
-void TfmeVoicing::TabSelection(int tab) {
-    if (tab == currentTab) return;
-    currentTab = tab;
+void TfmeVoicing::tabSelection(int tab) {
+    if (tab == m_currentTab) return;
+    m_currentTab = tab;
     showTab();
 }
 
-void TfmeVoicing::WordClicked() {
+void TfmeVoicing::wordClicked() {
     showTab();
 }
 
 void TfmeVoicing::showTab() {
     hint(QStringLiteral("THEMES_FEEDBACK"));
     pnlResultsAndTabs->show();
-    if (currentTab == TabNone) return;
-    fmeVoiceRecorder->SetDisplayMode(currentTab);
+    if (m_currentTab == TabNone) return;
+    fmeVoiceRecorder->setDisplayMode(m_currentTab);
     TfmeVoiceRecorder* recorder = fmeVoiceRecorder;
     const auto play = [recorder](int word, int syllable, bool teacherRow, int phoneme) {
-        recorder->PlaySection(word, syllable, teacherRow, phoneme);
+        recorder->playSection(word, syllable, teacherRow, phoneme);
     };
-    const int word = recorder->SelectedWord();
-    if (currentTab == TabPronunciation) {
-        fmePronunciation->SetPlayHandler(play);
+    const int word = recorder->selectedWord();
+    if (m_currentTab == TabPronunciation) {
+        fmePronunciation->setPlayHandler(play);
         pnlResults->setCurrentWidget(fmePronunciation);
-        fmePronunciation->ShowWord(word);
+        fmePronunciation->showWord(word);
         return;
     }
-    auto* frame = static_cast<TfmeComparisonFrame*>(ResultFrame(currentTab));
-    frame->SetPlayHandler(play);
+    auto* frame = static_cast<TfmeComparisonFrame*>(resultFrame(m_currentTab));
+    frame->setPlayHandler(play);
     pnlResults->setCurrentWidget(frame);
-    frame->ShowWord(word);
+    frame->showWord(word);
 }
 
-void TfmeVoicing::HideResults() {
+void TfmeVoicing::hideResults() {
     pnlResultsAndTabs->hide();
-    fmeScores->ClearScores();
+    fmeScores->clearScores();
 }

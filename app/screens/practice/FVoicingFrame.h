@@ -27,31 +27,31 @@ class TfmeVoicing : public QFrame {
     // capture: the recorder's capture component (null: one on the system's default input).
     explicit TfmeVoicing(QWidget* parent = nullptr, std::unique_ptr<TAudioIn> capture = nullptr);
 
-    void LoadItem(int itemId);
-    void ClearAll();
-    void Freeze();
-    TfmeVoiceRecorder* VoiceRecorder() const { return fmeVoiceRecorder; }
+    void loadItem(int itemId);
+    void clearAll();
+    void freeze();
+    TfmeVoiceRecorder* voiceRecorder() const { return fmeVoiceRecorder; }
 
     // The recorder's results are ready: scores, the owner's event, the pronunciation tab.
-    void ShowResults();
+    void showResults();
     // Tabs 1-4 from the strip; anything else is ignored.
-    void TabSelectionClick(int tab);
+    void tabSelectionClick(int tab);
     // Shows tab t unless it is the current one already.
-    void TabSelection(int tab);
+    void tabSelection(int tab);
     // The recorder's selected word changed: the current tab shows the new word.
-    void WordClicked();
+    void wordClicked();
     // A new recording started: results and scores go until its analysis is done.
-    void HideResults();
+    void hideResults();
 
-    int CurrentTab() const { return currentTab; }
-    bool ResultsShown() const;
+    int currentTab() const { return m_currentTab; }
+    bool resultsShown() const;
     // The result frame of a tab (1-4).
-    QWidget* ResultFrame(int tab) const;
+    QWidget* resultFrame(int tab) const;
 
     // Arguments: the block, overall, loudness, timing, pitch, pronunciation.
-    std::function<void(TfmeVoicing*, int, int, int, int, int)> OnSpeechResult;
+    std::function<void(TfmeVoicing*, int, int, int, int, int)> onSpeechResult;
     // The help character's hint for a topic; unset when there is no help character.
-    std::function<void(const QString& topic)> OnHelpHint;
+    std::function<void(const QString& topic)> onHelpHint;
 
     TfmeScores* fmeScores;
     QWidget* pnlSpacer;
@@ -69,5 +69,5 @@ class TfmeVoicing : public QFrame {
     void showTab();
     void hint(const QString& topic);
 
-    int currentTab = TabNone;
+    int m_currentTab = TabNone;
 };

@@ -10,15 +10,15 @@
 class TPracticeScoreUploader {
   public:
     virtual ~TPracticeScoreUploader() = default;
-    virtual void UploadThemeScore(const QString& themeName, const QString& itemName,
+    virtual void uploadThemeScore(const QString& themeName, const QString& itemName,
                                   const TScores& scores, int level, int itemType) {
         (void)themeName, (void)itemName, (void)scores, (void)level, (void)itemType;
     }
-    virtual void UploadSoundLessonScore(const QString& lessonName, int lessonType, int phoneme,
+    virtual void uploadSoundLessonScore(const QString& lessonName, int lessonType, int phoneme,
                                         const TScores& scores) {
         (void)lessonName, (void)lessonType, (void)phoneme, (void)scores;
     }
 };
 
 // The uploader in use; null sends nothing.
-extern TPracticeScoreUploader* PracticeScoreUploader;
+extern TPracticeScoreUploader* practiceScoreUploader;

@@ -11,58 +11,58 @@ namespace {
 // The services as the program has them when a screen is made (the sound player is made after
 // the main window, and a program started again has new ones).
 void takeProgramServices() {
-    PracticeServices.Lumeriser = lumeriser;
-    PracticeServices.Sound = frmSound;
+    practiceServices.lumeriser = lumeriser;
+    practiceServices.sound = frmSound;
 }
 
 }  // namespace
 
-void RegisterPracticeScreens(TfrmMain& main) {
+void registerPracticeScreens(TfrmMain& main) {
     TfrmMain* window = &main;
-    main.Frames().RegisterFrame({QStringLiteral("fmeThemes"),
+    main.frames().registerFrame({QStringLiteral("fmeThemes"),
                                  [window](QWidget* parent) {
                                      takeProgramServices();
                                      auto* themes = new TfmeThemes(parent);
-                                     themes->Catalogue = themeCatalogue;
-                                     themes->OnOpenExercise = [window](int exercise, int theme) {
+                                     themes->programCatalogue = themeCatalogue;
+                                     themes->onOpenExercise = [window](int exercise, int theme) {
                                          if (exercise == TfmeThemes::ExerciseSentences)
-                                             window->ShowThemeSentences(theme);
+                                             window->showThemeSentences(theme);
                                          else
-                                             window->ShowThemeWords(theme);
+                                             window->showThemeWords(theme);
                                      };
                                      return themes;
                                  },
                                  {},
                                  {}});
-    main.Frames().RegisterFrame({QStringLiteral("fmeSpeech"),
+    main.frames().registerFrame({QStringLiteral("fmeSpeech"),
                                  [](QWidget* parent) {
                                      takeProgramServices();
                                      return new TfmeSpeech(parent);
                                  },
                                  {},
-                                 [](QWidget* frame) { static_cast<TfmeSpeech*>(frame)->Stop(); }});
+                                 [](QWidget* frame) { static_cast<TfmeSpeech*>(frame)->stop(); }});
 
-    main.SetFrameCall(TDestination::Themes, [](QWidget* frame, const TDestinationArgs& args) {
-        static_cast<TfmeThemes*>(frame)->ShowThemes(args.Id);
+    main.setFrameCall(TDestination::Themes, [](QWidget* frame, const TDestinationArgs& args) {
+        static_cast<TfmeThemes*>(frame)->showThemes(args.id);
     });
-    main.SetFrameCall(TDestination::ThemeSentences,
+    main.setFrameCall(TDestination::ThemeSentences,
                       [](QWidget* frame, const TDestinationArgs& args) {
-                          Navigation.CurrentThemeId = args.Id;
-                          Navigation.CurrentExerciseType = 1;
-                          static_cast<TfmeSpeech*>(frame)->ShowThemeSentences(args.Id);
+                          navigation.currentThemeId = args.id;
+                          navigation.currentExerciseType = 1;
+                          static_cast<TfmeSpeech*>(frame)->showThemeSentences(args.id);
                       });
-    main.SetFrameCall(TDestination::ThemeWords, [](QWidget* frame, const TDestinationArgs& args) {
-        Navigation.CurrentThemeId = args.Id;
-        Navigation.CurrentExerciseType = 2;
-        static_cast<TfmeSpeech*>(frame)->ShowThemeWords(args.Id);
+    main.setFrameCall(TDestination::ThemeWords, [](QWidget* frame, const TDestinationArgs& args) {
+        navigation.currentThemeId = args.id;
+        navigation.currentExerciseType = 2;
+        static_cast<TfmeSpeech*>(frame)->showThemeWords(args.id);
     });
-    main.SetFrameCall(TDestination::SoundLessonWords,
+    main.setFrameCall(TDestination::SoundLessonWords,
                       [](QWidget* frame, const TDestinationArgs& args) {
-                          static_cast<TfmeSpeech*>(frame)->ShowSoundLessonWords(args.Id);
+                          static_cast<TfmeSpeech*>(frame)->showSoundLessonWords(args.id);
                       });
     // The home screen's suggested words.
-    main.SetFrameCall(TDestination::WeakWords, [](QWidget* frame, const TDestinationArgs& args) {
-        static_cast<TfmeSpeech*>(frame)->ShowWeakWords(args.Id);
+    main.setFrameCall(TDestination::WeakWords, [](QWidget* frame, const TDestinationArgs& args) {
+        static_cast<TfmeSpeech*>(frame)->showWeakWords(args.id);
     });
-    main.UpdateSections();
+    main.updateSections();
 }

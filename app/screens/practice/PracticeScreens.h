@@ -6,4 +6,4 @@ class TfrmMain;
 
 // Call once after the main window exists (TVarnoltProgram::Start). The screens take the
 // program's analyser client and sound player when they are made.
-void RegisterPracticeScreens(TfrmMain& main);
+void registerPracticeScreens(TfrmMain& main);

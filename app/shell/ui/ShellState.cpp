@@ -1,6 +1,6 @@
 #include "shell/ui/ShellState.h"
 
-TNavigationState Navigation;
+TNavigationState navigation;
 TLumeriser* lumeriser = nullptr;
 TThemeCatalogue* themeCatalogue = nullptr;
 TfrmSound* frmSound = nullptr;

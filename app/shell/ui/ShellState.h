@@ -12,18 +12,18 @@ class TfrmSound;
 // Tab numbers: 0 logged off, 1 home, 2 sound check, 3 assessments, 4 themes, 5 sound lessons,
 // 6 progress, 7 dictionary.
 struct TNavigationState {
-    int CurrentTab = 0;
-    QString PreviousFrameName;
-    int CurrentUnitId = -1;
-    int CurrentLevel = 1;
-    int CurrentThemeId = -1;
-    int CurrentExerciseType = 1;  // 1 sentences, 2 words, 3 role play, 4 vocabulary, 5 listening
-    bool ThemeHasRolePlay = false;
+    int currentTab = 0;
+    QString previousFrameName;
+    int currentUnitId = -1;
+    int currentLevel = 1;
+    int currentThemeId = -1;
+    int currentExerciseType = 1;  // 1 sentences, 2 words, 3 role play, 4 vocabulary, 5 listening
+    bool themeHasRolePlay = false;
     // The id of the accent named "US", looked up at each log-on.
-    int UsAccentId = -1;
+    int usAccentId = -1;
 };
 
-extern TNavigationState Navigation;
+extern TNavigationState navigation;
 
 // Created by the program's start-up; null before and after (and in tests that do not need them).
 extern TLumeriser* lumeriser;

@@ -7,72 +7,72 @@
 #include "screens/components/SkinPictures.h"
 #include "shell/DUtilitiesDatamodule.h"
 
-QString ShellText(const QString& key, const QString& englishDefault) {
-    return dtmUtilities ? dtmUtilities->Text(key, englishDefault) : englishDefault;
+QString shellText(const QString& key, const QString& englishDefault) {
+    return dtmUtilities ? dtmUtilities->text(key, englishDefault) : englishDefault;
 }
 
-QFont TitleFont() {
-    return dtmUtilities ? dtmUtilities->TitleFont.ToFont() : QFont();
+QFont titleFont() {
+    return dtmUtilities ? dtmUtilities->titleFont.toFont() : QFont();
 }
-QFont ItemFont() {
-    return dtmUtilities ? dtmUtilities->ItemFont.ToFont() : QFont();
+QFont itemFont() {
+    return dtmUtilities ? dtmUtilities->itemFont.toFont() : QFont();
 }
-QFont BreadcrumbFont() {
-    return dtmUtilities ? dtmUtilities->BreadcrumbFont.ToFont() : QFont();
+QFont breadcrumbFont() {
+    return dtmUtilities ? dtmUtilities->breadcrumbFont.toFont() : QFont();
 }
 
-TShellButton::TShellButton(const QString& skinKey, const QString& caption_, QWidget* parent)
-    : QWidget(parent), key(skinKey), caption(caption_) {
+TShellButton::TShellButton(const QString& skinKey, const QString& caption, QWidget* parent)
+    : QWidget(parent), m_key(skinKey), m_caption(caption) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     build();
 }
 
-void TShellButton::SetSkinKey(const QString& skinKey) {
-    if (skinKey == key) return;
-    key = skinKey;
+void TShellButton::setSkinKey(const QString& skinKey) {
+    if (skinKey == m_key) return;
+    m_key = skinKey;
     build();
 }
 
-void TShellButton::SetCaption(const QString& text) {
-    caption = text;
-    if (auto* button = qobject_cast<QPushButton*>(inner)) button->setText(caption);
-    if (auto* picture = qobject_cast<TImageHover*>(inner)) picture->setToolTip(caption);
-    setAccessibleName(caption);
+void TShellButton::setCaption(const QString& text) {
+    m_caption = text;
+    if (auto* button = qobject_cast<QPushButton*>(m_inner)) button->setText(m_caption);
+    if (auto* picture = qobject_cast<TImageHover*>(m_inner)) picture->setToolTip(m_caption);
+    setAccessibleName(m_caption);
 }
 
-bool TShellButton::HasPicture() const {
-    return qobject_cast<TImageHover*>(inner) != nullptr;
+bool TShellButton::hasPicture() const {
+    return qobject_cast<TImageHover*>(m_inner) != nullptr;
 }
 
-void TShellButton::Click() {
+void TShellButton::click() {
     if (!isEnabled() || isHidden()) return;
-    if (OnClick) OnClick();
+    if (onClick) onClick();
     emit clicked();
 }
 
 void TShellButton::build() {
-    delete inner;
-    inner = nullptr;
-    const QString file = SkinPictureFile(key);
-    if (!file.isEmpty() && PictureSize(file).isValid()) {
+    delete m_inner;
+    m_inner = nullptr;
+    const QString file = skinPictureFile(m_key);
+    if (!file.isEmpty() && pictureSize(file).isValid()) {
         auto* picture = new TImageHover(this);
-        picture->SetSkinImages(key, key + QStringLiteral("_HOVER"));
-        picture->setToolTip(caption);
-        picture->OnClick = [this](TImageHover*) { Click(); };
-        inner = picture;
+        picture->setSkinImages(m_key, m_key + QStringLiteral("_HOVER"));
+        picture->setToolTip(m_caption);
+        picture->onClick = [this](TImageHover*) { click(); };
+        m_inner = picture;
     } else {
-        auto* button = new QPushButton(caption, this);
-        button->setFont(TitleFont());
+        auto* button = new QPushButton(m_caption, this);
+        button->setFont(titleFont());
         button->setMinimumHeight(34);
         button->setMinimumWidth(110);
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, [this] { Click(); });
-        inner = button;
+        connect(button, &QPushButton::clicked, this, [this] { click(); });
+        m_inner = button;
     }
-    inner->setObjectName(objectName().isEmpty() ? QStringLiteral("inner") : objectName() + "Inner");
-    layout()->addWidget(inner);
-    setFocusProxy(inner);
+    m_inner->setObjectName(objectName().isEmpty() ? QStringLiteral("inner") : objectName() + "Inner");
+    layout()->addWidget(m_inner);
+    setFocusProxy(m_inner);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(caption);
+    setAccessibleName(m_caption);
 }

@@ -12,11 +12,11 @@
 class QLabel;
 
 // The language text of key, or its English default.
-QString ShellText(const QString& key, const QString& englishDefault = QString());
+QString shellText(const QString& key, const QString& englishDefault = QString());
 
-QFont TitleFont();
-QFont ItemFont();
-QFont BreadcrumbFont();
+QFont titleFont();
+QFont itemFont();
+QFont breadcrumbFont();
 
 // A button showing the skin pictures key and key + "_HOVER". Without a picture it becomes a text
 // button with the caption. Either way it takes the keyboard focus and Enter/Space click it.
@@ -25,15 +25,15 @@ class TShellButton : public QWidget {
   public:
     TShellButton(const QString& skinKey, const QString& caption, QWidget* parent = nullptr);
 
-    void SetSkinKey(const QString& skinKey);
-    QString SkinKey() const { return key; }
-    void SetCaption(const QString& caption);
+    void setSkinKey(const QString& skinKey);
+    QString skinKey() const { return m_key; }
+    void setCaption(const QString& caption);
     // Clicks as the mouse would; nothing while disabled or hidden.
-    void Click();
-    bool HasPicture() const;
-    QWidget* Inner() const { return inner; }
+    void click();
+    bool hasPicture() const;
+    QWidget* inner() const { return m_inner; }
 
-    std::function<void()> OnClick;
+    std::function<void()> onClick;
 
   signals:
     void clicked();
@@ -41,7 +41,7 @@ class TShellButton : public QWidget {
   private:
     void build();
 
-    QString key;
-    QString caption;
-    QWidget* inner = nullptr;
+    QString m_key;
+    QString m_caption;
+    QWidget* m_inner = nullptr;
 };

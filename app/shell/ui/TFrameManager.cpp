@@ -23,88 +23,88 @@ void fillHolder(QWidget* holder, QWidget* frame) {
 
 }  // namespace
 
-TFrameManager::TFrameManager(QWidget* owner_, QObject* parent) : QObject(parent), owner(owner_) {}
+TFrameManager::TFrameManager(QWidget* owner, QObject* parent) : QObject(parent), m_owner(owner) {}
 
 TFrameManager::~TFrameManager() = default;
 
-void TFrameManager::RegisterFrame(const TFrameRegistration& registration) {
-    registry.insert(registration.Name, registration);
+void TFrameManager::registerFrame(const TFrameRegistration& registration) {
+    m_registry.insert(registration.name, registration);
 }
 
-QWidget* TFrameManager::FindFrame(const QString& name) const {
-    for (const QPointer<QWidget>& frame : frames)
+QWidget* TFrameManager::findFrame(const QString& name) const {
+    for (const QPointer<QWidget>& frame : m_frames)
         if (frame && frame->objectName() == name) return frame;
     return nullptr;
 }
 
-QStringList TFrameManager::LiveFrameNames() const {
+QStringList TFrameManager::liveFrameNames() const {
     QStringList names;
-    for (const QPointer<QWidget>& frame : frames)
+    for (const QPointer<QWidget>& frame : m_frames)
         if (frame) names << frame->objectName();
     return names;
 }
 
-QWidget* TFrameManager::EnsureFrame(const QString& name) {
-    if (QWidget* existing = FindFrame(name)) return existing;
-    const auto found = registry.constFind(name);
-    if (found == registry.constEnd() || !found->Create) return nullptr;
-    QWidget* frame = found->Create(owner);
+QWidget* TFrameManager::ensureFrame(const QString& name) {
+    if (QWidget* existing = findFrame(name)) return existing;
+    const auto found = m_registry.constFind(name);
+    if (found == m_registry.constEnd() || !found->create) return nullptr;
+    QWidget* frame = found->create(m_owner);
     if (!frame) return nullptr;
     frame->setObjectName(name);
     frame->hide();
-    frames.removeAll(nullptr);
-    frames.append(frame);
-    emit FrameCreated(name, frame);
+    m_frames.removeAll(nullptr);
+    m_frames.append(frame);
+    emit frameCreated(name, frame);
     return frame;
 }
 
-QWidget* TFrameManager::PlaceFrame(QWidget* holder, const QString& name, bool freeOthers) {
+QWidget* TFrameManager::placeFrame(QWidget* holder, const QString& name, bool freeOthers) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (Trace) Trace(name + QLatin1Char(':') + holder->objectName());
-    QWidget* frame = EnsureFrame(name);
+    if (trace) trace(name + QLatin1Char(':') + holder->objectName());
+    QWidget* frame = ensureFrame(name);
     if (!frame) {
         QApplication::restoreOverrideCursor();
         return nullptr;
     }
     frame->hide();
-    const auto registration = registry.constFind(name);
-    if (registration != registry.constEnd() && registration->Refresh) registration->Refresh(frame);
+    const auto registration = m_registry.constFind(name);
+    if (registration != m_registry.constEnd() && registration->refresh) registration->refresh(frame);
     if (frame->parentWidget() != holder) frame->setParent(holder);
     fillHolder(holder, frame);
     frame->lower();
     frame->show();
     frame->raise();
     // Hide the other frames of the holder: only one screen shows at a time.
-    for (const QPointer<QWidget>& other : frames)
+    for (const QPointer<QWidget>& other : m_frames)
         if (other && other != frame && other->parentWidget() == holder) other->hide();
 
     if (freeOthers) {
-        const QList<QPointer<QWidget>> snapshot = frames;
+        const QList<QPointer<QWidget>> snapshot = m_frames;
         for (const QPointer<QWidget>& other : snapshot) {
             if (!other || other->parentWidget() != holder) continue;
             const QString otherName = other->objectName();
-            if (otherName == name || otherName == previousName) continue;
-            if (Trace) Trace(QStringLiteral("Killing Frame ") + otherName);
+            if (otherName == name || otherName == m_previousName) continue;
+            if (trace) trace(QStringLiteral("Killing Frame ") + otherName);
             stopAndFree(other);
         }
     }
-    previousName = name;
-    Navigation.PreviousFrameName = name;
+    m_previousName = name;
+    navigation.previousFrameName = name;
     QApplication::restoreOverrideCursor();
     // Give memory freed by the old frames back to the system.
     malloc_trim(0);
     return frame;
 }
 
-void TFrameManager::FreeFrame(const QString& name) {
-    if (QWidget* frame = FindFrame(name)) stopAndFree(frame);
-    if (previousName == name) previousName.clear();
+void TFrameManager::freeFrame(const QString& name) {
+    if (QWidget* frame = findFrame(name)) stopAndFree(frame);
+    if (m_previousName == name) m_previousName.clear();
 }
 
 void TFrameManager::stopAndFree(QWidget* frame) {
-    const auto registration = registry.constFind(frame->objectName());
-    if (registration != registry.constEnd() && registration->Stop) registration->Stop(frame);
-    frames.removeAll(frame);
+    const auto registration = m_registry.constFind(frame->objectName());
+    if (registration != m_registry.constEnd() && registration->stop) registration->stop(frame);
+    m_frames.removeAll(frame);
     if (frame->parentWidget() && frame->parentWidget()->layout())
         frame->parentWidget()->layout()->removeWidget(frame);
     frame->hide();

@@ -17,12 +17,12 @@
 #include <functional>
 
 struct TFrameRegistration {
-    QString Name;  // the frame's object name, e.g. "fmeMain"
-    std::function<QWidget*(QWidget* parent)> Create;
+    QString name;  // the frame's object name, e.g. "fmeMain"
+    std::function<QWidget*(QWidget* parent)> create;
     // Run each time the frame is placed ("fmeMain" reloads its lists).
-    std::function<void(QWidget* frame)> Refresh;
+    std::function<void(QWidget* frame)> refresh;
     // Run before the frame is freed (screens that play or record stop here).
-    std::function<void(QWidget* frame)> Stop;
+    std::function<void(QWidget* frame)> stop;
 };
 
 class TFrameManager : public QObject {
@@ -33,36 +33,36 @@ class TFrameManager : public QObject {
     ~TFrameManager() override;
 
     // A second registration of the same name replaces the first.
-    void RegisterFrame(const TFrameRegistration& registration);
-    bool IsRegistered(const QString& name) const { return registry.contains(name); }
+    void registerFrame(const TFrameRegistration& registration);
+    bool isRegistered(const QString& name) const { return m_registry.contains(name); }
 
     // The live frame of that name, or null.
-    QWidget* FindFrame(const QString& name) const;
+    QWidget* findFrame(const QString& name) const;
     // Makes the frame when none of that name lives; null when the name is not registered or
     // the factory gave nothing.
-    QWidget* EnsureFrame(const QString& name);
+    QWidget* ensureFrame(const QString& name);
     // Puts the frame into the holder, filling it, in front. With freeOthers every other frame
     // in the holder except the previous one is stopped and freed. Null when the frame could
     // not be made (nothing else changes then).
-    QWidget* PlaceFrame(QWidget* holder, const QString& name, bool freeOthers);
+    QWidget* placeFrame(QWidget* holder, const QString& name, bool freeOthers);
     // Stops and frees one frame now (the log-on frame after a database change).
-    void FreeFrame(const QString& name);
+    void freeFrame(const QString& name);
 
-    QString PreviousFrameName() const { return previousName; }
+    QString previousFrameName() const { return m_previousName; }
     // The names of the frames that live, oldest first.
-    QStringList LiveFrameNames() const;
+    QStringList liveFrameNames() const;
 
     // The trace line sink (debug mode writes it to the trace log).
-    std::function<void(const QString& line)> Trace;
+    std::function<void(const QString& line)> trace;
 
   signals:
-    void FrameCreated(const QString& name, QWidget* frame);
+    void frameCreated(const QString& name, QWidget* frame);
 
   private:
     void stopAndFree(QWidget* frame);
 
-    QWidget* owner;
-    QHash<QString, TFrameRegistration> registry;
-    QList<QPointer<QWidget>> frames;
-    QString previousName;
+    QWidget* m_owner;
+    QHash<QString, TFrameRegistration> m_registry;
+    QList<QPointer<QWidget>> m_frames;
+    QString m_previousName;
 };

@@ -19,82 +19,82 @@
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/UserAccounts.h"
 
-TVarnoltProgram::TVarnoltProgram(const QStringList& arguments_) : arguments(arguments_) {}
+TVarnoltProgram::TVarnoltProgram(const QStringList& arguments) : m_arguments(arguments) {}
 
-bool TVarnoltProgram::Start() {
+bool TVarnoltProgram::start() {
     // 1. The configuration module and the start-up check.
-    utilities = std::make_unique<TdtmUtilities>();
-    utilities->Utf8Text = true;
-    utilities->AudioOutputProbe = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
-    utilities->DebugMode =
-        !arguments.isEmpty() && arguments.first().toUpper() == QLatin1String("DEBUG");
-    if (!utilities->StartupCheck()) return false;
+    m_utilities = std::make_unique<TdtmUtilities>();
+    m_utilities->utf8Text = true;
+    m_utilities->audioOutputProbe = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
+    m_utilities->debugMode =
+        !m_arguments.isEmpty() && m_arguments.first().toUpper() == QLatin1String("DEBUG");
+    if (!m_utilities->startupCheck()) return false;
 
     // Language and skin; a first start without a chosen language takes English.
-    if (utilities->LanguageCh == QLatin1String("NONE")) {
-        utilities->LanguageCh = QStringLiteral("ENGLISH");
-        utilities->WriteConfiguration();
+    if (m_utilities->languageCh == QLatin1String("NONE")) {
+        m_utilities->languageCh = QStringLiteral("ENGLISH");
+        m_utilities->writeConfiguration();
     }
-    utilities->LoadLanguage();
-    utilities->LoadSkin();
-    if (utilities->HelpFile.isEmpty() || !QFileInfo::exists(utilities->HelpFile))
-        utilities->HelpFile = utilities->HelpFileDef;
-    QApplication::setApplicationDisplayName(utilities->ProductName);
-    const QString icon = utilities->ProgramFolder + QStringLiteral("varnolt.svg");
+    m_utilities->loadLanguage();
+    m_utilities->loadSkin();
+    if (m_utilities->helpFile.isEmpty() || !QFileInfo::exists(m_utilities->helpFile))
+        m_utilities->helpFile = m_utilities->helpFileDef;
+    QApplication::setApplicationDisplayName(m_utilities->productName);
+    const QString icon = m_utilities->programFolder + QStringLiteral("varnolt.svg");
     if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
 
     // 2. The services, in order, then the connection.
-    database = std::make_unique<TdtmDatabase>();
-    operations = std::make_unique<TDatabaseOperations>(*database);
-    if (!database->Connect()) {
-        utilities->ShowError(ShellText(QStringLiteral("DB_CONNECT_ERROR"),
+    m_database = std::make_unique<TdtmDatabase>();
+    m_operations = std::make_unique<TDatabaseOperations>(*m_database);
+    if (!m_database->connect()) {
+        m_utilities->showError(shellText(QStringLiteral("DB_CONNECT_ERROR"),
                                        QStringLiteral("The database could not be opened:")) +
-                             QLatin1Char(' ') + database->ConnectError());
+                             QLatin1Char(' ') + m_database->connectError());
         return false;
     }
-    utilities->UnitsMode = database->UnitsMode;
-    images = std::make_unique<TdtmImages>();
-    catalogue = std::make_unique<TThemeCatalogue>();
-    themeCatalogue = catalogue.get();
-    log = std::make_unique<TUserLog>(database.get());
-    if (CreateAnalyser) {
-        analyser = std::make_unique<TLumeriser>();
-        lumeriser = analyser.get();
+    m_utilities->unitsMode = m_database->unitsMode;
+    m_images = std::make_unique<TdtmImages>();
+    m_catalogue = std::make_unique<TThemeCatalogue>();
+    themeCatalogue = m_catalogue.get();
+    m_log = std::make_unique<TUserLog>(m_database.get());
+    if (createAnalyser) {
+        m_analyser = std::make_unique<TLumeriser>();
+        lumeriser = m_analyser.get();
     }
-    accounts = std::make_unique<TUserAccounts>(*operations, *utilities);
-    accounts->Lumeriser = analyser.get();
-    mainForm = std::make_unique<TfrmMain>(*accounts);
-    mainForm->UserLog = log.get();
-    for (const auto& registerScreens : ScreenRegistrars) registerScreens(*mainForm);
-    mainForm->UpdateSections();
-    sound = std::make_unique<TfrmSound>();
-    frmSound = sound.get();
+    m_accounts = std::make_unique<TUserAccounts>(*m_operations, *m_utilities);
+    m_accounts->lumeriser = m_analyser.get();
+    m_mainForm = std::make_unique<TfrmMain>(*m_accounts);
+    m_mainForm->userLog = m_log.get();
+    for (const auto& registerScreens : screenRegistrars) registerScreens(*m_mainForm);
+    m_mainForm->updateSections();
+    m_sound = std::make_unique<TfrmSound>();
+    frmSound = m_sound.get();
     return true;
 }
 
-void TVarnoltProgram::ShowMainWindow() {
-    if (!mainForm) return;
-    mainForm->resize(950, 700);
-    mainForm->showMaximized();
+void TVarnoltProgram::showMainWindow() {
+    if (!m_mainForm) return;
+    m_mainForm->resize(950, 700);
+    m_mainForm->showMaximized();
 }
 
 TVarnoltProgram::~TVarnoltProgram() {
-    if (mainForm && mainForm->isVisible()) mainForm->close();
-    mainForm.reset();
+    if (m_mainForm && m_mainForm->isVisible()) m_mainForm->close();
+    m_mainForm.reset();
     frmSound = nullptr;
-    if (sound) sound->FormClose();
-    sound.reset();
-    accounts.reset();
+    if (m_sound) m_sound->formClose();
+    m_sound.reset();
+    m_accounts.reset();
     lumeriser = nullptr;
-    analyser.reset();  // waits for a model load, then releases the engine
-    if (userLog == log.get()) userLog = nullptr;
-    log.reset();
+    m_analyser.reset();  // waits for a model load, then releases the engine
+    if (userLog == m_log.get()) userLog = nullptr;
+    m_log.reset();
     themeCatalogue = nullptr;
-    catalogue.reset();
-    images.reset();
-    operations.reset();
-    if (database) database->Disconnect();
-    database.reset();
-    utilities.reset();
-    Navigation = TNavigationState{};
+    m_catalogue.reset();
+    m_images.reset();
+    m_operations.reset();
+    if (m_database) m_database->disconnect();
+    m_database.reset();
+    m_utilities.reset();
+    navigation = TNavigationState{};
 }

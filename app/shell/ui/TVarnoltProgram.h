@@ -37,31 +37,31 @@ class TVarnoltProgram {
 
     // Runs the start-up up to a main window ready to show. False: the program must end (the
     // user has been told why).
-    bool Start();
+    bool start();
     // Shows the main window as the program does (maximised).
-    void ShowMainWindow();
+    void showMainWindow();
 
-    TfrmMain* MainForm() const { return mainForm.get(); }
-    TUserAccounts* Accounts() const { return accounts.get(); }
-    TdtmUtilities* Utilities() const { return utilities.get(); }
-    TLumeriser* Analyser() const { return analyser.get(); }
+    TfrmMain* mainForm() const { return m_mainForm.get(); }
+    TUserAccounts* accounts() const { return m_accounts.get(); }
+    TdtmUtilities* utilities() const { return m_utilities.get(); }
+    TLumeriser* analyser() const { return m_analyser.get(); }
 
     // Without an analysis engine (tests that do not analyse start faster).
-    bool CreateAnalyser = true;
+    bool createAnalyser = true;
     // Run by Start once the main window exists: each registers its screens' frames and frame
     // calls, so their sections appear.
-    std::vector<std::function<void(TfrmMain&)>> ScreenRegistrars;
+    std::vector<std::function<void(TfrmMain&)>> screenRegistrars;
 
   private:
-    QStringList arguments;
-    std::unique_ptr<TdtmUtilities> utilities;
-    std::unique_ptr<TdtmDatabase> database;
-    std::unique_ptr<TDatabaseOperations> operations;
-    std::unique_ptr<TdtmImages> images;
-    std::unique_ptr<TThemeCatalogue> catalogue;
-    std::unique_ptr<TUserLog> log;
-    std::unique_ptr<TLumeriser> analyser;
-    std::unique_ptr<TfrmSound> sound;
-    std::unique_ptr<TUserAccounts> accounts;
-    std::unique_ptr<TfrmMain> mainForm;
+    QStringList m_arguments;
+    std::unique_ptr<TdtmUtilities> m_utilities;
+    std::unique_ptr<TdtmDatabase> m_database;
+    std::unique_ptr<TDatabaseOperations> m_operations;
+    std::unique_ptr<TdtmImages> m_images;
+    std::unique_ptr<TThemeCatalogue> m_catalogue;
+    std::unique_ptr<TUserLog> m_log;
+    std::unique_ptr<TLumeriser> m_analyser;
+    std::unique_ptr<TfrmSound> m_sound;
+    std::unique_ptr<TUserAccounts> m_accounts;
+    std::unique_ptr<TfrmMain> m_mainForm;
 };

@@ -30,7 +30,7 @@ QToolButton* menuButton(const QString& text, QWidget* parent) {
 
 TfmeActionsCoolbar::TfmeActionsCoolbar(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("fmeCoolbar"));
-    PaintBackground(this, SkinColour(TSkinColour::Control));
+    paintBackground(this, skinColour(TSkinColour::Control));
 
     btnFile = menuButton(QStringLiteral("File"), this);
     btnSettings = menuButton(QStringLiteral("Settings"), this);
@@ -54,12 +54,12 @@ TfmeActionsCoolbar::TfmeActionsCoolbar(QWidget* parent) : QFrame(parent) {
 
     pnlBand = new TGradPanel(this);
     pnlBand->setObjectName(QStringLiteral("pnlBand"));
-    pnlBand->SetColor_1(SkinColour(TSkinColour::Background));
-    pnlBand->SetColor_2(SkinColour(TSkinColour::Control));
-    pnlBand->SetHorizontal(true);
+    pnlBand->setColor1(skinColour(TSkinColour::Background));
+    pnlBand->setColor2(skinColour(TSkinColour::Control));
+    pnlBand->setHorizontal(true);
     pnlBand->setMinimumHeight(48);
 
-    const QFont crumb = BreadcrumbFont();
+    const QFont crumb = breadcrumbFont();
     auto makeLabel = [&](const char* name, bool link) {
         auto* label = new QLabel(pnlBand);
         label->setObjectName(QLatin1String(name));
@@ -80,16 +80,16 @@ TfmeActionsCoolbar::TfmeActionsCoolbar(QWidget* parent) : QFrame(parent) {
     lbl5 = makeLabel("lbl5", false);
     lblStatus = new QLabel(pnlBand);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setFont(ItemFont());
+    lblStatus->setFont(itemFont());
     lblStatus->hide();
 
     imgHelp =
         new TShellButton(QStringLiteral("BTN_HELP"),
-                         ShellText(QStringLiteral("HELP_BUTTON"), QStringLiteral("Help")), pnlBand);
+                         shellText(QStringLiteral("HELP_BUTTON"), QStringLiteral("Help")), pnlBand);
     imgHelp->setObjectName(QStringLiteral("imgHelp"));
     imgBack =
         new TShellButton(QStringLiteral("BTN_BACK"),
-                         ShellText(QStringLiteral("BACK_BUTTON"), QStringLiteral("Back")), pnlBand);
+                         shellText(QStringLiteral("BACK_BUTTON"), QStringLiteral("Back")), pnlBand);
     imgBack->setObjectName(QStringLiteral("imgBack"));
 
     auto* band = new QHBoxLayout(pnlBand);
@@ -110,36 +110,36 @@ TfmeActionsCoolbar::TfmeActionsCoolbar(QWidget* parent) : QFrame(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QString TfmeActionsCoolbar::SectionText(int section) {
+QString TfmeActionsCoolbar::sectionText(int section) {
     switch (section) {
         case 1:
-            return ShellText(QStringLiteral("THEMES"), QStringLiteral("Themes"));
+            return shellText(QStringLiteral("THEMES"), QStringLiteral("Themes"));
         case 2:
-            return ShellText(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments"));
+            return shellText(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments"));
         case 3:
-            return ShellText(QStringLiteral("SOUND_WIZ"), QStringLiteral("Sound Check"));
+            return shellText(QStringLiteral("SOUND_WIZ"), QStringLiteral("Sound Check"));
         case 4:
-            return ShellText(QStringLiteral("SOUND_LESSON"), QStringLiteral("Sound Lessons"));
+            return shellText(QStringLiteral("SOUND_LESSON"), QStringLiteral("Sound Lessons"));
         case 5:
-            return ShellText(QStringLiteral("PROGRESS"), QStringLiteral("Progress"));
+            return shellText(QStringLiteral("PROGRESS"), QStringLiteral("Progress"));
         case 6:
-            return ShellText(QStringLiteral("DICTIONARY"), QStringLiteral("Dictionary"));
+            return shellText(QStringLiteral("DICTIONARY"), QStringLiteral("Dictionary"));
         case 7:
-            return ShellText(QStringLiteral("SUGGESTED_WORDS"), QStringLiteral("Suggested Words"));
+            return shellText(QStringLiteral("SUGGESTED_WORDS"), QStringLiteral("Suggested Words"));
         default:
             return QString();
     }
 }
 
-void TfmeActionsCoolbar::SetBreadcrumb(const QString& homeText, int section_,
+void TfmeActionsCoolbar::setBreadcrumb(const QString& homeText, int section,
                                        const QString& subText) {
-    section = section_;
+    m_section = section;
     for (QLabel* l : {lbl1, lbl2, lbl3, lbl4, lbl5}) l->hide();
     lbl1->clear();
     lbl3->clear();
     lbl1->setText(homeText);
     lbl5->setText(subText);
-    lbl3->setText(SectionText(section));
+    lbl3->setText(sectionText(m_section));
     lbl2->setText(QStringLiteral(" > "));
     lbl4->setText(QStringLiteral(" > "));
     lbl1->setVisible(!lbl1->text().isEmpty());
@@ -149,14 +149,14 @@ void TfmeActionsCoolbar::SetBreadcrumb(const QString& homeText, int section_,
     lbl5->setVisible(!lbl5->text().isEmpty());
 }
 
-QString TfmeActionsCoolbar::BreadcrumbText() const {
+QString TfmeActionsCoolbar::breadcrumbText() const {
     QString text;
     for (const QLabel* l : {lbl1, lbl2, lbl3, lbl4, lbl5})
         if (!l->isHidden()) text += l->text();
     return text;
 }
 
-void TfmeActionsCoolbar::SetStatus(const QString& text) {
+void TfmeActionsCoolbar::setStatus(const QString& text) {
     lblStatus->setText(text);
     lblStatus->setVisible(!text.isEmpty());
 }
@@ -164,8 +164,8 @@ void TfmeActionsCoolbar::SetStatus(const QString& text) {
 bool TfmeActionsCoolbar::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == lbl1) emit HomeClicked();
-        if (watched == lbl3) emit SectionClicked();
+        if (watched == lbl1) emit homeClicked();
+        if (watched == lbl3) emit sectionClicked();
     }
     return QFrame::eventFilter(watched, event);
 }

@@ -23,14 +23,14 @@ class TfmeActionsCoolbar : public QFrame {
     // sub-page text, each with the " > " before it only when it has text. Sections: 0 none,
     // 1 THEMES, 2 ASSESSMENTS, 3 SOUND_WIZ, 4 SOUND_LESSON, 5 PROGRESS, 6 DICTIONARY,
     // 7 SUGGESTED_WORDS.
-    void SetBreadcrumb(const QString& homeText, int section, const QString& subText);
-    static QString SectionText(int section);
-    int Section() const { return section; }
+    void setBreadcrumb(const QString& homeText, int section, const QString& subText);
+    static QString sectionText(int section);
+    int section() const { return m_section; }
     // The whole breadcrumb as shown ("Home > Themes").
-    QString BreadcrumbText() const;
+    QString breadcrumbText() const;
 
     // Shows a short note at the right of the band (model loading); empty hides it.
-    void SetStatus(const QString& text);
+    void setStatus(const QString& text);
 
     QToolButton* btnFile;
     QToolButton* btnSettings;
@@ -56,12 +56,12 @@ class TfmeActionsCoolbar : public QFrame {
     TShellButton* imgBack;
 
   signals:
-    void HomeClicked();     // lbl1
-    void SectionClicked();  // lbl3
+    void homeClicked();     // lbl1
+    void sectionClicked();  // lbl3
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    int section = 0;
+    int m_section = 0;
 };

@@ -31,21 +31,21 @@ void upperCaseInput(QLineEdit* edit) {
 // ---- TfmeUserLogin
 // -------------------------------------------------------------------------------
 
-TfmeUserLogin::TfmeUserLogin(TUserAccounts& accounts_, QWidget* parent)
-    : QFrame(parent), accounts(accounts_) {
+TfmeUserLogin::TfmeUserLogin(TUserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts) {
     setObjectName(QStringLiteral("fmeUserLogin"));
-    const QFont title = TitleFont();
+    const QFont title = titleFont();
     lblChoose = new QLabel(
-        ShellText(QStringLiteral("CHOOSE_USER"), QStringLiteral("Who is practising today?")), this);
+        shellText(QStringLiteral("CHOOSE_USER"), QStringLiteral("Who is practising today?")), this);
     lblChoose->setObjectName(QStringLiteral("lblChoose"));
     lblUserName =
-        new QLabel(ShellText(QStringLiteral("USERNAME"), QStringLiteral("User name")), this);
+        new QLabel(shellText(QStringLiteral("USERNAME"), QStringLiteral("User name")), this);
     lblUserName->setObjectName(QStringLiteral("lblUserName"));
     edtUserName = new QLineEdit(this);
     edtUserName->setObjectName(QStringLiteral("edtUserName"));
     upperCaseInput(edtUserName);
     lblPassword =
-        new QLabel(ShellText(QStringLiteral("PASSWORD"), QStringLiteral("Password")), this);
+        new QLabel(shellText(QStringLiteral("PASSWORD"), QStringLiteral("Password")), this);
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
     edtPassword = new QLineEdit(this);
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
@@ -73,7 +73,7 @@ TfmeUserLogin::TfmeUserLogin(TUserAccounts& accounts_, QWidget* parent)
     layout->addWidget(edtPassword);
     layout->addWidget(lboxNames, 1);
 
-    const bool typed = accounts.TypesCredentials();
+    const bool typed = m_accounts.typesCredentials();
     lblUserName->setVisible(typed);
     edtUserName->setVisible(typed);
     lblPassword->setVisible(typed);
@@ -84,42 +84,42 @@ TfmeUserLogin::TfmeUserLogin(TUserAccounts& accounts_, QWidget* parent)
         edtUserName->clear();
         edtPassword->clear();
     } else {
-        FillLogonList();
+        fillLogonList();
     }
     setTabOrder(edtUserName, edtPassword);
     auto submit = [this] {
-        if (OnSubmit) OnSubmit();
+        if (onSubmit) onSubmit();
     };
     connect(edtUserName, &QLineEdit::returnPressed, this, submit);
     connect(edtPassword, &QLineEdit::returnPressed, this, submit);
     connect(lboxNames, &QListWidget::itemActivated, this, submit);
 }
 
-void TfmeUserLogin::FillLogonList() {
+void TfmeUserLogin::fillLogonList() {
     lboxNames->clear();
     if (!dtmOperations) return;
-    const TRows<QString> names = dtmOperations->ListLogons();
-    for (const QString& name : names.Rows) lboxNames->addItem(name);
+    const TRows<QString> names = dtmOperations->listLogons();
+    for (const QString& name : names.rows) lboxNames->addItem(name);
     if (lboxNames->count() > 0) lboxNames->setCurrentRow(0);
 }
 
-int TfmeUserLogin::CountLogons() const {
-    return dtmOperations ? dtmOperations->ListLogons().Count() : 0;
+int TfmeUserLogin::countLogons() const {
+    return dtmOperations ? dtmOperations->listLogons().count() : 0;
 }
 
-bool TfmeUserLogin::CheckLogon() {
+bool TfmeUserLogin::checkLogon() {
     TLogonCheck check;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (edtUserName->isVisibleTo(this)) {
-        check = accounts.CheckTypedLogon(edtUserName->text(), edtPassword->text());
+        check = m_accounts.checkTypedLogon(edtUserName->text(), edtPassword->text());
     } else {
         const QListWidgetItem* item = lboxNames->currentItem();
-        check = accounts.CheckListedLogon(item && item->isSelected() ? item->text() : QString());
+        check = m_accounts.checkListedLogon(item && item->isSelected() ? item->text() : QString());
     }
     QApplication::restoreOverrideCursor();
-    user = check.User;
-    if (!check.Ok) {
-        if (dtmUtilities) dtmUtilities->ShowError(check.Error.Text());
+    m_user = check.user;
+    if (!check.ok) {
+        if (dtmUtilities) dtmUtilities->showError(check.error.text());
         // A wrong password is typed again from scratch.
         if (edtPassword->isVisibleTo(this)) {
             edtPassword->clear();
@@ -130,9 +130,9 @@ bool TfmeUserLogin::CheckLogon() {
     return true;
 }
 
-void TfmeUserLogin::CompleteLogon() {
+void TfmeUserLogin::completeLogon() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    accounts.CompleteLogon(user);
+    m_accounts.completeLogon(m_user);
     edtPassword->clear();
     QApplication::restoreOverrideCursor();
 }
@@ -140,19 +140,19 @@ void TfmeUserLogin::CompleteLogon() {
 // ---- TfmeLogon
 // -----------------------------------------------------------------------------------
 
-TfmeLogon::TfmeLogon(TUserAccounts& accounts_, QWidget* parent)
-    : QFrame(parent), accounts(accounts_) {
+TfmeLogon::TfmeLogon(TUserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts) {
     setObjectName(QStringLiteral("fmeLogon"));
     pnlAll = new QFrame(this);
     pnlAll->setObjectName(QStringLiteral("pnlAll"));
-    PaintBackground(pnlAll, SkinColour(TSkinColour::Background));
+    paintBackground(pnlAll, skinColour(TSkinColour::Background));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(pnlAll);
 
     pnlLogon = new QFrame(pnlAll);
     pnlLogon->setObjectName(QStringLiteral("pnlLogon"));
-    PaintBackground(pnlLogon, SkinColour(TSkinColour::Control));
+    paintBackground(pnlLogon, skinColour(TSkinColour::Control));
     pnlLogon->setFrameShape(QFrame::StyledPanel);
     pnlLogon->setFixedSize(720, 380);
 
@@ -169,19 +169,19 @@ TfmeLogon::TfmeLogon(TUserAccounts& accounts_, QWidget* parent)
     imgLogo->setFixedSize(300, 300);
     imgLogo->setAlignment(Qt::AlignCenter);
 
-    fmeUserLogin = new TfmeUserLogin(accounts, pnlLogon);
-    fmeUserLogin->OnSubmit = [this] { imgLoginClick(); };
+    fmeUserLogin = new TfmeUserLogin(m_accounts, pnlLogon);
+    fmeUserLogin->onSubmit = [this] { imgLoginClick(); };
 
     imgCreateUser = new TShellButton(
         QStringLiteral("BTN_CREATE_USER"),
-        ShellText(QStringLiteral("CREATE_USER"), QStringLiteral("New profile")), pnlLogon);
+        shellText(QStringLiteral("CREATE_USER"), QStringLiteral("New profile")), pnlLogon);
     imgCreateUser->setObjectName(QStringLiteral("imgCreateUser"));
-    imgCreateUser->OnClick = [this] { OpenUserManagement(); };
+    imgCreateUser->onClick = [this] { openUserManagement(); };
     imgLogin =
         new TShellButton(QStringLiteral("BTN_LOGIN"),
-                         ShellText(QStringLiteral("LOGIN"), QStringLiteral("Log in")), pnlLogon);
+                         shellText(QStringLiteral("LOGIN"), QStringLiteral("Log in")), pnlLogon);
     imgLogin->setObjectName(QStringLiteral("imgLogin"));
-    imgLogin->OnClick = [this] { imgLoginClick(); };
+    imgLogin->onClick = [this] { imgLoginClick(); };
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(imgCreateUser);
@@ -207,41 +207,41 @@ TfmeLogon::TfmeLogon(TUserAccounts& accounts_, QWidget* parent)
 
 void TfmeLogon::showLogo() {
     const qreal dpr = devicePixelRatioF();
-    QPixmap logo = SkinPicture(QStringLiteral("LOGO_IMAGE"), dpr, QSize());
+    QPixmap logo = skinPicture(QStringLiteral("LOGO_IMAGE"), dpr, QSize());
     if (!logo.isNull()) {
         const QSize logical =
             logo.deviceIndependentSize().toSize().scaled(imgLogo->size(), Qt::KeepAspectRatio);
-        logo = SkinPicture(QStringLiteral("LOGO_IMAGE"), dpr, logical);
+        logo = skinPicture(QStringLiteral("LOGO_IMAGE"), dpr, logical);
         imgLogo->setPixmap(logo);
     } else {
-        imgLogo->setText(dtmUtilities ? dtmUtilities->ProductName : QStringLiteral("Varnolt"));
-        QFont font = TitleFont();
+        imgLogo->setText(dtmUtilities ? dtmUtilities->productName : QStringLiteral("Varnolt"));
+        QFont font = titleFont();
         font.setPointSize(font.pointSize() * 2);
         font.setBold(true);
         imgLogo->setFont(font);
     }
 }
 
-void TfmeLogon::PrepareLogon() {
+void TfmeLogon::prepareLogon() {
     imgCreateUser->show();
-    if (dtmUtilities) dtmUtilities->CurrentUserId = -1;
+    if (dtmUtilities) dtmUtilities->currentUserId = -1;
     fmeUserLogin->edtPassword->clear();
 }
 
-void TfmeLogon::FirstUseCheck() {
-    if (accounts.Location() == TProgressLocation::Home && fmeUserLogin->CountLogons() <= 0)
-        OpenUserManagement();
+void TfmeLogon::firstUseCheck() {
+    if (m_accounts.location() == TProgressLocation::Home && fmeUserLogin->countLogons() <= 0)
+        openUserManagement();
 }
 
-void TfmeLogon::OpenUserManagement() {
-    if (RunUserManagement) RunUserManagement();
-    fmeUserLogin->FillLogonList();
+void TfmeLogon::openUserManagement() {
+    if (runUserManagement) runUserManagement();
+    fmeUserLogin->fillLogonList();
 }
 
 bool TfmeLogon::imgLoginClick() {
-    if (!fmeUserLogin->CheckLogon()) return false;
-    fmeUserLogin->CompleteLogon();
-    if (onLoggedOn) onLoggedOn();
+    if (!fmeUserLogin->checkLogon()) return false;
+    fmeUserLogin->completeLogon();
+    if (m_onLoggedOn) m_onLoggedOn();
     return true;
 }
 

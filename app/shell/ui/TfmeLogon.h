@@ -24,14 +24,14 @@ class TfmeUserLogin : public QFrame {
   public:
     TfmeUserLogin(TUserAccounts& accounts, QWidget* parent = nullptr);
 
-    void FillLogonList();
-    int CountLogons() const;
+    void fillLogonList();
+    int countLogons() const;
     // Shows the first failure (ShowError) and returns false; on success the identified user is
     // kept (User()).
-    bool CheckLogon();
+    bool checkLogon();
     // Everything a successful log-on sets up (speakers, values, models, server).
-    void CompleteLogon();
-    const TUser& User() const { return user; }
+    void completeLogon();
+    const TUser& user() const { return m_user; }
 
     QLabel* lblChoose;  // the list's heading (HOME)
     QLabel* lblUserName;
@@ -41,11 +41,11 @@ class TfmeUserLogin : public QFrame {
     QListWidget* lboxNames;
 
     // Enter in the edits or a double click in the list.
-    std::function<void()> OnSubmit;
+    std::function<void()> onSubmit;
 
   private:
-    TUserAccounts& accounts;
-    TUser user;
+    TUserAccounts& m_accounts;
+    TUser m_user;
 };
 
 class TfmeLogon : public QFrame {
@@ -54,14 +54,14 @@ class TfmeLogon : public QFrame {
     TfmeLogon(TUserAccounts& accounts, QWidget* parent = nullptr);
 
     // Centres the log-on panel, shows the create-user button; nobody is logged on afterwards.
-    void PrepareLogon();
-    void SetLogonCallback(std::function<void()> callback) { onLoggedOn = std::move(callback); }
+    void prepareLogon();
+    void setLogonCallback(std::function<void()> callback) { m_onLoggedOn = std::move(callback); }
     // A home installation without users opens the wizard for the first profile.
-    void FirstUseCheck();
-    void OpenUserManagement();
+    void firstUseCheck();
+    void openUserManagement();
     // The log-in button: check, complete, then the callback. False when the check failed.
     bool imgLoginClick();
-    void FillLogonList() { fmeUserLogin->FillLogonList(); }
+    void fillLogonList() { fmeUserLogin->fillLogonList(); }
 
     QFrame* pnlAll;
     QFrame* pnlLogon;
@@ -71,7 +71,7 @@ class TfmeLogon : public QFrame {
     TShellButton* imgLogin;
 
     // Opens the wizard; the main window sets it (tests replace it).
-    std::function<void()> RunUserManagement;
+    std::function<void()> runUserManagement;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +79,6 @@ class TfmeLogon : public QFrame {
   private:
     void showLogo();
 
-    TUserAccounts& accounts;
-    std::function<void()> onLoggedOn;
+    TUserAccounts& m_accounts;
+    std::function<void()> m_onLoggedOn;
 };

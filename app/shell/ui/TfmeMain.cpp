@@ -27,27 +27,27 @@ namespace {
 constexpr int kSuggestedRows = 5;
 
 struct TProgress {
-    int Completed = 0;  // percent of the items scored
-    int Average = 0;    // average overall score of the scored items
+    int completed = 0;  // percent of the items scored
+    int average = 0;    // average overall score of the scored items
 };
 
 // Percent of a theme's sentences and words that the learner has scored, and their average.
 QHash<int, TProgress> themeProgress(int userId, int accentId, int male) {
     QHash<int, int> totals;
-    for (const TCountRow& row : dtmOperations->CountThemeItemsByTheme(accentId, male).Rows)
-        totals[row.Key] += row.Count;
+    for (const TCountRow& row : dtmOperations->countThemeItemsByTheme(accentId, male).rows)
+        totals[row.key] += row.count;
     QHash<int, QPair<int, qint64>> scored;  // count, sum of averages weighted by count
-    for (const TAverageRow& row : dtmOperations->UserThemeAverages(userId).Rows) {
-        auto& s = scored[row.Key];
-        s.first += row.Count;
-        s.second += qint64(row.Average) * row.Count;
+    for (const TAverageRow& row : dtmOperations->userThemeAverages(userId).rows) {
+        auto& s = scored[row.key];
+        s.first += row.count;
+        s.second += qint64(row.average) * row.count;
     }
     QHash<int, TProgress> result;
     for (auto it = scored.constBegin(); it != scored.constEnd(); ++it) {
         const int total = totals.value(it.key(), 0);
         TProgress p;
-        p.Completed = total > 0 ? qMin(100, int(100 * it->first / total)) : 0;
-        p.Average = it->first > 0 ? int(it->second / it->first) : 0;
+        p.completed = total > 0 ? qMin(100, int(100 * it->first / total)) : 0;
+        p.average = it->first > 0 ? int(it->second / it->first) : 0;
         result.insert(it.key(), p);
     }
     return result;
@@ -57,13 +57,13 @@ QHash<int, TProgress> themeProgress(int userId, int accentId, int male) {
 
 TfmeMain::TfmeMain(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("fmeMain"));
-    PaintBackground(this, SkinColour(TSkinColour::Control));
+    paintBackground(this, skinColour(TSkinColour::Control));
 
     pnlWeb = new TGradPanel(this);
     pnlWeb->setObjectName(QStringLiteral("pnlWeb"));
-    pnlWeb->SetColor_1(SkinColour(TSkinColour::Control));
-    pnlWeb->SetColor_2(SkinColour(TSkinColour::AltBackground));
-    pnlWeb->SetHorizontal(false);
+    pnlWeb->setColor1(skinColour(TSkinColour::Control));
+    pnlWeb->setColor2(skinColour(TSkinColour::AltBackground));
+    pnlWeb->setHorizontal(false);
     wbMain = new QTextBrowser(pnlWeb);
     wbMain->setObjectName(QStringLiteral("wbMain"));
     wbMain->setOpenLinks(false);
@@ -79,45 +79,45 @@ TfmeMain::TfmeMain(QWidget* parent) : QFrame(parent) {
 
     fmeThreeTabs = new TfmeThreeTabs(this);
     fmeThreeTabs->setObjectName(QStringLiteral("fmeThreeTabs"));
-    fmeThreeTabs->SetCaptions(
-        dtmUtilities ? dtmUtilities->TxtBeginner : QStringLiteral("Beginner"),
-        dtmUtilities ? dtmUtilities->TxtIntermediate : QStringLiteral("Intermediate"),
-        dtmUtilities ? dtmUtilities->TxtAdvanced : QStringLiteral("Advanced"));
-    fmeThreeTabs->ShowTab(1);
-    fmeThreeTabs->OnTabClick = [this](int tab) { FillItems(tab); };
+    fmeThreeTabs->setCaptions(
+        dtmUtilities ? dtmUtilities->txtBeginner : QStringLiteral("Beginner"),
+        dtmUtilities ? dtmUtilities->txtIntermediate : QStringLiteral("Intermediate"),
+        dtmUtilities ? dtmUtilities->txtAdvanced : QStringLiteral("Advanced"));
+    fmeThreeTabs->showTab(1);
+    fmeThreeTabs->onTabClick = [this](int tab) { fillItems(tab); };
 
     fmeItemListItems = new TfmeItemList(this);
     fmeItemListItems->setObjectName(QStringLiteral("fmeItemListItems"));
-    fmeItemListItems->ShowCaptions();
+    fmeItemListItems->showCaptions();
     const auto text = [](const char* key, const char* english) {
-        return ShellText(QLatin1String(key), QLatin1String(english));
+        return shellText(QLatin1String(key), QLatin1String(english));
     };
-    fmeItemListItems->AddCaption(
-        dtmUtilities ? dtmUtilities->TxtCompleted : QStringLiteral("Completed"), 119,
+    fmeItemListItems->addCaption(
+        dtmUtilities ? dtmUtilities->txtCompleted : QStringLiteral("Completed"), 119,
         Qt::AlignRight);
-    fmeItemListItems->AddCaption(dtmUtilities ? dtmUtilities->TxtScore : QStringLiteral("Score"),
+    fmeItemListItems->addCaption(dtmUtilities ? dtmUtilities->txtScore : QStringLiteral("Score"),
                                  145, Qt::AlignRight);
-    fmeItemListItems->AddCaption(QString(), 11, Qt::AlignLeft);
-    fmeItemListItems->AddCaption(dtmUtilities ? dtmUtilities->TxtItem : QStringLiteral("Item"), 50,
+    fmeItemListItems->addCaption(QString(), 11, Qt::AlignLeft);
+    fmeItemListItems->addCaption(dtmUtilities ? dtmUtilities->txtItem : QStringLiteral("Item"), 50,
                                  Qt::AlignLeft);
-    fmeItemListItems->OnItemSelected = [this](TfmeItemListItem* row) { itemSelected(row); };
+    fmeItemListItems->onItemSelected = [this](TfmeItemListItem* row) { itemSelected(row); };
 
     pnlSuggested = new QFrame(this);
     pnlSuggested->setObjectName(QStringLiteral("pnlSuggested"));
-    PaintBackground(pnlSuggested, SkinColour(TSkinColour::Control));
+    paintBackground(pnlSuggested, skinColour(TSkinColour::Control));
     pnlSuggested->setFrameShape(QFrame::NoFrame);
     lblSuggested = new QLabel(text("SUGGESTED_LESSONS", "Suggested Lessons"), pnlSuggested);
     lblSuggested->setObjectName(QStringLiteral("lblSuggested"));
-    lblSuggested->setFont(TitleFont());
+    lblSuggested->setFont(titleFont());
     fmeItemListSuggested = new TfmeItemList(pnlSuggested);
     fmeItemListSuggested->setObjectName(QStringLiteral("fmeItemListSuggested"));
-    fmeItemListSuggested->OnItemSelected = [this](TfmeItemListItem* row) {
+    fmeItemListSuggested->onItemSelected = [this](TfmeItemListItem* row) {
         suggestedSelected(row);
     };
     auto* suggested = new QVBoxLayout(pnlSuggested);
     const int border =
         dtmUtilities
-            ? qBound(0, dtmUtilities->SkinInteger(QStringLiteral("LIST_BORDER_WIDTH"), 1), 40)
+            ? qBound(0, dtmUtilities->skinInteger(QStringLiteral("LIST_BORDER_WIDTH"), 1), 40)
             : 1;
     suggested->setContentsMargins(border, border, border, border);
     suggested->addWidget(lblSuggested);
@@ -150,91 +150,91 @@ TfmeMain::TfmeMain(QWidget* parent) : QFrame(parent) {
 bool TfmeMain::eventFilter(QObject* watched, QEvent* event) {
     // Moving off the lists onto the screen's own panels takes the hover highlight away.
     if (event->type() == QEvent::Enter) {
-        fmeItemListItems->ClearHover();
-        fmeItemListSuggested->ClearHover();
+        fmeItemListItems->clearHover();
+        fmeItemListSuggested->clearHover();
     }
     return QFrame::eventFilter(watched, event);
 }
 
-void TfmeMain::RefreshLists() {
-    FillItems(fmeThreeTabs->CurrentTab());
-    FillSuggested();
-    ShowWebPage();
+void TfmeMain::refreshLists() {
+    fillItems(fmeThreeTabs->currentTab());
+    fillSuggested();
+    showWebPage();
 }
 
-void TfmeMain::FillItems(int level) {
+void TfmeMain::fillItems(int level) {
     TRedrawLock lock(fmeItemListItems);
-    fmeItemListItems->Clear();
-    if (!dtmOperations || !dtmUtilities || dtmUtilities->CurrentUserId < 0) return;
-    const int user = dtmUtilities->CurrentUserId;
-    const int accent = dtmUtilities->CurrentAccentId;
-    const int male = dtmUtilities->CurrentMale ? 1 : 0;
+    fmeItemListItems->clear();
+    if (!dtmOperations || !dtmUtilities || dtmUtilities->currentUserId < 0) return;
+    const int user = dtmUtilities->currentUserId;
+    const int accent = dtmUtilities->currentAccentId;
+    const int male = dtmUtilities->currentMale ? 1 : 0;
 
     const TRows<TAssessmentListRow> assessments =
-        dtmOperations->ListAssessmentsForLevel(level, accent, male);
-    if (!assessments.IsEmpty()) {
-        fmeItemListItems->AddCaptionRow(
-            ShellText(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments")));
-        const TAssessmentListRow& first = assessments.Rows.first();
+        dtmOperations->listAssessmentsForLevel(level, accent, male);
+    if (!assessments.isEmpty()) {
+        fmeItemListItems->addCaptionRow(
+            shellText(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments")));
+        const TAssessmentListRow& first = assessments.rows.first();
         int average = -1;
-        for (const TAverageRow& row : dtmOperations->UserAssessmentAverages(user).Rows)
-            if (row.Key == first.Id) average = row.Average;
-        const int items = qMax(1, int(dtmOperations->LoadAssessment(first.Id).Items.size()));
+        for (const TAverageRow& row : dtmOperations->userAssessmentAverages(user).rows)
+            if (row.key == first.id) average = row.average;
+        const int items = qMax(1, int(dtmOperations->loadAssessment(first.id).items.size()));
         int done = 0;
-        for (const TAverageRow& row : dtmOperations->UserAssessmentAverages(user).Rows)
-            if (row.Key == first.Id) done = row.Count;
-        fmeItemListItems->AddItem(first.Id, first.Name, 0, qMin(100, 100 * done / items),
+        for (const TAverageRow& row : dtmOperations->userAssessmentAverages(user).rows)
+            if (row.key == first.id) done = row.count;
+        fmeItemListItems->addItem(first.id, first.name, 0, qMin(100, 100 * done / items),
                                   qMax(0, average));
     }
 
     if (!themeCatalogue) return;
-    const auto themes = themeCatalogue->ThemesForLevel(level, accent, dtmUtilities->Edition,
-                                                       dtmUtilities->CurrentUserLevel);
+    const auto themes = themeCatalogue->themesForLevel(level, accent, dtmUtilities->edition,
+                                                       dtmUtilities->currentUserLevel);
     if (themes.isEmpty()) return;
-    fmeItemListItems->AddCaptionRow(ShellText(QStringLiteral("THEMES"), QStringLiteral("Themes")));
+    fmeItemListItems->addCaptionRow(shellText(QStringLiteral("THEMES"), QStringLiteral("Themes")));
     const QHash<int, TProgress> progress = themeProgress(user, accent, male);
     for (const TThemeCatalogueEntry* theme : themes) {
-        const TProgress p = progress.value(theme->Id);
-        fmeItemListItems->AddItem(theme->Id, theme->Name, 1, p.Completed, p.Average);
+        const TProgress p = progress.value(theme->id);
+        fmeItemListItems->addItem(theme->id, theme->name, 1, p.completed, p.average);
     }
 }
 
-void TfmeMain::FillSuggested() {
+void TfmeMain::fillSuggested() {
     TRedrawLock lock(fmeItemListSuggested);
-    fmeItemListSuggested->Clear();
-    if (!dtmOperations || !dtmUtilities || dtmUtilities->CurrentUserId < 0) return;
-    const int user = dtmUtilities->CurrentUserId;
-    const int accent = dtmUtilities->CurrentAccentId;
-    fmeItemListSuggested->AddCaptionRow(
-        ShellText(QStringLiteral("PHONEMES"), QStringLiteral("Phonemes")));
-    const TRows<TWeakPhonemeRow> phonemes = dtmOperations->WeakestPhonemes(accent, user);
-    for (int i = 0; i < phonemes.Count() && i < kSuggestedRows; ++i) {
-        const TWeakPhonemeRow& row = phonemes.Rows[i];
-        const QString picture = PhonemeInformation
-                                    ? PhonemeInformation->PictureFile(accent, row.PhonemeValue)
+    fmeItemListSuggested->clear();
+    if (!dtmOperations || !dtmUtilities || dtmUtilities->currentUserId < 0) return;
+    const int user = dtmUtilities->currentUserId;
+    const int accent = dtmUtilities->currentAccentId;
+    fmeItemListSuggested->addCaptionRow(
+        shellText(QStringLiteral("PHONEMES"), QStringLiteral("Phonemes")));
+    const TRows<TWeakPhonemeRow> phonemes = dtmOperations->weakestPhonemes(accent, user);
+    for (int i = 0; i < phonemes.count() && i < kSuggestedRows; ++i) {
+        const TWeakPhonemeRow& row = phonemes.rows[i];
+        const QString picture = phonemeInformation
+                                    ? phonemeInformation->pictureFile(accent, row.phonemeValue)
                                     : QString();
         TfmePhonemeItem* item =
-            fmeItemListSuggested->AddPhonemeItem(row.PhonemeValue, picture, row.Average);
-        item->Tag = 2;
+            fmeItemListSuggested->addPhonemeItem(row.phonemeValue, picture, row.average);
+        item->tag = 2;
     }
-    fmeItemListSuggested->AddCaptionRow(
-        ShellText(QStringLiteral("WORDS"), QStringLiteral("Words")));
-    const TRows<TScoredItemRow> words = dtmOperations->ListScoredWords(user);
-    for (int i = 0; i < words.Count() && i < kSuggestedRows; ++i)
-        fmeItemListSuggested->AddLineItem(words.Rows[i].ItemId, words.Rows[i].Name, 3,
-                                          qMax(0, words.Rows[i].Overall));
+    fmeItemListSuggested->addCaptionRow(
+        shellText(QStringLiteral("WORDS"), QStringLiteral("Words")));
+    const TRows<TScoredItemRow> words = dtmOperations->listScoredWords(user);
+    for (int i = 0; i < words.count() && i < kSuggestedRows; ++i)
+        fmeItemListSuggested->addLineItem(words.rows[i].itemId, words.rows[i].name, 3,
+                                          qMax(0, words.rows[i].overall));
 }
 
-QString TfmeMain::WebPageAddress() const {
+QString TfmeMain::webPageAddress() const {
     if (!dtmUtilities) return QString();
-    const bool many = dtmOperations && dtmOperations->CountThemes() > 3;
-    if (dtmUtilities->IsInternetConnected())
-        return many ? dtmUtilities->OnlineWebPage2 : dtmUtilities->OnlineWebPage;
-    return many ? dtmUtilities->LocalWebPage : dtmUtilities->LocalWebPageNp;
+    const bool many = dtmOperations && dtmOperations->countThemes() > 3;
+    if (dtmUtilities->isInternetConnected())
+        return many ? dtmUtilities->onlineWebPage2 : dtmUtilities->onlineWebPage;
+    return many ? dtmUtilities->localWebPage : dtmUtilities->localWebPageNp;
 }
 
-void TfmeMain::ShowWebPage() {
-    const QString address = WebPageAddress();
+void TfmeMain::showWebPage() {
+    const QString address = webPageAddress();
     const QUrl url = QUrl::fromUserInput(address);
     if (!address.isEmpty() && url.isLocalFile() && QFileInfo::exists(url.toLocalFile())) {
         wbMain->setSource(url);
@@ -242,13 +242,13 @@ void TfmeMain::ShowWebPage() {
     }
     // A page this screen cannot show itself (none configured, or on the web) gets a welcome
     // text; a web page is offered as a link that opens in the browser.
-    const QString product = dtmUtilities ? dtmUtilities->ProductName : QStringLiteral("Varnolt");
+    const QString product = dtmUtilities ? dtmUtilities->productName : QStringLiteral("Varnolt");
     QString html =
         QStringLiteral("<h2>%1</h2><p>%2</p>")
-            .arg(ShellText(QStringLiteral("WELCOME_TITLE"), QStringLiteral("Welcome to %1"))
+            .arg(shellText(QStringLiteral("WELCOME_TITLE"), QStringLiteral("Welcome to %1"))
                      .arg(product)
                      .toHtmlEscaped(),
-                 ShellText(
+                 shellText(
                      QStringLiteral("WELCOME_TEXT"),
                      QStringLiteral("Choose a level below and pick a theme to practise. "
                                     "Your weakest sounds and words are suggested on the right."))
@@ -257,25 +257,25 @@ void TfmeMain::ShowWebPage() {
         (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
         html += QStringLiteral("<p><a href=\"%1\">%2</a></p>")
                     .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                         ShellText(QStringLiteral("WELCOME_LINK"), QStringLiteral("News and tips"))
+                         shellText(QStringLiteral("WELCOME_LINK"), QStringLiteral("News and tips"))
                              .toHtmlEscaped());
     wbMain->setHtml(html);
 }
 
 void TfmeMain::itemSelected(TfmeItemListItem* row) {
     if (!frmMain || !row) return;
-    if (row->Tag == 0)
-        frmMain->ShowAssessment(row->Id);
-    else if (row->Tag == 1)
-        frmMain->ShowThemes(row->Id);
+    if (row->tag == 0)
+        frmMain->showAssessment(row->id);
+    else if (row->tag == 1)
+        frmMain->showThemes(row->id);
 }
 
 void TfmeMain::suggestedSelected(TfmeItemListItem* row) {
     if (!frmMain || !row) return;
-    if (row->Tag == 2)
-        frmMain->ShowSoundLessons(row->Id);
-    else if (row->Tag == 3)
-        frmMain->ShowWeakWords(dtmUtilities ? dtmUtilities->CurrentUserId : -1);
+    if (row->tag == 2)
+        frmMain->showSoundLessons(row->id);
+    else if (row->tag == 3)
+        frmMain->showWeakWords(dtmUtilities ? dtmUtilities->currentUserId : -1);
     else
-        frmMain->ShowProgress();
+        frmMain->showProgress();
 }

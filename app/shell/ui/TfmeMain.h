@@ -18,13 +18,13 @@ class TfmeMain : public QFrame {
     explicit TfmeMain(QWidget* parent = nullptr);
 
     // Everything the screen shows, for the logged-on learner (run on every visit).
-    void RefreshLists();
+    void refreshLists();
     // The item list for one level (1..3).
-    void FillItems(int level);
-    void FillSuggested();
-    void ShowWebPage();
+    void fillItems(int level);
+    void fillSuggested();
+    void showWebPage();
     // The address the welcome page comes from.
-    QString WebPageAddress() const;
+    QString webPageAddress() const;
 
     TGradPanel* pnlWeb;
     QTextBrowser* wbMain;

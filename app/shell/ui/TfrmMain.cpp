@@ -39,14 +39,14 @@ TfrmMain* frmMain = nullptr;
 // The selected tab takes the colour of the screens, so it reads as joined to them.
 class TSectionTab : public QWidget {
   public:
-    TSectionTab(int tag_, const QString& text_, QWidget* parent)
-        : QWidget(parent), tag(tag_), text(text_) {
+    TSectionTab(int tag, const QString& text, QWidget* parent)
+        : QWidget(parent), tag(tag), text(text) {
         setObjectName(QStringLiteral("imgTab%1").arg(tag));
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setToolTip(text);
         setAccessibleName(text);
-        setFont(TitleFont());
+        setFont(titleFont());
         setMinimumHeight(52);
         setAttribute(Qt::WA_Hover);
     }
@@ -66,20 +66,20 @@ class TSectionTab : public QWidget {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(8, 3, 0, -3);
         QColor fill = selected
-                          ? SkinColour(TSkinColour::Control)
-                          : (underMouse() && isEnabled() ? SkinColour(TSkinColour::Highlight)
-                                                         : SkinColour(TSkinColour::AltBackground));
+                          ? skinColour(TSkinColour::Control)
+                          : (underMouse() && isEnabled() ? skinColour(TSkinColour::Highlight)
+                                                         : skinColour(TSkinColour::AltBackground));
         QPainterPath path;
         path.addRoundedRect(r.adjusted(0, 0, 12, 0), 10, 10);  // square on the screen's side
         p.setClipRect(r);
         p.fillPath(path, fill);
         p.setClipping(false);
         if (hasFocus()) {
-            p.setPen(QPen(SkinColour(TSkinColour::ControlContrast), 2, Qt::DotLine));
+            p.setPen(QPen(skinColour(TSkinColour::ControlContrast), 2, Qt::DotLine));
             p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 7, 7);
         }
         QColor ink =
-            dtmUtilities ? dtmUtilities->TitleFont.ToColor() : palette().windowText().color();
+            dtmUtilities ? dtmUtilities->titleFont.toColor() : palette().windowText().color();
         if (!isEnabled()) ink.setAlpha(110);
         p.setPen(ink);
         QFont f = font();
@@ -110,7 +110,7 @@ namespace {
 constexpr std::array<int, 6> kTabOfTag = {1, 3, 4, 5, 6, 7};
 
 const QHash<int, TDestinationInfo>& destinationTable() {
-    static const QHash<int, TDestinationInfo> table = {
+    static const QHash<int, TDestinationInfo> kTable = {
         {int(TDestination::Logon), {"fmeLogon", 0, 0, {}, {}, "HLP_LOGIN", false}},
         {int(TDestination::Main), {"fmeMain", 1, 0, {}, {}, "HLP_MAIN", true}},
         {int(TDestination::SoundWizard), {"fmeSoundWizard", 2, 3, {}, {}, "HLP_MAIN", true}},
@@ -139,7 +139,7 @@ const QHash<int, TDestinationInfo>& destinationTable() {
         {int(TDestination::DictionaryWord),
          {"fmeSpeech", 7, 6, "WORDS", "Words", "HLP_DICTIONARY_WORDS", true}},
     };
-    return table;
+    return kTable;
 }
 
 // The destination a tab's tag opens.
@@ -162,30 +162,30 @@ TDestination destinationOfTag(int tag) {
 
 }  // namespace
 
-const TDestinationInfo& TfrmMain::Destination(TDestination destination) {
+const TDestinationInfo& TfrmMain::destinationInfo(TDestination destination) {
     return *destinationTable().constFind(int(destination));
 }
 
 // ---- the window
 // ----------------------------------------------------------------------------------
 
-TfrmMain::TfrmMain(TUserAccounts& accounts_, QWidget* parent)
-    : QMainWindow(parent), accounts(accounts_), frames(this) {
+TfrmMain::TfrmMain(TUserAccounts& accounts, QWidget* parent)
+    : QMainWindow(parent), m_accounts(accounts), m_frames(this) {
     if (!frmMain) frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(dtmUtilities ? dtmUtilities->MainCaption()
+    setWindowTitle(dtmUtilities ? dtmUtilities->mainCaption()
                                 : QStringLiteral("Varnolt:  v") + TdtmUtilities::kVersionText);
-    QApplication::setApplicationDisplayName(dtmUtilities ? dtmUtilities->ProductName
+    QApplication::setApplicationDisplayName(dtmUtilities ? dtmUtilities->productName
                                                          : QStringLiteral("Varnolt"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("varnolt")));
-    if (dtmUtilities) setFont(ItemFont());
-    frames.Trace = [](const QString& line) {
-        if (dtmUtilities) WriteTrace(line, dtmUtilities->DebugMode);
+    if (dtmUtilities) setFont(itemFont());
+    m_frames.trace = [](const QString& line) {
+        if (dtmUtilities) writeTrace(line, dtmUtilities->debugMode);
     };
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("pnlAll"));
-    PaintBackground(central, SkinColour(TSkinColour::Background));
+    paintBackground(central, skinColour(TSkinColour::Background));
     setCentralWidget(central);
 
     pnlLeft = new QWidget(central);
@@ -195,9 +195,9 @@ TfrmMain::TfrmMain(TUserAccounts& accounts_, QWidget* parent)
     left->setContentsMargins(0, 12, 0, 12);
     left->setSpacing(4);
     auto* product =
-        new QLabel(dtmUtilities ? dtmUtilities->ProductName : QStringLiteral("Varnolt"), pnlLeft);
+        new QLabel(dtmUtilities ? dtmUtilities->productName : QStringLiteral("Varnolt"), pnlLeft);
     product->setObjectName(QStringLiteral("lblProduct"));
-    QFont productFont = TitleFont();
+    QFont productFont = titleFont();
     productFont.setPointSizeF(productFont.pointSizeF() * 1.5);
     productFont.setBold(true);
     product->setFont(productFont);
@@ -214,9 +214,9 @@ TfrmMain::TfrmMain(TUserAccounts& accounts_, QWidget* parent)
          {"DICTIONARY", "Dictionary"}}};
     for (int i = 0; i < 6; ++i) {
         imgTabs[i] = new TSectionTab(
-            i + 1, ShellText(QLatin1String(tabTexts[i].first), QLatin1String(tabTexts[i].second)),
+            i + 1, shellText(QLatin1String(tabTexts[i].first), QLatin1String(tabTexts[i].second)),
             pnlLeft);
-        imgTabs[i]->onClick = [this](int tag) { TabClick(tag); };
+        imgTabs[i]->onClick = [this](int tag) { tabClick(tag); };
         left->addWidget(imgTabs[i]);
     }
     left->addStretch(1);
@@ -230,7 +230,7 @@ TfrmMain::TfrmMain(TUserAccounts& accounts_, QWidget* parent)
     rightLayout->addWidget(fmeCoolbar);
     pnlMainFrameHolder = new QWidget(right);
     pnlMainFrameHolder->setObjectName(QStringLiteral("pnlMainFrameHolder"));
-    PaintBackground(pnlMainFrameHolder, SkinColour(TSkinColour::Control));
+    paintBackground(pnlMainFrameHolder, skinColour(TSkinColour::Control));
     rightLayout->addWidget(pnlMainFrameHolder, 1);
 
     auto* all = new QHBoxLayout(central);
@@ -240,42 +240,42 @@ TfrmMain::TfrmMain(TUserAccounts& accounts_, QWidget* parent)
     all->addWidget(right, 1);
 
     // Menus and the band.
-    connect(fmeCoolbar->actLogout, &QAction::triggered, this, [this] { Logout(); });
+    connect(fmeCoolbar->actLogout, &QAction::triggered, this, [this] { logout(); });
     connect(fmeCoolbar->actExit, &QAction::triggered, this, [this] { close(); });
     connect(fmeCoolbar->actUserManagement, &QAction::triggered, this,
-            [this] { OpenUserManagement(); });
-    connect(fmeCoolbar->actSoundWizard, &QAction::triggered, this, [this] { ShowSoundWizard(); });
+            [this] { openUserManagement(); });
+    connect(fmeCoolbar->actSoundWizard, &QAction::triggered, this, [this] { showSoundWizard(); });
     connect(fmeCoolbar->actAbout, &QAction::triggered, this, [this] { showAbout(); });
     connect(fmeCoolbar->actHelp, &QAction::triggered, this, [this] { openHelp(); });
     // The settings dialog and the pack download come with their own work.
     fmeCoolbar->actAppSettings->setVisible(false);
     fmeCoolbar->actDownloadPacks->setVisible(false);
-    connect(fmeCoolbar, &TfmeActionsCoolbar::HomeClicked, this, [this] { ShowMain(); });
-    connect(fmeCoolbar, &TfmeActionsCoolbar::SectionClicked, this, [this] { SectionClick(); });
-    fmeCoolbar->imgBack->OnClick = [this] { BackClick(); };
-    fmeCoolbar->imgHelp->OnClick = [this] { openHelp(); };
+    connect(fmeCoolbar, &TfmeActionsCoolbar::homeClicked, this, [this] { showMain(); });
+    connect(fmeCoolbar, &TfmeActionsCoolbar::sectionClicked, this, [this] { sectionClick(); });
+    fmeCoolbar->imgBack->onClick = [this] { backClick(); };
+    fmeCoolbar->imgHelp->onClick = [this] { openHelp(); };
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [this] { openHelp(); });
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(f2, &QShortcut::activated, this,
-            [this] { ShowMousePercent(mapFromGlobal(QCursor::pos())); });
+            [this] { showMousePercent(mapFromGlobal(QCursor::pos())); });
 
     tmrReg.setSingleShot(true);
     tmrReg.setInterval(100);
-    connect(&tmrReg, &QTimer::timeout, this, [this] { DeferredStartup(); });
+    connect(&tmrReg, &QTimer::timeout, this, [this] { deferredStartup(); });
     tmrModels.setInterval(250);
     connect(&tmrModels, &QTimer::timeout, this, [this] { updateModelStatus(); });
 
-    RunUserManagement = [this] {
-        TfrmUserManagement wizard(accounts, this);
+    runUserManagement = [this] {
+        TfrmUserManagement wizard(m_accounts, this);
         wizard.exec();
     };
     setMinimumSize(950, 700);
     registerShellFrames();
-    UpdateSections();
+    updateSections();
     refreshTabs();
-    if (dtmUtilities) ClearTraceLog();
+    if (dtmUtilities) clearTraceLog();
 }
 
 TfrmMain::~TfrmMain() {
@@ -283,106 +283,106 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::registerShellFrames() {
-    frames.RegisterFrame({QStringLiteral("fmeLogon"),
+    m_frames.registerFrame({QStringLiteral("fmeLogon"),
                           [this](QWidget* parent) {
-                              auto* logon = new TfmeLogon(accounts, parent);
-                              logon->RunUserManagement = [this] {
-                                  if (RunUserManagement) RunUserManagement();
+                              auto* logon = new TfmeLogon(m_accounts, parent);
+                              logon->runUserManagement = [this] {
+                                  if (runUserManagement) runUserManagement();
                               };
                               return logon;
                           },
                           {},
                           {}});
-    frames.RegisterFrame({QStringLiteral("fmeMain"),
+    m_frames.registerFrame({QStringLiteral("fmeMain"),
                           [](QWidget* parent) { return new TfmeMain(parent); },
-                          [](QWidget* frame) { static_cast<TfmeMain*>(frame)->RefreshLists(); },
+                          [](QWidget* frame) { static_cast<TfmeMain*>(frame)->refreshLists(); },
                           {}});
-    SetFrameCall(TDestination::Logon, [this](QWidget* frame, const TDestinationArgs&) {
+    setFrameCall(TDestination::Logon, [this](QWidget* frame, const TDestinationArgs&) {
         auto* logon = static_cast<TfmeLogon*>(frame);
-        logon->PrepareLogon();
-        logon->SetLogonCallback([this] { UserLoggedOn(); });
+        logon->prepareLogon();
+        logon->setLogonCallback([this] { userLoggedOn(); });
     });
 }
 
-void TfrmMain::SetFrameCall(TDestination destination, TFrameCall call) {
-    frameCalls.insert(int(destination), std::move(call));
+void TfrmMain::setFrameCall(TDestination destination, TFrameCall call) {
+    m_frameCalls.insert(int(destination), std::move(call));
 }
 
-bool TfrmMain::CanShow(TDestination destination) const {
-    return frames.IsRegistered(Destination(destination).Frame);
+bool TfrmMain::canShow(TDestination destination) const {
+    return m_frames.isRegistered(destinationInfo(destination).frame);
 }
 
-void TfrmMain::UpdateSections() {
-    for (TSectionTab* tab : imgTabs) tab->setVisible(CanShow(destinationOfTag(tab->tag)));
-    fmeCoolbar->actSoundWizard->setVisible(CanShow(TDestination::SoundWizard));
+void TfrmMain::updateSections() {
+    for (TSectionTab* tab : imgTabs) tab->setVisible(canShow(destinationOfTag(tab->tag)));
+    fmeCoolbar->actSoundWizard->setVisible(canShow(TDestination::SoundWizard));
 }
 
-QList<int> TfrmMain::VisibleTabs() const {
+QList<int> TfrmMain::visibleTabs() const {
     QList<int> tags;
     for (const TSectionTab* tab : imgTabs)
         if (!tab->isHidden()) tags << tab->tag;
     return tags;
 }
 
-int TfrmMain::SelectedTabTag() const {
+int TfrmMain::selectedTabTag() const {
     for (const TSectionTab* tab : imgTabs)
         if (tab->selected) return tab->tag;
     return 0;
 }
 
-bool TfrmMain::LoggedOn() const {
-    return dtmUtilities && dtmUtilities->CurrentUserId >= 0;
+bool TfrmMain::loggedOn() const {
+    return dtmUtilities && dtmUtilities->currentUserId >= 0;
 }
 
-void TfrmMain::ShowFrame(const QString& name, int tab) {
-    if (!frames.PlaceFrame(pnlMainFrameHolder, name, true)) return;
-    Navigation.CurrentTab = tab;
+void TfrmMain::showFrame(const QString& name, int tab) {
+    if (!m_frames.placeFrame(pnlMainFrameHolder, name, true)) return;
+    navigation.currentTab = tab;
     refreshTabs();
 }
 
 void TfrmMain::refreshTabs() {
-    const int tab = Navigation.CurrentTab;
+    const int tab = navigation.currentTab;
     for (TSectionTab* t : imgTabs) t->setEnabled(tab != 0);
     // Tab 2 (sound check) has no tab of its own: the previous selection stays.
     if (tab == 2) return;
     for (TSectionTab* t : imgTabs) t->setSelected(tab != 0 && kTabOfTag[t->tag - 1] == tab);
 }
 
-bool TfrmMain::Show(TDestination destination, const TDestinationArgs& args) {
-    if (destination != TDestination::Logon && !LoggedOn()) destination = TDestination::Logon;
-    const TDestinationInfo& info = Destination(destination);
-    if (!frames.IsRegistered(info.Frame)) return false;
-    ShowFrame(info.Frame, info.Tab);
-    QWidget* frame = frames.FindFrame(info.Frame);
+bool TfrmMain::showDestination(TDestination destination, const TDestinationArgs& args) {
+    if (destination != TDestination::Logon && !loggedOn()) destination = TDestination::Logon;
+    const TDestinationInfo& info = destinationInfo(destination);
+    if (!m_frames.isRegistered(info.frame)) return false;
+    showFrame(info.frame, info.tab);
+    QWidget* frame = m_frames.findFrame(info.frame);
     if (!frame) return false;
-    const auto call = frameCalls.constFind(int(destination));
-    if (call != frameCalls.constEnd() && *call) (*call)(frame, args);
+    const auto call = m_frameCalls.constFind(int(destination));
+    if (call != m_frameCalls.constEnd() && *call) (*call)(frame, args);
     const QString home =
-        info.HomeCrumb ? ShellText(QStringLiteral("HOME"), QStringLiteral("Home")) : QString();
-    const QString sub = info.SubKey.isEmpty() ? QString() : ShellText(info.SubKey, info.SubDefault);
-    fmeCoolbar->SetBreadcrumb(home, info.Section, sub);
+        info.homeCrumb ? shellText(QStringLiteral("HOME"), QStringLiteral("Home")) : QString();
+    const QString sub = info.subKey.isEmpty() ? QString() : shellText(info.subKey, info.subDefault);
+    fmeCoolbar->setBreadcrumb(home, info.section, sub);
     // Back leads nowhere while logged off, and home is where it leads to.
-    fmeCoolbar->imgBack->setVisible(LoggedOn());
-    fmeCoolbar->actLogout->setEnabled(LoggedOn());
+    fmeCoolbar->imgBack->setVisible(loggedOn());
+    fmeCoolbar->actLogout->setEnabled(loggedOn());
     fmeCoolbar->imgBack->setEnabled(destination != TDestination::Main);
-    setHelpPage(info.HelpKey);
+    setHelpPage(info.helpKey);
     return true;
 }
 
-void TfrmMain::ShowMain() {
-    Show(TDestination::Main);
+void TfrmMain::showMain() {
+    showDestination(TDestination::Main);
 }
 
 void TfrmMain::setHelpPage(const QString& helpKey) {
     if (!dtmUtilities) return;
-    dtmUtilities->CurrentHelpPage = dtmUtilities->SkinString(helpKey, QString());
+    dtmUtilities->currentHelpPage = dtmUtilities->skinString(helpKey, QString());
 }
 
 void TfrmMain::openHelp() {
     if (!dtmUtilities) return;
     // The current screen's quick-help page, else the main help file.
     for (const QString& file :
-         {dtmUtilities->CurrentHelpPage, dtmUtilities->HelpFile, dtmUtilities->HelpFileDef}) {
+         {dtmUtilities->currentHelpPage, dtmUtilities->helpFile, dtmUtilities->helpFileDef}) {
         if (!file.isEmpty() && QFileInfo::exists(file)) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(file));
             return;
@@ -391,37 +391,37 @@ void TfrmMain::openHelp() {
 }
 
 void TfrmMain::showAbout() {
-    const QString product = dtmUtilities ? dtmUtilities->ProductName : QStringLiteral("Varnolt");
+    const QString product = dtmUtilities ? dtmUtilities->productName : QStringLiteral("Varnolt");
     QMessageBox::about(
         this, QStringLiteral("About ") + product,
         QStringLiteral("<h3>%1</h3><p>%2</p><p>%3</p>")
             .arg(product.toHtmlEscaped(),
-                 ShellText(QStringLiteral("ABOUT_TEXT"),
+                 shellText(QStringLiteral("ABOUT_TEXT"),
                            QStringLiteral("A pronunciation trainer for learners of English."))
                      .toHtmlEscaped(),
                  QStringLiteral("Version ") + TdtmUtilities::kVersionText));
 }
 
-void TfrmMain::TabClick(int tag) {
-    if (!LoggedOn()) return;
+void TfrmMain::tabClick(int tag) {
+    if (!loggedOn()) return;
     switch (tag) {
         case 1:
-            ShowMain();
+            showMain();
             break;
         case 2:
-            ShowAssessment(-1);
+            showAssessment(-1);
             break;
         case 3:
-            ShowThemes(-1);
+            showThemes(-1);
             break;
         case 4:
-            ShowSoundLessons(-32500);
+            showSoundLessons(-32500);
             break;
         case 5:
-            ShowProgress();
+            showProgress();
             break;
         case 6:
-            ShowDictionary();
+            showDictionary();
             break;
         default:
             break;
@@ -429,95 +429,95 @@ void TfrmMain::TabClick(int tag) {
     refreshTabs();
 }
 
-void TfrmMain::SectionClick() {
-    switch (fmeCoolbar->Section()) {
+void TfrmMain::sectionClick() {
+    switch (fmeCoolbar->section()) {
         case 1:
-            ShowThemes(-1);
+            showThemes(-1);
             break;
         case 2:
-            ShowAssessment(-1);
+            showAssessment(-1);
             break;
         case 4:
-            ShowSoundLessons(-32500);
+            showSoundLessons(-32500);
             break;
         case 5:
-            ShowProgress();
+            showProgress();
             break;
         case 6:
-            ShowDictionary();
+            showDictionary();
             break;
         default:
             break;
     }
 }
 
-void TfrmMain::BackClick() {
-    if (!LoggedOn()) return;
+void TfrmMain::backClick() {
+    if (!loggedOn()) return;
     if (!fmeCoolbar->lbl5->text().isEmpty())
-        SectionClick();
+        sectionClick();
     else
-        ShowMain();
+        showMain();
 }
 
-void TfrmMain::ShowMousePercent(const QPoint& position) {
+void TfrmMain::showMousePercent(const QPoint& position) {
     if (width() <= 0 || height() <= 0) return;
     const int x = int(100.0 * position.x() / width());
     const int y = int(100.0 * position.y() / height());
     setWindowTitle(QString::number(x) + QStringLiteral(" : ") + QString::number(y));
 }
 
-void TfrmMain::UserLoggedOn() {
-    if (UserLog) UserLog->Start();
-    ShowMain();
+void TfrmMain::userLoggedOn() {
+    if (userLog) userLog->start();
+    showMain();
     refreshTabs();
     updateModelStatus();
     tmrModels.start();
-    emit LoggedOnChanged(true);
+    emit loggedOnChanged(true);
 }
 
-void TfrmMain::UserLoggedOff() {
-    if (UserLog) UserLog->Stop();
+void TfrmMain::userLoggedOff() {
+    if (userLog) userLog->stop();
 }
 
-void TfrmMain::Logout() {
-    if (!LoggedOn()) return;
-    UserLoggedOff();
+void TfrmMain::logout() {
+    if (!loggedOn()) return;
+    userLoggedOff();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    accounts.Logoff();
-    if (dtmUtilities) dtmUtilities->CurrentUserId = -1;
+    m_accounts.logoff();
+    if (dtmUtilities) dtmUtilities->currentUserId = -1;
     QApplication::restoreOverrideCursor();
     tmrModels.stop();
-    fmeCoolbar->SetStatus(QString());
-    ShowLogon();
-    emit LoggedOnChanged(false);
+    fmeCoolbar->setStatus(QString());
+    showLogon();
+    emit loggedOnChanged(false);
 }
 
-void TfrmMain::OpenUserManagement() {
-    if (RunUserManagement) RunUserManagement();
-    if (!LoggedOn())
-        if (auto* logon = qobject_cast<TfmeLogon*>(frames.FindFrame(QStringLiteral("fmeLogon"))))
-            logon->FillLogonList();
+void TfrmMain::openUserManagement() {
+    if (runUserManagement) runUserManagement();
+    if (!loggedOn())
+        if (auto* logon = qobject_cast<TfmeLogon*>(m_frames.findFrame(QStringLiteral("fmeLogon"))))
+            logon->fillLogonList();
 }
 
 void TfrmMain::updateModelStatus() {
-    if (!lumeriser || !LoggedOn()) {
-        fmeCoolbar->SetStatus(QString());
+    if (!lumeriser || !loggedOn()) {
+        fmeCoolbar->setStatus(QString());
         tmrModels.stop();
         return;
     }
-    switch (lumeriser->ModelState()) {
+    switch (lumeriser->modelState()) {
         case TModelState::Loading:
-            fmeCoolbar->SetStatus(ShellText(QStringLiteral("LOADING_MODELS"),
+            fmeCoolbar->setStatus(shellText(QStringLiteral("LOADING_MODELS"),
                                             QStringLiteral("Preparing your teacher's voice…")));
             break;
         case TModelState::Failed:
-            fmeCoolbar->SetStatus(ShellText(QStringLiteral("MODELS_FAILED"),
+            fmeCoolbar->setStatus(shellText(QStringLiteral("MODELS_FAILED"),
                                             QStringLiteral("Speech analysis is not available")));
-            fmeCoolbar->lblStatus->setToolTip(lumeriser->ModelError());
+            fmeCoolbar->lblStatus->setToolTip(lumeriser->modelError());
             tmrModels.stop();
             break;
         default:
-            fmeCoolbar->SetStatus(QString());
+            fmeCoolbar->setStatus(QString());
             tmrModels.stop();
             break;
     }
@@ -525,41 +525,41 @@ void TfrmMain::updateModelStatus() {
 
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (shownOnce) return;
-    shownOnce = true;
-    if (SplashMs > 0) TfrmSplash::ShowFor(SplashMs, this);
-    ShowLogon();
+    if (m_shownOnce) return;
+    m_shownOnce = true;
+    if (splashMs > 0) TfrmSplash::showFor(splashMs, this);
+    showLogon();
     // The phoneme table, and the speakers of the current accent until someone logs on.
-    if (dtmOperations && !PhonemeInformation)
-        phonemeTable = std::make_unique<TPhonemeInformation>(dtmOperations);
-    if (PhonemeInformation) PhonemeInformation->Load();
+    if (dtmOperations && !phonemeInformation)
+        m_phonemeTable = std::make_unique<TPhonemeInformation>(dtmOperations);
+    if (phonemeInformation) phonemeInformation->load();
     if (dtmOperations && dtmUtilities) {
-        const int male = dtmUtilities->CurrentMale ? 1 : 0;
-        dtmOperations->PrimarySpeaker =
-            dtmOperations->LoadSpeaker(dtmUtilities->CurrentAccentId, male);
-        dtmOperations->SecondarySpeaker =
-            dtmOperations->LoadSpeaker(dtmUtilities->CurrentAccentId, 1 - male);
+        const int male = dtmUtilities->currentMale ? 1 : 0;
+        dtmOperations->primarySpeaker =
+            dtmOperations->loadSpeaker(dtmUtilities->currentAccentId, male);
+        dtmOperations->secondarySpeaker =
+            dtmOperations->loadSpeaker(dtmUtilities->currentAccentId, 1 - male);
     }
     tmrReg.start();
 }
 
-void TfrmMain::DeferredStartup() {
-    if (themeCatalogue && dtmOperations) themeCatalogue->RebuildCatalogue(*dtmOperations);
-    if (auto* logon = qobject_cast<TfmeLogon*>(frames.FindFrame(QStringLiteral("fmeLogon"))))
-        logon->FirstUseCheck();
+void TfrmMain::deferredStartup() {
+    if (themeCatalogue && dtmOperations) themeCatalogue->rebuildCatalogue(*dtmOperations);
+    if (auto* logon = qobject_cast<TfmeLogon*>(m_frames.findFrame(QStringLiteral("fmeLogon"))))
+        logon->firstUseCheck();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (closing) {
+    if (m_closing) {
         event->accept();
         return;
     }
-    closing = true;
-    if (LoggedOn()) {
-        UserLoggedOff();
+    m_closing = true;
+    if (loggedOn()) {
+        userLoggedOff();
         // Out of the learner's way while the log-off is recorded; the server call is time-limited.
         showMinimized();
-        accounts.Logoff();
+        m_accounts.logoff();
     }
     tmrReg.stop();
     tmrModels.stop();

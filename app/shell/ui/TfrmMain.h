@@ -50,18 +50,18 @@ enum class TDestination {
 // What a destination hands its frame: an id (theme, assessment, user, phoneme or item) and,
 // for a dictionary word, the word.
 struct TDestinationArgs {
-    int Id = -1;
-    QString Word;
+    int id = -1;
+    QString word;
 };
 
 struct TDestinationInfo {
-    QString Frame;
-    int Tab = 0;
-    int Section = 0;  // breadcrumb section (0 none)
-    QString SubKey;   // breadcrumb sub-page language key
-    QString SubDefault;
-    QString HelpKey;  // skin key of the quick-help page
-    bool HomeCrumb = true;
+    QString frame;
+    int tab = 0;
+    int section = 0;  // breadcrumb section (0 none)
+    QString subKey;   // breadcrumb sub-page language key
+    QString subDefault;
+    QString helpKey;  // skin key of the quick-help page
+    bool homeCrumb = true;
 };
 
 class TfrmMain : public QMainWindow {
@@ -70,58 +70,58 @@ class TfrmMain : public QMainWindow {
     TfrmMain(TUserAccounts& accounts, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    static const TDestinationInfo& Destination(TDestination destination);
+    static const TDestinationInfo& destinationInfo(TDestination destination);
 
     // ---- plugging screens in -----------------------------------------------------------------
-    TFrameManager& Frames() { return frames; }
+    TFrameManager& frames() { return m_frames; }
     // The call a destination makes on its frame after placing it.
     using TFrameCall = std::function<void(QWidget* frame, const TDestinationArgs& args)>;
-    void SetFrameCall(TDestination destination, TFrameCall call);
+    void setFrameCall(TDestination destination, TFrameCall call);
     // Re-reads which sections have screens (after registering frames).
-    void UpdateSections();
+    void updateSections();
     // Whether the destination's frame is registered.
-    bool CanShow(TDestination destination) const;
+    bool canShow(TDestination destination) const;
 
     // ---- destinations ------------------------------------------------------------------------
-    bool Show(TDestination destination, const TDestinationArgs& args = {});
-    void ShowLogon() { Show(TDestination::Logon); }
-    void ShowMain();
-    void ShowSoundWizard() { Show(TDestination::SoundWizard); }
-    void ShowAssessment(int assessmentId) { Show(TDestination::Assessment, {assessmentId, {}}); }
-    void ShowThemes(int themeId) { Show(TDestination::Themes, {themeId, {}}); }
-    void ShowThemeSentences(int themeId) { Show(TDestination::ThemeSentences, {themeId, {}}); }
-    void ShowThemeWords(int themeId) { Show(TDestination::ThemeWords, {themeId, {}}); }
-    void ShowThemeRolePlay(int themeId) { Show(TDestination::ThemeRolePlay, {themeId, {}}); }
-    void ShowThemeVocabulary(int themeId) { Show(TDestination::ThemeVocabulary, {themeId, {}}); }
-    void ShowThemeListening(int themeId) { Show(TDestination::ThemeListening, {themeId, {}}); }
-    void ShowWeakWords(int userId) { Show(TDestination::WeakWords, {userId, {}}); }
-    void ShowSoundLessons(int phoneme) { Show(TDestination::SoundLessons, {phoneme, {}}); }
-    void ShowSoundLessonWords(int phoneme) { Show(TDestination::SoundLessonWords, {phoneme, {}}); }
-    void ShowMinimalPairs(int phoneme) { Show(TDestination::MinimalPairs, {phoneme, {}}); }
-    void ShowProgress() { Show(TDestination::Progress); }
-    void ShowDictionary() { Show(TDestination::Dictionary); }
-    void ShowDictionaryWord(const QString& word, int itemId) {
-        Show(TDestination::DictionaryWord, {itemId, word});
+    bool showDestination(TDestination destination, const TDestinationArgs& args = {});
+    void showLogon() { showDestination(TDestination::Logon); }
+    void showMain();
+    void showSoundWizard() { showDestination(TDestination::SoundWizard); }
+    void showAssessment(int assessmentId) { showDestination(TDestination::Assessment, {assessmentId, {}}); }
+    void showThemes(int themeId) { showDestination(TDestination::Themes, {themeId, {}}); }
+    void showThemeSentences(int themeId) { showDestination(TDestination::ThemeSentences, {themeId, {}}); }
+    void showThemeWords(int themeId) { showDestination(TDestination::ThemeWords, {themeId, {}}); }
+    void showThemeRolePlay(int themeId) { showDestination(TDestination::ThemeRolePlay, {themeId, {}}); }
+    void showThemeVocabulary(int themeId) { showDestination(TDestination::ThemeVocabulary, {themeId, {}}); }
+    void showThemeListening(int themeId) { showDestination(TDestination::ThemeListening, {themeId, {}}); }
+    void showWeakWords(int userId) { showDestination(TDestination::WeakWords, {userId, {}}); }
+    void showSoundLessons(int phoneme) { showDestination(TDestination::SoundLessons, {phoneme, {}}); }
+    void showSoundLessonWords(int phoneme) { showDestination(TDestination::SoundLessonWords, {phoneme, {}}); }
+    void showMinimalPairs(int phoneme) { showDestination(TDestination::MinimalPairs, {phoneme, {}}); }
+    void showProgress() { showDestination(TDestination::Progress); }
+    void showDictionary() { showDestination(TDestination::Dictionary); }
+    void showDictionaryWord(const QString& word, int itemId) {
+        showDestination(TDestination::DictionaryWord, {itemId, word});
     }
 
     // ---- session -----------------------------------------------------------------------------
-    void UserLoggedOn();
-    void UserLoggedOff();
+    void userLoggedOn();
+    void userLoggedOff();
     // File > Logout.
-    void Logout();
+    void logout();
     // Settings > User Management.
-    void OpenUserManagement();
+    void openUserManagement();
     // Tab click by the tab's tag (1 home, 2 assessments, 3 themes, 4 sound lessons, 5 progress,
     // 6 dictionary).
-    void TabClick(int tag);
-    void BackClick();
-    void SectionClick();
+    void tabClick(int tag);
+    void backClick();
+    void sectionClick();
     // F2: the mouse position as percentages of the window, written into the caption.
-    void ShowMousePercent(const QPoint& position);
-    bool LoggedOn() const;
+    void showMousePercent(const QPoint& position);
+    bool loggedOn() const;
     // The tags of the tabs shown now.
-    QList<int> VisibleTabs() const;
-    int SelectedTabTag() const;
+    QList<int> visibleTabs() const;
+    int selectedTabTag() const;
 
     TfmeActionsCoolbar* fmeCoolbar;
     QWidget* pnlLeft;
@@ -129,24 +129,24 @@ class TfrmMain : public QMainWindow {
     std::array<TSectionTab*, 6> imgTabs{};
     QTimer tmrReg;
     QTimer tmrModels;
-    TUserLog* UserLog = nullptr;  // set by the program; null in tests without one
+    TUserLog* userLog = nullptr;  // set by the program; null in tests without one
 
     // Replaced by tests: the wizard run (default: modal TfrmUserManagement).
-    std::function<void()> RunUserManagement;
+    std::function<void()> runUserManagement;
     // The splash's time on screen; 0 shows none.
-    int SplashMs = 1000;
+    int splashMs = 1000;
     // Runs the deferred start-up (tmrReg).
-    void DeferredStartup();
+    void deferredStartup();
 
   signals:
-    void LoggedOnChanged(bool loggedOn);
+    void loggedOnChanged(bool loggedOn);
 
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void ShowFrame(const QString& name, int tab);
+    void showFrame(const QString& name, int tab);
     void refreshTabs();
     void setHelpPage(const QString& helpKey);
     void openHelp();
@@ -154,12 +154,12 @@ class TfrmMain : public QMainWindow {
     void updateModelStatus();
     void registerShellFrames();
 
-    TUserAccounts& accounts;
-    TFrameManager frames;
-    QHash<int, TFrameCall> frameCalls;
-    std::unique_ptr<TPhonemeInformation> phonemeTable;
-    bool shownOnce = false;
-    bool closing = false;
+    TUserAccounts& m_accounts;
+    TFrameManager m_frames;
+    QHash<int, TFrameCall> m_frameCalls;
+    std::unique_ptr<TPhonemeInformation> m_phonemeTable;
+    bool m_shownOnce = false;
+    bool m_closing = false;
 };
 
 // The program's main window while it exists, else null.

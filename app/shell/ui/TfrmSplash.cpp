@@ -12,19 +12,19 @@ TfrmSplash::TfrmSplash(QWidget* parent)
     : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmSplash"));
     const QString caption = dtmUtilities
-                                ? dtmUtilities->MainCaption()
+                                ? dtmUtilities->mainCaption()
                                 : QStringLiteral("Varnolt:  v") + TdtmUtilities::kVersionText;
     setWindowTitle(caption);
-    PaintBackground(this, SkinColour(TSkinColour::Control));
+    paintBackground(this, skinColour(TSkinColour::Control));
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("imgLogo"));
     logo->setAlignment(Qt::AlignCenter);
     const QPixmap picture =
-        SkinPicture(QStringLiteral("LOGO_IMAGE"), devicePixelRatioF(), QSize(320, 320));
+        skinPicture(QStringLiteral("LOGO_IMAGE"), devicePixelRatioF(), QSize(320, 320));
     if (!picture.isNull()) logo->setPixmap(picture);
     auto* title = new QLabel(caption, this);
     title->setObjectName(QStringLiteral("lblCaption"));
-    title->setFont(TitleFont());
+    title->setFont(titleFont());
     title->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 24);
@@ -33,7 +33,7 @@ TfrmSplash::TfrmSplash(QWidget* parent)
     setFixedSize(420, 420);
 }
 
-TfrmSplash* TfrmSplash::ShowFor(int ms, QWidget* parent) {
+TfrmSplash* TfrmSplash::showFor(int ms, QWidget* parent) {
     auto* splash = new TfrmSplash(parent);
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();

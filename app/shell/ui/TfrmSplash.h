@@ -9,5 +9,5 @@ class TfrmSplash : public QDialog {
   public:
     explicit TfrmSplash(QWidget* parent = nullptr);
     // Shows a splash over parent that closes and frees itself after ms milliseconds.
-    static TfrmSplash* ShowFor(int ms, QWidget* parent);
+    static TfrmSplash* showFor(int ms, QWidget* parent);
 };

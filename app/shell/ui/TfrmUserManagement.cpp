@@ -23,7 +23,7 @@ namespace {
 enum { StepTask = 0, StepIdentify = 1, StepDetails = 2, StepDelete = 3, StepResult = 4 };
 
 void showMessage(const TUserMessage& message) {
-    if (dtmUtilities && !message.IsEmpty()) dtmUtilities->ShowError(message.Text());
+    if (dtmUtilities && !message.isEmpty()) dtmUtilities->showError(message.text());
 }
 
 // A value of a "|"/"~" result text may not hold either separator.
@@ -55,31 +55,31 @@ TfmeUserMaintenanceSelector::TfmeUserMaintenanceSelector(bool offerDelete, QWidg
         {QStringLiteral("UM_DELETE"), QStringLiteral("Delete a profile")}};
     for (int i = 0; i < tasks.size(); ++i) {
         if (i == 2 && !offerDelete) break;
-        auto* radio = new QRadioButton(ShellText(tasks[i].first, tasks[i].second), this);
+        auto* radio = new QRadioButton(shellText(tasks[i].first, tasks[i].second), this);
         radio->setObjectName(QStringLiteral("rbTask%1").arg(i));
-        radio->setFont(ItemFont());
+        radio->setFont(itemFont());
         rgrpTask->addButton(radio, i);
         layout->addWidget(radio);
     }
     layout->addStretch(1);
-    SetChoice(0);
+    setChoice(0);
 }
 
-int TfmeUserMaintenanceSelector::Choice() const {
+int TfmeUserMaintenanceSelector::choice() const {
     return qMax(0, rgrpTask->checkedId());
 }
 
-void TfmeUserMaintenanceSelector::SetChoice(int choice) {
+void TfmeUserMaintenanceSelector::setChoice(int choice) {
     if (QAbstractButton* button = rgrpTask->button(choice)) button->setChecked(true);
 }
 
 // ---- TfmeUserDetails
 // -----------------------------------------------------------------------------
 
-TfmeUserDetails::TfmeUserDetails(TUserAccounts& accounts_, QWidget* parent)
-    : QFrame(parent), accounts(accounts_) {
+TfmeUserDetails::TfmeUserDetails(TUserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts) {
     setObjectName(QStringLiteral("fmeUserDetails"));
-    const QFont font = ItemFont();
+    const QFont font = itemFont();
     setFont(font);
     auto makeEdit = [this](const char* name) {
         auto* edit = new QLineEdit(this);
@@ -116,7 +116,7 @@ TfmeUserDetails::TfmeUserDetails(TUserAccounts& accounts_, QWidget* parent)
     form->setHorizontalSpacing(18);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto addRow = [&](const QString& key, const QString& english, QWidget* field) {
-        auto* label = new QLabel(ShellText(key, english), this);
+        auto* label = new QLabel(shellText(key, english), this);
         label->setBuddy(field);
         form->addRow(label, field);
         return label;
@@ -130,44 +130,44 @@ TfmeUserDetails::TfmeUserDetails(TUserAccounts& accounts_, QWidget* parent)
                             cboxNationality);
     lblPassword = addRow(QStringLiteral("UM_PASSWORD"), QStringLiteral("Password"), edtPassword);
     lblClass = addRow(QStringLiteral("UM_CLASS"), QStringLiteral("Class"), cboxClass);
-    if (dtmUtilities && dtmUtilities->Edition == TEdition::PellucanChina) {
+    if (dtmUtilities && dtmUtilities->edition == TEdition::PellucanChina) {
         lblClass->hide();
         cboxClass->hide();
     }
-    FillDetailLists();
+    fillDetailLists();
 }
 
-void TfmeUserDetails::FillDetailLists() {
+void TfmeUserDetails::fillDetailLists() {
     cboxNationality->clear();
     cboxAccents->clear();
     cboxGender->clear();
     cboxClass->clear();
     if (dtmOperations) {
-        cboxNationality->addItems(dtmOperations->ListNationalities().Rows);
-        QStringList accents = dtmOperations->ListAccentNamesWithThemes().Rows;
+        cboxNationality->addItems(dtmOperations->listNationalities().rows);
+        QStringList accents = dtmOperations->listAccentNamesWithThemes().rows;
         // Before any course is installed no accent has themes yet; a profile still needs one.
         if (accents.isEmpty())
             for (const QList<QVariant>& row :
-                 dtmOperations->Database()
-                     .Query("SELECT ACC_NAME FROM ACCENTS ORDER BY ACC_NAME")
-                     .Rows)
+                 dtmOperations->database()
+                     .query("SELECT ACC_NAME FROM ACCENTS ORDER BY ACC_NAME")
+                     .rows)
                 accents << row.value(0).toString();
         cboxAccents->addItems(accents);
     }
-    cboxGender->addItem(ShellText(QStringLiteral("FEMALE_NAME"), QStringLiteral("Female")));
-    cboxGender->addItem(ShellText(QStringLiteral("MALE_NAME"), QStringLiteral("Male")));
-    if (dtmOperations && accounts.Location() != TProgressLocation::Home) {
-        const int group = accounts.Location() == TProgressLocation::Web && dtmUtilities
-                              ? dtmUtilities->Group
+    cboxGender->addItem(shellText(QStringLiteral("FEMALE_NAME"), QStringLiteral("Female")));
+    cboxGender->addItem(shellText(QStringLiteral("MALE_NAME"), QStringLiteral("Male")));
+    if (dtmOperations && m_accounts.location() != TProgressLocation::Home) {
+        const int group = m_accounts.location() == TProgressLocation::Web && dtmUtilities
+                              ? dtmUtilities->group
                               : -1;
-        cboxClass->addItems(dtmOperations->ListClassNames(group).Rows);
+        cboxClass->addItems(dtmOperations->listClassNames(group).rows);
     }
 }
 
-void TfmeUserDetails::ShowUser(bool edit, const TUser& shown) {
-    const TProgressLocation location = accounts.Location();
+void TfmeUserDetails::showUser(bool edit, const TUser& shown) {
+    const TProgressLocation location = m_accounts.location();
     const bool home = location == TProgressLocation::Home;
-    const TEdition edition = dtmUtilities ? dtmUtilities->Edition : TEdition::Standard;
+    const TEdition edition = dtmUtilities ? dtmUtilities->edition : TEdition::Standard;
     lblPassword->setVisible(!home);
     edtPassword->setVisible(!home);
     const bool classShown = !home && edition != TEdition::PellucanChina;
@@ -179,8 +179,8 @@ void TfmeUserDetails::ShowUser(bool edit, const TUser& shown) {
           static_cast<QWidget*>(lblNationality), static_cast<QWidget*>(cboxNationality)})
         w->setVisible(!unitsEdition);
 
-    isEdit = edit;
-    user = shown;
+    m_isEdit = edit;
+    m_user = shown;
     edtName->clear();
     edtLogonName->clear();
     edtEMail->clear();
@@ -188,50 +188,50 @@ void TfmeUserDetails::ShowUser(bool edit, const TUser& shown) {
     cboxGender->setCurrentIndex(0);
     if (cboxAccents->count() > 0) cboxAccents->setCurrentIndex(0);
     if (cboxNationality->count() > 0) cboxNationality->setCurrentIndex(0);
-    if (isEdit && dtmOperations) {
-        edtName->setText(user.Name);
-        edtLogonName->setText(user.Logon);
-        edtEMail->setText(user.Email);
+    if (m_isEdit && dtmOperations) {
+        edtName->setText(m_user.name);
+        edtLogonName->setText(m_user.logon);
+        edtEMail->setText(m_user.email);
         // The stored value stands for "unchanged"; the edit never shows it.
-        edtPassword->setText(user.Password);
-        cboxGender->setCurrentIndex(user.Male == 1 ? 1 : 0);
-        selectText(cboxNationality, dtmOperations->GetNationalityName(user.NationalityId));
-        selectText(cboxAccents, dtmOperations->GetAccentName(user.AccentId));
+        edtPassword->setText(m_user.password);
+        cboxGender->setCurrentIndex(m_user.male == 1 ? 1 : 0);
+        selectText(cboxNationality, dtmOperations->getNationalityName(m_user.nationalityId));
+        selectText(cboxAccents, dtmOperations->getAccentName(m_user.accentId));
         if (classShown)
-            selectText(cboxClass, dtmOperations->GetUserClassName(
-                                      user.Id, dtmUtilities ? dtmUtilities->Group : 0));
+            selectText(cboxClass, dtmOperations->getUserClassName(
+                                      m_user.id, dtmUtilities ? dtmUtilities->group : 0));
     }
     edtName->setFocus();
 }
 
-TUserDetails TfmeUserDetails::Details() const {
+TUserDetails TfmeUserDetails::details() const {
     TUserDetails details;
-    details.Name = edtName->text().trimmed();
-    details.Logon = edtLogonName->text().trimmed();
-    details.Email = edtEMail->text().trimmed();
-    details.Password = edtPassword->isVisibleTo(this) ? edtPassword->text() : QString();
-    details.Male = qMax(0, cboxGender->currentIndex());
-    if (cboxAccents->isVisibleTo(this)) details.Accent = cboxAccents->currentText();
-    if (cboxNationality->isVisibleTo(this)) details.Nationality = cboxNationality->currentText();
-    if (cboxClass->isVisibleTo(this)) details.ClassName = cboxClass->currentText();
+    details.name = edtName->text().trimmed();
+    details.logon = edtLogonName->text().trimmed();
+    details.email = edtEMail->text().trimmed();
+    details.password = edtPassword->isVisibleTo(this) ? edtPassword->text() : QString();
+    details.male = qMax(0, cboxGender->currentIndex());
+    if (cboxAccents->isVisibleTo(this)) details.accent = cboxAccents->currentText();
+    if (cboxNationality->isVisibleTo(this)) details.nationality = cboxNationality->currentText();
+    if (cboxClass->isVisibleTo(this)) details.className = cboxClass->currentText();
     return details;
 }
 
-bool TfmeUserDetails::ValidateDetails() {
-    const TUserMessage message = accounts.ValidateDetails(Details(), isEdit ? user.Id : -1);
+bool TfmeUserDetails::validateDetails() {
+    const TUserMessage message = m_accounts.validateDetails(details(), m_isEdit ? m_user.id : -1);
     showMessage(message);
-    return message.IsEmpty();
+    return message.isEmpty();
 }
 
-bool TfmeUserDetails::SaveDetails() {
-    return accounts.SaveDetails(Details(), isEdit ? user.Id : -1);
+bool TfmeUserDetails::saveDetails() {
+    return m_accounts.saveDetails(details(), m_isEdit ? m_user.id : -1);
 }
 
 // ---- TfmeUserDeleteList
 // --------------------------------------------------------------------------
 
-TfmeUserDeleteList::TfmeUserDeleteList(TUserAccounts& accounts_, QWidget* parent)
-    : QFrame(parent), accounts(accounts_) {
+TfmeUserDeleteList::TfmeUserDeleteList(TUserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts) {
     setObjectName(QStringLiteral("fmeUserDeleteList"));
     lvwUsers = new TfmeVlvw(this);
     lvwUsers->setObjectName(QStringLiteral("lvwUsers"));
@@ -240,24 +240,24 @@ TfmeUserDeleteList::TfmeUserDeleteList(TUserAccounts& accounts_, QWidget* parent
     layout->addWidget(lvwUsers);
 }
 
-void TfmeUserDeleteList::FillDeleteList() {
-    lvwUsers->SetColumns(QStringLiteral("Name;Logon;Accent;Native Language"), true);
-    lvwUsers->Clear();
+void TfmeUserDeleteList::fillDeleteList() {
+    lvwUsers->setColumns(QStringLiteral("Name;Logon;Accent;Native Language"), true);
+    lvwUsers->clear();
     if (!dtmOperations) return;
     QStringList rows;
-    for (const TUserListRow& row : dtmOperations->ListUsersWithAccentAndLanguage().Rows)
-        rows << QStringList{QString::number(row.Id), listValue(row.Name), listValue(row.Logon),
-                            listValue(row.AccentName), listValue(row.Language)}
+    for (const TUserListRow& row : dtmOperations->listUsersWithAccentAndLanguage().rows)
+        rows << QStringList{QString::number(row.id), listValue(row.name), listValue(row.logon),
+                            listValue(row.accentName), listValue(row.language)}
                     .join(QLatin1Char('~'));
-    lvwUsers->LoadRows(rows.join(QLatin1Char('|')), true, false, true);
+    lvwUsers->loadRows(rows.join(QLatin1Char('|')), true, false, true);
 }
 
-bool TfmeUserDeleteList::DeleteSelectedUser() {
-    if (lvwUsers->SelectedCount() < 1) {
-        if (dtmUtilities) dtmUtilities->ShowWarning(ShellText(QStringLiteral("ERR_USER_DELETE")));
+bool TfmeUserDeleteList::deleteSelectedUser() {
+    if (lvwUsers->selectedCount() < 1) {
+        if (dtmUtilities) dtmUtilities->showWarning(shellText(QStringLiteral("ERR_USER_DELETE")));
         return false;
     }
-    return accounts.DeleteUser(lvwUsers->SelectedKey());
+    return m_accounts.deleteUser(lvwUsers->selectedKey());
 }
 
 // ---- TfmeUserStartAgain
@@ -267,14 +267,14 @@ TfmeUserStartAgain::TfmeUserStartAgain(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("fmeUserStartAgain"));
     lblMessage = new QLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    lblMessage->setFont(TitleFont());
+    lblMessage->setFont(titleFont());
     lblMessage->setAlignment(Qt::AlignCenter);
     lblMessage->setWordWrap(true);
-    lblIns = new QLabel(ShellText(QStringLiteral("USA_PRESS_NEXT_OR_DONE"),
+    lblIns = new QLabel(shellText(QStringLiteral("USA_PRESS_NEXT_OR_DONE"),
                                   QStringLiteral("Press Next to do more, or Done to finish.")),
                         this);
     lblIns->setObjectName(QStringLiteral("lblIns"));
-    lblIns->setFont(ItemFont());
+    lblIns->setFont(itemFont());
     lblIns->setAlignment(Qt::AlignCenter);
     lblIns->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
@@ -288,30 +288,30 @@ TfmeUserStartAgain::TfmeUserStartAgain(QWidget* parent) : QFrame(parent) {
 // ---- TfrmUserManagement
 // --------------------------------------------------------------------------
 
-TfrmUserManagement::TfrmUserManagement(TUserAccounts& accounts_, QWidget* parent)
-    : QDialog(parent), accounts(accounts_) {
+TfrmUserManagement::TfrmUserManagement(TUserAccounts& accounts, QWidget* parent)
+    : QDialog(parent), m_accounts(accounts) {
     setObjectName(QStringLiteral("frmUserManagement"));
-    setWindowTitle(ShellText(QStringLiteral("UM_TITLE"), QStringLiteral("User Management Wizard")));
+    setWindowTitle(shellText(QStringLiteral("UM_TITLE"), QStringLiteral("User Management Wizard")));
     setModal(true);
-    PaintBackground(this, SkinColour(TSkinColour::Background));
+    paintBackground(this, skinColour(TSkinColour::Background));
 
     lblIns = new QLabel(this);
     lblIns->setObjectName(QStringLiteral("lblIns"));
-    lblIns->setFont(TitleFont());
+    lblIns->setFont(titleFont());
     lblIns->setWordWrap(true);
     lblIns->setMinimumHeight(48);
 
     pnlFrameHolder = new QStackedWidget(this);
     pnlFrameHolder->setObjectName(QStringLiteral("pnlFrameHolder"));
-    PaintBackground(pnlFrameHolder, SkinColour(TSkinColour::Control));
+    paintBackground(pnlFrameHolder, skinColour(TSkinColour::Control));
     pnlFrameHolder->setFrameShape(QFrame::StyledPanel);
 
-    fmeSelector = new TfmeUserMaintenanceSelector(accounts.DeleteOffered(), pnlFrameHolder);
-    fmeUserLogin = new TfmeUserLogin(accounts, pnlFrameHolder);
+    fmeSelector = new TfmeUserMaintenanceSelector(m_accounts.deleteOffered(), pnlFrameHolder);
+    fmeUserLogin = new TfmeUserLogin(m_accounts, pnlFrameHolder);
     fmeUserLogin->layout()->setContentsMargins(24, 16, 24, 16);
-    fmeUserLogin->OnSubmit = [this] { imgNextClick(); };
-    fmeUserDetails = new TfmeUserDetails(accounts, pnlFrameHolder);
-    fmeDeleteList = new TfmeUserDeleteList(accounts, pnlFrameHolder);
+    fmeUserLogin->onSubmit = [this] { imgNextClick(); };
+    fmeUserDetails = new TfmeUserDetails(m_accounts, pnlFrameHolder);
+    fmeDeleteList = new TfmeUserDeleteList(m_accounts, pnlFrameHolder);
     fmeStartAgain = new TfmeUserStartAgain(pnlFrameHolder);
     for (QWidget* frame :
          {static_cast<QWidget*>(fmeSelector), static_cast<QWidget*>(fmeUserLogin),
@@ -321,18 +321,18 @@ TfrmUserManagement::TfrmUserManagement(TUserAccounts& accounts_, QWidget* parent
 
     imgPrevious = new TShellButton(
         QStringLiteral("BTN_PREVIOUS"),
-        ShellText(QStringLiteral("UM_PREVIOUS"), QStringLiteral("Previous")), this);
+        shellText(QStringLiteral("UM_PREVIOUS"), QStringLiteral("Previous")), this);
     imgPrevious->setObjectName(QStringLiteral("imgPrevious"));
-    imgPrevious->OnClick = [this] { imgPreviousClick(); };
+    imgPrevious->onClick = [this] { imgPreviousClick(); };
     imgNext = new TShellButton(QStringLiteral("BTN_NEXT"),
-                               ShellText(QStringLiteral("UM_NEXT"), QStringLiteral("Next")), this);
+                               shellText(QStringLiteral("UM_NEXT"), QStringLiteral("Next")), this);
     imgNext->setObjectName(QStringLiteral("imgNext"));
-    imgNext->OnClick = [this] { imgNextClick(); };
+    imgNext->onClick = [this] { imgNextClick(); };
     imgCancel =
         new TShellButton(QStringLiteral("BTN_CANCEL"),
-                         ShellText(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")), this);
+                         shellText(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")), this);
     imgCancel->setObjectName(QStringLiteral("imgCancel"));
-    imgCancel->OnClick = [this] { imgCancelClick(); };
+    imgCancel->onClick = [this] { imgCancelClick(); };
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(imgPrevious);
@@ -353,102 +353,102 @@ TfrmUserManagement::TfrmUserManagement(TUserAccounts& accounts_, QWidget* parent
 
 void TfrmUserManagement::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (shownOnce) return;
-    shownOnce = true;
+    if (m_shownOnce) return;
+    m_shownOnce = true;
     goToStep(StepTask);
-    if (accounts.Location() == TProgressLocation::Home && fmeUserLogin->CountLogons() == 0) {
+    if (m_accounts.location() == TProgressLocation::Home && fmeUserLogin->countLogons() == 0) {
         // First use: the first profile must be made.
-        firstUse = true;
-        fmeSelector->SetChoice(0);
+        m_firstUse = true;
+        fmeSelector->setChoice(0);
         imgNextClick();
     }
     updateButtons();
 }
 
 void TfrmUserManagement::goToStep(int newStep) {
-    step = newStep;
-    static const char* const keys[] = {"UM_TASK_TYPE", "UM_LOGON_PASSWORD", "UM_ENTER_DETAILS",
+    m_step = newStep;
+    static const char* const kEys[] = {"UM_TASK_TYPE", "UM_LOGON_PASSWORD", "UM_ENTER_DETAILS",
                                        "UM_SELECT_DELETE"};
-    static const char* const english[] = {
+    static const char* const kEnglish[] = {
         "What would you like to do?", "Identify the profile you want to change.",
         "Enter the details of the profile.", "Select the profile you want to delete."};
-    if (step < StepResult)
-        lblIns->setText(ShellText(QLatin1String(keys[step]), QLatin1String(english[step])));
-    pnlFrameHolder->setCurrentIndex(step);
+    if (m_step < StepResult)
+        lblIns->setText(shellText(QLatin1String(kEys[m_step]), QLatin1String(kEnglish[m_step])));
+    pnlFrameHolder->setCurrentIndex(m_step);
     updateButtons();
 }
 
 void TfrmUserManagement::updateButtons() {
-    const bool previousShown = !firstUse && step >= StepIdentify && step <= StepDelete;
+    const bool previousShown = !m_firstUse && m_step >= StepIdentify && m_step <= StepDelete;
     imgPrevious->setVisible(previousShown);
     imgPrevious->setEnabled(previousShown);
-    imgCancel->setVisible(!firstUse);
-    imgCancel->setEnabled(!firstUse);
-    imgCancel->SetSkinKey(step == StepResult ? QStringLiteral("BTN_DONE")
+    imgCancel->setVisible(!m_firstUse);
+    imgCancel->setEnabled(!m_firstUse);
+    imgCancel->setSkinKey(m_step == StepResult ? QStringLiteral("BTN_DONE")
                                              : QStringLiteral("BTN_CANCEL"));
-    imgCancel->SetCaption(step == StepResult
-                              ? ShellText(QStringLiteral("UM_DONE"), QStringLiteral("Done"))
-                              : ShellText(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")));
+    imgCancel->setCaption(m_step == StepResult
+                              ? shellText(QStringLiteral("UM_DONE"), QStringLiteral("Done"))
+                              : shellText(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")));
 }
 
 void TfrmUserManagement::imgNextClick() {
-    switch (step) {
+    switch (m_step) {
         case StepTask: {
-            const int task = fmeSelector->Choice();
+            const int task = fmeSelector->choice();
             if (task == 0) {
-                if (accounts.CreateRefusedByLimit()) {
+                if (m_accounts.createRefusedByLimit()) {
                     if (dtmUtilities)
-                        dtmUtilities->ShowWarning(ShellText(QStringLiteral("UM_MAX_PROFILES")));
-                    const int next = accounts.StepAfterRefusedCreate();
-                    if (next == StepDelete) fmeDeleteList->FillDeleteList();
+                        dtmUtilities->showWarning(shellText(QStringLiteral("UM_MAX_PROFILES")));
+                    const int next = m_accounts.stepAfterRefusedCreate();
+                    if (next == StepDelete) fmeDeleteList->fillDeleteList();
                     goToStep(next);
                 } else {
-                    fmeUserDetails->ShowUser(false, TUser{});
+                    fmeUserDetails->showUser(false, TUser{});
                     goToStep(StepDetails);
                     fmeUserDetails->edtName->setFocus();
                 }
             } else if (task == 1) {
-                fmeUserLogin->FillLogonList();
+                fmeUserLogin->fillLogonList();
                 goToStep(StepIdentify);
             } else {
-                fmeDeleteList->FillDeleteList();
+                fmeDeleteList->fillDeleteList();
                 goToStep(StepDelete);
             }
             break;
         }
         case StepIdentify:
-            if (fmeUserLogin->CheckLogon() && dtmOperations) {
-                fmeUserDetails->ShowUser(true, dtmOperations->LoadUser(fmeUserLogin->User().Id));
+            if (fmeUserLogin->checkLogon() && dtmOperations) {
+                fmeUserDetails->showUser(true, dtmOperations->loadUser(fmeUserLogin->user().id));
                 goToStep(StepDetails);
                 fmeUserDetails->edtName->setFocus();
             }
             break;
         case StepDetails:
-            if (fmeUserDetails->ValidateDetails()) {
-                if (!fmeUserDetails->SaveDetails()) {
+            if (fmeUserDetails->validateDetails()) {
+                if (!fmeUserDetails->saveDetails()) {
                     showMessage({QStringLiteral("UM_NOT_SAVED"),
                                  QStringLiteral("The profile could not be saved.")});
                     break;
                 }
-                if (accounts.Location() == TProgressLocation::Home &&
-                    fmeUserLogin->CountLogons() == 1) {
+                if (m_accounts.location() == TProgressLocation::Home &&
+                    fmeUserLogin->countLogons() == 1) {
                     reject();  // the first profile was just made
                     return;
                 }
-                fmeStartAgain->lblMessage->setText(ShellText(
+                fmeStartAgain->lblMessage->setText(shellText(
                     QStringLiteral("UM_SAVED"), QStringLiteral("The profile has been saved.")));
                 goToStep(StepResult);
             }
             break;
         case StepDelete:
-            if (fmeDeleteList->DeleteSelectedUser()) {
-                fmeStartAgain->lblMessage->setText(ShellText(
+            if (fmeDeleteList->deleteSelectedUser()) {
+                fmeStartAgain->lblMessage->setText(shellText(
                     QStringLiteral("UM_DELETED"), QStringLiteral("The profile has been deleted.")));
                 goToStep(StepResult);
             }
             break;
         case StepResult:
-            firstUse = false;
+            m_firstUse = false;
             goToStep(StepTask);
             break;
     }
@@ -456,7 +456,7 @@ void TfrmUserManagement::imgNextClick() {
 }
 
 void TfrmUserManagement::imgPreviousClick() {
-    if (step >= StepIdentify && step <= StepDelete && !firstUse) goToStep(StepTask);
+    if (m_step >= StepIdentify && m_step <= StepDelete && !m_firstUse) goToStep(StepTask);
 }
 
 void TfrmUserManagement::imgCancelClick() {
@@ -472,7 +472,7 @@ void TfrmUserManagement::keyPressEvent(QKeyEvent* event) {
             imgNextClick();
             return;
         case Qt::Key_Escape:
-            if (!firstUse) imgCancelClick();
+            if (!m_firstUse) imgCancelClick();
             return;
         default:
             break;

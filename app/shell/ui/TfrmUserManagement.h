@@ -26,8 +26,8 @@ class TfmeUserMaintenanceSelector : public QFrame {
     Q_OBJECT
   public:
     TfmeUserMaintenanceSelector(bool offerDelete, QWidget* parent = nullptr);
-    int Choice() const;  // 0 create, 1 edit, 2 delete
-    void SetChoice(int choice);
+    int choice() const;  // 0 create, 1 edit, 2 delete
+    void setChoice(int choice);
     QButtonGroup* rgrpTask;
 };
 
@@ -36,12 +36,12 @@ class TfmeUserDetails : public QFrame {
   public:
     TfmeUserDetails(TUserAccounts& accounts, QWidget* parent = nullptr);
 
-    void FillDetailLists();
-    void ShowUser(bool isEdit, const TUser& user);
-    bool ValidateDetails();
-    bool SaveDetails();
-    TUserDetails Details() const;
-    bool IsEdit() const { return isEdit; }
+    void fillDetailLists();
+    void showUser(bool isEdit, const TUser& user);
+    bool validateDetails();
+    bool saveDetails();
+    TUserDetails details() const;
+    bool isEdit() const { return m_isEdit; }
 
     QLineEdit* edtName;
     QLineEdit* edtLogonName;
@@ -57,21 +57,21 @@ class TfmeUserDetails : public QFrame {
     QLabel* lblNationality;
 
   private:
-    TUserAccounts& accounts;
-    bool isEdit = false;
-    TUser user;
+    TUserAccounts& m_accounts;
+    bool m_isEdit = false;
+    TUser m_user;
 };
 
 class TfmeUserDeleteList : public QFrame {
     Q_OBJECT
   public:
     explicit TfmeUserDeleteList(TUserAccounts& accounts, QWidget* parent = nullptr);
-    void FillDeleteList();
-    bool DeleteSelectedUser();
+    void fillDeleteList();
+    bool deleteSelectedUser();
     TfmeVlvw* lvwUsers;
 
   private:
-    TUserAccounts& accounts;
+    TUserAccounts& m_accounts;
 };
 
 class TfmeUserStartAgain : public QFrame {
@@ -87,7 +87,7 @@ class TfrmUserManagement : public QDialog {
   public:
     TfrmUserManagement(TUserAccounts& accounts, QWidget* parent = nullptr);
 
-    int Step() const { return step; }
+    int step() const { return m_step; }
     // The buttons' actions, also reached by Enter (Next) and Escape (Cancel).
     void imgNextClick();
     void imgPreviousClick();
@@ -112,8 +112,8 @@ class TfrmUserManagement : public QDialog {
     void goToStep(int newStep);
     void updateButtons();
 
-    TUserAccounts& accounts;
-    int step = 0;
-    bool firstUse = false;
-    bool shownOnce = false;
+    TUserAccounts& m_accounts;
+    int m_step = 0;
+    bool m_firstUse = false;
+    bool m_shownOnce = false;
 };

@@ -39,20 +39,20 @@ bool equalInConstantTime(const QString& a, const QString& b) {
 // A stored hash that no typed password matches, verified in place of an unknown user's so that
 // an unknown name costs as much time as a wrong password.
 const QString& absentUserHash() {
-    static const QString hash = Passwords::Hash(QStringLiteral("no such user: never matches"));
-    return hash;
+    static const QString kHash = Passwords::hash(QStringLiteral("no such user: never matches"));
+    return kHash;
 }
 
 }  // namespace
 
-QString TUserMessage::Text() const {
-    return dtmUtilities ? dtmUtilities->Text(Key, Default) : (Default.isEmpty() ? Key : Default);
+QString TUserMessage::text() const {
+    return dtmUtilities ? dtmUtilities->text(key, defaultText) : (defaultText.isEmpty() ? key : defaultText);
 }
 
 // ---- helpers for work off the window's thread
 // ----------------------------------------------------
 
-void RunOffGuiThread(const std::function<void()>& work) {
+void runOffGuiThread(const std::function<void()>& work) {
     if (!QApplication::instance() || QThread::currentThread() != qApp->thread()) {
         work();
         return;
@@ -67,7 +67,7 @@ void RunOffGuiThread(const std::function<void()>& work) {
     delete thread;
 }
 
-bool CallWithTimeout(std::function<void()> call, std::chrono::milliseconds timeout) {
+bool callWithTimeout(std::function<void()> call, std::chrono::milliseconds timeout) {
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
@@ -94,173 +94,173 @@ bool CallWithTimeout(std::function<void()> call, std::chrono::milliseconds timeo
 // -------------------------------------------------------------------------------
 
 TUserAccounts::TUserAccounts(TDatabaseOperations& operations, TdtmUtilities& utilities)
-    : RunWork(RunOffGuiThread), ops(operations), utils(utilities) {}
+    : runWork(runOffGuiThread), m_ops(operations), m_utils(utilities) {}
 
-TProgressLocation TUserAccounts::Location() const {
-    return utils.ProgressLocation;
+TProgressLocation TUserAccounts::location() const {
+    return m_utils.progressLocation;
 }
 
-bool TUserAccounts::WebClientPresent() const {
-    return bool(ops.Server.GetServerUser);
+bool TUserAccounts::webClientPresent() const {
+    return bool(m_ops.server.getServerUser);
 }
 
-TLogonCheck TUserAccounts::CheckListedLogon(const QString& selectedName) {
+TLogonCheck TUserAccounts::checkListedLogon(const QString& selectedName) {
     TLogonCheck check;
     if (selectedName.isEmpty()) {
-        check.Error = {QStringLiteral("SPECIFY_USER"), QString()};
+        check.error = {QStringLiteral("SPECIFY_USER"), QString()};
         return check;
     }
-    check.User = ops.LoadUserByLogon(selectedName);
-    if (check.User.Id < 0 || check.User.Logon != selectedName) {
-        check.Error = check.User.ConnectionError ? kConnectionError : kIncorrectPassword;
+    check.user = m_ops.loadUserByLogon(selectedName);
+    if (check.user.id < 0 || check.user.logon != selectedName) {
+        check.error = check.user.connectionError ? kConnectionError : kIncorrectPassword;
         return check;
     }
-    check.Ok = true;
+    check.ok = true;
     return check;
 }
 
-TLogonCheck TUserAccounts::CheckTypedLogon(const QString& typedName, const QString& typedPassword) {
+TLogonCheck TUserAccounts::checkTypedLogon(const QString& typedName, const QString& typedPassword) {
     TLogonCheck check;
     if (typedName.isEmpty()) {
-        check.Error = {QStringLiteral("SPECIFY_USERNAME"), QString()};
+        check.error = {QStringLiteral("SPECIFY_USERNAME"), QString()};
         return check;
     }
     if (typedPassword.isEmpty()) {
-        check.Error = {QStringLiteral("SPECIFY_PASSWORD"), QString()};
+        check.error = {QStringLiteral("SPECIFY_PASSWORD"), QString()};
         return check;
     }
-    const bool web = Location() == TProgressLocation::Web;
-    if (web && !WebClientPresent()) {
-        check.Error = kConnectionError;
+    const bool web = location() == TProgressLocation::Web;
+    if (web && !webClientPresent()) {
+        check.error = kConnectionError;
         return check;
     }
-    TUser user = ops.LoadUserByLogon(typedName);
-    if (user.ConnectionError) {
-        check.Error = kConnectionError;
+    TUser user = m_ops.loadUserByLogon(typedName);
+    if (user.connectionError) {
+        check.error = kConnectionError;
         return check;
     }
-    const bool known = user.Id >= 0 && user.Logon == typedName;
+    const bool known = user.id >= 0 && user.logon == typedName;
 
     bool passwordOk = false;
     bool rehash = false;
     if (web) {
         // The server's answer is compared here and never stored.
-        passwordOk = known && equalInConstantTime(user.Password, typedPassword);
+        passwordOk = known && equalInConstantTime(user.password, typedPassword);
     } else {
-        const QString stored = known ? user.Password : QString();
+        const QString stored = known ? user.password : QString();
         Passwords::TVerdict verdict = Passwords::TVerdict::Refused;
-        RunWork(
-            [&] { verdict = Passwords::Verify(known ? stored : absentUserHash(), typedPassword); });
+        runWork(
+            [&] { verdict = Passwords::verify(known ? stored : absentUserHash(), typedPassword); });
         passwordOk = known && verdict != Passwords::TVerdict::Refused;
         rehash = known && verdict == Passwords::TVerdict::AcceptedNeedsRehash;
     }
     if (!passwordOk) {
-        check.Error = kIncorrectPassword;
+        check.error = kIncorrectPassword;
         return check;
     }
     // A plain or weaker stored value is replaced by a hash now that the password is known.
-    if (rehash) ops.CheckUserPassword(user, typedPassword);
-    check.User = user;
-    check.Ok = true;
+    if (rehash) m_ops.checkUserPassword(user, typedPassword);
+    check.user = user;
+    check.ok = true;
     return check;
 }
 
-void TUserAccounts::CompleteLogon(const TUser& user) {
-    const int male = user.Male == 1 ? 1 : 0;
-    ops.PrimarySpeaker = ops.LoadSpeaker(user.AccentId, male);
-    ops.SecondarySpeaker = ops.LoadSpeaker(user.AccentId, male == 1 ? 0 : 1);
+void TUserAccounts::completeLogon(const TUser& user) {
+    const int male = user.male == 1 ? 1 : 0;
+    m_ops.primarySpeaker = m_ops.loadSpeaker(user.accentId, male);
+    m_ops.secondarySpeaker = m_ops.loadSpeaker(user.accentId, male == 1 ? 0 : 1);
 
-    utils.CurrentAccentId = user.AccentId;
-    utils.CurrentUserId = user.Id;
-    utils.CurrentMale = male == 1;
-    utils.CurrentUserLevel = user.Level == 0 ? 1 : user.Level;
-    Navigation.UsAccentId = ops.FindAccentId(QStringLiteral("US"));
+    m_utils.currentAccentId = user.accentId;
+    m_utils.currentUserId = user.id;
+    m_utils.currentMale = male == 1;
+    m_utils.currentUserLevel = user.level == 0 ? 1 : user.level;
+    navigation.usAccentId = m_ops.findAccentId(QStringLiteral("US"));
 
     // The models load on the engine's own worker thread; the first analysis waits for them.
-    if (Lumeriser && Lumeriser->Created()) Lumeriser->StartModelLoading(ops.PrimarySpeaker);
+    if (lumeriser && lumeriser->created()) lumeriser->startModelLoading(m_ops.primarySpeaker);
 
-    if (Location() == TProgressLocation::Server) ops.RecordLogin(user.Id);
-    if (Server) {
-        const std::shared_ptr<TProgressServerSession> server = Server;
-        const int id = user.Id;
-        CallWithTimeout([server, id] { server->ServerLogon(id); }, ServerTimeout);
+    if (location() == TProgressLocation::Server) m_ops.recordLogin(user.id);
+    if (server) {
+        const std::shared_ptr<TProgressServerSession> session = server;
+        const int id = user.id;
+        callWithTimeout([session, id] { session->serverLogon(id); }, serverTimeout);
     }
 }
 
-void TUserAccounts::Logoff() {
-    const int id = utils.CurrentUserId;
+void TUserAccounts::logoff() {
+    const int id = m_utils.currentUserId;
     if (id < 0) return;
-    if (Location() == TProgressLocation::Server) ops.RecordLogout(id);
-    if (Server) {
-        const std::shared_ptr<TProgressServerSession> server = Server;
-        CallWithTimeout([server, id] { server->ServerLogoff(id); }, ServerTimeout);
+    if (location() == TProgressLocation::Server) m_ops.recordLogout(id);
+    if (server) {
+        const std::shared_ptr<TProgressServerSession> session = server;
+        callWithTimeout([session, id] { session->serverLogoff(id); }, serverTimeout);
     }
-    utils.CurrentUserId = -1;
+    m_utils.currentUserId = -1;
 }
 
-bool TUserAccounts::CreateRefusedByLimit() {
-    if (Location() != TProgressLocation::Home) return false;
-    return ops.CountUsers() > utils.MaxProfiles;
+bool TUserAccounts::createRefusedByLimit() {
+    if (location() != TProgressLocation::Home) return false;
+    return m_ops.countUsers() > m_utils.maxProfiles;
 }
 
-int TUserAccounts::StepAfterRefusedCreate() const {
-    return DeleteOffered() ? 3 : 0;
+int TUserAccounts::stepAfterRefusedCreate() const {
+    return deleteOffered() ? 3 : 0;
 }
 
-TUserMessage TUserAccounts::ValidateDetails(const TUserDetails& details, int editedUserId) {
-    if (details.Name.isEmpty())
+TUserMessage TUserAccounts::validateDetails(const TUserDetails& details, int editedUserId) {
+    if (details.name.isEmpty())
         return {QStringLiteral("SPECIFY_USERNAME"), QStringLiteral("You must specify a user name")};
-    if (details.Logon.isEmpty())
+    if (details.logon.isEmpty())
         return {QStringLiteral("SPECIFY_LOGON"), QStringLiteral("You must specify a Logon name")};
-    if (details.Email.isEmpty())
+    if (details.email.isEmpty())
         return {QStringLiteral("SPECIFY_EMAIL"),
                 QStringLiteral("You must specify an emial address")};
-    if (!details.Email.contains(QLatin1Char('@')))
+    if (!details.email.contains(QLatin1Char('@')))
         return {QStringLiteral("INVALID_EMAIL"),
                 QStringLiteral("The email address specified does not appear to be valid")};
-    if (Location() != TProgressLocation::Home && details.Password.isEmpty())
+    if (location() != TProgressLocation::Home && details.password.isEmpty())
         return {QStringLiteral("SPECIFY_PASSWORD"), QStringLiteral("You must specify a password")};
     // Log-on names identify users: neither a new user nor an edited one may take a name that
     // another user has.
-    const TUser holder = ops.LoadUserByLogon(details.Logon);
-    if (holder.Id >= 0 && holder.Id != editedUserId)
+    const TUser holder = m_ops.loadUserByLogon(details.logon);
+    if (holder.id >= 0 && holder.id != editedUserId)
         return {QStringLiteral("PASSWORD_IN_USE"),
                 QStringLiteral("The logon name specified is already in use")};
     return {};
 }
 
-bool TUserAccounts::SaveDetails(const TUserDetails& details, int editedUserId) {
+bool TUserAccounts::saveDetails(const TUserDetails& details, int editedUserId) {
     const bool isEdit = editedUserId >= 0;
-    TUser user = isEdit ? ops.LoadUser(editedUserId) : TUser{};
-    if (isEdit && user.Id < 0) return false;
-    user.Id = isEdit ? editedUserId : -1;
-    user.Name = details.Name;
-    user.Logon = details.Logon;
-    user.Email = details.Email;
-    user.Male = details.Male;
-    user.NationalityId = ops.FindNationalityId(details.Nationality);
-    user.AccentId = ops.FindAccentId(details.Accent);
-    user.Password = details.Password;
+    TUser user = isEdit ? m_ops.loadUser(editedUserId) : TUser{};
+    if (isEdit && user.id < 0) return false;
+    user.id = isEdit ? editedUserId : -1;
+    user.name = details.name;
+    user.logon = details.logon;
+    user.email = details.email;
+    user.male = details.male;
+    user.nationalityId = m_ops.findNationalityId(details.nationality);
+    user.accentId = m_ops.findAccentId(details.accent);
+    user.password = details.password;
 
-    const TProgressLocation location = Location();
-    if (!isEdit && location != TProgressLocation::Server && ops.Server.CreateServerUser)
-        user.Id = ops.Server.CreateServerUser(user, details.Nationality, details.Accent);
-    if (location == TProgressLocation::Home) user.Password = utils.HomePassword;
+    const TProgressLocation where = location();
+    if (!isEdit && where != TProgressLocation::Server && m_ops.server.createServerUser)
+        user.id = m_ops.server.createServerUser(user, details.nationality, details.accent);
+    if (where == TProgressLocation::Home) user.password = m_utils.homePassword;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool ok = false;
-    switch (location) {
+    switch (where) {
         case TProgressLocation::Home:
-            ok = ops.SaveUserLocal(isEdit ? 1 : 0, user);
+            ok = m_ops.saveUserLocal(isEdit ? 1 : 0, user);
             break;
         case TProgressLocation::Server: {
-            const TClassRec cls = ops.FindClassByName(-1, details.ClassName);
-            ok = ops.SaveUserServer(isEdit ? 1 : 0, user, cls.Id);
+            const TClassRec cls = m_ops.findClassByName(-1, details.className);
+            ok = m_ops.saveUserServer(isEdit ? 1 : 0, user, cls.id);
             break;
         }
         case TProgressLocation::Web:
             // Web users live on the progress server; only an edit is mirrored locally.
-            if (isEdit) ops.SaveUserKeyed(1, user);
+            if (isEdit) m_ops.saveUserKeyed(1, user);
             ok = true;
             break;
     }
@@ -268,8 +268,8 @@ bool TUserAccounts::SaveDetails(const TUserDetails& details, int editedUserId) {
     return ok;
 }
 
-bool TUserAccounts::DeleteUser(int userId) {
-    TUser user = ops.LoadUser(userId);
-    if (user.Id < 0) return false;
-    return ops.SaveUserLocal(2, user);
+bool TUserAccounts::deleteUser(int userId) {
+    TUser user = m_ops.loadUser(userId);
+    if (user.id < 0) return false;
+    return m_ops.saveUserLocal(2, user);
 }

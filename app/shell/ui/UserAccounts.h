@@ -25,35 +25,35 @@ class TLumeriser;
 class TProgressServerSession {
   public:
     virtual ~TProgressServerSession() = default;
-    virtual void ServerLogon(int userId) = 0;
-    virtual void ServerLogoff(int userId) = 0;
+    virtual void serverLogon(int userId) = 0;
+    virtual void serverLogoff(int userId) = 0;
 };
 
 // A message for the learner: a language key and its English default (empty where the text
 // comes only from the language file).
 struct TUserMessage {
-    QString Key;
-    QString Default;
-    bool IsEmpty() const { return Key.isEmpty(); }
-    QString Text() const;  // the text in the current language
+    QString key;
+    QString defaultText;
+    bool isEmpty() const { return key.isEmpty(); }
+    QString text() const;  // the text in the current language
 };
 
 struct TLogonCheck {
-    bool Ok = false;
-    TUserMessage Error;  // when not Ok
-    TUser User;          // the identified user (Id -1 when unknown)
+    bool ok = false;
+    TUserMessage error;  // when not Ok
+    TUser user;          // the identified user (Id -1 when unknown)
 };
 
 // What the details step of the wizard holds.
 struct TUserDetails {
-    QString Name;
-    QString Logon;
-    QString Email;
-    QString Password;  // typed; ignored in HOME
-    int Male = 0;      // gender combo index: 0 female, 1 male
-    QString Nationality;
-    QString Accent;
-    QString ClassName;
+    QString name;
+    QString logon;
+    QString email;
+    QString password;  // typed; ignored in HOME
+    int male = 0;      // gender combo index: 0 female, 1 male
+    QString nationality;
+    QString accent;
+    QString className;
 };
 
 class TUserAccounts {
@@ -64,58 +64,58 @@ class TUserAccounts {
 
     TUserAccounts(TDatabaseOperations& operations, TdtmUtilities& utilities);
 
-    TProgressLocation Location() const;
+    TProgressLocation location() const;
     // Whether log-on asks for a typed name and password (SERVER, WEB).
-    bool TypesCredentials() const { return Location() != TProgressLocation::Home; }
+    bool typesCredentials() const { return location() != TProgressLocation::Home; }
     // WEB needs the progress-server client; without it WEB users cannot be found.
-    bool WebClientPresent() const;
+    bool webClientPresent() const;
 
     // ---- log-on -------------------------------------------------------------------------------
     // HOME: the name picked from the list.
-    TLogonCheck CheckListedLogon(const QString& selectedName);
+    TLogonCheck checkListedLogon(const QString& selectedName);
     // SERVER and WEB: the typed name and password. A wrong name or password both give
     // INCORRECT_PWD and take the same time, so the answer tells nothing about which was wrong.
-    TLogonCheck CheckTypedLogon(const QString& typedName, const QString& typedPassword);
+    TLogonCheck checkTypedLogon(const QString& typedName, const QString& typedPassword);
     // Sets the log-on values, loads the teacher speakers, starts the model load for the
     // user's voice, records the log-in (SERVER) and tells the progress server.
-    void CompleteLogon(const TUser& user);
+    void completeLogon(const TUser& user);
     // Undoes the log-on values; in SERVER records the log-out; tells the progress server,
     // waiting at most ServerTimeout. Safe to call when nobody is logged on.
-    void Logoff();
+    void logoff();
 
     // ---- user management ----------------------------------------------------------------------
     // Whether a new profile may be made: in HOME only while CountUsers is not above
     // MAX_PROFILES. The limit protects the shared home database; server users are managed
     // centrally.
-    bool CreateRefusedByLimit();
+    bool createRefusedByLimit();
     // The wizard step after a refused create: the delete list where deleting is offered
     // (HOME), else the first step.
-    int StepAfterRefusedCreate() const;
-    bool DeleteOffered() const { return Location() == TProgressLocation::Home; }
+    int stepAfterRefusedCreate() const;
+    bool deleteOffered() const { return location() == TProgressLocation::Home; }
 
     // The first failing check, or an empty message. editedUserId is -1 for a new user; an
     // edited user may keep his own log-on name but not take another user's.
-    TUserMessage ValidateDetails(const TUserDetails& details, int editedUserId);
+    TUserMessage validateDetails(const TUserDetails& details, int editedUserId);
     // Saves a new (editedUserId -1) or edited profile. False when the database refused it.
-    bool SaveDetails(const TUserDetails& details, int editedUserId);
-    bool DeleteUser(int userId);
+    bool saveDetails(const TUserDetails& details, int editedUserId);
+    bool deleteUser(int userId);
 
     // ---- progress server ----------------------------------------------------------------------
-    std::shared_ptr<TProgressServerSession> Server;
-    std::chrono::milliseconds ServerTimeout{3000};
+    std::shared_ptr<TProgressServerSession> server;
+    std::chrono::milliseconds serverTimeout{3000};
     // Set by CompleteLogon, for a model load (null: no analysis engine in this run).
-    TLumeriser* Lumeriser = nullptr;
-    TWorkRunner RunWork;
+    TLumeriser* lumeriser = nullptr;
+    TWorkRunner runWork;
 
   private:
-    TDatabaseOperations& ops;
-    TdtmUtilities& utils;
+    TDatabaseOperations& m_ops;
+    TdtmUtilities& m_utils;
 };
 
 // Runs work on a worker thread and returns when it is done. Meanwhile the caller's window keeps
 // repainting (user input waits), so long work never freezes the screen.
-void RunOffGuiThread(const std::function<void()>& work);
+void runOffGuiThread(const std::function<void()>& work);
 
 // Calls the function on a worker thread and waits at most timeout for it. A call that has not
 // returned by then is left to finish (or not) on its own; true when it returned in time.
-bool CallWithTimeout(std::function<void()> call, std::chrono::milliseconds timeout);
+bool callWithTimeout(std::function<void()> call, std::chrono::milliseconds timeout);

@@ -31,13 +31,13 @@ inline constexpr const char* kTeacher = "Torvin";
 inline constexpr const char* kLearnerVoice = "en-us+m4";
 
 struct TTestCourse {
-    bool Real = false;  // the program folder's trained models and sample course
-    QString DataRoot;   // holds datafiles_dat/ and words_dat/; ends in "/"
-    QString Database;   // a copy the test may change
-    QString Description;
-    QString Item;       // a word of the course with Torvin's recording
-    QString OtherWord;  // the other word of its minimal pair: a mispronounced attempt
-    QList<int> Codes;   // the item's phoneme codes in order
+    bool real = false;  // the program folder's trained models and sample course
+    QString dataRoot;   // holds datafiles_dat/ and words_dat/; ends in "/"
+    QString database;   // a copy the test may change
+    QString description;
+    QString item;       // a word of the course with Torvin's recording
+    QString otherWord;  // the other word of its minimal pair: a mispronounced attempt
+    QList<int> codes;   // the item's phoneme codes in order
 };
 
 // The sample course's pair: the trained models tell these apart (l against r).
@@ -47,7 +47,7 @@ inline constexpr const char* kRealOtherWord = "right";
 // What the learner says, in the held-out voice, as the speech generator makes it: 44.1 kHz with
 // padding and a noise floor, the voice's own pitch and rate. Nothing when the synthesiser is
 // missing.
-inline std::optional<std::vector<int16_t>> LearnerSays(const std::string& text) {
+inline std::optional<std::vector<int16_t>> learnerSays(const std::string& text) {
     using namespace varnolt::speechgen;
     if (!espeakAvailable()) return std::nullopt;
     Options options;
@@ -60,14 +60,14 @@ inline std::optional<std::vector<int16_t>> LearnerSays(const std::string& text) 
 }
 
 // The program folder of the build (where the seed database and the models land).
-inline QString ProgramFolder() {
+inline QString programFolder() {
     return QStringLiteral(VARNOLT_TEST_PROGRAM_FOLDER "/");
 }
 
 // Whether the build's program folder holds trained models and the item with its word data.
-inline bool RealCourseUsable(QString* why) {
-    const QString root = ProgramFolder() + QStringLiteral("Data/SoundData/");
-    const QString db = ProgramFolder() + QStringLiteral("Data/varnolt.db");
+inline bool realCourseUsable(QString* why) {
+    const QString root = programFolder() + QStringLiteral("Data/SoundData/");
+    const QString db = programFolder() + QStringLiteral("Data/varnolt.db");
     if (!QFileInfo::exists(root + QStringLiteral("datafiles_dat/Male"))) {
         *why = QStringLiteral("no trained models in ") + root;
         return false;
@@ -77,35 +77,35 @@ inline bool RealCourseUsable(QString* why) {
         return false;
     }
     TdtmDatabase database(QStringLiteral("course-probe"));
-    if (!database.ConnectTo(TProgressLocation::Home, db, false)) {
-        *why = database.ConnectError();
+    if (!database.connectTo(TProgressLocation::Home, db, false)) {
+        *why = database.connectError();
         return false;
     }
     TDatabaseOperations operations(database);
     TCourseItemRequest request;
-    request.Text = QString::fromLatin1(kRealItem);
-    request.Voice = QString::fromLatin1(kTeacher);
-    request.DataRoot = root;
+    request.text = QString::fromLatin1(kRealItem);
+    request.voice = QString::fromLatin1(kTeacher);
+    request.dataRoot = root;
     TCourseItem item;
-    const bool ok = FindCourseItem(operations, request, item, *why) &&
-                    !TeacherWordDataFile(root, item.Speaker.Name, item.Key).isEmpty();
-    if (ok && item.Key.isEmpty()) *why = QStringLiteral("no key");
-    database.Disconnect();
+    const bool ok = findCourseItem(operations, request, item, *why) &&
+                    !teacherWordDataFile(root, item.speaker.name, item.key).isEmpty();
+    if (ok && item.key.isEmpty()) *why = QStringLiteral("no key");
+    database.disconnect();
     return ok;
 }
 
-inline TSyllablePhoneme Phoneme(int code, int index) {
+inline TSyllablePhoneme phoneme(int code, int index) {
     TSyllablePhoneme p;
-    p.PhonemeValue = code;
-    p.Index = index;
-    p.Display = 1;
+    p.phonemeValue = code;
+    p.index = index;
+    p.display = 1;
     return p;
 }
 
 // The hand-made course under folder: the test models with the teacher's "ship" (sh, i, p),
 // the teacher recording "ship1.wav" and its display samples in words_dat/Torvin/ (Torvin's
 // folder in the database), and a new database with one theme holding the word "ship".
-inline bool MakeHandMadeCourse(const QString& folder, TTestCourse& course, QString* why) {
+inline bool makeHandMadeCourse(const QString& folder, TTestCourse& course, QString* why) {
     const std::string root = folder.toStdString() + "/";
     clienttest::writeModelsAndShip(root);
     const QString teacherFolder = folder + QStringLiteral("/words_dat/Torvin/");
@@ -114,7 +114,7 @@ inline bool MakeHandMadeCourse(const QString& folder, TTestCourse& course, QStri
         *why = clienttest::espeakMissing();
         return false;
     }
-    if (!WriteStudentWave(teacherFolder + "ship1.wav", int(spoken->size()), spoken->constData())) {
+    if (!writeStudentWave(teacherFolder + "ship1.wav", int(spoken->size()), spoken->constData())) {
         *why = "the teacher recording could not be written";
         return false;
     }
@@ -125,73 +125,73 @@ inline bool MakeHandMadeCourse(const QString& folder, TTestCourse& course, QStri
         display.write(reinterpret_cast<const char*>(&(*spoken)[i]), 2);
     display.close();
 
-    course.DataRoot = folder + "/";
-    course.Database = folder + "/course.db";
+    course.dataRoot = folder + "/";
+    course.database = folder + "/course.db";
     TdtmDatabase db(QStringLiteral("handmade-course"));
-    if (!db.ConnectTo(TProgressLocation::Home, course.Database, /*createMissing=*/true)) {
-        *why = db.ConnectError();
+    if (!db.connectTo(TProgressLocation::Home, course.database, /*createMissing=*/true)) {
+        *why = db.connectError();
         return false;
     }
     TDatabaseOperations ops(db);
-    const int us = ops.FindAccentId("US");
+    const int us = ops.findAccentId("US");
     TTheme theme;
-    theme.AccentId = us;
-    theme.Name = "Hand-made";
-    theme.Level = 1;
+    theme.accentId = us;
+    theme.name = "Hand-made";
+    theme.level = 1;
     TThemeItem item;
-    item.ThemeId = ops.AddTheme(theme);
-    item.Name = "ship";
-    item.ItemType = itWord;
-    item.Male = 1;
-    item.FileName = "ship1.wav";
+    item.themeId = ops.addTheme(theme);
+    item.name = "ship";
+    item.itemType = ItWord;
+    item.male = 1;
+    item.fileName = "ship1.wav";
     TSyllable syllable;
-    syllable.Name = "ship";
-    syllable.Phonemes = {Phoneme(-9, 0), Phoneme(2, 1), Phoneme(-1, 2)};
+    syllable.name = "ship";
+    syllable.phonemes = {phoneme(-9, 0), phoneme(2, 1), phoneme(-1, 2)};
     TWrd word;
-    word.Word = "ship";
-    word.Syllables = {syllable};
-    item.Words = {word};
-    const bool ok = item.ThemeId >= 0 && ops.SaveThemeItem(item) &&
-                    db.Command("UPDATE SPEAKERS SET SPK_FILE_DIR = ? WHERE SPK_NAME = ?",
+    word.word = "ship";
+    word.syllables = {syllable};
+    item.words = {word};
+    const bool ok = item.themeId >= 0 && ops.saveThemeItem(item) &&
+                    db.command("UPDATE SPEAKERS SET SPK_FILE_DIR = ? WHERE SPK_NAME = ?",
                                {teacherFolder, "Torvin"});
-    if (!ok) *why = db.LastErrorText();
-    db.Disconnect();
-    course.Description = QStringLiteral("a hand-made course on the engine's test models");
-    course.Item = "ship";
-    course.OtherWord = "chip";
-    course.Codes = {-9, 2, -1};
+    if (!ok) *why = db.lastErrorText();
+    db.disconnect();
+    course.description = QStringLiteral("a hand-made course on the engine's test models");
+    course.item = "ship";
+    course.otherWord = "chip";
+    course.codes = {-9, 2, -1};
     return ok;
 }
 
 // The program folder's course when the build has made it, else the hand-made one; the
 // database is copied into folder either way.
-inline bool PrepareCourse(const QString& folder, TTestCourse& course, QString* why) {
+inline bool prepareCourse(const QString& folder, TTestCourse& course, QString* why) {
     QString realMissing;
-    if (RealCourseUsable(&realMissing)) {
-        course.Real = true;
-        course.DataRoot = ProgramFolder() + QStringLiteral("Data/SoundData/");
-        course.Database = folder + QStringLiteral("/course.db");
-        course.Description = QStringLiteral("the sample course on the trained models");
-        course.Item = kRealItem;
-        course.OtherWord = kRealOtherWord;
-        if (!QFile::copy(ProgramFolder() + QStringLiteral("Data/varnolt.db"), course.Database))
+    if (realCourseUsable(&realMissing)) {
+        course.real = true;
+        course.dataRoot = programFolder() + QStringLiteral("Data/SoundData/");
+        course.database = folder + QStringLiteral("/course.db");
+        course.description = QStringLiteral("the sample course on the trained models");
+        course.item = kRealItem;
+        course.otherWord = kRealOtherWord;
+        if (!QFile::copy(programFolder() + QStringLiteral("Data/varnolt.db"), course.database))
             return false;
         TdtmDatabase db(QStringLiteral("course-codes"));
-        if (!db.ConnectTo(TProgressLocation::Home, course.Database, false)) return false;
+        if (!db.connectTo(TProgressLocation::Home, course.database, false)) return false;
         TDatabaseOperations ops(db);
         TCourseItemRequest request;
-        request.Text = course.Item;
-        request.Voice = QString::fromLatin1(kTeacher);
+        request.text = course.item;
+        request.voice = QString::fromLatin1(kTeacher);
         TCourseItem item;
-        const bool found = FindCourseItem(ops, request, item, *why);
-        for (const TWrd& w : item.Item.Words)
-            for (const TSyllable& s : w.Syllables)
-                for (const TSyllablePhoneme& p : s.Phonemes) course.Codes << p.PhonemeValue;
-        db.Disconnect();
+        const bool found = findCourseItem(ops, request, item, *why);
+        for (const TWrd& w : item.item.words)
+            for (const TSyllable& s : w.syllables)
+                for (const TSyllablePhoneme& p : s.phonemes) course.codes << p.phonemeValue;
+        db.disconnect();
         return found;
     }
-    if (!MakeHandMadeCourse(folder, course, why)) return false;
-    course.Description += QStringLiteral(" (") + realMissing + QStringLiteral(")");
+    if (!makeHandMadeCourse(folder, course, why)) return false;
+    course.description += QStringLiteral(" (") + realMissing + QStringLiteral(")");
     return true;
 }
 

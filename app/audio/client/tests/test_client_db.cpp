@@ -21,83 +21,83 @@ class ClientDatabaseTest : public DatabaseTest {
     void SetUp() override {
         DatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ops = std::make_unique<TDatabaseOperations>(*db);
-        us = ops->FindAccentId("US");
-        ASSERT_GT(us, 0);
-        ASSERT_TRUE(pictures.isValid());
-        table = std::make_unique<TPhonemeInformation>(ops.get(), pictures.path() + "/");
+        m_ops = std::make_unique<TDatabaseOperations>(*m_db);
+        m_us = m_ops->findAccentId("US");
+        ASSERT_GT(m_us, 0);
+        ASSERT_TRUE(m_pictures.isValid());
+        m_table = std::make_unique<TPhonemeInformation>(m_ops.get(), m_pictures.path() + "/");
     }
     void TearDown() override {
-        table.reset();
-        ops.reset();
+        m_table.reset();
+        m_ops.reset();
         DatabaseTest::TearDown();
     }
-    QString folder() const { return pictures.path() + "/"; }
+    QString folder() const { return m_pictures.path() + "/"; }
 
-    QTemporaryDir pictures;
-    std::unique_ptr<TDatabaseOperations> ops;
-    std::unique_ptr<TPhonemeInformation> table;
-    int us = -1;
+    QTemporaryDir m_pictures;
+    std::unique_ptr<TDatabaseOperations> m_ops;
+    std::unique_ptr<TPhonemeInformation> m_table;
+    int m_us = -1;
 };
 
 using PhonemeTable = ClientDatabaseTest;
 
 TEST_P(PhonemeTable, SeedRowsByAccentAndValue) {
-    ASSERT_FALSE(table->Records().isEmpty());
-    EXPECT_EQ(table->Records().first().Value, 1);  // heaviest first
+    ASSERT_FALSE(m_table->records().isEmpty());
+    EXPECT_EQ(m_table->records().first().value, 1);  // heaviest first
 
     struct Case {
         int accent, value;
         QString name, picture, small, mouth;
         int vowel;
     } cases[] = {
-        {us, 2, QString::fromUtf8("\u026A"), folder() + "ih.png", folder() + "Small/ih.png",
+        {m_us, 2, QString::fromUtf8("\u026A"), folder() + "ih.png", folder() + "Small/ih.png",
          folder() + "mouth_ih.png", 1},
-        {us, -9, QString::fromUtf8("\u0283"), folder() + "sh.png", folder() + "Small/sh.png",
+        {m_us, -9, QString::fromUtf8("\u0283"), folder() + "sh.png", folder() + "Small/sh.png",
          folder() + "mouth_sh.png", 0},
-        {us, 99, "", "", "", "", -1},       // a value the accent does not have
-        {us + 100, 2, "", "", "", "", -1},  // an accent without phonemes
+        {m_us, 99, "", "", "", "", -1},       // a value the accent does not have
+        {m_us + 100, 2, "", "", "", "", -1},  // an accent without phonemes
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(table->PhonemeName(c.accent, c.value), c.name) << c.value;
-        EXPECT_EQ(table->PictureFile(c.accent, c.value), c.picture) << c.value;
-        EXPECT_EQ(table->SmallPictureFile(c.accent, c.value), c.small) << c.value;
-        EXPECT_EQ(table->MouthFile(c.accent, c.value), c.mouth) << c.value;
-        EXPECT_EQ(table->IsVowel(c.accent, c.value), c.vowel) << c.value;
+        EXPECT_EQ(m_table->phonemeName(c.accent, c.value), c.name) << c.value;
+        EXPECT_EQ(m_table->pictureFile(c.accent, c.value), c.picture) << c.value;
+        EXPECT_EQ(m_table->smallPictureFile(c.accent, c.value), c.small) << c.value;
+        EXPECT_EQ(m_table->mouthFile(c.accent, c.value), c.mouth) << c.value;
+        EXPECT_EQ(m_table->isVowel(c.accent, c.value), c.vowel) << c.value;
     }
 
     TPhonemeRecs recs = {TPhonemeRec{}};
-    table->PhonemesOfAccent(us, recs);
-    ASSERT_EQ(recs.size(), table->Records().size() + 1);  // appended after what was there
-    EXPECT_EQ(recs[1].Value, 1);
-    for (int i = 1; i < recs.size(); ++i) EXPECT_EQ(recs[i].Kind, recs[i].Value > 0 ? "Vowel" : "Consonant");
+    m_table->phonemesOfAccent(m_us, recs);
+    ASSERT_EQ(recs.size(), m_table->records().size() + 1);  // appended after what was there
+    EXPECT_EQ(recs[1].value, 1);
+    for (int i = 1; i < recs.size(); ++i) EXPECT_EQ(recs[i].kind, recs[i].value > 0 ? "Vowel" : "Consonant");
 }
 
 TEST_P(PhonemeTable, MissingPicturesGiveAPlaceholder) {
-    const QString file = table->PictureFile(us, 2);
-    EXPECT_FALSE(TPhonemeInformation::PictureExists(file));
-    const QImage placeholder = TPhonemeInformation::LoadPicture(file, 32);
+    const QString file = m_table->pictureFile(m_us, 2);
+    EXPECT_FALSE(TPhonemeInformation::pictureExists(file));
+    const QImage placeholder = TPhonemeInformation::loadPicture(file, 32);
     EXPECT_FALSE(placeholder.isNull());
     EXPECT_EQ(placeholder.size(), QSize(32, 32));
 
     QImage picture(5, 7, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(file, "PNG"));
-    EXPECT_TRUE(TPhonemeInformation::PictureExists(file));
-    EXPECT_EQ(TPhonemeInformation::LoadPicture(file).size(), QSize(5, 7));
+    EXPECT_TRUE(TPhonemeInformation::pictureExists(file));
+    EXPECT_EQ(TPhonemeInformation::loadPicture(file).size(), QSize(5, 7));
 
-    QFile broken(table->MouthFile(us, 2));
+    QFile broken(m_table->mouthFile(m_us, 2));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture");
     broken.close();
-    EXPECT_EQ(TPhonemeInformation::LoadPicture(broken.fileName()).size(), QSize(64, 64));
+    EXPECT_EQ(TPhonemeInformation::loadPicture(broken.fileName()).size(), QSize(64, 64));
 }
 
 struct RecordingUploader : TPhonemeScoreUploader {
     int calls = 0;
     int userId = -1;
     QList<TPhonemeProgressEntry> entries;
-    void UploadPhonemeScores(int user, const QList<TPhonemeProgressEntry>& list) override {
+    void uploadPhonemeScores(int user, const QList<TPhonemeProgressEntry>& list) override {
         ++calls;
         userId = user;
         entries = list;
@@ -125,8 +125,8 @@ std::optional<QList<int16_t>>* ClientAnalysis::spoken = nullptr;
 
 TSyllablePhoneme phon(int code) {
     TSyllablePhoneme p;
-    p.PhonemeValue = code;
-    p.Display = 1;
+    p.phonemeValue = code;
+    p.display = 1;
     return p;
 }
 
@@ -140,74 +140,74 @@ TEST_P(ClientAnalysis, SpokenWordGivesResultsScoresAndPhonemeRows) {
     const QString root = QString::fromStdString(models->path());
 
     TLumeriser client;
-    ASSERT_TRUE(client.StartModelLoading(root + "," + output.path() + "/", "Torvin", true));
+    ASSERT_TRUE(client.startModelLoading(root + "," + output.path() + "/", "Torvin", true));
     RecordingUploader uploader;
     TAnalysisContext context;
-    context.UserId = 7;
-    context.CurrentAccentId = us;
-    context.UsAccentId = us;
-    client.Operations = ops.get();
-    client.Phonemes = table.get();
-    client.Uploader = &uploader;
-    client.Context = [&] { return context; };
-    client.Settings = [] { return TScoreSettings{}; };
+    context.userId = 7;
+    context.currentAccentId = m_us;
+    context.usAccentId = m_us;
+    client.operations = m_ops.get();
+    client.phonemes = m_table.get();
+    client.uploader = &uploader;
+    client.context = [&] { return context; };
+    client.settings = [] { return TScoreSettings{}; };
 
     TThemeItem item;
-    item.Name = "ship";
-    item.AccentId = 0;  // the current accent stands in
+    item.name = "ship";
+    item.accentId = 0;  // the current accent stands in
     TSyllable sh, ip;
-    sh.Name = "sh";
-    sh.Phonemes = {phon(-9)};
-    ip.Name = "ip";
-    ip.Phonemes = {phon(2), phon(-1)};
+    sh.name = "sh";
+    sh.phonemes = {phon(-9)};
+    ip.name = "ip";
+    ip.phonemes = {phon(2), phon(-1)};
     TWrd word;
-    word.Word = "ship";
-    word.Syllables = {sh, ip};
-    item.Words = {word};
+    word.word = "ship";
+    word.syllables = {sh, ip};
+    item.words = {word};
 
     auto storedRows = [&] {
-        return db->Query("SELECT UPS_PHONEME, UPS_VOWEL, UPS_PRON FROM USER_PHONEME_SCORE WHERE "
+        return m_db->query("SELECT UPS_PHONEME, UPS_VOWEL, UPS_PRON FROM USER_PHONEME_SCORE WHERE "
                          "UPS_USR_ID = ? ORDER BY UPS_ID",
                          {7});
     };
 
     // The units edition records only the US accent's phonemes.
-    context.UnitsMode = true;
-    context.UsAccentId = us + 1;
+    context.unitsMode = true;
+    context.usAccentId = m_us + 1;
     QString status;
-    ASSERT_TRUE(client.AnalyseRecording(**spoken, "ship", status, item)) << qPrintable(status);
-    EXPECT_EQ(storedRows().Count(), 0);
+    ASSERT_TRUE(client.analyseRecording(**spoken, "ship", status, item)) << qPrintable(status);
+    EXPECT_EQ(storedRows().count(), 0);
     EXPECT_EQ(uploader.calls, 0);
-    EXPECT_EQ(client.LastPhonemeScores().size(), 3);
+    EXPECT_EQ(client.lastPhonemeScores().size(), 3);
 
-    context.UsAccentId = us;
-    ASSERT_TRUE(client.AnalyseRecording(**spoken, "ship", status, item)) << qPrintable(status);
+    context.usAccentId = m_us;
+    ASSERT_TRUE(client.analyseRecording(**spoken, "ship", status, item)) << qPrintable(status);
     EXPECT_EQ(status, "Scores set");
     EXPECT_TRUE(QFileInfo::exists(output.path() + "/test.wav"));
 
-    const TEngineOutput& out = client.LastOutput();
-    ASSERT_EQ(out.PhonScores.size(), 3);
-    const TLumeriseResult& r = client.Result;
-    EXPECT_EQ(r.Pronunciation, static_cast<int>(out.TotalScore));
-    EXPECT_GE(r.Pronunciation, 20);
-    for (int score : {r.Overall, r.Pronunciation, r.Pitch, r.Timing, r.Loudness}) {
+    const TEngineOutput& out = client.lastOutput();
+    ASSERT_EQ(out.phonScores.size(), 3);
+    const TLumeriseResult& r = client.result;
+    EXPECT_EQ(r.pronunciation, static_cast<int>(out.totalScore));
+    EXPECT_GE(r.pronunciation, 20);
+    for (int score : {r.overall, r.pronunciation, r.pitch, r.timing, r.loudness}) {
         EXPECT_GE(score, 0);
         EXPECT_LE(score, 100);
     }
-    EXPECT_EQ(r.Overall, OverallScore(r.Pronunciation, r.Pitch, r.Timing));
+    EXPECT_EQ(r.overall, overallScore(r.pronunciation, r.pitch, r.timing));
     // Teacher times from the word file, learner times and heard codes from the engine.
-    EXPECT_EQ(client.TeacherPhonemeSpan(0, 1, 0), TSpan(120, 260));
-    EXPECT_EQ(client.StudentPhonemeSpan(0, 1, 1), TSpan(out.UserBnd[2], out.UserBnd[5]));
-    EXPECT_EQ(r.WordResults[0].StudentSyllables[1].Phonemes[0].Code, out.HeardPhon[1]);
-    EXPECT_EQ(r.UserSamples.size(), (*spoken)->size());
+    EXPECT_EQ(client.teacherPhonemeSpan(0, 1, 0), TSpan(120, 260));
+    EXPECT_EQ(client.studentPhonemeSpan(0, 1, 1), TSpan(out.userBnd[2], out.userBnd[5]));
+    EXPECT_EQ(r.wordResults[0].studentSyllables[1].phonemes[0].code, out.heardPhon[1]);
+    EXPECT_EQ(r.userSamples.size(), (*spoken)->size());
 
     const TSqlRows rows = storedRows();
-    ASSERT_EQ(rows.Count(), 3);
+    ASSERT_EQ(rows.count(), 3);
     const int codes[3] = {-9, 2, -1}, vowels[3] = {0, 1, 0};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(rows.Int(i, 0), codes[i]);
-        EXPECT_EQ(rows.Int(i, 1), vowels[i]);
-        EXPECT_EQ(rows.Int(i, 2), static_cast<int>(out.PhonScores[i]));
+        EXPECT_EQ(rows.integer(i, 0), codes[i]);
+        EXPECT_EQ(rows.integer(i, 1), vowels[i]);
+        EXPECT_EQ(rows.integer(i, 2), static_cast<int>(out.phonScores[i]));
     }
     EXPECT_EQ(uploader.calls, 1);
     EXPECT_EQ(uploader.userId, 7);

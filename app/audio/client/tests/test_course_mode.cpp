@@ -32,7 +32,7 @@ TEST(TeacherItemKey, TakesTheFileNameWithoutFolderAndItsLastFiveCharacters) {
         {"a.wav", TEdition::Standard, ""},
         {"", TEdition::Standard, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(TeacherItemKey(c.file, c.edition), c.key) << c.file;
+    for (const Case& c : cases) EXPECT_EQ(teacherItemKey(c.file, c.edition), c.key) << c.file;
 }
 
 struct ProgramRun {
@@ -79,18 +79,18 @@ class CourseMode : public ::testing::Test {
         dir = new QTemporaryDir();
         course = new coursetest::TTestCourse();
         QString why;
-        ready = coursetest::PrepareCourse(dir->path(), *course, &why);
+        ready = coursetest::prepareCourse(dir->path(), *course, &why);
         problem = why.toStdString();
         if (!ready) return;
-        std::cout << "[ course    ] " << course->Description.toStdString() << "\n";
-        for (const QString& word : {course->Item, course->OtherWord}) {
-            const auto said = coursetest::LearnerSays(word.toStdString());
+        std::cout << "[ course    ] " << course->description.toStdString() << "\n";
+        for (const QString& word : {course->item, course->otherWord}) {
+            const auto said = coursetest::learnerSays(word.toStdString());
             if (!said) {
                 ready = false;
                 problem = clienttest::espeakMissing();
                 return;
             }
-            WriteStudentWave(file(word), int(said->size()), said->data());
+            writeStudentWave(file(word), int(said->size()), said->data());
         }
         QFile damaged(file("damaged"));
         damaged.open(QIODevice::WriteOnly);
@@ -113,7 +113,7 @@ class CourseMode : public ::testing::Test {
         return runProgram(args, dir->path());
     }
     static QStringList courseArgs() {
-        return {"--db", course->Database, "--data", course->DataRoot};
+        return {"--db", course->database, "--data", course->dataRoot};
     }
 
     static QTemporaryDir* dir;
@@ -135,8 +135,8 @@ QJsonObject jsonLine(const QString& line) {
 
 TEST_F(CourseMode, AnAttemptPrintsTheEnginesResultAndTheClientsScoresWordsAndPhonemes) {
     const QString out = dir->path() + "/out";
-    const ProgramRun r = run(courseArgs() + QStringList{"--item", course->Item.toUpper(), "--out",
-                                                        out, file(course->Item)});
+    const ProgramRun r = run(courseArgs() + QStringList{"--item", course->item.toUpper(), "--out",
+                                                        out, file(course->item)});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
@@ -144,9 +144,9 @@ TEST_F(CourseMode, AnAttemptPrintsTheEnginesResultAndTheClientsScoresWordsAndPho
     const QJsonObject client = jsonLine(lines[1]);
 
     EXPECT_TRUE(engine["ok"].toBool());
-    EXPECT_EQ(engine["word"].toString(), course->Item);  // the key of "<word>1.wav"
-    EXPECT_EQ(client["key"].toString(), course->Item);
-    EXPECT_EQ(client["item"].toString(), course->Item);
+    EXPECT_EQ(engine["word"].toString(), course->item);  // the key of "<word>1.wav"
+    EXPECT_EQ(client["key"].toString(), course->item);
+    EXPECT_EQ(client["item"].toString(), course->item);
     EXPECT_EQ(client["voice"].toString(), "Torvin");
     EXPECT_TRUE(client["male"].toBool());
     EXPECT_EQ(client["status"].toString(), "Scores set");
@@ -168,7 +168,7 @@ TEST_F(CourseMode, AnAttemptPrintsTheEnginesResultAndTheClientsScoresWordsAndPho
     // The words, syllables and phonemes of the item, with the engine's heard codes and times.
     const QJsonArray words = client["words"].toArray();
     ASSERT_EQ(words.size(), 1);
-    EXPECT_EQ(words[0]["word"].toString(), course->Item);
+    EXPECT_EQ(words[0]["word"].toString(), course->item);
     QList<int> codes, heard;
     for (const QJsonValue& syllable : words[0]["syllables"].toArray())
         for (const QJsonValue& p : syllable["phonemes"].toArray()) {
@@ -177,29 +177,29 @@ TEST_F(CourseMode, AnAttemptPrintsTheEnginesResultAndTheClientsScoresWordsAndPho
             EXPECT_LE(p["startMs"].toInt(), p["endMs"].toInt());
             EXPECT_TRUE(p["scored"].toBool());
         }
-    EXPECT_EQ(codes, course->Codes);
+    EXPECT_EQ(codes, course->codes);
     const QJsonArray enginePhonemes = engine["phonemes"].toArray();
     ASSERT_EQ(enginePhonemes.size(), codes.size());
     for (int k = 0; k < codes.size(); ++k) {
         EXPECT_EQ(enginePhonemes[k]["code"].toInt(), codes[k]);
         EXPECT_EQ(enginePhonemes[k]["heard"].toInt(), heard[k]);
     }
-    if (course->Real) {
-        EXPECT_GE(pron, TdtmDatabase::PassMark) << "a correct attempt passes";
+    if (course->real) {
+        EXPECT_GE(pron, TdtmDatabase::kPassMark) << "a correct attempt passes";
     }
 }
 
 TEST_F(CourseMode, TheOtherWordOfTheMinimalPairScoresLower) {
     // The engine's test model set decides nothing; only trained models can tell the words apart.
-    if (!course->Real) GTEST_SKIP() << "needs the trained models and the sample course";
+    if (!course->real) GTEST_SKIP() << "needs the trained models and the sample course";
     auto pronunciation = [](const QString& word) {
-        const ProgramRun r = run(courseArgs() + QStringList{"--item", course->Item, file(word)});
+        const ProgramRun r = run(courseArgs() + QStringList{"--item", course->item, file(word)});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         return lines.size() == 2 ? jsonLine(lines[1])["pronunciation"].toInt(-1) : -1;
     };
-    const int right = pronunciation(course->Item);
-    const int wrong = pronunciation(course->OtherWord);
+    const int right = pronunciation(course->item);
+    const int wrong = pronunciation(course->otherWord);
     ASSERT_GE(right, 0);
     ASSERT_GE(wrong, 0);
     EXPECT_LT(wrong, right);
@@ -208,14 +208,14 @@ TEST_F(CourseMode, TheOtherWordOfTheMinimalPairScoresLower) {
 TEST_F(CourseMode, BadInputIsNamedAndExitsWithStatus2) {
     // An item whose teacher word data does not exist, in a copy of the course database.
     const QString noData = dir->path() + "/nodata.db";
-    ASSERT_TRUE(QFile::copy(course->Database, noData));
+    ASSERT_TRUE(QFile::copy(course->database, noData));
     {
         TdtmDatabase db("nodata");
-        ASSERT_TRUE(db.ConnectTo(TProgressLocation::Home, noData, false));
+        ASSERT_TRUE(db.connectTo(TProgressLocation::Home, noData, false));
         ASSERT_TRUE(
-            db.Command("UPDATE THEME_ITEMS SET THI_FILENAME = 'qqqq1.wav' WHERE THI_NAME = ?",
-                       {course->Item}));
-        db.Disconnect();
+            db.command("UPDATE THEME_ITEMS SET THI_FILENAME = 'qqqq1.wav' WHERE THI_NAME = ?",
+                       {course->item}));
+        db.disconnect();
     }
     const QString empty = dir->path() + "/empty.db";
     QFile(empty).open(QIODevice::WriteOnly);
@@ -225,31 +225,31 @@ TEST_F(CourseMode, BadInputIsNamedAndExitsWithStatus2) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("this is not a database at all, just some text");
     }
-    const QString data = course->DataRoot;
-    const QString item = course->Item;
-    const QString said = file(course->Item);
+    const QString data = course->dataRoot;
+    const QString item = course->item;
+    const QString said = file(course->item);
     struct Case {
         QStringList args;
         const char* says;
     } cases[] = {
-        {{"--db", course->Database, "--data", data, "--item", "no such item", said},
+        {{"--db", course->database, "--data", data, "--item", "no such item", said},
          "no item of the course reads \"no such item\""},
         {{"--db", dir->path() + "/missing.db", "--item", item, said}, "does not exist"},
         {{"--db", damagedDb, "--item", item, said}, "is damaged or is not a database"},
         {{"--db", empty, "--item", item, said}, "is empty: it holds no course"},
-        {{"--db", course->Database, "--data", data, "--item", item, file("damaged")},
+        {{"--db", course->database, "--data", data, "--item", item, file("damaged")},
          "damaged.wav"},
-        {{"--db", course->Database, "--data", data, "--item", item, file("missing")},
+        {{"--db", course->database, "--data", data, "--item", item, file("missing")},
          "missing.wav"},
-        {{"--db", course->Database, "--data", data, "--item", item, "--voice", "Odran", said},
+        {{"--db", course->database, "--data", data, "--item", item, "--voice", "Odran", said},
          "the teacher Odran has no recording of the item"},
         {{"--db", noData, "--data", data, "--item", item, said},
          "no teacher word data qqqq_all.dat or qqqq_phoneme.dat"},
-        {{"--db", course->Database, "--data", dir->path() + "/nowhere", "--item", item, said},
+        {{"--db", course->database, "--data", dir->path() + "/nowhere", "--item", item, said},
          "the data folder"},
-        {{"--db", course->Database, "--item", item}, "no recording given"},
-        {{"--db", course->Database, said}, "--course needs --item"},
-        {{"--db", course->Database, "--word", "ship", said}, "unknown option --word"},
+        {{"--db", course->database, "--item", item}, "no recording given"},
+        {{"--db", course->database, said}, "--course needs --item"},
+        {{"--db", course->database, "--word", "ship", said}, "unknown option --word"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = run(c.args);
@@ -268,12 +268,12 @@ TEST_F(CourseMode, ModelsThatDoNotLoadAreNamed) {
     // The teacher's word data alone, without any model file.
     QDir().mkpath(noModels.path() + "/words_dat/Torvin");
     const QString key =
-        QFileInfo(TeacherWordDataFile(course->DataRoot, "Torvin", course->Item)).fileName();
+        QFileInfo(teacherWordDataFile(course->dataRoot, "Torvin", course->item)).fileName();
     ASSERT_FALSE(key.isEmpty());
-    ASSERT_TRUE(QFile::copy(course->DataRoot + "words_dat/Torvin/" + key,
+    ASSERT_TRUE(QFile::copy(course->dataRoot + "words_dat/Torvin/" + key,
                             noModels.path() + "/words_dat/Torvin/" + key));
-    const ProgramRun r = run({"--db", course->Database, "--data", noModels.path(), "--item",
-                              course->Item, file(course->Item)});
+    const ProgramRun r = run({"--db", course->database, "--data", noModels.path(), "--item",
+                              course->item, file(course->item)});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains("cannot load the models from")) << r.err.toStdString();
 }

@@ -30,15 +30,15 @@ TEST(ModelLoading, LoadsOnAWorkerThreadAndReportsReady) {
     lumerise::TempDir dir("varnolt_client_models");
     lumerise::writeTestModels(dir.path());
     TLumeriser client;
-    ASSERT_TRUE(client.Created());
-    EXPECT_EQ(client.ModelState(), TModelState::NotLoaded);
-    ASSERT_TRUE(client.StartModelLoading(qs(dir.path()), "Torvin", true));
-    EXPECT_TRUE(client.WaitForModels()) << qPrintable(client.ModelError());
-    EXPECT_EQ(client.ModelState(), TModelState::Ready);
-    EXPECT_TRUE(client.ModelError().isEmpty());
+    ASSERT_TRUE(client.created());
+    EXPECT_EQ(client.modelState(), TModelState::NotLoaded);
+    ASSERT_TRUE(client.startModelLoading(qs(dir.path()), "Torvin", true));
+    EXPECT_TRUE(client.waitForModels()) << qPrintable(client.modelError());
+    EXPECT_EQ(client.modelState(), TModelState::Ready);
+    EXPECT_TRUE(client.modelError().isEmpty());
     // Another log-on reloads, here with the female models.
-    ASSERT_TRUE(client.StartModelLoading(qs(dir.path()), "Lessa", false));
-    EXPECT_TRUE(client.WaitForModels());
+    ASSERT_TRUE(client.startModelLoading(qs(dir.path()), "Lessa", false));
+    EXPECT_TRUE(client.waitForModels());
 }
 
 // The load is held at its first model file (a named pipe) until the test feeds it, so the
@@ -54,58 +54,58 @@ TEST(ModelLoading, ASecondLoadIsRefusedWhileOneRuns) {
     ASSERT_EQ(::mkfifo(first.c_str(), 0600), 0);
 
     TLumeriser client;
-    ASSERT_TRUE(client.StartModelLoading(qs(dir.path()), "Torvin", true));
-    EXPECT_EQ(client.ModelState(), TModelState::Loading);
-    EXPECT_FALSE(client.StartModelLoading(qs(dir.path()), "Lessa", false));
+    ASSERT_TRUE(client.startModelLoading(qs(dir.path()), "Torvin", true));
+    EXPECT_EQ(client.modelState(), TModelState::Loading);
+    EXPECT_FALSE(client.startModelLoading(qs(dir.path()), "Lessa", false));
     // The pipe opens for writing once the loader has opened its end; a load that ended without
     // reading it fails the test instead of hanging it.
     int fd = -1;
     while ((fd = ::open(first.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-           client.ModelState() == TModelState::Loading)
+           client.modelState() == TModelState::Loading)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GE(fd, 0) << "the load ended without reading " << first;
     ::fcntl(fd, F_SETFL, 0);  // blocking writes from here on
     const std::string bytes = text.str();
     EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     ::close(fd);
-    EXPECT_TRUE(client.WaitForModels()) << qPrintable(client.ModelError());
-    EXPECT_EQ(client.ModelState(), TModelState::Ready);
+    EXPECT_TRUE(client.waitForModels()) << qPrintable(client.modelError());
+    EXPECT_EQ(client.modelState(), TModelState::Ready);
 }
 
 TEST(ModelLoading, MissingModelsFailClearlyAndAnalysisRefuses) {
     lumerise::TempDir dir("varnolt_client_nomodels");
     TLumeriser client;
     TThemeItem item;
-    item.Name = "ship";
+    item.name = "ship";
     QString status;
 
-    EXPECT_FALSE(client.Analyse("ship", status, item));
+    EXPECT_FALSE(client.analyse("ship", status, item));
     EXPECT_EQ(status, "Models not loaded");
 
-    ASSERT_TRUE(client.StartModelLoading(qs(dir.path()), "Torvin", true));
-    EXPECT_FALSE(client.WaitForModels());
-    EXPECT_EQ(client.ModelState(), TModelState::Failed);
-    EXPECT_FALSE(client.ModelError().isEmpty());
+    ASSERT_TRUE(client.startModelLoading(qs(dir.path()), "Torvin", true));
+    EXPECT_FALSE(client.waitForModels());
+    EXPECT_EQ(client.modelState(), TModelState::Failed);
+    EXPECT_FALSE(client.modelError().isEmpty());
     // An analysis started while the load still ran would have waited for it; afterwards it
     // refuses with the load's reason and never reaches the engine.
-    EXPECT_FALSE(client.Analyse("ship", status, item));
-    EXPECT_EQ(status, "Models not loaded: " + client.ModelError());
-    EXPECT_EQ(client.Result.ItemText, "ship");
+    EXPECT_FALSE(client.analyse("ship", status, item));
+    EXPECT_EQ(status, "Models not loaded: " + client.modelError());
+    EXPECT_EQ(client.result.itemText, "ship");
 }
 
 TEST(ModelLoading, AnalysisStartedDuringTheLoadWaitsForIt) {
     lumerise::TempDir dir("varnolt_client_wait");
     clienttest::writeModelsAndShip(dir.path());
     TLumeriser client;
-    ASSERT_TRUE(client.StartModelLoading(qs(dir.path()), "Torvin", true));
+    ASSERT_TRUE(client.startModelLoading(qs(dir.path()), "Torvin", true));
     // Silence: the engine runs (so the models were ready) and finds no word in it.
     const QList<int16_t> silence(44100, 0);
     TThemeItem item;
     QString status;
-    EXPECT_FALSE(client.AnalyseRecording(silence, "ship", status, item));
-    EXPECT_EQ(client.ModelState(), TModelState::Ready);
+    EXPECT_FALSE(client.analyseRecording(silence, "ship", status, item));
+    EXPECT_EQ(client.modelState(), TModelState::Ready);
     EXPECT_EQ(status, "DLL returned false");
-    EXPECT_FALSE(client.LastEngineError().isEmpty());
+    EXPECT_FALSE(client.lastEngineError().isEmpty());
 }
 
 // The engine keeps only the first 100 bytes of its output folder. A longer learner folder (here
@@ -128,24 +128,24 @@ TEST(TrimmedRecording, ALongLearnerFolderStillGetsIt) {
     const QString cutOff = QString::fromUtf8(folder.toUtf8().left(100)) + "test.wav";
 
     TLumeriser client;
-    client.Context = [] { return TAnalysisContext{}; };
-    ASSERT_TRUE(client.StartModelLoading(qs(dir.path()) + "," + folder, "Torvin", true));
-    EXPECT_NE(client.EngineOutputFolder(), folder);
-    EXPECT_LE(client.EngineOutputFolder().toUtf8().size(), TLumeriser::kEngineOutputFolderLimit);
+    client.context = [] { return TAnalysisContext{}; };
+    ASSERT_TRUE(client.startModelLoading(qs(dir.path()) + "," + folder, "Torvin", true));
+    EXPECT_NE(client.engineOutputFolder(), folder);
+    EXPECT_LE(client.engineOutputFolder().toUtf8().size(), TLumeriser::kEngineOutputFolderLimit);
     TThemeItem item;
     QString status;
-    ASSERT_TRUE(client.AnalyseRecording(*spoken, "ship", status, item)) << qPrintable(status);
+    ASSERT_TRUE(client.analyseRecording(*spoken, "ship", status, item)) << qPrintable(status);
     EXPECT_TRUE(QFileInfo(folder + "test.wav").size() > 44);
     EXPECT_FALSE(QFileInfo::exists(cutOff));
-    EXPECT_FALSE(QFileInfo::exists(client.EngineOutputFolder() + "test.wav"));
+    EXPECT_FALSE(QFileInfo::exists(client.engineOutputFolder() + "test.wav"));
 
     // A folder of exactly 100 bytes is the engine's own.
     const QString fits =
         qs(dir.path()) + QString(99 - int(dir.path().size()), QLatin1Char('x')) + "/";
     ASSERT_EQ(fits.toUtf8().size(), 100);
     ASSERT_TRUE(QDir().mkpath(fits));
-    ASSERT_TRUE(client.StartModelLoading(qs(dir.path()) + "," + fits, "Torvin", true));
-    EXPECT_EQ(client.EngineOutputFolder(), fits);
+    ASSERT_TRUE(client.startModelLoading(qs(dir.path()) + "," + fits, "Torvin", true));
+    EXPECT_EQ(client.engineOutputFolder(), fits);
 }
 
 // When even the temporary folder is too long, the load fails with the reason and every analysis
@@ -159,20 +159,20 @@ TEST(TrimmedRecording, NoShortFolderFailsTheLoadClearly) {
     qputenv("TMPDIR", longFolder.toUtf8());
     TLumeriser client;
     const bool started =
-        client.StartModelLoading(qs(dir.path()) + "," + longFolder, "Torvin", true);
+        client.startModelLoading(qs(dir.path()) + "," + longFolder, "Torvin", true);
     if (oldTmp.isNull())
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", oldTmp);
     EXPECT_FALSE(started);
-    EXPECT_EQ(client.ModelState(), TModelState::Failed);
-    EXPECT_TRUE(client.ModelError().startsWith(
+    EXPECT_EQ(client.modelState(), TModelState::Failed);
+    EXPECT_TRUE(client.modelError().startsWith(
         "The folder for the working recording is longer than 100 characters"))
-        << qPrintable(client.ModelError());
+        << qPrintable(client.modelError());
     TThemeItem item;
     QString status;
-    EXPECT_FALSE(client.Analyse("ship", status, item));
-    EXPECT_EQ(status, "Models not loaded: " + client.ModelError());
+    EXPECT_FALSE(client.analyse("ship", status, item));
+    EXPECT_EQ(status, "Models not loaded: " + client.modelError());
 }
 
 }  // namespace

@@ -21,15 +21,15 @@ namespace {
 
 // key=value lines of the joined skin whose value names a picture file.
 QStringList pictureKeys() {
-    QFile file(dtmUtilities->SkinFile());
+    QFile file(dtmUtilities->skinFile());
     if (!file.open(QIODevice::ReadOnly)) return {};
     QStringList keys;
-    static const QRegularExpression picture(QStringLiteral("\\.(png|svg)$"),
+    static const QRegularExpression kPicture(QStringLiteral("\\.(png|svg)$"),
                                             QRegularExpression::CaseInsensitiveOption);
     for (const QByteArray& raw : file.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype eq = line.indexOf('=');
-        if (eq > 0 && picture.match(line.mid(eq + 1)).hasMatch()) keys << line.left(eq);
+        if (eq > 0 && kPicture.match(line.mid(eq + 1)).hasMatch()) keys << line.left(eq);
     }
     return keys;
 }
@@ -38,11 +38,11 @@ QStringList pictureKeys() {
 
 TEST(SkinResources, EveryPictureKeyNamesAFileThatRenders) {
     const QStringList keys = pictureKeys();
-    ASSERT_FALSE(keys.isEmpty()) << dtmUtilities->SkinFile().toStdString();
+    ASSERT_FALSE(keys.isEmpty()) << dtmUtilities->skinFile().toStdString();
     for (const QString& key : keys) {
-        const QString file = SkinPictureFile(key);
+        const QString file = skinPictureFile(key);
         EXPECT_TRUE(QFileInfo(file).isFile()) << key.toStdString() << " -> " << file.toStdString();
-        EXPECT_FALSE(LoadPicture(file, 2.0).isNull()) << key.toStdString();
+        EXPECT_FALSE(loadPicture(file, 2.0).isNull()) << key.toStdString();
     }
     // The families the screens compose from numbers are complete.
     for (int band = 0; band <= 100; band += 10)
@@ -55,14 +55,14 @@ TEST(SkinResources, EveryPictureKeyNamesAFileThatRenders) {
 
 TEST(SkinResources, ShellHelpPagesExist) {
     for (const char* key : {"HLP_LOGIN", "HLP_MAIN", "HLP_USER_MANAGEMENT"}) {
-        const QString file = dtmUtilities->SkinString(key, QString());
+        const QString file = dtmUtilities->skinString(key, QString());
         EXPECT_TRUE(QFileInfo(file).isFile()) << key << " -> " << file.toStdString();
     }
 }
 
 TEST(SkinResources, StatusPicturesAndUnreadablePhonemePictures) {
     std::vector<std::pair<QString, QString>> shown;
-    TdtmUtilities::SetMessagePresenter(
+    TdtmUtilities::setMessagePresenter(
         [&](TMessageKind, const QString& caption, const QString& text) {
             shown.emplace_back(caption, text);
         });
@@ -71,11 +71,11 @@ TEST(SkinResources, StatusPicturesAndUnreadablePhonemePictures) {
     EXPECT_FALSE(images.imgLstStatus[1].isNull());
     EXPECT_FALSE(images.imgLstStatus[2].isNull());
     const QString missing = QStringLiteral("/nonexistent/phoneme.png");
-    EXPECT_EQ(images.LoadPhonemeImageFiles({SkinPictureFile("STATUS_PASSED"), missing}), 1);
+    EXPECT_EQ(images.loadPhonemeImageFiles({skinPictureFile("STATUS_PASSED"), missing}), 1);
     EXPECT_EQ(images.imgLstPhonemes.size(), 2);  // the missing one keeps its place
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].second, QStringLiteral("Unable to load ") + missing);
-    TdtmUtilities::SetMessagePresenter({});
+    TdtmUtilities::setMessagePresenter({});
 }
 
 // A demo of the list and the tab strip, saved at the scale the test runs at (the second run
@@ -83,40 +83,40 @@ TEST(SkinResources, StatusPicturesAndUnreadablePhonemePictures) {
 TEST(Screenshot, DemoListAndTabs) {
     QWidget window;
     window.setWindowTitle("components");
-    PaintBackground(&window, SkinColour(TSkinColour::Background));
+    paintBackground(&window, skinColour(TSkinColour::Background));
     auto* layout = new QVBoxLayout(&window);
     auto* tabs = new TfmeFourTabs(&window);
-    tabs->SetCaptions(dtmUtilities->TxtBeginner, dtmUtilities->TxtIntermediate,
-                      dtmUtilities->TxtAdvanced, dtmUtilities->TxtCompleted);
-    tabs->ShowTab(2);
+    tabs->setCaptions(dtmUtilities->txtBeginner, dtmUtilities->txtIntermediate,
+                      dtmUtilities->txtAdvanced, dtmUtilities->txtCompleted);
+    tabs->showTab(2);
     auto* list = new TfmeItemList(&window);
-    list->ShowCaptions();
-    list->AddCaption(dtmUtilities->TxtCompleted, 119, Qt::AlignRight);
-    list->AddCaption(dtmUtilities->TxtScore, 145, Qt::AlignRight);
-    list->AddCaption("", 11, Qt::AlignLeft);
-    list->AddCaption(dtmUtilities->TxtItem, 50, Qt::AlignLeft);
-    list->AddCaptionRow("Assessments");
-    list->AddItem(1, "Assessment 1", 0, 100, 64);
-    list->AddCaptionRow("Themes");
-    list->AddItem(2, "At the shop", 1, 80, 91);
-    list->AddItem(3, "Travel", 1, 30, 47)->Select();
-    list->AddItem(4, "Family", 1, 10, 15)->Hover();
-    list->AddDivider();
-    list->AddLargeItem(8, "Sentences", 60, 83, "Sentences",
-                       SkinPictureFile("THEMES_SENTENCES_IMAGE"));
-    list->AddLineItem(5, "thought", 3, 55);
-    list->AddRolePlayItem(6, "Teacher", true, "Good morning. How can I help you?");
-    list->AddRolePlayItem(7, "You", false, "I would like a return ticket, please.")->SetScore(72);
+    list->showCaptions();
+    list->addCaption(dtmUtilities->txtCompleted, 119, Qt::AlignRight);
+    list->addCaption(dtmUtilities->txtScore, 145, Qt::AlignRight);
+    list->addCaption("", 11, Qt::AlignLeft);
+    list->addCaption(dtmUtilities->txtItem, 50, Qt::AlignLeft);
+    list->addCaptionRow("Assessments");
+    list->addItem(1, "Assessment 1", 0, 100, 64);
+    list->addCaptionRow("Themes");
+    list->addItem(2, "At the shop", 1, 80, 91);
+    list->addItem(3, "Travel", 1, 30, 47)->select();
+    list->addItem(4, "Family", 1, 10, 15)->hover();
+    list->addDivider();
+    list->addLargeItem(8, "Sentences", 60, 83, "Sentences",
+                       skinPictureFile("THEMES_SENTENCES_IMAGE"));
+    list->addLineItem(5, "thought", 3, 55);
+    list->addRolePlayItem(6, "Teacher", true, "Good morning. How can I help you?");
+    list->addRolePlayItem(7, "You", false, "I would like a return ticket, please.")->setScore(72);
     auto* buttons = new QHBoxLayout;
     for (const char* key : {"BTN_PREVIOUS", "BTN_NEXT", "BTN_CANCEL", "BTN_DONE", "BTN_LOGIN",
                             "BTN_CREATE_USER", "BTN_HELP", "BTN_BACK", "BTN_LANGUAGE",
                             "BTN_PLAY_ENABLED", "BTN_RECORD_ENABLED", "BTN_PLAY_SMALL"}) {
         auto* b = new TImageHover(&window);
-        b->SetSkinImages(key, QString(key) + "_HOVER");
+        b->setSkinImages(key, QString(key) + "_HOVER");
         buttons->addWidget(b);
     }
     auto* logo = new TImageHover(&window);
-    logo->SetSkinImages("LOGO_IMAGE", "");
+    logo->setSkinImages("LOGO_IMAGE", "");
     auto* top = new QHBoxLayout;
     top->addWidget(logo);
     top->addLayout(buttons, 1);
@@ -142,7 +142,7 @@ TEST(Screenshot, DemoListAndTabs) {
     QPainter painter(&sheet);
     int x = 8, y = 8, rowHeight = 0;
     for (const QString& key : pictureKeys()) {
-        const QPixmap picture = SkinPicture(key, dpr);
+        const QPixmap picture = skinPicture(key, dpr);
         const QSizeF size = picture.deviceIndependentSize();
         if (x + size.width() > 1192) {
             x = 8;

@@ -32,23 +32,23 @@ TEST(ScoreRule, KeysAndHintsByBand) {
         {250, "", "100%"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ScoreImageKey(c.score).toStdString(), c.key) << c.score;
-        EXPECT_EQ(ScoreImageHint(c.score).toStdString(), c.hint) << c.score;
+        EXPECT_EQ(scoreImageKey(c.score).toStdString(), c.key) << c.score;
+        EXPECT_EQ(scoreImageHint(c.score).toStdString(), c.hint) << c.score;
     }
-    EXPECT_EQ(ScoreImageKey(45, true), QString("PB_NEUTRAL_050"));
-    EXPECT_TRUE(ScoreImageKey(101, true).isEmpty());
+    EXPECT_EQ(scoreImageKey(45, true), QString("PB_NEUTRAL_050"));
+    EXPECT_TRUE(scoreImageKey(101, true).isEmpty());
 }
 
 TEST(ScoreRule, StatusImageSplitsAtThePassMark) {
-    EXPECT_EQ(TdtmImages::StatusImage(59), 2);
-    EXPECT_EQ(TdtmImages::StatusImage(60), 1);
-    EXPECT_EQ(TdtmImages::StatusImage(-1), 2);
+    EXPECT_EQ(TdtmImages::statusImage(59), 2);
+    EXPECT_EQ(TdtmImages::statusImage(60), 1);
+    EXPECT_EQ(TdtmImages::statusImage(-1), 2);
 }
 
 TEST(Gradient, BandsCoverTheSegmentFromFirstToNearLastColour) {
     const QColor black(0, 0, 0), white(255, 255, 255);
     for (int length : {1, 7, 100, 255, 256, 1000}) {
-        const auto bands = GradientBands(black, white, length);
+        const auto bands = gradientBands(black, white, length);
         ASSERT_FALSE(bands.isEmpty()) << length;
         EXPECT_EQ(bands.first().from, 0);
         EXPECT_EQ(bands.first().colour, black);
@@ -60,40 +60,40 @@ TEST(Gradient, BandsCoverTheSegmentFromFirstToNearLastColour) {
         EXPECT_LE(bands.last().colour.red(), 255);
     }
     // Going down in value works the same way.
-    const auto down = GradientBands(white, black, 50);
+    const auto down = gradientBands(white, black, 50);
     EXPECT_EQ(down.first().colour, white);
     EXPECT_LT(down.last().colour.red(), 30);
 }
 
 TEST(Gradient, EqualColoursAndEmptySegmentsPaintNothing) {
-    EXPECT_TRUE(GradientBands(Qt::red, Qt::red, 100).isEmpty());
-    EXPECT_TRUE(GradientBands(Qt::red, Qt::blue, 0).isEmpty());
+    EXPECT_TRUE(gradientBands(Qt::red, Qt::red, 100).isEmpty());
+    EXPECT_TRUE(gradientBands(Qt::red, Qt::blue, 0).isEmpty());
 }
 
 TEST(Gradient, PercentIsClampedAndSplitsAtLeastOnePixel) {
     TGradPanel panel;
-    panel.SetPercent(0);
-    EXPECT_EQ(panel.Percent(), 1);
-    panel.SetPercent(150);
-    EXPECT_EQ(panel.Percent(), 100);
-    EXPECT_EQ(GradientSplit(50, 1), 1);  // 50 * 1 / 100 truncates to 0
-    EXPECT_EQ(GradientSplit(400, 25), 100);
+    panel.setPercent(0);
+    EXPECT_EQ(panel.percent(), 1);
+    panel.setPercent(150);
+    EXPECT_EQ(panel.percent(), 100);
+    EXPECT_EQ(gradientSplit(50, 1), 1);  // 50 * 1 / 100 truncates to 0
+    EXPECT_EQ(gradientSplit(400, 25), 100);
 }
 
 TEST(UniqueNames, SmallestFreeNumberAmongSiblings) {
     QObject parent;
     auto* a = new QObject(&parent);
     auto* b = new QObject(&parent);
-    EXPECT_EQ(SetUniqueName(a, "fmeItem"), QString("fmeItem1"));
-    EXPECT_EQ(SetUniqueName(b, "fmeItem"), QString("fmeItem2"));
+    EXPECT_EQ(setUniqueName(a, "fmeItem"), QString("fmeItem1"));
+    EXPECT_EQ(setUniqueName(b, "fmeItem"), QString("fmeItem2"));
     delete a;
     auto* c = new QObject(&parent);
-    EXPECT_EQ(SetUniqueName(c, "fmeItem"), QString("fmeItem1"));
+    EXPECT_EQ(setUniqueName(c, "fmeItem"), QString("fmeItem1"));
     // Other prefixes and names that merely start alike do not take numbers.
     auto* d = new QObject(&parent);
     d->setObjectName("fmeItemCaption3");
-    EXPECT_EQ(UniqueChildName(&parent, "fmeItem"), QString("fmeItem3"));
-    EXPECT_EQ(UniqueChildName(nullptr, "lbl"), QString("lbl1"));
+    EXPECT_EQ(uniqueChildName(&parent, "fmeItem"), QString("fmeItem3"));
+    EXPECT_EQ(uniqueChildName(nullptr, "lbl"), QString("lbl1"));
 }
 
 TEST(RedrawLock, CountedPerControlAndReleasedByTheLastUnlock) {
@@ -101,20 +101,20 @@ TEST(RedrawLock, CountedPerControlAndReleasedByTheLastUnlock) {
     {
         TRedrawLock outer(&a);
         TRedrawLock inner(&a);
-        EXPECT_EQ(RedrawLockCount(&a), 2);
-        EXPECT_EQ(RedrawLockCount(&b), 0);
+        EXPECT_EQ(redrawLockCount(&a), 2);
+        EXPECT_EQ(redrawLockCount(&b), 0);
         EXPECT_FALSE(a.updatesEnabled());
         EXPECT_TRUE(b.updatesEnabled());
     }
-    EXPECT_EQ(RedrawLockCount(&a), 0);
+    EXPECT_EQ(redrawLockCount(&a), 0);
     EXPECT_TRUE(a.updatesEnabled());
-    UnlockRedraw(&a);  // an extra unlock changes nothing
+    unlockRedraw(&a);  // an extra unlock changes nothing
     EXPECT_TRUE(a.updatesEnabled());
 
     // A control freed while locked is forgotten, not unlocked later through a stale pointer.
     auto* gone = new QWidget;
-    LockRedraw(gone);
+    lockRedraw(gone);
     const QWidget* address = gone;
     delete gone;
-    EXPECT_EQ(RedrawLockCount(address), 0);
+    EXPECT_EQ(redrawLockCount(address), 0);
 }

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TdtmUtilities utilities(QStringLiteral(VARNOLT_SHARE_DIR));
-    utilities.LoadLanguage();
-    utilities.LoadSkin();
+    utilities.loadLanguage();
+    utilities.loadSkin();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

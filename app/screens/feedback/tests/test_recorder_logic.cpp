@@ -34,98 +34,98 @@ struct Rig {
     QStringList traces;
 
     Rig() {
-        logic.StudentFile = dir.filePath(QStringLiteral("test.wav"));
-        logic.ItemName = QStringLiteral("Ship");
-        logic.ThemeName = QStringLiteral("Travel");
-        logic.StartCapture = [this] {
+        logic.studentFile = dir.filePath(QStringLiteral("test.wav"));
+        logic.itemName = QStringLiteral("Ship");
+        logic.themeName = QStringLiteral("Travel");
+        logic.startCapture = [this] {
             ++starts;
-            if (captureOk) logic.CaptureStarted();
+            if (captureOk) logic.captureStarted();
             return captureOk;
         };
-        logic.StopCapture = [this] { ++stops; };
-        logic.ModelState = [this] { return models; };
-        logic.Analyse = [this](const QList<int16_t>& samples, QString& error) {
+        logic.stopCapture = [this] { ++stops; };
+        logic.modelState = [this] { return models; };
+        logic.analyse = [this](const QList<int16_t>& samples, QString& error) {
             ++analyses;
             if (throwInAnalyse) throw std::runtime_error("vector sizes differ");
             EXPECT_FALSE(samples.isEmpty());
             // The engine writes its trimmed utterance beside the working recording, under the
             // same name.
             if (!trimmed.empty())
-                WriteStudentWave(dir.filePath(QStringLiteral("test.wav")), int(trimmed.size()),
+                writeStudentWave(dir.filePath(QStringLiteral("test.wav")), int(trimmed.size()),
                                  trimmed.data());
             error = analyseError;
             return analyseResult;
         };
-        logic.OnAnalysed = [this] { ++analysed; };
-        logic.OnFailure = [this](const TRecordingFailure& f) { failures.append(f); };
-        logic.ReportToServer = [this](const TRecordingFailure& f) { serverReports.append(f); };
-        logic.Trace = [this](const QString& line) { traces.append(line); };
+        logic.onAnalysed = [this] { ++analysed; };
+        logic.onFailure = [this](const TRecordingFailure& f) { failures.append(f); };
+        logic.reportToServer = [this](const TRecordingFailure& f) { serverReports.append(f); };
+        logic.trace = [this](const QString& line) { traces.append(line); };
     }
 
     void ready(bool analysisMode = true) {
-        logic.ItemLoaded(analysisMode);
-        logic.TeacherHeard();
+        logic.itemLoaded(analysisMode);
+        logic.teacherHeard();
     }
     void feed(int amplitude, int levels = 1) {
         const std::vector<qint16> block = levelBlock(amplitude);
         for (int i = 0; i < levels; ++i)
-            EXPECT_TRUE(logic.BufferFilled(block.data(), int(block.size() * 2)));
+            EXPECT_TRUE(logic.bufferFilled(block.data(), int(block.size() * 2)));
     }
     // The device's own report after a stop.
-    void deviceStopped() { logic.CaptureStopped(); }
+    void deviceStopped() { logic.captureStopped(); }
 };
 
 TEST(RecorderLogic, StopsAfterTrailingSilenceOnceSpeechStarted) {
     Rig rig;
     rig.ready();
-    rig.logic.RecordClicked();
-    ASSERT_TRUE(rig.logic.LearnerRecording());
+    rig.logic.recordClicked();
+    ASSERT_TRUE(rig.logic.learnerRecording());
     // A full ring of loud speech (level 126 each: every 441-sample block is measured at its
     // first sample, against the silence before it).
     rig.feed(30000, 20);
-    EXPECT_TRUE(rig.logic.SpeechStarted());
+    EXPECT_TRUE(rig.logic.speechStarted());
     // The mean of the ring (sum over 19) falls to the threshold of 25 at the 17th silent value;
     // the 81st silent value after that exceeds 800 ms.
     rig.feed(0, 96);
     EXPECT_EQ(rig.stops, 0);
     rig.feed(0, 1);
     EXPECT_EQ(rig.stops, 1);
-    EXPECT_EQ(rig.logic.StopReason(), TVoiceRecorderLogic::srAutomatic);
-    EXPECT_FALSE(rig.logic.CaptureProcessing());
+    EXPECT_EQ(rig.logic.stopReason(), TVoiceRecorderLogic::SrAutomatic);
+    EXPECT_FALSE(rig.logic.captureProcessing());
     // Buffers that still arrive after the stop are not kept.
-    const auto kept = rig.logic.Samples().size();
+    const auto kept = rig.logic.samples().size();
     rig.feed(1000, 3);
-    EXPECT_EQ(rig.logic.Samples().size(), kept);
+    EXPECT_EQ(rig.logic.samples().size(), kept);
     rig.deviceStopped();
     EXPECT_EQ(rig.analyses, 1);
-    EXPECT_FALSE(rig.logic.Recording());
+    EXPECT_FALSE(rig.logic.recording());
 }
 
 TEST(RecorderLogic, SilenceWithoutSpeechRunsToSeventeenSeconds) {
     Rig rig;
     rig.ready();
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     rig.feed(0, 1700);
     EXPECT_EQ(rig.stops, 0);
-    EXPECT_FALSE(rig.logic.SpeechStarted());
+    EXPECT_FALSE(rig.logic.speechStarted());
     rig.feed(0, 1);
     EXPECT_EQ(rig.stops, 1);
-    EXPECT_EQ(rig.logic.Samples().size(), 1701 * 441);
+    EXPECT_EQ(rig.logic.samples().size(), 1701 * 441);
 }
 
 TEST(RecorderLogic, SecondClickStopsOnlyAfterOneAndAHalfSeconds) {
     Rig rig;
     rig.ready();
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     rig.feed(1000, 150);
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     EXPECT_EQ(rig.stops, 0);
     rig.feed(1000, 1);
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     EXPECT_EQ(rig.stops, 1);
-    EXPECT_EQ(rig.logic.StopReason(), TVoiceRecorderLogic::srUser);
+    EXPECT_EQ(rig.logic.stopReason(), TVoiceRecorderLogic::SrUser);
     // Until the device has stopped, further clicks do nothing.
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     EXPECT_EQ(rig.starts, 1);
     rig.deviceStopped();
     EXPECT_EQ(rig.analyses, 1);
@@ -134,56 +134,56 @@ TEST(RecorderLogic, SecondClickStopsOnlyAfterOneAndAHalfSeconds) {
 
 TEST(RecorderLogic, RecordButtonRules) {
     Rig rig;
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::NoItem);
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::NoItem);
 
-    rig.logic.ItemLoaded(true);
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::TeacherFirst);
-    rig.logic.RecordClicked();
+    rig.logic.itemLoaded(true);
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::TeacherFirst);
+    rig.logic.recordClicked();
     EXPECT_EQ(rig.starts, 0);
 
     // The models come first: until they are loaded the teacher's playing does not help.
     rig.models = TModelState::Loading;
-    rig.logic.TeacherHeard();
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::ModelsLoading);
+    rig.logic.teacherHeard();
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::ModelsLoading);
     rig.models = TModelState::NotLoaded;
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::ModelsLoading);
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::ModelsLoading);
     rig.models = TModelState::Failed;
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::ModelsFailed);
-    rig.logic.RecordClicked();
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::ModelsFailed);
+    rig.logic.recordClicked();
     EXPECT_EQ(rig.starts, 0);
     rig.models = TModelState::Ready;
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::None);
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::None);
 
     // Listening practice (no analysis) needs no models.
     rig.models = TModelState::Loading;
-    rig.logic.ItemLoaded(false);
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::TeacherFirst);
-    rig.logic.TeacherCouldNotPlay();  // a teacher recording that cannot play does not block
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::None);
+    rig.logic.itemLoaded(false);
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::TeacherFirst);
+    rig.logic.teacherCouldNotPlay();  // a teacher recording that cannot play does not block
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::None);
 
     // After an analysis Record waits for the reactivation; a new item waits for the teacher.
     rig.models = TModelState::Ready;
     rig.ready();
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     rig.feed(1000, 160);
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     rig.deviceStopped();
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::Analysing);
-    rig.logic.ReactivateRecord();
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::None);
-    rig.logic.ItemLoaded(true);
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::TeacherFirst);
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::Analysing);
+    rig.logic.reactivateRecord();
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::None);
+    rig.logic.itemLoaded(true);
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::TeacherFirst);
 }
 
 TEST(RecorderLogic, CaptureThatCannotStartLeavesTheFrameIdle) {
     Rig rig;
     rig.ready();
     rig.captureOk = false;
-    rig.logic.RecordClicked();
-    EXPECT_FALSE(rig.logic.Recording());
-    EXPECT_FALSE(rig.logic.CaptureProcessing());
+    rig.logic.recordClicked();
+    EXPECT_FALSE(rig.logic.recording());
+    EXPECT_FALSE(rig.logic.captureProcessing());
     EXPECT_TRUE(rig.failures.isEmpty());
-    EXPECT_EQ(rig.logic.RecordBlock(), TRecordBlock::None);
+    EXPECT_EQ(rig.logic.recordBlock(), TRecordBlock::None);
 }
 
 TEST(RecorderLogic, FailuresAreTracedReportedAndPassedOn) {
@@ -206,27 +206,27 @@ TEST(RecorderLogic, FailuresAreTracedReportedAndPassedOn) {
         rig.analyseError = c.error;
         rig.throwInAnalyse = c.throws;
         rig.ready();
-        rig.logic.RecordClicked();
+        rig.logic.recordClicked();
         rig.feed(1000, c.levels);
-        rig.logic.RecordClicked();
+        rig.logic.recordClicked();
         rig.deviceStopped();
         ASSERT_EQ(rig.failures.size(), 1);
         EXPECT_EQ(rig.serverReports.size(), 1);
         EXPECT_EQ(rig.analysed, 0);
         const TRecordingFailure& f = rig.failures[0];
-        EXPECT_EQ(f.Message, c.expected);
-        EXPECT_EQ(f.ItemName, QStringLiteral("Ship"));
-        EXPECT_EQ(f.ThemeName, QStringLiteral("Travel"));
-        EXPECT_EQ(f.RecordedMs, c.levels * 10);
+        EXPECT_EQ(f.message, c.expected);
+        EXPECT_EQ(f.itemName, QStringLiteral("Ship"));
+        EXPECT_EQ(f.themeName, QStringLiteral("Travel"));
+        EXPECT_EQ(f.recordedMs, c.levels * 10);
         ASSERT_EQ(rig.traces.size(), 1);
         EXPECT_EQ(rig.traces[0],
                   QStringLiteral("MinDB = %1, MaxDB = %2, Record ms = %3, Progress = %4")
-                      .arg(f.MinLevel)
-                      .arg(f.MaxLevel)
+                      .arg(f.minLevel)
+                      .arg(f.maxLevel)
                       .arg(c.levels * 10)
                       .arg(c.expected));
-        EXPECT_GT(f.MaxLevel, 25);
-        EXPECT_FALSE(rig.logic.Recording());
+        EXPECT_GT(f.maxLevel, 25);
+        EXPECT_FALSE(rig.logic.recording());
     }
 }
 
@@ -235,81 +235,81 @@ TEST(RecorderLogic, LearnerFileIsTheEnginesTestWav) {
     // A stale recording of an earlier item is gone as soon as a new item is shown.
     {
         const std::vector<qint16> old(100, 7);
-        ASSERT_TRUE(WriteStudentWave(rig.logic.StudentFile, int(old.size()), old.data()));
+        ASSERT_TRUE(writeStudentWave(rig.logic.studentFile, int(old.size()), old.data()));
     }
     rig.ready();
-    EXPECT_FALSE(QFile::exists(rig.logic.StudentFile));
-    EXPECT_TRUE(rig.logic.StudentFile.endsWith(QStringLiteral("/test.wav")));
+    EXPECT_FALSE(QFile::exists(rig.logic.studentFile));
+    EXPECT_TRUE(rig.logic.studentFile.endsWith(QStringLiteral("/test.wav")));
 
     rig.trimmed = std::vector<qint16>(4410, 300);
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     rig.feed(1000, 200);
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     rig.deviceStopped();
     ASSERT_EQ(rig.analysed, 1);
     // The trimmed copy the engine wrote is what the recorder reads back and plays.
-    EXPECT_EQ(rig.logic.Utterance(), rig.trimmed);
+    EXPECT_EQ(rig.logic.utterance(), rig.trimmed);
 
     // A new recording removes the previous one before capturing.
-    rig.logic.ReactivateRecord();
-    rig.logic.RecordClicked();
-    EXPECT_FALSE(QFile::exists(rig.logic.StudentFile));
+    rig.logic.reactivateRecord();
+    rig.logic.recordClicked();
+    EXPECT_FALSE(QFile::exists(rig.logic.studentFile));
 }
 
 TEST(RecorderLogic, ListeningPracticeWritesTheRecordingItself) {
     Rig rig;
     rig.ready(false);
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     rig.feed(1000, 160);
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     rig.deviceStopped();
     EXPECT_EQ(rig.analyses, 0);
     std::vector<qint16> back;
-    ReadStudentWave(rig.logic.StudentFile, true, back);
+    readStudentWave(rig.logic.studentFile, true, back);
     EXPECT_EQ(back.size(), size_t(160 * 441));
     EXPECT_TRUE(rig.failures.isEmpty());
 
     // A file that cannot be written is reported, not lost silently.
-    rig.logic.StudentFile = rig.dir.filePath(QStringLiteral("missing/test.wav"));
-    rig.logic.ReactivateRecord();
-    rig.logic.RecordClicked();
+    rig.logic.studentFile = rig.dir.filePath(QStringLiteral("missing/test.wav"));
+    rig.logic.reactivateRecord();
+    rig.logic.recordClicked();
     rig.feed(1000, 160);
-    rig.logic.RecordClicked();
+    rig.logic.recordClicked();
     rig.deviceStopped();
     ASSERT_EQ(rig.failures.size(), 1);
     EXPECT_TRUE(
-        rig.failures[0].Message.startsWith(QStringLiteral("The recording could not be saved")));
+        rig.failures[0].message.startsWith(QStringLiteral("The recording could not be saved")));
 }
 
 TEST(RecorderLogic, CalibrationSetsTheThresholdFromTheFirstTenValues) {
     Rig rig;
-    rig.logic.SpeakPoint = 0;
+    rig.logic.speakPoint = 0;
     int saved = -1;
-    rig.logic.SaveSpeakPoint = [&saved](int v) { saved = v; };
-    rig.logic.StartCalibrationIfNeeded();
-    EXPECT_TRUE(rig.logic.Calibrating());
+    rig.logic.saveSpeakPoint = [&saved](int v) { saved = v; };
+    rig.logic.startCalibrationIfNeeded();
+    EXPECT_TRUE(rig.logic.calibrating());
     EXPECT_EQ(rig.starts, 1);
-    EXPECT_TRUE(rig.logic.Recording());  // the device runs, but this is no learner recording
+    EXPECT_TRUE(rig.logic.recording());  // the device runs, but this is no learner recording
     rig.feed(1000, 5);
-    EXPECT_TRUE(rig.logic.Samples().isEmpty());
+    EXPECT_TRUE(rig.logic.samples().isEmpty());
 
     // Showing the first item stops the device; the calibration then runs in the first recording.
     rig.ready();
     EXPECT_EQ(rig.stops, 1);
     rig.deviceStopped();
-    EXPECT_TRUE(rig.logic.Calibrating());
-    rig.logic.RecordClicked();
+    EXPECT_TRUE(rig.logic.calibrating());
+    rig.logic.recordClicked();
     EXPECT_EQ(rig.starts, 2);
-    EXPECT_TRUE(rig.logic.LearnerRecording());
+    EXPECT_TRUE(rig.logic.learnerRecording());
     const std::vector<qint16> quiet = levelBlock(3);
-    const int quietLevel = LevelValues(quiet.data(), int(quiet.size() * 2))[0];
+    const int quietLevel = levelValues(quiet.data(), int(quiet.size() * 2))[0];
     rig.feed(3, 10);
-    EXPECT_FALSE(rig.logic.Calibrating());
-    EXPECT_EQ(rig.logic.SpeakPoint, quietLevel + 15);
+    EXPECT_FALSE(rig.logic.calibrating());
+    EXPECT_EQ(rig.logic.speakPoint, quietLevel + 15);
     EXPECT_EQ(saved, quietLevel + 15);
-    EXPECT_FALSE(rig.logic.SpeechStarted());
+    EXPECT_FALSE(rig.logic.speechStarted());
     EXPECT_EQ(rig.stops, 1);  // recording goes on
-    EXPECT_TRUE(rig.logic.CaptureProcessing());
+    EXPECT_TRUE(rig.logic.captureProcessing());
 }
 
 TEST(RecorderLogic, ItemKeyFromTheTeacherFile) {
@@ -325,7 +325,7 @@ TEST(RecorderLogic, ItemKeyFromTheTeacherFile) {
         {"a.wav", false, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TVoiceRecorderLogic::ItemKey(QString::fromUtf8(c.file), c.india),
+        EXPECT_EQ(TVoiceRecorderLogic::itemKey(QString::fromUtf8(c.file), c.india),
                   QString::fromUtf8(c.key))
             << c.file;
 }

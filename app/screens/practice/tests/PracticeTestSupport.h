@@ -21,94 +21,94 @@
 
 namespace practicetest {
 
-inline TThemeItem Item(int themeId, const QString& name, int type,
+inline TThemeItem makeItem(int themeId, const QString& name, int type,
                        const QString& definition = QString()) {
     TSyllablePhoneme p;
-    p.PhonemeValue = 2;
-    p.Display = 1;
+    p.phonemeValue = 2;
+    p.display = 1;
     TSyllable s;
-    s.Name = name;
-    s.Phonemes = {p};
+    s.name = name;
+    s.phonemes = {p};
     TWrd w;
-    w.Word = name;
-    w.Syllables = {s};
+    w.word = name;
+    w.syllables = {s};
     TThemeItem item;
-    item.ThemeId = themeId;
-    item.Name = name;
-    item.ItemType = type;
-    item.Male = 1;
-    item.FileName = name + QStringLiteral("1.wav");
-    item.Definition = definition;
-    item.Words = {w};
+    item.themeId = themeId;
+    item.name = name;
+    item.itemType = type;
+    item.male = 1;
+    item.fileName = name + QStringLiteral("1.wav");
+    item.definition = definition;
+    item.words = {w};
     return item;
 }
 
 class PracticeDatabase : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(db.ConnectTo(TProgressLocation::Home, folder.filePath("practice.db"), true))
-            << db.ConnectError().toStdString();
-        ops = std::make_unique<TDatabaseOperations>(db);
-        PracticeServices.Operations = ops.get();
-        PracticeServices.Lumeriser = &lumeriser;
-        accent = ops->FindAccentId(QStringLiteral("US"));
-        phonemes = std::make_unique<TPhonemeInformation>(
-            ops.get(), QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
-        phonemes->Load();
-        PracticeServices.Phonemes = phonemes.get();
+        ASSERT_TRUE(m_db.connectTo(TProgressLocation::Home, m_folder.filePath("practice.db"), true))
+            << m_db.connectError().toStdString();
+        m_ops = std::make_unique<TDatabaseOperations>(m_db);
+        practiceServices.operations = m_ops.get();
+        practiceServices.lumeriser = &m_lumeriser;
+        m_accent = m_ops->findAccentId(QStringLiteral("US"));
+        m_phonemes = std::make_unique<TPhonemeInformation>(
+            m_ops.get(), QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
+        m_phonemes->load();
+        practiceServices.phonemes = m_phonemes.get();
         TUser user;
-        user.Name = user.Logon = QStringLiteral("learner");
-        user.Male = 1;
-        user.AccentId = accent;
-        ASSERT_TRUE(ops->SaveUserLocal(0, user));
-        dtmUtilities->CurrentUserId = user.Id;
-        dtmUtilities->CurrentAccentId = accent;
-        dtmUtilities->CurrentMale = true;
-        TdtmUtilities::SetMessagePresenter(
-            [this](TMessageKind, const QString&, const QString& text) { messages << text; });
+        user.name = user.logon = QStringLiteral("learner");
+        user.male = 1;
+        user.accentId = m_accent;
+        ASSERT_TRUE(m_ops->saveUserLocal(0, user));
+        dtmUtilities->currentUserId = user.id;
+        dtmUtilities->currentAccentId = m_accent;
+        dtmUtilities->currentMale = true;
+        TdtmUtilities::setMessagePresenter(
+            [this](TMessageKind, const QString&, const QString& text) { m_messages << text; });
     }
     void TearDown() override {
-        TdtmUtilities::SetMessagePresenter({});
-        PracticeServices = TPracticeServices();
-        dtmUtilities->CurrentUserId = -1;
-        phonemes.reset();
-        ops.reset();
-        db.Disconnect();
+        TdtmUtilities::setMessagePresenter({});
+        practiceServices = TPracticeServices();
+        dtmUtilities->currentUserId = -1;
+        m_phonemes.reset();
+        m_ops.reset();
+        m_db.disconnect();
     }
 
     // A theme of the learner's accent; returns its id.
-    int AddTheme(const QString& name, int level) {
+    int addTheme(const QString& name, int level) {
         TTheme theme;
-        theme.Name = name;
-        theme.AccentId = accent;
-        theme.Level = level;
-        return ops->AddTheme(theme);
+        theme.name = name;
+        theme.accentId = m_accent;
+        theme.level = level;
+        return m_ops->addTheme(theme);
     }
-    int AddItem(int themeId, const QString& name, int type, const QString& definition = QString()) {
-        TThemeItem item = Item(themeId, name, type, definition);
-        EXPECT_TRUE(ops->SaveThemeItem(item)) << db.LastErrorText().toStdString();
-        return item.Id;
+    int addItem(int themeId, const QString& name, int type, const QString& definition = QString()) {
+        TThemeItem item = makeItem(themeId, name, type, definition);
+        EXPECT_TRUE(m_ops->saveThemeItem(item)) << m_db.lastErrorText().toStdString();
+        return item.id;
     }
     // The learner's stored five scores of an item; empty when none is stored.
-    QList<int> StoredScores(int itemId) {
-        const TSqlRows rows = db.Query(
+    QList<int> storedScores(int itemId) {
+        const TSqlRows rows = m_db.query(
             "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
             "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
-            {dtmUtilities->CurrentUserId, itemId});
+            {dtmUtilities->currentUserId, itemId});
         QList<int> scores;
-        if (rows.Count() == 1)
-            for (int k = 0; k < 5; ++k) scores << rows.Int(0, k);
+        if (rows.count() == 1)
+            for (int k = 0; k < 5; ++k) scores << rows.integer(0, k);
         return scores;
     }
 
-    QTemporaryDir folder;
-    TdtmDatabase db{QStringLiteral("practice")};
-    std::unique_ptr<TDatabaseOperations> ops;
-    std::unique_ptr<TPhonemeInformation> phonemes;
-    TLumeriser lumeriser;  // its models are never loaded here
-    TdtmImages images;
-    int accent = -1;
-    QStringList messages;
+    QTemporaryDir m_folder;
+    TdtmDatabase m_db{QStringLiteral("practice")};
+    std::unique_ptr<TDatabaseOperations> m_ops;
+    std::unique_ptr<TPhonemeInformation> m_phonemes;
+    TLumeriser m_lumeriser;  // its models are never loaded here
+    TdtmImages m_images;
+    int m_accent = -1;
+    QStringList m_messages;
 };
 
 }  // namespace practicetest

@@ -105,7 +105,7 @@ void screenshot(QWidget* widget, const QString& name) {
 class PracticeEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        QString missing = TestSoundServerMissing();
+        QString missing = testSoundServerMissing();
         if (missing.isEmpty()) missing = courseMissing();
         if (missing.isEmpty() && !learnerSays("yes")) missing = QStringLiteral("no espeak-ng");
         if (!missing.isEmpty()) {
@@ -113,15 +113,15 @@ class PracticeEndToEnd : public ::testing::Test {
                 FAIL() << missing.toStdString();
             GTEST_SKIP() << missing.toStdString();
         }
-        ASSERT_TRUE(home.isValid());
-        qputenv("VARNOLT_HOME", home.path().toUtf8());
-        Passwords::SetIterationsForTesting(1000);
-        TdtmUtilities::SetMessagePresenter(
-            [this](TMessageKind, const QString&, const QString& text) { messages << text; });
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("VARNOLT_HOME", m_home.path().toUtf8());
+        Passwords::setIterationsForTesting(1000);
+        TdtmUtilities::setMessagePresenter(
+            [this](TMessageKind, const QString&, const QString& text) { m_messages << text; });
     }
     void TearDown() override {
-        TdtmUtilities::SetMessagePresenter({});
-        Passwords::SetIterationsForTesting(0);
+        TdtmUtilities::setMessagePresenter({});
+        Passwords::setIterationsForTesting(0);
         qunsetenv("VARNOLT_HOME");
     }
 
@@ -141,23 +141,23 @@ class PracticeEndToEnd : public ::testing::Test {
     bool attempt(TfmeSpeech* speech, const char* text) {
         const auto said = learnerSays(text);
         if (!said) return false;
-        const QString wave = home.filePath(QStringLiteral("reading.wav"));
-        const QString floor = home.filePath(QStringLiteral("floor.wav"));
+        const QString wave = m_home.filePath(QStringLiteral("reading.wav"));
+        const QString floor = m_home.filePath(QStringLiteral("floor.wav"));
         const std::vector<qint16> noise = noiseFloor(int(said->size()) + 44100 * 6);
-        if (!WriteStudentWave(wave, int(said->size()), said->data()) ||
-            !WriteStudentWave(floor, int(noise.size()), noise.data()))
+        if (!writeStudentWave(wave, int(said->size()), said->data()) ||
+            !writeStudentWave(floor, int(noise.size()), noise.data()))
             return false;
-        TfmeVoiceRecorder* recorder = speech->fmeVoicing->VoiceRecorder();
+        TfmeVoiceRecorder* recorder = speech->fmeVoicing->voiceRecorder();
         QProcess room;
         room.start(QStringLiteral("paplay"),
                    {QStringLiteral("-d"), QStringLiteral("vsink"), floor});
         if (!room.waitForStarted(5000)) return false;
         QThread::msleep(300);
 
-        const int failuresBefore = int(messages.size());
-        recorder->imgHoverRecord->Click();
-        const bool started = waitFor([&] { return recorder->Logic().Recording(); }, 10000);
-        EXPECT_TRUE(started) << "Record did not start: " << recorder->RecordReason().toStdString();
+        const int failuresBefore = int(m_messages.size());
+        recorder->imgHoverRecord->click();
+        const bool started = waitFor([&] { return recorder->logic().recording(); }, 10000);
+        EXPECT_TRUE(started) << "Record did not start: " << recorder->recordReason().toStdString();
         // Let the recorder hear the room before the learner speaks.
         waitFor([] { return false; }, 400);
         QProcess player;
@@ -167,127 +167,127 @@ class PracticeEndToEnd : public ::testing::Test {
         // The recorder stops by itself on the trailing silence, then the analysis runs.
         const bool done = waitFor(
             [&] {
-                return (speech->fmeVoicing->ResultsShown() && !recorder->Logic().Recording()) ||
-                       messages.size() > failuresBefore;
+                return (speech->fmeVoicing->resultsShown() && !recorder->logic().recording()) ||
+                       m_messages.size() > failuresBefore;
             },
             60000);
         room.kill();
         room.waitForFinished(5000);
-        EXPECT_EQ(int(messages.size()), failuresBefore) << messages.last().toStdString();
+        EXPECT_EQ(int(m_messages.size()), failuresBefore) << m_messages.last().toStdString();
         EXPECT_TRUE(done);
         // Stopped by itself on the trailing silence: the whole reading, and not the 17 s limit.
-        const qsizetype recorded = recorder->Logic().Samples().size();
+        const qsizetype recorded = recorder->logic().samples().size();
         EXPECT_GE(recorded, qsizetype(said->size()));
         EXPECT_LT(recorded, qsizetype(44100) * TVoiceRecorderLogic::kMaxRecordingMs / 1000);
-        return done && speech->fmeVoicing->ResultsShown();
+        return done && speech->fmeVoicing->resultsShown();
     }
 
-    QTemporaryDir home;
-    QStringList messages;
+    QTemporaryDir m_home;
+    QStringList m_messages;
 };
 
 TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSaved) {
     TVarnoltProgram program({});
-    ASSERT_TRUE(program.Start());
-    TfrmMain* main = program.MainForm();
-    main->SplashMs = 0;
-    main->RunUserManagement = [] {};
-    RegisterPracticeScreens(*main);
-    ASSERT_TRUE(main->CanShow(TDestination::Themes));
+    ASSERT_TRUE(program.start());
+    TfrmMain* main = program.mainForm();
+    main->splashMs = 0;
+    main->runUserManagement = [] {};
+    registerPracticeScreens(*main);
+    ASSERT_TRUE(main->canShow(TDestination::Themes));
 
     TUser learner;
-    learner.Name = QStringLiteral("Tom Learner");
-    learner.Logon = QStringLiteral("TOM");
-    learner.Email = QStringLiteral("tom@example.org");
-    learner.Male = 1;
-    learner.AccentId = dtmOperations->FindAccentId(QStringLiteral("US"));
-    ASSERT_TRUE(dtmOperations->SaveUserLocal(0, learner));
-    program.ShowMainWindow();
+    learner.name = QStringLiteral("Tom Learner");
+    learner.logon = QStringLiteral("TOM");
+    learner.email = QStringLiteral("tom@example.org");
+    learner.male = 1;
+    learner.accentId = dtmOperations->findAccentId(QStringLiteral("US"));
+    ASSERT_TRUE(dtmOperations->saveUserLocal(0, learner));
+    program.showMainWindow();
     main->showNormal();
     main->resize(1280, 900);
     ASSERT_TRUE(waitFor([&] { return !main->tmrReg.isActive(); }, 10000));
 
     // Log on.
-    auto* logon = qobject_cast<TfmeLogon*>(main->Frames().FindFrame(QStringLiteral("fmeLogon")));
+    auto* logon = qobject_cast<TfmeLogon*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
     ASSERT_NE(logon, nullptr);
-    logon->FillLogonList();
+    logon->fillLogonList();
     ASSERT_TRUE(logon->imgLoginClick());
-    ASSERT_EQ(dtmUtilities->CurrentUserId, learner.Id);
+    ASSERT_EQ(dtmUtilities->currentUserId, learner.id);
     ASSERT_NE(lumeriser, nullptr);
-    ASSERT_TRUE(waitFor([] { return lumeriser->ModelState() != TModelState::Loading; }, 180000));
-    ASSERT_EQ(lumeriser->ModelState(), TModelState::Ready);
+    ASSERT_TRUE(waitFor([] { return lumeriser->modelState() != TModelState::Loading; }, 180000));
+    ASSERT_EQ(lumeriser->modelState(), TModelState::Ready);
 
     // Open the theme of the sentence, and its sentences.
     const int itemId =
-        dtmOperations->FindThemeItemByName(QString::fromLatin1(kSentence), itSentence, 1);
+        dtmOperations->findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
     ASSERT_GE(itemId, 0) << "the sample course has no sentence \"" << kSentence << "\"";
-    const int themeId = dtmOperations->LoadThemeItem(itemId).ThemeId;
-    main->ShowThemes(themeId);
-    auto* themes = qobject_cast<TfmeThemes*>(main->Frames().FindFrame(QStringLiteral("fmeThemes")));
+    const int themeId = dtmOperations->loadThemeItem(itemId).themeId;
+    main->showThemes(themeId);
+    auto* themes = qobject_cast<TfmeThemes*>(main->frames().findFrame(QStringLiteral("fmeThemes")));
     ASSERT_NE(themes, nullptr);
-    EXPECT_EQ(themes->SelectedThemeId(), themeId);
+    EXPECT_EQ(themes->selectedThemeId(), themeId);
     screenshot(main, QStringLiteral("practice_themes"));
-    themes->fmeItemListTypes->SelectById(TfmeThemes::ExerciseSentences);
-    auto* speech = qobject_cast<TfmeSpeech*>(main->Frames().FindFrame(QStringLiteral("fmeSpeech")));
+    themes->fmeItemListTypes->selectById(TfmeThemes::ExerciseSentences);
+    auto* speech = qobject_cast<TfmeSpeech*>(main->frames().findFrame(QStringLiteral("fmeSpeech")));
     ASSERT_NE(speech, nullptr);
     ASSERT_TRUE(speech->isVisible());
     int row = -1;
-    for (int r = 0; r < speech->fmeVlvw->Records().size(); ++r)
-        if (speech->fmeVlvw->Records()[r].Key == itemId) row = r;
+    for (int r = 0; r < speech->fmeVlvw->records().size(); ++r)
+        if (speech->fmeVlvw->records()[r].key == itemId) row = r;
     ASSERT_GE(row, 0);
 
     // Choosing the row loads the sentence and plays the teacher; Record waits for the end.
     speech->fmeVlvw->lvw->selectRow(row);
-    TfmeVoiceRecorder* recorder = speech->fmeVoicing->VoiceRecorder();
-    ASSERT_EQ(recorder->Item().Id, itemId);
-    EXPECT_TRUE(recorder->AnalysisMode());
-    EXPECT_EQ(recorder->Logic().RecordBlock(), TRecordBlock::TeacherFirst)
+    TfmeVoiceRecorder* recorder = speech->fmeVoicing->voiceRecorder();
+    ASSERT_EQ(recorder->item().id, itemId);
+    EXPECT_TRUE(recorder->analysisMode());
+    EXPECT_EQ(recorder->logic().recordBlock(), TRecordBlock::TeacherFirst)
         << "the teacher is playing";
-    ASSERT_TRUE(waitFor([&] { return recorder->Logic().RecordEnabled(); }, 30000))
-        << recorder->RecordReason().toStdString();
+    ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
+        << recorder->recordReason().toStdString();
 
     ASSERT_TRUE(attempt(speech, kSentence));
-    const TLumeriseResult good = lumeriser->Result;
-    std::cout << "[ scores    ] overall " << good.Overall << ", pronunciation "
-              << good.Pronunciation << ", pitch " << good.Pitch << ", timing " << good.Timing
-              << ", loudness " << good.Loudness << "\n";
+    const TLumeriseResult good = lumeriser->result;
+    std::cout << "[ scores    ] overall " << good.overall << ", pronunciation "
+              << good.pronunciation << ", pitch " << good.pitch << ", timing " << good.timing
+              << ", loudness " << good.loudness << "\n";
     // The five scores on the bar.
-    const int expected[] = {good.Overall, good.Pronunciation, good.Pitch, good.Timing,
-                            good.Loudness};
+    const int expected[] = {good.overall, good.pronunciation, good.pitch, good.timing,
+                            good.loudness};
     for (int k = 0; k < 5; ++k)
-        EXPECT_EQ(speech->fmeVoicing->fmeScores->imgScore[size_t(k)]->Score(), expected[k]) << k;
-    EXPECT_GT(good.Overall, 0);
+        EXPECT_EQ(speech->fmeVoicing->fmeScores->imgScore[size_t(k)]->score(), expected[k]) << k;
+    EXPECT_GT(good.overall, 0);
     // The phoneme rows of the selected word.
     TfmePronunciation* pronunciation = speech->fmeVoicing->fmePronunciation;
-    EXPECT_EQ(speech->fmeVoicing->CurrentTab(), TfmeVoicing::TabPronunciation);
-    const QList<TfmeItemListItem*> rows = pronunciation->fmeItemList->Rows();
+    EXPECT_EQ(speech->fmeVoicing->currentTab(), TfmeVoicing::TabPronunciation);
+    const QList<TfmeItemListItem*> rows = pronunciation->fmeItemList->rows();
     EXPECT_FALSE(rows.isEmpty());
     // The row shows the score, and the database holds it.
-    EXPECT_EQ(speech->fmeVlvw->Records()[row].Values[2], QString::number(good.Overall));
-    const TSqlRows stored = dtmOperations->Database().Query(
+    EXPECT_EQ(speech->fmeVlvw->records()[row].values[2], QString::number(good.overall));
+    const TSqlRows stored = dtmOperations->database().query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
-        {learner.Id, itemId});
-    ASSERT_EQ(stored.Count(), 1);
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.Int(0, k), expected[k]) << k;
+        {learner.id, itemId});
+    ASSERT_EQ(stored.count(), 1);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.integer(0, k), expected[k]) << k;
 
     // Screenshots: each result tab, and the large mouth window of a phoneme.
     const char* tabs[] = {"pronunciation", "pitch", "timing", "loudness"};
     for (int tab = 1; tab <= 4; ++tab) {
-        speech->fmeVoicing->fmeFourTabs->SelectTab(tab);
+        speech->fmeVoicing->fmeFourTabs->selectTab(tab);
         screenshot(main, QStringLiteral("practice_%1").arg(QLatin1String(tabs[tab - 1])));
     }
-    speech->fmeVoicing->fmeFourTabs->SelectTab(1);
+    speech->fmeVoicing->fmeFourTabs->selectTab(1);
     bool largeShown = false;
     // A vowel of the selected word, so that the vowel chart shows both speakers' tracks.
     TfmePhonemeScore* chosen = nullptr;
-    for (TfmeItemListItem* r : pronunciation->fmeItemList->Rows())
+    for (TfmeItemListItem* r : pronunciation->fmeItemList->rows())
         if (auto* phoneme = qobject_cast<TfmePhonemeScore*>(r))
-            if (!chosen || (phoneme->TeacherValue > 0 && chosen->TeacherValue <= 0))
+            if (!chosen || (phoneme->teacherValue > 0 && chosen->teacherValue <= 0))
                 chosen = phoneme;
     ASSERT_NE(chosen, nullptr);
-    chosen->ChoosePart(TfmePhonemeScore::PartLearnerPhoneme);
-    pronunciation->ShowLargeForm = [&](TfrmLargeMouth* form) {
+    chosen->choosePart(TfmePhonemeScore::PartLearnerPhoneme);
+    pronunciation->showLargeForm = [&](TfrmLargeMouth* form) {
         form->show();
         waitFor([] { return false; }, 1500);  // the vowel chart's animation
         screenshot(form, QStringLiteral("practice_large_mouth"));
@@ -297,14 +297,14 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     EXPECT_TRUE(largeShown);
 
     // A mispronounced reading of the same sentence scores lower.
-    ASSERT_TRUE(waitFor([&] { return recorder->Logic().RecordEnabled(); }, 30000))
-        << recorder->RecordReason().toStdString();
+    ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
+        << recorder->recordReason().toStdString();
     ASSERT_TRUE(attempt(speech, kMispronounced));
-    const TLumeriseResult bad = lumeriser->Result;
-    std::cout << "[ scores    ] mispronounced: overall " << bad.Overall << ", pronunciation "
-              << bad.Pronunciation << "\n";
-    EXPECT_LT(bad.Overall, good.Overall);
-    EXPECT_LT(bad.Pronunciation, good.Pronunciation);
+    const TLumeriseResult bad = lumeriser->result;
+    std::cout << "[ scores    ] mispronounced: overall " << bad.overall << ", pronunciation "
+              << bad.pronunciation << "\n";
+    EXPECT_LT(bad.overall, good.overall);
+    EXPECT_LT(bad.pronunciation, good.pronunciation);
 
     main->close();
 }

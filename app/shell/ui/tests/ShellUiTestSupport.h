@@ -19,32 +19,32 @@
 #include "shell/DUtilitiesDatamodule.h"
 
 struct TShownMessage {
-    TMessageKind Kind;
-    QString Text;
+    TMessageKind kind;
+    QString text;
 };
 
 class ShellUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        qputenv("VARNOLT_HOME", home.path().toUtf8());
-        Passwords::SetIterationsForTesting(1000);
-        TdtmUtilities::SetMessagePresenter(
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("VARNOLT_HOME", m_home.path().toUtf8());
+        Passwords::setIterationsForTesting(1000);
+        TdtmUtilities::setMessagePresenter(
             [this](TMessageKind kind, const QString&, const QString& text) {
-                messages.append({kind, text});
+                m_messages.append({kind, text});
             });
     }
     void TearDown() override {
-        TdtmUtilities::SetMessagePresenter({});
-        Passwords::SetIterationsForTesting(0);
+        TdtmUtilities::setMessagePresenter({});
+        Passwords::setIterationsForTesting(0);
         qunsetenv("VARNOLT_HOME");
     }
 
-    QString homePath() const { return home.path(); }
-    QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last().Text; }
+    QString homePath() const { return m_home.path(); }
+    QString lastMessage() const { return m_messages.isEmpty() ? QString() : m_messages.last().text; }
 
     // Saves the widget as <build>/screenshots/<name>@<scale>x.png.
-    static void Screenshot(QWidget* widget, const QString& name) {
+    static void screenshot(QWidget* widget, const QString& name) {
         const QString dir = qEnvironmentVariable("VARNOLT_SCREENSHOT_DIR");
         if (dir.isEmpty() || !widget) return;
         QDir().mkpath(dir);
@@ -56,7 +56,7 @@ class ShellUiTest : public ::testing::Test {
 
     // Runs action on the first modal dialog of type T that opens (polled on the event loop).
     template <class T>
-    static void WhenModal(std::function<void(T*)> action) {
+    static void whenModal(std::function<void(T*)> action) {
         auto* timer = new QTimer;
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [timer, action] {
@@ -70,7 +70,7 @@ class ShellUiTest : public ::testing::Test {
     }
 
     // Lets the event loop run until the condition holds or the wait limit passes.
-    static bool WaitFor(const std::function<bool()>& condition, int limitMs = 10000) {
+    static bool waitFor(const std::function<bool()>& condition, int limitMs = 10000) {
         QElapsedTimer clock;
         clock.start();
         while (!condition()) {
@@ -80,6 +80,6 @@ class ShellUiTest : public ::testing::Test {
         return true;
     }
 
-    QTemporaryDir home;
-    QList<TShownMessage> messages;
+    QTemporaryDir m_home;
+    QList<TShownMessage> m_messages;
 };

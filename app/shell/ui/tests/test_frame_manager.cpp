@@ -15,7 +15,7 @@ struct FrameManagerTest : ::testing::Test {
         holder.setObjectName(QStringLiteral("pnlMainFrameHolder"));
         for (const char* name : {"fmeA", "fmeB", "fmeC"}) {
             const QString n = QLatin1String(name);
-            frames.RegisterFrame({n,
+            frames.registerFrame({n,
                                   [this, n](QWidget* parent) {
                                       created << n;
                                       return new QWidget(parent);
@@ -31,34 +31,34 @@ struct FrameManagerTest : ::testing::Test {
 };
 
 TEST_F(FrameManagerTest, KeepsOnlyTheCurrentAndPreviousFrame) {
-    frames.PlaceFrame(&holder, QStringLiteral("fmeA"), true);
-    frames.PlaceFrame(&holder, QStringLiteral("fmeB"), true);
-    QPointer<QWidget> a = frames.FindFrame(QStringLiteral("fmeA"));
-    QWidget* c = frames.PlaceFrame(&holder, QStringLiteral("fmeC"), true);
+    frames.placeFrame(&holder, QStringLiteral("fmeA"), true);
+    frames.placeFrame(&holder, QStringLiteral("fmeB"), true);
+    QPointer<QWidget> a = frames.findFrame(QStringLiteral("fmeA"));
+    QWidget* c = frames.placeFrame(&holder, QStringLiteral("fmeC"), true);
 
-    EXPECT_EQ(frames.LiveFrameNames(), (QStringList{"fmeB", "fmeC"}));
+    EXPECT_EQ(frames.liveFrameNames(), (QStringList{"fmeB", "fmeC"}));
     EXPECT_TRUE(a.isNull());
     EXPECT_EQ(stopped, QStringList{"fmeA"});  // stopped before it was freed
-    EXPECT_EQ(frames.PreviousFrameName(), QStringLiteral("fmeC"));
+    EXPECT_EQ(frames.previousFrameName(), QStringLiteral("fmeC"));
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->isVisible() || !holder.isVisible());
     EXPECT_EQ(c->parentWidget(), &holder);
-    EXPECT_TRUE(frames.FindFrame(QStringLiteral("fmeB"))->isHidden());
+    EXPECT_TRUE(frames.findFrame(QStringLiteral("fmeB"))->isHidden());
 }
 
 TEST_F(FrameManagerTest, ReopeningTheCurrentFrameRefreshesButDoesNotRecreate) {
-    QWidget* first = frames.PlaceFrame(&holder, QStringLiteral("fmeA"), true);
-    QWidget* again = frames.PlaceFrame(&holder, QStringLiteral("fmeA"), true);
+    QWidget* first = frames.placeFrame(&holder, QStringLiteral("fmeA"), true);
+    QWidget* again = frames.placeFrame(&holder, QStringLiteral("fmeA"), true);
     EXPECT_EQ(first, again);
     EXPECT_EQ(created, QStringList{"fmeA"});
     EXPECT_EQ(refreshed, (QStringList{"fmeA", "fmeA"}));
 }
 
 TEST_F(FrameManagerTest, AnUnregisteredFrameChangesNothing) {
-    frames.PlaceFrame(&holder, QStringLiteral("fmeA"), true);
-    EXPECT_EQ(frames.PlaceFrame(&holder, QStringLiteral("fmeThemes"), true), nullptr);
-    EXPECT_EQ(frames.LiveFrameNames(), QStringList{"fmeA"});
-    EXPECT_EQ(frames.PreviousFrameName(), QStringLiteral("fmeA"));
+    frames.placeFrame(&holder, QStringLiteral("fmeA"), true);
+    EXPECT_EQ(frames.placeFrame(&holder, QStringLiteral("fmeThemes"), true), nullptr);
+    EXPECT_EQ(frames.liveFrameNames(), QStringList{"fmeA"});
+    EXPECT_EQ(frames.previousFrameName(), QStringLiteral("fmeA"));
 }
 
 }  // namespace

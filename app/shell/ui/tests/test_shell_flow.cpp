@@ -32,30 +32,30 @@ void addPractice(int userId, int accentId) {
     int level = 1;
     for (const char* name : names) {
         TTheme theme;
-        theme.Name = QLatin1String(name);
-        theme.AccentId = accentId;
-        theme.Level = level == 4 ? 1 : level;
+        theme.name = QLatin1String(name);
+        theme.accentId = accentId;
+        theme.level = level == 4 ? 1 : level;
         ++level;
-        dtmOperations->AddTheme(theme);
+        dtmOperations->addTheme(theme);
     }
-    dtmOperations->SavePhonemeScore(userId, 2, 1, 48);
-    dtmOperations->SavePhonemeScore(userId, -12, 0, 71);
-    themeCatalogue->RebuildCatalogue(*dtmOperations);
+    dtmOperations->savePhonemeScore(userId, 2, 1, 48);
+    dtmOperations->savePhonemeScore(userId, -12, 0, 71);
+    themeCatalogue->rebuildCatalogue(*dtmOperations);
 }
 
 TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
     {
         TVarnoltProgram program({});
-        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(program.start());
         EXPECT_TRUE(QFileInfo::exists(homePath() + QStringLiteral("/data/varnolt.db")))
             << "the first start copies the seed database into the user data folder";
-        TfrmMain* main = program.MainForm();
-        main->SplashMs = 0;
+        TfrmMain* main = program.mainForm();
+        main->splashMs = 0;
 
         bool wizardDone = false;
-        WhenModal<TfrmUserManagement>([&](TfrmUserManagement* wizard) {
+        whenModal<TfrmUserManagement>([&](TfrmUserManagement* wizard) {
             // First use: straight to the details, no way round the first profile.
-            EXPECT_EQ(wizard->Step(), 2);
+            EXPECT_EQ(wizard->step(), 2);
             EXPECT_TRUE(wizard->imgCancel->isHidden());
             EXPECT_TRUE(wizard->imgPrevious->isHidden());
             TfmeUserDetails* details = wizard->fmeUserDetails;
@@ -64,72 +64,72 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
             details->edtLogonName->setText(QStringLiteral("ANNA"));
             details->edtEMail->setText(QStringLiteral("anna@example.org"));
             details->cboxGender->setCurrentIndex(0);
-            ShellUiTest::Screenshot(wizard, QStringLiteral("user_wizard"));
+            ShellUiTest::screenshot(wizard, QStringLiteral("user_wizard"));
             QTest::keyClick(details->edtEMail, Qt::Key_Return);  // Enter means Next
             wizardDone = true;
         });
-        program.ShowMainWindow();
+        program.showMainWindow();
         // The size of a common laptop screen, for the screenshots.
         main->showNormal();
         main->resize(1280, 800);
-        ASSERT_TRUE(WaitFor([&] { return wizardDone && !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(waitFor([&] { return wizardDone && !QApplication::activeModalWidget(); }));
 
         auto* logon =
-            qobject_cast<TfmeLogon*>(main->Frames().FindFrame(QStringLiteral("fmeLogon")));
+            qobject_cast<TfmeLogon*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
         ASSERT_NE(logon, nullptr);
         ASSERT_EQ(logon->fmeUserLogin->lboxNames->count(), 1);
         EXPECT_EQ(logon->fmeUserLogin->lboxNames->item(0)->text(), QStringLiteral("ANNA"));
-        EXPECT_TRUE(main->VisibleTabs().size() >= 1);
-        main->TabClick(1);  // tabs do nothing while logged off
+        EXPECT_TRUE(main->visibleTabs().size() >= 1);
+        main->tabClick(1);  // tabs do nothing while logged off
         EXPECT_TRUE(logon->isVisible());
-        Screenshot(main, QStringLiteral("logon"));
+        screenshot(main, QStringLiteral("logon"));
 
         // Enter on the chosen name logs on.
         logon->fmeUserLogin->lboxNames->setFocus();
         QTest::keyClick(logon->fmeUserLogin->lboxNames, Qt::Key_Return);
-        const int anna = dtmUtilities->CurrentUserId;
+        const int anna = dtmUtilities->currentUserId;
         ASSERT_GE(anna, 0);
-        EXPECT_EQ(dtmOperations->PrimarySpeaker.Male, 0);  // her teacher is a woman
+        EXPECT_EQ(dtmOperations->primarySpeaker.male, 0);  // her teacher is a woman
         ASSERT_NE(lumeriser, nullptr);
-        EXPECT_NE(lumeriser->ModelState(), TModelState::NotLoaded)
+        EXPECT_NE(lumeriser->modelState(), TModelState::NotLoaded)
             << "the log-on starts the model load";
-        QWidget* home = main->Frames().FindFrame(QStringLiteral("fmeMain"));
+        QWidget* home = main->frames().findFrame(QStringLiteral("fmeMain"));
         ASSERT_NE(home, nullptr);
         EXPECT_TRUE(home->isVisible());
-        EXPECT_EQ(main->fmeCoolbar->BreadcrumbText(), QStringLiteral("Home"));
+        EXPECT_EQ(main->fmeCoolbar->breadcrumbText(), QStringLiteral("Home"));
 
-        addPractice(anna, dtmUtilities->CurrentAccentId);
-        main->ShowMain();
+        addPractice(anna, dtmUtilities->currentAccentId);
+        main->showMain();
         auto* homeScreen = static_cast<TfmeMain*>(home);
-        EXPECT_FALSE(homeScreen->fmeItemListItems->Rows().isEmpty());
-        EXPECT_FALSE(homeScreen->fmeItemListSuggested->Rows().isEmpty());
-        Screenshot(main, QStringLiteral("home"));
+        EXPECT_FALSE(homeScreen->fmeItemListItems->rows().isEmpty());
+        EXPECT_FALSE(homeScreen->fmeItemListSuggested->rows().isEmpty());
+        screenshot(main, QStringLiteral("home"));
 
-        for (int tag : main->VisibleTabs()) {
-            main->TabClick(tag);
-            EXPECT_EQ(main->SelectedTabTag(), tag);
-            EXPECT_LE(main->Frames().LiveFrameNames().size(), 2);
+        for (int tag : main->visibleTabs()) {
+            main->tabClick(tag);
+            EXPECT_EQ(main->selectedTabTag(), tag);
+            EXPECT_LE(main->frames().liveFrameNames().size(), 2);
         }
-        main->Logout();
-        EXPECT_EQ(dtmUtilities->CurrentUserId, -1);
-        EXPECT_TRUE(main->Frames().FindFrame(QStringLiteral("fmeLogon"))->isVisible());
-        main->BackClick();  // nothing while logged off
-        EXPECT_TRUE(main->Frames().FindFrame(QStringLiteral("fmeLogon"))->isVisible());
+        main->logout();
+        EXPECT_EQ(dtmUtilities->currentUserId, -1);
+        EXPECT_TRUE(main->frames().findFrame(QStringLiteral("fmeLogon"))->isVisible());
+        main->backClick();  // nothing while logged off
+        EXPECT_TRUE(main->frames().findFrame(QStringLiteral("fmeLogon"))->isVisible());
         EXPECT_TRUE(main->close());
     }
     {
         TVarnoltProgram program({});
-        program.CreateAnalyser = false;
-        ASSERT_TRUE(program.Start());
-        TfrmMain* main = program.MainForm();
-        main->SplashMs = 0;
+        program.createAnalyser = false;
+        ASSERT_TRUE(program.start());
+        TfrmMain* main = program.mainForm();
+        main->splashMs = 0;
         bool wizardOpened = false;
-        main->RunUserManagement = [&] { wizardOpened = true; };
-        program.ShowMainWindow();
-        ASSERT_TRUE(WaitFor([&] { return !main->tmrReg.isActive(); }));
+        main->runUserManagement = [&] { wizardOpened = true; };
+        program.showMainWindow();
+        ASSERT_TRUE(waitFor([&] { return !main->tmrReg.isActive(); }));
         EXPECT_FALSE(wizardOpened) << "a profile exists: no first-use wizard";
         auto* logon =
-            qobject_cast<TfmeLogon*>(main->Frames().FindFrame(QStringLiteral("fmeLogon")));
+            qobject_cast<TfmeLogon*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
         ASSERT_NE(logon, nullptr);
         ASSERT_EQ(logon->fmeUserLogin->lboxNames->count(), 1);
         EXPECT_EQ(logon->fmeUserLogin->lboxNames->item(0)->text(), QStringLiteral("ANNA"));
@@ -138,70 +138,70 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
 
 TEST_F(ShellFlowTest, CloseWhileLoggedOnLogsOff) {
     TVarnoltProgram program({});
-    program.CreateAnalyser = false;
-    ASSERT_TRUE(program.Start());
-    TfrmMain* main = program.MainForm();
-    main->SplashMs = 0;
-    main->RunUserManagement = [] {};
+    program.createAnalyser = false;
+    ASSERT_TRUE(program.start());
+    TfrmMain* main = program.mainForm();
+    main->splashMs = 0;
+    main->runUserManagement = [] {};
     TUser user;
-    user.Name = QStringLiteral("Ben");
-    user.Logon = QStringLiteral("BEN");
-    user.Email = QStringLiteral("ben@example.org");
-    user.Male = 1;
-    ASSERT_TRUE(dtmOperations->SaveUserLocal(0, user));
-    program.ShowMainWindow();
-    auto* logon = qobject_cast<TfmeLogon*>(main->Frames().FindFrame(QStringLiteral("fmeLogon")));
+    user.name = QStringLiteral("Ben");
+    user.logon = QStringLiteral("BEN");
+    user.email = QStringLiteral("ben@example.org");
+    user.male = 1;
+    ASSERT_TRUE(dtmOperations->saveUserLocal(0, user));
+    program.showMainWindow();
+    auto* logon = qobject_cast<TfmeLogon*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
     ASSERT_NE(logon, nullptr);
-    logon->FillLogonList();
+    logon->fillLogonList();
     ASSERT_TRUE(logon->imgLoginClick());
-    ASSERT_TRUE(main->LoggedOn());
+    ASSERT_TRUE(main->loggedOn());
     EXPECT_TRUE(main->close());
-    EXPECT_EQ(dtmUtilities->CurrentUserId, -1);
+    EXPECT_EQ(dtmUtilities->currentUserId, -1);
 }
 
 // Later screens plug in by registering a frame; until then their section stays out of the window.
 TEST_F(ShellFlowTest, SectionsAppearWhenTheirScreenIsRegistered) {
     TVarnoltProgram program({});
-    program.CreateAnalyser = false;
-    ASSERT_TRUE(program.Start());
-    TfrmMain* main = program.MainForm();
-    main->SplashMs = 0;
-    main->RunUserManagement = [] {};
-    EXPECT_EQ(main->VisibleTabs(), QList<int>{1});
-    EXPECT_FALSE(main->CanShow(TDestination::Progress));
+    program.createAnalyser = false;
+    ASSERT_TRUE(program.start());
+    TfrmMain* main = program.mainForm();
+    main->splashMs = 0;
+    main->runUserManagement = [] {};
+    EXPECT_EQ(main->visibleTabs(), QList<int>{1});
+    EXPECT_FALSE(main->canShow(TDestination::Progress));
 
     int shownWith = 0;
-    main->Frames().RegisterFrame({QStringLiteral("fmeProgress"),
+    main->frames().registerFrame({QStringLiteral("fmeProgress"),
                                   [](QWidget* parent) { return new QWidget(parent); },
                                   {},
                                   {}});
-    main->SetFrameCall(TDestination::Progress,
+    main->setFrameCall(TDestination::Progress,
                        [&](QWidget*, const TDestinationArgs&) { ++shownWith; });
-    main->UpdateSections();
-    EXPECT_EQ(main->VisibleTabs(), (QList<int>{1, 5}));
+    main->updateSections();
+    EXPECT_EQ(main->visibleTabs(), (QList<int>{1, 5}));
 
-    program.ShowMainWindow();
-    main->ShowProgress();  // logged off: the log-on screen instead
+    program.showMainWindow();
+    main->showProgress();  // logged off: the log-on screen instead
     EXPECT_EQ(shownWith, 0);
-    EXPECT_TRUE(main->Frames().FindFrame(QStringLiteral("fmeLogon"))->isVisible());
+    EXPECT_TRUE(main->frames().findFrame(QStringLiteral("fmeLogon"))->isVisible());
 
     TUser user;
-    user.Name = QStringLiteral("Cleo");
-    user.Logon = QStringLiteral("CLEO");
-    user.Email = QStringLiteral("cleo@example.org");
-    ASSERT_TRUE(dtmOperations->SaveUserLocal(0, user));
-    auto* logon = qobject_cast<TfmeLogon*>(main->Frames().FindFrame(QStringLiteral("fmeLogon")));
-    logon->FillLogonList();
+    user.name = QStringLiteral("Cleo");
+    user.logon = QStringLiteral("CLEO");
+    user.email = QStringLiteral("cleo@example.org");
+    ASSERT_TRUE(dtmOperations->saveUserLocal(0, user));
+    auto* logon = qobject_cast<TfmeLogon*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
+    logon->fillLogonList();
     ASSERT_TRUE(logon->imgLoginClick());
-    main->TabClick(5);
+    main->tabClick(5);
     EXPECT_EQ(shownWith, 1);
-    EXPECT_EQ(main->SelectedTabTag(), 5);
-    EXPECT_EQ(main->fmeCoolbar->BreadcrumbText(), QStringLiteral("Home > Progress"));
-    main->BackClick();  // no sub-page: back goes home
-    EXPECT_TRUE(main->Frames().FindFrame(QStringLiteral("fmeMain"))->isVisible());
+    EXPECT_EQ(main->selectedTabTag(), 5);
+    EXPECT_EQ(main->fmeCoolbar->breadcrumbText(), QStringLiteral("Home > Progress"));
+    main->backClick();  // no sub-page: back goes home
+    EXPECT_TRUE(main->frames().findFrame(QStringLiteral("fmeMain"))->isVisible());
 
     main->resize(1000, 700);
-    main->ShowMousePercent(QPoint(500, 350));
+    main->showMousePercent(QPoint(500, 350));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("50 : 50"));
 }
 

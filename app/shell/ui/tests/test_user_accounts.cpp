@@ -22,92 +22,92 @@ namespace {
 TUserDetails person(const QString& name, const QString& logon,
                     const QString& password = QString()) {
     TUserDetails d;
-    d.Name = name;
-    d.Logon = logon;
-    d.Email = name.toLower() + QStringLiteral("@example.org");
-    d.Password = password;
-    d.Male = 1;
-    d.Accent = QStringLiteral("US");
-    d.Nationality = QStringLiteral("Chinese");
+    d.name = name;
+    d.logon = logon;
+    d.email = name.toLower() + QStringLiteral("@example.org");
+    d.password = password;
+    d.male = 1;
+    d.accent = QStringLiteral("US");
+    d.nationality = QStringLiteral("Chinese");
     return d;
 }
 
 class AccountsTest : public ShellUiTest {
   protected:
     // HOME on a copy of the seed database (accents, nationalities, speakers).
-    void OpenHome() {
-        utils = std::make_unique<TdtmUtilities>(QStringLiteral(VARNOLT_SHARE_DIR "/"));
-        utils->ProgressLocation = TProgressLocation::Home;
+    void openHome() {
+        m_utils = std::make_unique<TdtmUtilities>(QStringLiteral(VARNOLT_SHARE_DIR "/"));
+        m_utils->progressLocation = TProgressLocation::Home;
         const QString file = homePath() + QStringLiteral("/home.db");
         ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOLT_SHARE_DIR "/Data/varnolt.db"), file));
-        db = std::make_unique<TdtmDatabase>(QStringLiteral("accounts-test"));
-        ASSERT_TRUE(db->ConnectTo(TProgressLocation::Home, file)) << qPrintable(db->ConnectError());
+        m_db = std::make_unique<TdtmDatabase>(QStringLiteral("accounts-test"));
+        ASSERT_TRUE(m_db->connectTo(TProgressLocation::Home, file)) << qPrintable(m_db->connectError());
         open();
     }
     // SERVER on a fresh PostgreSQL database; fails on CI without the cluster.
-    void OpenServer() {
+    void openServer() {
         QString reason;
-        const QString server = PostgresTestConnection(&reason);
+        const QString server = postgresTestConnection(&reason);
         if (server.isEmpty()) {
             if (qEnvironmentVariable("CI") == QLatin1String("true"))
                 FAIL() << "PostgreSQL test cluster unavailable on CI: " << qPrintable(reason);
             GTEST_SKIP() << "PostgreSQL test cluster unavailable: " << qPrintable(reason);
         }
-        utils = std::make_unique<TdtmUtilities>(QStringLiteral(VARNOLT_SHARE_DIR "/"));
-        utils->ProgressLocation = TProgressLocation::Server;
-        scratch = std::make_unique<PostgresScratch>(server);
-        ASSERT_TRUE(scratch->Create()) << qPrintable(scratch->lastError);
-        db = std::make_unique<TdtmDatabase>(QStringLiteral("accounts-test"));
-        ASSERT_TRUE(db->ConnectTo(TProgressLocation::Server, scratch->Connection()))
-            << qPrintable(db->ConnectError());
+        m_utils = std::make_unique<TdtmUtilities>(QStringLiteral(VARNOLT_SHARE_DIR "/"));
+        m_utils->progressLocation = TProgressLocation::Server;
+        m_scratch = std::make_unique<PostgresScratch>(server);
+        ASSERT_TRUE(m_scratch->create()) << qPrintable(m_scratch->lastError);
+        m_db = std::make_unique<TdtmDatabase>(QStringLiteral("accounts-test"));
+        ASSERT_TRUE(m_db->connectTo(TProgressLocation::Server, m_scratch->connection()))
+            << qPrintable(m_db->connectError());
         open();
-        accounts->RunWork = RunOffGuiThread;  // the program's way: verified on a worker thread
+        m_accounts->runWork = runOffGuiThread;  // the program's way: verified on a worker thread
     }
     void open() {
-        utils->LoadLanguage();
-        ops = std::make_unique<TDatabaseOperations>(*db);
-        accounts = std::make_unique<TUserAccounts>(*ops, *utils);
-        accounts->RunWork = [](const std::function<void()>& work) { work(); };
+        m_utils->loadLanguage();
+        m_ops = std::make_unique<TDatabaseOperations>(*m_db);
+        m_accounts = std::make_unique<TUserAccounts>(*m_ops, *m_utils);
+        m_accounts->runWork = [](const std::function<void()>& work) { work(); };
     }
     void TearDown() override {
-        accounts.reset();
-        ops.reset();
-        if (db) db->Disconnect();
-        db.reset();
-        scratch.reset();
-        utils.reset();
+        m_accounts.reset();
+        m_ops.reset();
+        if (m_db) m_db->disconnect();
+        m_db.reset();
+        m_scratch.reset();
+        m_utils.reset();
         ShellUiTest::TearDown();
     }
     int create(const TUserDetails& details) {
-        EXPECT_TRUE(accounts->ValidateDetails(details, -1).IsEmpty());
-        EXPECT_TRUE(accounts->SaveDetails(details, -1));
-        return ops->LoadUserByLogon(details.Logon).Id;
+        EXPECT_TRUE(m_accounts->validateDetails(details, -1).isEmpty());
+        EXPECT_TRUE(m_accounts->saveDetails(details, -1));
+        return m_ops->loadUserByLogon(details.logon).id;
     }
 
-    std::unique_ptr<TdtmUtilities> utils;
-    std::unique_ptr<TdtmDatabase> db;
-    std::unique_ptr<PostgresScratch> scratch;
-    std::unique_ptr<TDatabaseOperations> ops;
-    std::unique_ptr<TUserAccounts> accounts;
+    std::unique_ptr<TdtmUtilities> m_utils;
+    std::unique_ptr<TdtmDatabase> m_db;
+    std::unique_ptr<PostgresScratch> m_scratch;
+    std::unique_ptr<TDatabaseOperations> m_ops;
+    std::unique_ptr<TUserAccounts> m_accounts;
 };
 
 TEST_F(AccountsTest, DetailsAreCheckedInOrder) {
-    OpenHome();
+    openHome();
     create(person(QStringLiteral("Anna"), QStringLiteral("ANNA")));
     struct Case {
         TUserDetails details;
         const char* key;
     };
     TUserDetails noAt = person(QStringLiteral("Ben"), QStringLiteral("BEN"));
-    noAt.Email = QStringLiteral("ben.example.org");
+    noAt.email = QStringLiteral("ben.example.org");
     TUserDetails bareAt = person(QStringLiteral("Ben"), QStringLiteral("BEN"));
-    bareAt.Email = QStringLiteral("b@");  // the "@" is the only test of the address's form
+    bareAt.email = QStringLiteral("b@");  // the "@" is the only test of the address's form
     const Case cases[] = {
         {person(QString(), QStringLiteral("BEN")), "SPECIFY_USERNAME"},
         {person(QStringLiteral("Ben"), QString()), "SPECIFY_LOGON"},
         {[] {
              TUserDetails d = person(QStringLiteral("Ben"), QStringLiteral("BEN"));
-             d.Email.clear();
+             d.email.clear();
              return d;
          }(),
          "SPECIFY_EMAIL"},
@@ -116,75 +116,75 @@ TEST_F(AccountsTest, DetailsAreCheckedInOrder) {
         {person(QStringLiteral("Other Anna"), QStringLiteral("ANNA")), "PASSWORD_IN_USE"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(accounts->ValidateDetails(c.details, -1).Key, QLatin1String(c.key))
-            << qPrintable(c.details.Name + "/" + c.details.Logon + "/" + c.details.Email);
+        EXPECT_EQ(m_accounts->validateDetails(c.details, -1).key, QLatin1String(c.key))
+            << qPrintable(c.details.name + "/" + c.details.logon + "/" + c.details.email);
 }
 
 TEST_F(AccountsTest, EditingKeepsLogonNamesUnique) {
-    OpenHome();
+    openHome();
     create(person(QStringLiteral("Anna"), QStringLiteral("ANNA")));
     const int ben = create(person(QStringLiteral("Ben"), QStringLiteral("BEN")));
     ASSERT_GE(ben, 0);
     EXPECT_EQ(
-        accounts->ValidateDetails(person(QStringLiteral("Ben"), QStringLiteral("ANNA")), ben).Key,
+        m_accounts->validateDetails(person(QStringLiteral("Ben"), QStringLiteral("ANNA")), ben).key,
         QStringLiteral("PASSWORD_IN_USE"));
     // His own name, or a free one, is fine.
     EXPECT_TRUE(
-        accounts->ValidateDetails(person(QStringLiteral("Benjamin"), QStringLiteral("BEN")), ben)
-            .IsEmpty());
+        m_accounts->validateDetails(person(QStringLiteral("Benjamin"), QStringLiteral("BEN")), ben)
+            .isEmpty());
     ASSERT_TRUE(
-        accounts->SaveDetails(person(QStringLiteral("Benjamin"), QStringLiteral("BENJY")), ben));
-    EXPECT_EQ(ops->LoadUser(ben).Logon, QStringLiteral("BENJY"));
-    EXPECT_EQ(ops->LoadUser(ben).Name, QStringLiteral("Benjamin"));
+        m_accounts->saveDetails(person(QStringLiteral("Benjamin"), QStringLiteral("BENJY")), ben));
+    EXPECT_EQ(m_ops->loadUser(ben).logon, QStringLiteral("BENJY"));
+    EXPECT_EQ(m_ops->loadUser(ben).name, QStringLiteral("Benjamin"));
 }
 
 TEST_F(AccountsTest, HomeLimitRefusesAndOffersTheDeleteList) {
-    OpenHome();
-    utils->MaxProfiles = 1;
+    openHome();
+    m_utils->maxProfiles = 1;
     create(person(QStringLiteral("Anna"), QStringLiteral("ANNA")));
-    EXPECT_FALSE(accounts->CreateRefusedByLimit());  // refused only above the limit
+    EXPECT_FALSE(m_accounts->createRefusedByLimit());  // refused only above the limit
     const int ben = create(person(QStringLiteral("Ben"), QStringLiteral("BEN")));
 
-    TfrmUserManagement wizard(*accounts);
+    TfrmUserManagement wizard(*m_accounts);
     wizard.show();
-    ASSERT_EQ(wizard.Step(), 0);
+    ASSERT_EQ(wizard.step(), 0);
     wizard.imgNextClick();  // task 0: create
-    EXPECT_EQ(wizard.Step(), 3);
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_EQ(messages.last().Kind, TMessageKind::Warning);
+    EXPECT_EQ(wizard.step(), 3);
+    ASSERT_FALSE(m_messages.isEmpty());
+    EXPECT_EQ(m_messages.last().kind, TMessageKind::Warning);
 
     // Delete without a selection is refused; with one it goes.
-    wizard.fmeDeleteList->lvwUsers->SelectByKey(-1, true);
-    ASSERT_TRUE(wizard.fmeDeleteList->lvwUsers->SelectByKey(ben, true).has_value());
+    wizard.fmeDeleteList->lvwUsers->selectByKey(-1, true);
+    ASSERT_TRUE(wizard.fmeDeleteList->lvwUsers->selectByKey(ben, true).has_value());
     wizard.imgNextClick();
-    EXPECT_EQ(wizard.Step(), 4);
-    EXPECT_EQ(ops->LoadUser(ben).Id, -1);
-    EXPECT_EQ(ops->CountUsers(), 1);
+    EXPECT_EQ(wizard.step(), 4);
+    EXPECT_EQ(m_ops->loadUser(ben).id, -1);
+    EXPECT_EQ(m_ops->countUsers(), 1);
 }
 
 TEST_F(AccountsTest, ServerHasNoProfileLimitAndNeverJumpsToDelete) {
-    OpenHome();  // the rule depends on the location only
-    utils->MaxProfiles = 0;
+    openHome();  // the rule depends on the location only
+    m_utils->maxProfiles = 0;
     create(person(QStringLiteral("Anna"), QStringLiteral("ANNA")));
-    utils->ProgressLocation = TProgressLocation::Server;
-    EXPECT_FALSE(accounts->CreateRefusedByLimit());
-    EXPECT_EQ(accounts->StepAfterRefusedCreate(), 0);
-    utils->ProgressLocation = TProgressLocation::Web;
-    EXPECT_EQ(accounts->StepAfterRefusedCreate(), 0);
+    m_utils->progressLocation = TProgressLocation::Server;
+    EXPECT_FALSE(m_accounts->createRefusedByLimit());
+    EXPECT_EQ(m_accounts->stepAfterRefusedCreate(), 0);
+    m_utils->progressLocation = TProgressLocation::Web;
+    EXPECT_EQ(m_accounts->stepAfterRefusedCreate(), 0);
 }
 
 TEST_F(AccountsTest, ServerLogonChecksTheStoredHash) {
-    OpenServer();
+    openServer();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(
-        accounts->ValidateDetails(person(QStringLiteral("Anna"), QStringLiteral("ANNA")), -1).Key ==
+        m_accounts->validateDetails(person(QStringLiteral("Anna"), QStringLiteral("ANNA")), -1).key ==
         QStringLiteral("SPECIFY_PASSWORD"));
     const int anna =
         create(person(QStringLiteral("Anna"), QStringLiteral("ANNA"), QStringLiteral("Se cret-1")));
     ASSERT_GE(anna, 0);
-    EXPECT_TRUE(ops->LoadUser(anna).Password.startsWith(QStringLiteral("pbkdf2-sha256$")));
+    EXPECT_TRUE(m_ops->loadUser(anna).password.startsWith(QStringLiteral("pbkdf2-sha256$")));
 
-    TfmeLogon logon(*accounts);
+    TfmeLogon logon(*m_accounts);
     struct Case {
         const char* name;
         const char* password;
@@ -195,26 +195,26 @@ TEST_F(AccountsTest, ServerLogonChecksTheStoredHash) {
         {"anna", "Se cret-1", false},  // log-on names are compared exactly
     };
     for (const Case& c : cases) {
-        messages.clear();
-        utils->CurrentUserId = -1;
+        m_messages.clear();
+        m_utils->currentUserId = -1;
         logon.fmeUserLogin->edtUserName->setText(QLatin1String(c.name));
         logon.fmeUserLogin->edtPassword->setText(QLatin1String(c.password));
         EXPECT_EQ(logon.imgLoginClick(), c.ok) << c.name << " / " << c.password;
         if (c.ok) {
-            EXPECT_EQ(utils->CurrentUserId, anna);
-            EXPECT_TRUE(messages.isEmpty());
-            accounts->Logoff();
+            EXPECT_EQ(m_utils->currentUserId, anna);
+            EXPECT_TRUE(m_messages.isEmpty());
+            m_accounts->logoff();
         } else {
             // Nothing tells a wrong name from a wrong password.
-            ASSERT_EQ(messages.size(), 1);
-            EXPECT_EQ(messages.first().Text,
+            ASSERT_EQ(m_messages.size(), 1);
+            EXPECT_EQ(m_messages.first().text,
                       QStringLiteral("The logon name or the password is not correct."));
-            EXPECT_EQ(utils->CurrentUserId, -1);
+            EXPECT_EQ(m_utils->currentUserId, -1);
             EXPECT_TRUE(logon.fmeUserLogin->edtPassword->text().isEmpty());
         }
     }
     // The log-in and the log-off were recorded.
-    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM USER_LOGINS WHERE USL_USR_ID = ?", {anna}).FirstInt(),
+    EXPECT_EQ(m_db->query("SELECT COUNT(*) FROM USER_LOGINS WHERE USL_USR_ID = ?", {anna}).firstInt(),
               1);
 }
 
@@ -222,25 +222,25 @@ TEST_F(AccountsTest, ServerLogonChecksTheStoredHash) {
 struct HangingServer : TProgressServerSession {
     std::shared_future<void> release;
     std::atomic<int> logoffs{0};
-    void ServerLogon(int) override {}
-    void ServerLogoff(int) override {
+    void serverLogon(int) override {}
+    void serverLogoff(int) override {
         ++logoffs;
         release.wait();
     }
 };
 
 TEST_F(AccountsTest, LogoffDoesNotWaitForAServerThatHangs) {
-    OpenHome();
+    openHome();
     const int anna = create(person(QStringLiteral("Anna"), QStringLiteral("ANNA")));
     std::promise<void> never;
     auto server = std::make_shared<HangingServer>();
     server->release = never.get_future().share();
-    accounts->Server = server;
-    accounts->ServerTimeout = std::chrono::milliseconds(50);
-    accounts->CompleteLogon(ops->LoadUser(anna));
-    ASSERT_EQ(utils->CurrentUserId, anna);
-    accounts->Logoff();
-    EXPECT_EQ(utils->CurrentUserId, -1);
+    m_accounts->server = server;
+    m_accounts->serverTimeout = std::chrono::milliseconds(50);
+    m_accounts->completeLogon(m_ops->loadUser(anna));
+    ASSERT_EQ(m_utils->currentUserId, anna);
+    m_accounts->logoff();
+    EXPECT_EQ(m_utils->currentUserId, -1);
     EXPECT_EQ(server->logoffs.load(), 1);
     never.set_value();  // let the abandoned call end
 }
