@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace varnolt {
+
 namespace {
 
 constexpr int kLevelStep = 441;
@@ -56,7 +58,7 @@ std::vector<int> levelValues(const qint16* samples, int byteCount, double factor
     return levels;
 }
 
-bool writeStudentWave(const QString& fileName, int n, const qint16* samples, QString* error) {
+bool writeLearnerWave(const QString& fileName, int n, const qint16* samples, QString* error) {
     if (n < 0) n = 0;
     const quint32 dataBytes = quint32(n) * 2u;
     char header[44];
@@ -92,7 +94,7 @@ bool writeStudentWave(const QString& fileName, int n, const qint16* samples, QSt
     return ok;
 }
 
-void readStudentWave(const QString& fileName, bool clearFirst, std::vector<qint16>& samples) {
+void readLearnerWave(const QString& fileName, bool clearFirst, std::vector<qint16>& samples) {
     if (clearFirst) samples.clear();
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
@@ -115,3 +117,5 @@ void readRawSamples(const QString& fileName, std::vector<qint16>& samples) {
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
     readSamplesToEnd(file, samples);
 }
+
+}  // namespace varnolt

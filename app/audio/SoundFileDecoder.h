@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
-struct TDecodedSound {
+namespace varnolt {
+
+struct DecodedSound {
     int sampleRate = 0;
     int channels = 0;
     QByteArray pcm;  // signed 16-bit, interleaved, native byte order
@@ -16,12 +18,14 @@ struct TDecodedSound {
     QAudioFormat format() const;
 };
 
-enum class TDecodeResult { Ok, Missing, NotSound };
+enum class DecodeResult { Ok, Missing, NotSound };
 
 // Fills sound from the file. Missing: the file does not exist. NotSound: it cannot be read as
 // sound or holds none; detail then says why.
-TDecodeResult decodeSoundFile(const QString& fileName, TDecodedSound* sound, QString* detail);
+DecodeResult decodeSoundFile(const QString& fileName, DecodedSound* sound, QString* detail);
 
 // Writes the file's sound as 16-bit PCM WAVE at its own rate and channel count, replacing target
 // only once it is complete (for screens that need a decoded copy of a compressed recording).
 bool decodeToWave(const QString& fileName, const QString& target, QString* error);
+
+}  // namespace varnolt

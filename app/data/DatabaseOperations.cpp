@@ -3,9 +3,11 @@
 #include <QFileInfo>
 
 #include "data/Passwords.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "config/AppUtilities.h"
 
-TDatabaseOperations* dtmOperations = nullptr;
+namespace varnolt {
+
+DatabaseOperations* appOperations = nullptr;
 
 namespace {
 
@@ -17,8 +19,8 @@ QVariant txt(const QString& text) {
 }
 
 template <class T, class F>
-TRows<T> mapRows(const TSqlRows& rows, F make) {
-    TRows<T> out;
+QueryResult<T> mapRows(const SqlRows& rows, F make) {
+    QueryResult<T> out;
     out.ok = rows.ok;
     if (!rows.ok) return out;
     out.rows.reserve(rows.count());
@@ -26,17 +28,17 @@ TRows<T> mapRows(const TSqlRows& rows, F make) {
     return out;
 }
 
-TRows<int> idRows(const TSqlRows& rows) {
-    return mapRows<int>(rows, [](const TSqlRows& r, int i) { return r.integer(i, 0); });
+QueryResult<int> idRows(const SqlRows& rows) {
+    return mapRows<int>(rows, [](const SqlRows& r, int i) { return r.integer(i, 0); });
 }
 
-TRows<QString> textRows(const TSqlRows& rows) {
-    return mapRows<QString>(rows, [](const TSqlRows& r, int i) { return r.text(i, 0); });
+QueryResult<QString> textRows(const SqlRows& rows) {
+    return mapRows<QString>(rows, [](const SqlRows& r, int i) { return r.text(i, 0); });
 }
 
 // id, band, name, overall, definition
-TScoredItemRow scoredItem(const TSqlRows& r, int i) {
-    TScoredItemRow row;
+ScoredItemRow scoredItem(const SqlRows& r, int i) {
+    ScoredItemRow row;
     row.itemId = r.integer(i, 0);
     row.band = r.integer(i, 1, 0);
     row.name = r.text(i, 2);
@@ -45,8 +47,8 @@ TScoredItemRow scoredItem(const TSqlRows& r, int i) {
     return row;
 }
 
-TScoredLessonRow scoredLesson(const TSqlRows& r, int i) {
-    TScoredLessonRow row;
+ScoredLessonRow scoredLesson(const SqlRows& r, int i) {
+    ScoredLessonRow row;
     row.id = r.integer(i, 0);
     row.band = r.integer(i, 1, 0);
     row.name = r.text(i, 2);
@@ -56,8 +58,8 @@ TScoredLessonRow scoredLesson(const TSqlRows& r, int i) {
     return row;
 }
 
-TScoreAveragesRow scoreAverages(const TSqlRows& r, int i) {
-    TScoreAveragesRow row;
+ScoreAveragesRow scoreAverages(const SqlRows& r, int i) {
+    ScoreAveragesRow row;
     row.level = r.integer(i, 0);
     row.count = r.integer(i, 1, 0);
     row.overall = r.integer(i, 2, 0);
@@ -68,12 +70,12 @@ TScoreAveragesRow scoreAverages(const TSqlRows& r, int i) {
     return row;
 }
 
-QVariantList scoreValues(const TScores& s) {
+QVariantList scoreValues(const Scores& s) {
     return {s.overall, s.pron, s.pitch, s.timing, s.loudness};
 }
 
 QString homePassword() {
-    return dtmUtilities ? dtmUtilities->homePassword : QStringLiteral("VARNHOME");
+    return appUtilities ? appUtilities->homePassword : QStringLiteral("VARNHOME");
 }
 
 QString slashes(QString path) {
@@ -91,29 +93,29 @@ const char* const kUserLevelColumns =
 
 }  // namespace
 
-TDatabaseOperations::TDatabaseOperations(TdtmDatabase& database) : m_db(database) {
-    if (!dtmOperations) dtmOperations = this;
+DatabaseOperations::DatabaseOperations(Database& database) : m_db(database) {
+    if (!appOperations) appOperations = this;
 }
 
-TDatabaseOperations::~TDatabaseOperations() {
-    if (dtmOperations == this) dtmOperations = nullptr;
+DatabaseOperations::~DatabaseOperations() {
+    if (appOperations == this) appOperations = nullptr;
 }
 
-TProgressLocation TDatabaseOperations::location() const {
+ProgressLocation DatabaseOperations::location() const {
     if (m_locationSet) return m_location;
-    if (dtmUtilities) return dtmUtilities->progressLocation;
-    return m_db.dialect() == TSqlDialect::Postgres ? TProgressLocation::Server
-                                                 : TProgressLocation::Home;
+    if (appUtilities) return appUtilities->progressLocation;
+    return m_db.dialect() == SqlDialect::Postgres ? ProgressLocation::Server
+                                                 : ProgressLocation::Home;
 }
 
 // ---- content reads ------------------------------------------------------------------------------
 
-TTheme TDatabaseOperations::loadTheme(int themeId) {
-    const TSqlRows r = m_db.query(
+Theme DatabaseOperations::loadTheme(int themeId) {
+    const SqlRows r = m_db.query(
         "SELECT THM_ID, THM_ACC_ID, THM_NAME, THM_LEVEL, THM_DESCRIPTION FROM THEMES WHERE "
         "(THM_ID = ?)",
         {themeId});
-    TTheme theme;
+    Theme theme;
     if (!r.ok || r.isEmpty()) return theme;
     theme.id = r.integer(0, 0);
     theme.accentId = r.integer(0, 1);
@@ -123,18 +125,18 @@ TTheme TDatabaseOperations::loadTheme(int themeId) {
     return theme;
 }
 
-TRows<int> TDatabaseOperations::listThemeIds() {
+QueryResult<int> DatabaseOperations::listThemeIds() {
     return idRows(m_db.query("SELECT THM_ID FROM THEMES ORDER BY THM_ID"));
 }
 
-TRows<TCatalogueThemeRow> TDatabaseOperations::listThemesForCatalogue() {
+QueryResult<CatalogueThemeRow> DatabaseOperations::listThemesForCatalogue() {
     const bool withUnit = m_db.hasThemeUnitColumn;
-    const TSqlRows r = m_db.query(withUnit ? "SELECT THM_ID, THM_ACC_ID, THM_LEVEL, THM_NAME, "
+    const SqlRows r = m_db.query(withUnit ? "SELECT THM_ID, THM_ACC_ID, THM_LEVEL, THM_NAME, "
                                            "THM_UNIT_ID FROM THEMES ORDER BY THM_ID"
                                          : "SELECT THM_ID, THM_ACC_ID, THM_LEVEL, THM_NAME FROM "
                                            "THEMES ORDER BY THM_ID");
-    return mapRows<TCatalogueThemeRow>(r, [withUnit](const TSqlRows& q, int i) {
-        TCatalogueThemeRow row;
+    return mapRows<CatalogueThemeRow>(r, [withUnit](const SqlRows& q, int i) {
+        CatalogueThemeRow row;
         row.id = q.integer(i, 0);
         row.accentId = q.integer(i, 1);
         row.level = q.integer(i, 2, 0);
@@ -144,15 +146,15 @@ TRows<TCatalogueThemeRow> TDatabaseOperations::listThemesForCatalogue() {
     });
 }
 
-int TDatabaseOperations::countThemes() {
+int DatabaseOperations::countThemes() {
     return m_db.query("SELECT COUNT(*) FROM THEMES").firstInt(-1);
 }
 
-QString TDatabaseOperations::recordingPath(const QString& fileName) const {
+QString DatabaseOperations::recordingPath(const QString& fileName) const {
     if (primarySpeaker.id < 0 || fileName.isEmpty()) return fileName;
-    const auto folder = [](const TSpeaker& speaker) {
+    const auto folder = [](const Speaker& speaker) {
         const QString dir =
-            dtmUtilities ? dtmUtilities->expandPath(speaker.fileDir) : speaker.fileDir;
+            appUtilities ? appUtilities->expandPath(speaker.fileDir) : speaker.fileDir;
         QString out = slashes(dir);
         if (!out.isEmpty() && !out.endsWith('/')) out += '/';
         return out;
@@ -163,13 +165,13 @@ QString TDatabaseOperations::recordingPath(const QString& fileName) const {
     return folder(secondarySpeaker) + name;
 }
 
-TThemeItem TDatabaseOperations::loadThemeItem(int itemId) {
-    const TSqlRows r = m_db.query(
+ThemeItem DatabaseOperations::loadThemeItem(int itemId) {
+    const SqlRows r = m_db.query(
         "SELECT THI_ID, THI_THM_ID, THI_NAME, THI_TIT_TYPE, THI_MALE, THI_INDEX, THI_FILENAME, "
         "THI_TYPE, THI_DEFINITION, THEMES.THM_ACC_ID FROM THEME_ITEMS LEFT JOIN THEMES ON "
         "THEMES.THM_ID = THEME_ITEMS.THI_THM_ID WHERE THI_ID = ?",
         {itemId});
-    TThemeItem item;
+    ThemeItem item;
     if (!r.ok || r.isEmpty()) return item;
     item.id = r.integer(0, 0);
     item.themeId = r.integer(0, 1);
@@ -182,33 +184,33 @@ TThemeItem TDatabaseOperations::loadThemeItem(int itemId) {
     item.definition = r.text(0, 8);
     item.accentId = r.integer(0, 9, 0);
 
-    const TSqlRows words =
+    const SqlRows words =
         m_db.query("SELECT WRD_ID FROM WORDS WHERE WRD_THI_ID = ? ORDER BY WRD_INDEX", {itemId});
-    if (!words.ok) return TThemeItem{};
+    if (!words.ok) return ThemeItem{};
     for (int i = 0; i < words.count(); ++i) {
         const int id = words.integer(i, 0);
         if (id < 0) continue;
-        const TWrd word = loadWord(id);
+        const Word word = loadWord(id);
         // A tree with a hole would be a partial answer.
-        if (word.id < 0) return TThemeItem{};
+        if (word.id < 0) return ThemeItem{};
         item.words.append(word);
     }
     return item;
 }
 
-TWrd TDatabaseOperations::loadWord(int wordId) {
-    const TSqlRows r = m_db.query(
+Word DatabaseOperations::loadWord(int wordId) {
+    const SqlRows r = m_db.query(
         "SELECT WRD_ID, WRD_THI_ID, WRD_WORD, WRD_INDEX FROM WORDS WHERE WRD_ID = ?", {wordId});
-    TWrd word;
+    Word word;
     if (!r.ok || r.isEmpty()) return word;
-    const TSqlRows ids =
+    const SqlRows ids =
         m_db.query("SELECT SYL_ID FROM SYLLABLES WHERE SYL_WRD_ID = ? ORDER BY SYL_INDEX", {wordId});
     if (!ids.ok) return word;
-    TSyllables syllables;
+    Syllables syllables;
     for (int i = 0; i < ids.count(); ++i) {
         const int id = ids.integer(i, 0);
         if (id < 0) continue;
-        const TSyllable syllable = loadSyllable(id);
+        const Syllable syllable = loadSyllable(id);
         if (syllable.id < 0) return word;
         syllables.append(syllable);
     }
@@ -224,22 +226,22 @@ TWrd TDatabaseOperations::loadWord(int wordId) {
     return word;
 }
 
-TSyllable TDatabaseOperations::loadSyllable(int syllableId) {
-    const TSqlRows r = m_db.query(
+Syllable DatabaseOperations::loadSyllable(int syllableId) {
+    const SqlRows r = m_db.query(
         "SELECT SYL_ID, SYL_WRD_ID, SYL_NAME, SYL_INDEX, SYL_PITCH, SYL_STRESS FROM SYLLABLES "
         "WHERE SYL_ID = ?",
         {syllableId});
-    TSyllable syllable;
+    Syllable syllable;
     if (!r.ok || r.isEmpty()) return syllable;
-    const TSqlRows ids =
+    const SqlRows ids =
         m_db.query("SELECT SYP_ID FROM SYLLABLE_PHONEMES WHERE SYP_SYL_ID = ? ORDER BY SYP_INDEX",
                  {syllableId});
     if (!ids.ok) return syllable;
-    TSyllablePhonemes phonemes;
+    SyllablePhonemes phonemes;
     for (int i = 0; i < ids.count(); ++i) {
         const int id = ids.integer(i, 0);
         if (id < 0) continue;
-        const TSyllablePhoneme phoneme = loadSyllablePhoneme(id);
+        const SyllablePhoneme phoneme = loadSyllablePhoneme(id);
         if (phoneme.id < 0) return syllable;
         phonemes.append(phoneme);
     }
@@ -257,12 +259,12 @@ TSyllable TDatabaseOperations::loadSyllable(int syllableId) {
     return syllable;
 }
 
-TSyllablePhoneme TDatabaseOperations::loadSyllablePhoneme(int id) {
-    const TSqlRows r = m_db.query(
+SyllablePhoneme DatabaseOperations::loadSyllablePhoneme(int id) {
+    const SqlRows r = m_db.query(
         "SELECT SYP_ID, SYP_SYL_ID, SYP_PHN_VALUE, SYP_DISPLAY, SYP_START, SYP_STOP, SYP_INDEX "
         "FROM SYLLABLE_PHONEMES WHERE SYP_ID = ?",
         {id});
-    TSyllablePhoneme phoneme;
+    SyllablePhoneme phoneme;
     if (!r.ok || r.isEmpty()) return phoneme;
     phoneme.id = r.integer(0, 0);
     phoneme.syllableId = r.integer(0, 1);
@@ -274,11 +276,11 @@ TSyllablePhoneme TDatabaseOperations::loadSyllablePhoneme(int id) {
     return phoneme;
 }
 
-QString TDatabaseOperations::getItemDefinition(int itemId) {
+QString DatabaseOperations::getItemDefinition(int itemId) {
     return m_db.query("SELECT THI_DEFINITION FROM THEME_ITEMS WHERE THI_ID = ?", {itemId}).text(0, 0);
 }
 
-TRows<TScoredItemRow> TDatabaseOperations::themeItemsWithScores(int themeId, int itemType, int male,
+QueryResult<ScoredItemRow> DatabaseOperations::themeItemsWithScores(int themeId, int itemType, int male,
                                                                 int userId, const QString& order) {
     // The user's score joins in the ON clause, so an item another user scored still shows.
     const QString sql =
@@ -288,35 +290,35 @@ TRows<TScoredItemRow> TDatabaseOperations::themeItemsWithScores(int themeId, int
         "UTP.UTP_USER_ID = ? WHERE THEME_ITEMS.THI_THM_ID = ? AND THEME_ITEMS.THI_TIT_TYPE = ? "
         "AND THEME_ITEMS.THI_MALE = ? ORDER BY " +
         order;
-    return mapRows<TScoredItemRow>(m_db.query(sql, {userId, themeId, itemType, male}), scoredItem);
+    return mapRows<ScoredItemRow>(m_db.query(sql, {userId, themeId, itemType, male}), scoredItem);
 }
 
-TRows<TScoredItemRow> TDatabaseOperations::listThemeItemsWithScores(int themeId, int itemType,
+QueryResult<ScoredItemRow> DatabaseOperations::listThemeItemsWithScores(int themeId, int itemType,
                                                                     int male, int userId) {
     return themeItemsWithScores(themeId, itemType, male, userId,
                                 "THEME_ITEMS.THI_NAME, THEME_ITEMS.THI_ID");
 }
 
-TRows<TScoredItemRow> TDatabaseOperations::listThemeItemsWithScoresById(int themeId, int itemType,
+QueryResult<ScoredItemRow> DatabaseOperations::listThemeItemsWithScoresById(int themeId, int itemType,
                                                                         int male, int userId) {
     return themeItemsWithScores(themeId, itemType, male, userId, "THEME_ITEMS.THI_ID");
 }
 
-TRows<TScoredItemRow> TDatabaseOperations::listVocabularyItems(int themeId, int itemType, int male,
+QueryResult<ScoredItemRow> DatabaseOperations::listVocabularyItems(int themeId, int itemType, int male,
                                                                int userId) {
     return themeItemsWithScores(themeId, itemType, male, userId,
                                 "THEME_ITEMS.THI_NAME, THEME_ITEMS.THI_ID");
 }
 
-TRows<int> TDatabaseOperations::listRolePlayItemIds(int themeId, int male) {
+QueryResult<int> DatabaseOperations::listRolePlayItemIds(int themeId, int male) {
     return idRows(
         m_db.query("SELECT THI_ID FROM THEME_ITEMS WHERE (THI_THM_ID = ?) AND (THI_MALE = ?) AND "
                  "(THI_TIT_TYPE = 3) ORDER BY THI_ID",
                  {themeId, male}));
 }
 
-TRows<TScoredItemRow> TDatabaseOperations::searchDictionary(const QString& text,
-                                                            TdtmDatabase::TLikeMode mode, int male,
+QueryResult<ScoredItemRow> DatabaseOperations::searchDictionary(const QString& text,
+                                                            Database::LikeMode mode, int male,
                                                             int accentId, int userId) {
     const QString sql =
         "SELECT THEME_ITEMS.THI_ID, " + m_db.scoreBandSql("UTP.UTP_OVERALL") +
@@ -327,11 +329,11 @@ TRows<TScoredItemRow> TDatabaseOperations::searchDictionary(const QString& text,
         m_db.likeSql("THEME_ITEMS.THI_NAME") +
         " AND THEME_ITEMS.THI_MALE = ? AND THEME_ITEMS.THI_TIT_TYPE = 2 AND THEMES.THM_ACC_ID = ? "
         "ORDER BY THEME_ITEMS.THI_NAME, THEME_ITEMS.THI_ID";
-    return mapRows<TScoredItemRow>(
-        m_db.query(sql, {userId, TdtmDatabase::likePattern(text, mode), male, accentId}), scoredItem);
+    return mapRows<ScoredItemRow>(
+        m_db.query(sql, {userId, Database::likePattern(text, mode), male, accentId}), scoredItem);
 }
 
-TRows<TScoredItemRow> TDatabaseOperations::listWeakestWords(int userId) {
+QueryResult<ScoredItemRow> DatabaseOperations::listWeakestWords(int userId) {
     const QString sql =
         "SELECT THEME_ITEMS.THI_ID, " + m_db.scoreBandSql("UTP.UTP_OVERALL") +
         ", THEME_ITEMS.THI_NAME, UTP.UTP_OVERALL, THEME_ITEMS.THI_DEFINITION FROM THEME_ITEMS "
@@ -339,25 +341,25 @@ TRows<TScoredItemRow> TDatabaseOperations::listWeakestWords(int userId) {
         "UTP.UTP_USER_ID = ? AND THEME_ITEMS.THI_TIT_TYPE = 2 ORDER BY UTP.UTP_OVERALL, "
         "THEME_ITEMS.THI_ID" +
         m_db.limitSql(5);
-    return mapRows<TScoredItemRow>(m_db.query(sql, {userId}), scoredItem);
+    return mapRows<ScoredItemRow>(m_db.query(sql, {userId}), scoredItem);
 }
 
-TRows<TScoredItemRow> TDatabaseOperations::listScoredWords(int userId) {
+QueryResult<ScoredItemRow> DatabaseOperations::listScoredWords(int userId) {
     const QString sql =
         "SELECT THEME_ITEMS.THI_ID, " + m_db.scoreBandSql("UTP.UTP_OVERALL") +
         ", THEME_ITEMS.THI_NAME, UTP.UTP_OVERALL, THEME_ITEMS.THI_DEFINITION FROM THEME_ITEMS "
         "INNER JOIN USER_THEME_PROGRESS UTP ON THEME_ITEMS.THI_ID = UTP.UTP_THI_ID WHERE "
         "UTP.UTP_USER_ID = ? AND THEME_ITEMS.THI_TIT_TYPE = 2 ORDER BY UTP.UTP_OVERALL, "
         "THEME_ITEMS.THI_ID";
-    return mapRows<TScoredItemRow>(m_db.query(sql, {userId}), scoredItem);
+    return mapRows<ScoredItemRow>(m_db.query(sql, {userId}), scoredItem);
 }
 
-TRows<TPhonemeRow> TDatabaseOperations::listPhonemes() {
-    const TSqlRows r = m_db.query(
+QueryResult<PhonemeRow> DatabaseOperations::listPhonemes() {
+    const SqlRows r = m_db.query(
         "SELECT PHN_ID, PHN_ACC_ID, PHN_VALUE, PHN_NAME, PHN_FILENAME, PHN_MOUTH_IMAGE, PHN_VOWEL "
         "FROM PHONEMES ORDER BY PHN_WEIGHT DESC, PHN_ID");
-    return mapRows<TPhonemeRow>(r, [](const TSqlRows& q, int i) {
-        TPhonemeRow row;
+    return mapRows<PhonemeRow>(r, [](const SqlRows& q, int i) {
+        PhonemeRow row;
         row.id = q.integer(i, 0);
         row.accentId = q.integer(i, 1);
         row.value = q.integer(i, 2, 0);
@@ -369,12 +371,12 @@ TRows<TPhonemeRow> TDatabaseOperations::listPhonemes() {
     });
 }
 
-TVowelRange TDatabaseOperations::getAccentVowelRange(int accentId, int male) {
-    const TSqlRows r = m_db.query(
+VowelRange DatabaseOperations::getAccentVowelRange(int accentId, int male) {
+    const SqlRows r = m_db.query(
         "SELECT ACV_ACC_ID, MIN(XVAL), MAX(XVAL), MIN(YVAL), MAX(YVAL) FROM ACCENT_VOWELS WHERE "
         "(ACV_MALE = ?) AND (ACV_ACC_ID = ?) GROUP BY ACV_ACC_ID",
         {male, accentId});
-    TVowelRange range;
+    VowelRange range;
     if (!r.ok || r.isEmpty()) return range;
     range.minX = r.integer(0, 1, 0);
     range.maxX = r.integer(0, 2, 0);
@@ -383,22 +385,22 @@ TVowelRange TDatabaseOperations::getAccentVowelRange(int accentId, int male) {
     return range;
 }
 
-TRows<TAccentVowelRow> TDatabaseOperations::listAccentVowels(int accentId, int male) {
-    const TSqlRows r = m_db.query(
+QueryResult<AccentVowelRow> DatabaseOperations::listAccentVowels(int accentId, int male) {
+    const SqlRows r = m_db.query(
         "SELECT ACV_PHN_VALUE, YVAL, XVAL FROM ACCENT_VOWELS WHERE (ACV_ACC_ID = ?) AND "
         "(ACV_MALE = ?) ORDER BY ACV_PHN_VALUE",
         {accentId, male});
-    return mapRows<TAccentVowelRow>(r, [](const TSqlRows& q, int i) {
-        return TAccentVowelRow{q.integer(i, 0, 0), q.integer(i, 1, 0), q.integer(i, 2, 0)};
+    return mapRows<AccentVowelRow>(r, [](const SqlRows& q, int i) {
+        return AccentVowelRow{q.integer(i, 0, 0), q.integer(i, 1, 0), q.integer(i, 2, 0)};
     });
 }
 
-TSpeaker TDatabaseOperations::loadSpeaker(int accentId, int male) {
-    const TSqlRows r = m_db.query(
+Speaker DatabaseOperations::loadSpeaker(int accentId, int male) {
+    const SqlRows r = m_db.query(
         "SELECT SPK_ID, SPK_NAME, SPK_ACC_ID, SPK_MALE, SPK_FILE_DIR FROM SPEAKERS WHERE "
         "(SPK_ACC_ID = ?) AND (SPK_MALE = ?) ORDER BY SPK_ID",
         {accentId, male});
-    TSpeaker speaker;
+    Speaker speaker;
     if (!r.ok || r.isEmpty()) return speaker;
     speaker.id = r.integer(0, 0);
     speaker.name = r.text(0, 1);
@@ -408,65 +410,65 @@ TSpeaker TDatabaseOperations::loadSpeaker(int accentId, int male) {
     return speaker;
 }
 
-TRows<QString> TDatabaseOperations::listAccentNamesWithThemes() {
+QueryResult<QString> DatabaseOperations::listAccentNamesWithThemes() {
     return textRows(m_db.query(
         "SELECT DISTINCT ACCENTS.ACC_NAME FROM ACCENTS INNER JOIN THEMES ON ACCENTS.ACC_ID = "
         "THEMES.THM_ACC_ID ORDER BY ACCENTS.ACC_NAME"));
 }
 
-QString TDatabaseOperations::getAccentName(int accentId) {
+QString DatabaseOperations::getAccentName(int accentId) {
     return m_db.query("SELECT ACC_NAME FROM ACCENTS WHERE (ACC_ID = ?)", {accentId}).text(0, 0);
 }
 
-int TDatabaseOperations::findAccentId(const QString& name) {
+int DatabaseOperations::findAccentId(const QString& name) {
     return m_db.query("SELECT ACC_ID FROM ACCENTS WHERE ACC_NAME = ?", {txt(name)}).firstInt(-1);
 }
 
-QString TDatabaseOperations::getNationalityName(int nationalityId) {
+QString DatabaseOperations::getNationalityName(int nationalityId) {
     return m_db.query("SELECT NAT_LANGUAGE FROM NATIONALITY WHERE NAT_ID = ?", {nationalityId})
         .text(0, 0);
 }
 
-int TDatabaseOperations::findNationalityId(const QString& name) {
+int DatabaseOperations::findNationalityId(const QString& name) {
     return m_db.query("SELECT NAT_ID FROM NATIONALITY WHERE NAT_LANGUAGE = ?", {txt(name)})
         .firstInt(-1);
 }
 
-TRows<QString> TDatabaseOperations::listNationalities() {
+QueryResult<QString> DatabaseOperations::listNationalities() {
     return textRows(m_db.query("SELECT NAT_LANGUAGE FROM NATIONALITY ORDER BY NAT_LANGUAGE"));
 }
 
-QString TDatabaseOperations::levelName(int level) const {
+QString DatabaseOperations::levelName(int level) const {
     switch (level) {
         case 1:
-            return dtmUtilities ? dtmUtilities->txtBeginner : QStringLiteral("Beginner");
+            return appUtilities ? appUtilities->txtBeginner : QStringLiteral("Beginner");
         case 2:
-            return dtmUtilities ? dtmUtilities->txtIntermediate : QStringLiteral("Intermediate");
+            return appUtilities ? appUtilities->txtIntermediate : QStringLiteral("Intermediate");
         case 3:
-            return dtmUtilities ? dtmUtilities->txtAdvanced : QStringLiteral("Advanced");
+            return appUtilities ? appUtilities->txtAdvanced : QStringLiteral("Advanced");
         default:
             return {};
     }
 }
 
-TRows<TUnitRow> TDatabaseOperations::listUnits() {
-    const TSqlRows r = m_db.query(
+QueryResult<UnitRow> DatabaseOperations::listUnits() {
+    const SqlRows r = m_db.query(
         "SELECT UNIT_ID, UNIT_LEVEL, UNIT_ACC_ID, UNIT_NAME FROM UNITS ORDER BY UNIT_LEVEL, "
         "UNIT_ID");
-    return mapRows<TUnitRow>(r, [](const TSqlRows& q, int i) {
-        return TUnitRow{q.integer(i, 0), q.integer(i, 1, 0), q.integer(i, 2), q.text(i, 3)};
+    return mapRows<UnitRow>(r, [](const SqlRows& q, int i) {
+        return UnitRow{q.integer(i, 0), q.integer(i, 1, 0), q.integer(i, 2), q.text(i, 3)};
     });
 }
 
 // ---- sound lessons
 // --------------------------------------------------------------------------------
 
-TSoundLesson TDatabaseOperations::loadSoundLesson(int lessonId) {
-    const TSqlRows r = m_db.query(
+SoundLesson DatabaseOperations::loadSoundLesson(int lessonId) {
+    const SqlRows r = m_db.query(
         "SELECT SOL_ID, SOL_NAME, SOL_SLT_ID, SOL_ACC_ID, SOL_MALE, SOL_THI_ID1, SOL_THI_ID2, "
         "SOL_PHNM_1, SOL_PHNM_2 FROM SOUND_LESSONS WHERE (SOL_ID = ?)",
         {lessonId});
-    TSoundLesson lesson;
+    SoundLesson lesson;
     if (!r.ok || r.isEmpty()) return lesson;
     lesson.id = r.integer(0, 0);
     lesson.name = r.text(0, 1);
@@ -480,7 +482,7 @@ TSoundLesson TDatabaseOperations::loadSoundLesson(int lessonId) {
     return lesson;
 }
 
-TRows<TScoredLessonRow> TDatabaseOperations::listMinimalPairLessons(int accentId, int male,
+QueryResult<ScoredLessonRow> DatabaseOperations::listMinimalPairLessons(int accentId, int male,
                                                                     int userId, int phoneme) {
     // The user's score (saved under the phoneme the list was opened for) joins in the ON
     // clause, so a lesson another user has scored still shows.
@@ -492,11 +494,11 @@ TRows<TScoredLessonRow> TDatabaseOperations::listMinimalPairLessons(int accentId
         "SOUND_LESSONS.SOL_ACC_ID = ? AND SOUND_LESSONS.SOL_MALE = ? AND "
         "(SOUND_LESSONS.SOL_PHNM_1 = ? OR SOUND_LESSONS.SOL_PHNM_2 = ?) ORDER BY "
         "SOUND_LESSONS.SOL_NAME, SOUND_LESSONS.SOL_ID";
-    return mapRows<TScoredLessonRow>(
+    return mapRows<ScoredLessonRow>(
         m_db.query(sql, {userId, phoneme, accentId, male, phoneme, phoneme}), scoredLesson);
 }
 
-TRows<TScoredLessonRow> TDatabaseOperations::listWordLessons(int accentId, int male, int userId,
+QueryResult<ScoredLessonRow> DatabaseOperations::listWordLessons(int accentId, int male, int userId,
                                                              int phoneme) {
     // One row per lesson, however often the phoneme occurs in its word.
     const QString sql =
@@ -511,11 +513,11 @@ TRows<TScoredLessonRow> TDatabaseOperations::listWordLessons(int accentId, int m
         "SYLLABLE_PHONEMES.SYP_SYL_ID WHERE WORDS.WRD_THI_ID = THEME_ITEMS.THI_ID AND "
         "SYLLABLE_PHONEMES.SYP_PHN_VALUE = ?) ORDER BY SOUND_LESSONS.SOL_NAME, "
         "SOUND_LESSONS.SOL_ID";
-    return mapRows<TScoredLessonRow>(m_db.query(sql, {userId, phoneme, accentId, male, phoneme}),
+    return mapRows<ScoredLessonRow>(m_db.query(sql, {userId, phoneme, accentId, male, phoneme}),
                                      scoredLesson);
 }
 
-int TDatabaseOperations::findWordLessonForItem(int accentId, int male, int itemId) {
+int DatabaseOperations::findWordLessonForItem(int accentId, int male, int itemId) {
     return m_db
         .query(
             "SELECT SOL_ID FROM SOUND_LESSONS WHERE (SOL_SLT_ID = 2) AND (SOL_ACC_ID = ?) AND "
@@ -524,7 +526,7 @@ int TDatabaseOperations::findWordLessonForItem(int accentId, int male, int itemI
         .firstInt(-1);
 }
 
-int TDatabaseOperations::findMinimalPairLesson(int accentId, int male, int itemId1, int itemId2) {
+int DatabaseOperations::findMinimalPairLesson(int accentId, int male, int itemId1, int itemId2) {
     return m_db
         .query(
             "SELECT SOL_ID FROM SOUND_LESSONS WHERE (SOL_SLT_ID = 1) AND (SOL_ACC_ID = ?) AND "
@@ -533,7 +535,7 @@ int TDatabaseOperations::findMinimalPairLesson(int accentId, int male, int itemI
         .firstInt(-1);
 }
 
-TSoundLesson TDatabaseOperations::loadSoundLessonByName(const QString& name, int lessonType,
+SoundLesson DatabaseOperations::loadSoundLessonByName(const QString& name, int lessonType,
                                                         int accentId, int male) {
     const int id = m_db.query(
                          "SELECT SOL_ID FROM SOUND_LESSONS WHERE (SOL_NAME = ?) AND "
@@ -541,10 +543,10 @@ TSoundLesson TDatabaseOperations::loadSoundLessonByName(const QString& name, int
                          "SOL_ID",
                          {txt(name), lessonType, accentId, male})
                        .firstInt(-1);
-    return id < 0 ? TSoundLesson{} : loadSoundLesson(id);
+    return id < 0 ? SoundLesson{} : loadSoundLesson(id);
 }
 
-int TDatabaseOperations::addMinimalPairLesson(const QString& name, int accentId, int male,
+int DatabaseOperations::addMinimalPairLesson(const QString& name, int accentId, int male,
                                               int itemId1, int itemId2, int phoneme1,
                                               int phoneme2) {
     return int(m_db.insertReturningId(
@@ -553,7 +555,7 @@ int TDatabaseOperations::addMinimalPairLesson(const QString& name, int accentId,
         {txt(name), accentId, male, itemId1, itemId2, phoneme1, phoneme2}, "SOL_ID"));
 }
 
-int TDatabaseOperations::addWordLesson(const QString& name, int accentId, int male, int itemId) {
+int DatabaseOperations::addWordLesson(const QString& name, int accentId, int male, int itemId) {
     return int(m_db.insertReturningId(
         "INSERT INTO SOUND_LESSONS (SOL_NAME, SOL_SLT_ID, SOL_ACC_ID, SOL_MALE, SOL_THI_ID1) "
         "VALUES (?, 2, ?, ?, ?)",
@@ -562,13 +564,13 @@ int TDatabaseOperations::addWordLesson(const QString& name, int accentId, int ma
 
 // ---- users, classes and log-ins ---------------------------------------------------------------
 
-TUser TDatabaseOperations::loadUser(int userId) {
+User DatabaseOperations::loadUser(int userId) {
     const bool levels = m_db.hasUserLevelColumn;
     QString sql = QStringLiteral("SELECT ") + kUserColumns;
     if (levels) sql += kUserLevelColumns;
     sql += QStringLiteral(" FROM USERS WHERE (USR_ID = ?)");
-    const TSqlRows r = m_db.query(sql, {userId});
-    TUser user;
+    const SqlRows r = m_db.query(sql, {userId});
+    User user;
     if (!r.ok || r.isEmpty()) return user;
     user.id = r.integer(0, 0);
     user.name = r.text(0, 1);
@@ -591,42 +593,42 @@ TUser TDatabaseOperations::loadUser(int userId) {
     return user;
 }
 
-TUser TDatabaseOperations::loadUserByLogon(const QString& logon) {
-    if (location() == TProgressLocation::Web) {
-        if (!server.getServerUser) return TUser{};
-        return server.getServerUser(dtmUtilities ? dtmUtilities->group : 0, logon);
+User DatabaseOperations::loadUserByLogon(const QString& logon) {
+    if (location() == ProgressLocation::Web) {
+        if (!server.getServerUser) return User{};
+        return server.getServerUser(appUtilities ? appUtilities->group : 0, logon);
     }
     const int id =
         m_db.query("SELECT USR_ID FROM USERS WHERE USR_LOGON = ?", {txt(logon)}).firstInt(-1);
-    return id < 0 ? TUser{} : loadUser(id);
+    return id < 0 ? User{} : loadUser(id);
 }
 
-TRows<QString> TDatabaseOperations::listLogons() {
+QueryResult<QString> DatabaseOperations::listLogons() {
     return textRows(m_db.query("SELECT USR_LOGON FROM USERS ORDER BY USR_LOGON"));
 }
 
-int TDatabaseOperations::countUsers() {
+int DatabaseOperations::countUsers() {
     return m_db.query("SELECT COUNT(USR_ID) FROM USERS").firstInt(-1);
 }
 
-TRows<TUserListRow> TDatabaseOperations::listUsersWithAccentAndLanguage() {
-    const TSqlRows r = m_db.query(
+QueryResult<UserListRow> DatabaseOperations::listUsersWithAccentAndLanguage() {
+    const SqlRows r = m_db.query(
         "SELECT USERS.USR_ID, USERS.USR_NAME, USERS.USR_LOGON, ACCENTS.ACC_NAME, "
         "NATIONALITY.NAT_LANGUAGE FROM ACCENTS INNER JOIN USERS ON ACCENTS.ACC_ID = "
         "USERS.USR_ACC_ID INNER JOIN NATIONALITY ON USERS.USR_NAT_ID = NATIONALITY.NAT_ID ORDER "
         "BY USERS.USR_NAME, USERS.USR_ID");
-    return mapRows<TUserListRow>(r, [](const TSqlRows& q, int i) {
-        return TUserListRow{q.integer(i, 0), q.text(i, 1), q.text(i, 2), q.text(i, 3), q.text(i, 4)};
+    return mapRows<UserListRow>(r, [](const SqlRows& q, int i) {
+        return UserListRow{q.integer(i, 0), q.text(i, 1), q.text(i, 2), q.text(i, 3), q.text(i, 4)};
     });
 }
 
 // The value to store for the user's password: the stored one when the user's Password still
 // equals it (or, for a home user, when it already holds the placeholder), else a new hash.
-bool TDatabaseOperations::storedPassword(const TUser& user, QString* stored) {
-    const bool home = location() == TProgressLocation::Home;
+bool DatabaseOperations::storedPassword(const User& user, QString* stored) {
+    const bool home = location() == ProgressLocation::Home;
     const QString plain = home ? homePassword() : user.password;
     if (user.id >= 0) {
-        const TSqlRows r = m_db.query("SELECT USR_PASSWORD FROM USERS WHERE USR_ID = ?", {user.id});
+        const SqlRows r = m_db.query("SELECT USR_PASSWORD FROM USERS WHERE USR_ID = ?", {user.id});
         if (!r.ok) return false;
         if (!r.isEmpty()) {
             const QString current = r.text(0, 0);
@@ -634,7 +636,7 @@ bool TDatabaseOperations::storedPassword(const TUser& user, QString* stored) {
                 *stored = current;
                 return true;
             }
-            if (home && Passwords::verify(current, plain) == Passwords::TVerdict::Accepted) {
+            if (home && Passwords::verify(current, plain) == Passwords::Verdict::Accepted) {
                 *stored = current;
                 return true;
             }
@@ -644,7 +646,7 @@ bool TDatabaseOperations::storedPassword(const TUser& user, QString* stored) {
     return !stored->isEmpty();
 }
 
-bool TDatabaseOperations::saveUser(int mode, TUser& user, bool withKey) {
+bool DatabaseOperations::saveUser(int mode, User& user, bool withKey) {
     if (mode == 2) {
         return m_db.runInTransaction([&] {
             int rows = 0;
@@ -654,7 +656,7 @@ bool TDatabaseOperations::saveUser(int mode, TUser& user, bool withKey) {
     }
     QString password;
     if (mode == 0) {
-        TUser fresh;
+        User fresh;
         fresh.password = user.password;
         if (!storedPassword(fresh, &password)) return false;
         if (withKey) {
@@ -693,8 +695,8 @@ bool TDatabaseOperations::saveUser(int mode, TUser& user, bool withKey) {
     return true;
 }
 
-bool TDatabaseOperations::saveUserKeyed(int mode, TUser& user) {
-    const TUser asGiven = user;
+bool DatabaseOperations::saveUserKeyed(int mode, User& user) {
+    const User asGiven = user;
     if (!saveUser(mode, user, true)) return false;
     if (mode == 1 && server.updateServerUser)
         server.updateServerUser(asGiven, getNationalityName(user.nationalityId),
@@ -702,8 +704,8 @@ bool TDatabaseOperations::saveUserKeyed(int mode, TUser& user) {
     return true;
 }
 
-bool TDatabaseOperations::saveUserLocal(int mode, TUser& user) {
-    const TUser asGiven = user;
+bool DatabaseOperations::saveUserLocal(int mode, User& user) {
+    const User asGiven = user;
     if (!saveUser(mode, user, false)) return false;
     if (mode == 1 && server.updateServerUser)
         server.updateServerUser(asGiven, getNationalityName(user.nationalityId),
@@ -712,9 +714,9 @@ bool TDatabaseOperations::saveUserLocal(int mode, TUser& user) {
     return true;
 }
 
-bool TDatabaseOperations::saveUserServer(int mode, TUser& user, int classId) {
-    TUser asGiven = user;
-    const TUser before = user;
+bool DatabaseOperations::saveUserServer(int mode, User& user, int classId) {
+    User asGiven = user;
+    const User before = user;
     const bool isNew = user.id < 0;
     const bool ok = m_db.runInTransaction([&] {
         if (!saveUser(mode, user, false)) return false;
@@ -735,11 +737,11 @@ bool TDatabaseOperations::saveUserServer(int mode, TUser& user, int classId) {
     return true;
 }
 
-bool TDatabaseOperations::checkUserPassword(TUser& user, const QString& typed) {
+bool DatabaseOperations::checkUserPassword(User& user, const QString& typed) {
     if (user.id < 0) return false;
-    const Passwords::TVerdict verdict = Passwords::verify(user.password, typed);
-    if (verdict == Passwords::TVerdict::Refused) return false;
-    if (verdict == Passwords::TVerdict::AcceptedNeedsRehash) {
+    const Passwords::Verdict verdict = Passwords::verify(user.password, typed);
+    if (verdict == Passwords::Verdict::Refused) return false;
+    if (verdict == Passwords::Verdict::AcceptedNeedsRehash) {
         // Replace the plain or weaker value, unless someone changed it meanwhile.
         const QString hash = Passwords::hash(typed);
         int rows = 0;
@@ -752,17 +754,17 @@ bool TDatabaseOperations::checkUserPassword(TUser& user, const QString& typed) {
     return true;
 }
 
-bool TDatabaseOperations::removeUserFromClasses(int userId) {
+bool DatabaseOperations::removeUserFromClasses(int userId) {
     return m_db.command("DELETE FROM USER_CLASSES WHERE UCL_USR_ID = ?", {userId});
 }
 
-TRows<QString> TDatabaseOperations::listClassNames(int groupId) {
+QueryResult<QString> DatabaseOperations::listClassNames(int groupId) {
     if (groupId == -1) return textRows(m_db.query("SELECT CLS_NAME FROM CLASSES ORDER BY CLS_NAME"));
     return textRows(m_db.query(
         "SELECT CLS_NAME FROM CLASSES WHERE (CLS_GRP_ID = ?) ORDER BY CLS_NAME", {groupId}));
 }
 
-QString TDatabaseOperations::getUserClassName(int userId, int groupId) {
+QString DatabaseOperations::getUserClassName(int userId, int groupId) {
     return m_db
         .query(
             "SELECT CLASSES.CLS_NAME FROM USER_CLASSES INNER JOIN CLASSES ON "
@@ -772,8 +774,8 @@ QString TDatabaseOperations::getUserClassName(int userId, int groupId) {
         .text(0, 0);
 }
 
-TClassRec TDatabaseOperations::findClassByName(int groupId, const QString& name) {
-    const TSqlRows r =
+LearnerClass DatabaseOperations::findClassByName(int groupId, const QString& name) {
+    const SqlRows r =
         groupId == -1
             ? m_db.query(
                   "SELECT CLS_ID, CLS_GRP_ID, CLS_NAME FROM CLASSES WHERE (CLS_NAME = ?) "
@@ -783,7 +785,7 @@ TClassRec TDatabaseOperations::findClassByName(int groupId, const QString& name)
                   "SELECT CLS_ID, CLS_GRP_ID, CLS_NAME FROM CLASSES WHERE (CLS_GRP_ID = ?) "
                   "AND (CLS_NAME = ?) ORDER BY CLS_ID",
                   {groupId, txt(name)});
-    TClassRec rec;
+    LearnerClass rec;
     if (!r.ok || r.isEmpty()) return rec;
     rec.id = r.integer(0, 0);
     rec.groupId = r.integer(0, 1, 0);
@@ -791,17 +793,17 @@ TClassRec TDatabaseOperations::findClassByName(int groupId, const QString& name)
     return rec;
 }
 
-bool TDatabaseOperations::setUserClass(int userId, int classId) {
+bool DatabaseOperations::setUserClass(int userId, int classId) {
     return m_db.upsert("USER_CLASSES", {"UCL_USR_ID"}, {userId}, {"UCL_CLS_ID"}, {classId});
 }
 
-bool TDatabaseOperations::recordLogin(int userId) {
+bool DatabaseOperations::recordLogin(int userId) {
     return m_db.command(
         "INSERT INTO USER_LOGINS (USL_USR_ID, USL_LOGIN_DTTM) VALUES (?, " + m_db.nowSql() + ")",
         {userId});
 }
 
-bool TDatabaseOperations::recordLogout(int userId) {
+bool DatabaseOperations::recordLogout(int userId) {
     return m_db.command("UPDATE USER_LOGINS SET USL_LOGOUT_DTTM = " + m_db.nowSql() +
                           " WHERE (USL_USR_ID = ?) AND (USL_ID = (SELECT MAX(USL_ID) FROM "
                           "USER_LOGINS WHERE USL_USR_ID = ?))",
@@ -811,17 +813,17 @@ bool TDatabaseOperations::recordLogout(int userId) {
 // ---- score writes
 // -----------------------------------------------------------------------------------
 
-bool TDatabaseOperations::saveThemeItemScore(int userId, int themeId, int itemId, int itemType,
+bool DatabaseOperations::saveThemeItemScore(int userId, int themeId, int itemId, int itemType,
                                              const QString& themeName, const QString& itemName,
-                                             const TScores& scores) {
+                                             const Scores& scores) {
     return m_db.upsert("USER_THEME_PROGRESS", {"UTP_USER_ID", "UTP_THI_ID"}, {userId, itemId},
                      {"UTP_THM_ID", "UTP_THI_THM_NAME", "UTP_THI_NAME", "UTP_THI_TIT_TYPE",
                       "UTP_OVERALL", "UTP_PRON", "UTP_PITCH", "UTP_TIMING", "UTP_LOUDNESS"},
                      Q{themeId, txt(themeName), txt(itemName), itemType} + scoreValues(scores));
 }
 
-bool TDatabaseOperations::saveSoundLessonScore(int userId, int lessonId, int lessonType,
-                                               const QString& lessonName, const TScores& scores,
+bool DatabaseOperations::saveSoundLessonScore(int userId, int lessonId, int lessonType,
+                                               const QString& lessonName, const Scores& scores,
                                                int phoneme) {
     // The phoneme is a number in the row and in the key.
     return m_db.upsert(
@@ -831,12 +833,12 @@ bool TDatabaseOperations::saveSoundLessonScore(int userId, int lessonId, int les
         Q{txt(lessonName)} + scoreValues(scores));
 }
 
-bool TDatabaseOperations::saveAssessmentItemScore(int userId, int assessmentId, int itemIndex,
+bool DatabaseOperations::saveAssessmentItemScore(int userId, int assessmentId, int itemIndex,
                                                   const QString& assessmentName,
-                                                  const TScores& scores) {
+                                                  const Scores& scores) {
     // A shared server may hold one assessment under several ids; all scores go to the first.
     int id = assessmentId;
-    if (m_db.dialect() == TSqlDialect::Postgres) {
+    if (m_db.dialect() == SqlDialect::Postgres) {
         const int canonical = canonicalAssessmentId(assessmentId);
         if (canonical >= 0) id = canonical;
     }
@@ -847,14 +849,14 @@ bool TDatabaseOperations::saveAssessmentItemScore(int userId, int assessmentId, 
         Q{txt(assessmentName)} + scoreValues(scores));
 }
 
-bool TDatabaseOperations::savePhonemeScore(int userId, int phoneme, int isVowel, int pron) {
+bool DatabaseOperations::savePhonemeScore(int userId, int phoneme, int isVowel, int pron) {
     return m_db.command(
         "INSERT INTO USER_PHONEME_SCORE (UPS_USR_ID, UPS_PHONEME, UPS_VOWEL, UPS_PRON) VALUES (?, "
         "?, ?, ?)",
         {userId, phoneme, isVowel, pron});
 }
 
-bool TDatabaseOperations::deleteAllProgress() {
+bool DatabaseOperations::deleteAllProgress() {
     return m_db.runInTransaction([&] {
         return m_db.command("DELETE FROM USER_ASSESSMENT_PROGRESS") &&
                m_db.command("DELETE FROM USER_PHONEME_SCORE") &&
@@ -866,14 +868,14 @@ bool TDatabaseOperations::deleteAllProgress() {
 // ---- assessments
 // ---------------------------------------------------------------------------------------
 
-TAssessment TDatabaseOperations::loadAssessment(int assessmentId) {
-    const TSqlRows r = m_db.query(
+Assessment DatabaseOperations::loadAssessment(int assessmentId) {
+    const SqlRows r = m_db.query(
         "SELECT ASS_ID, ASS_NAME, ASS_LEVEL, ASS_ACC_ID, ASS_MALE FROM ASSESSMENTS WHERE ASS_ID = "
         "?",
         {assessmentId});
-    TAssessment a;
+    Assessment a;
     if (!r.ok || r.isEmpty()) return a;
-    const TSqlRows items =
+    const SqlRows items =
         m_db.query("SELECT ASI_THI_ID FROM ASSESSMENT_ITEMS WHERE ASI_ASS_ID = ? ORDER BY ASI_INDEX",
                  {assessmentId});
     if (!items.ok) return a;
@@ -889,7 +891,7 @@ TAssessment TDatabaseOperations::loadAssessment(int assessmentId) {
     return a;
 }
 
-int TDatabaseOperations::findAssessment(const QString& name, int accentId, int male) {
+int DatabaseOperations::findAssessment(const QString& name, int accentId, int male) {
     return m_db
         .query(
             "SELECT ASS_ID FROM ASSESSMENTS WHERE ASS_NAME = ? AND ASS_ACC_ID = ? AND "
@@ -898,25 +900,25 @@ int TDatabaseOperations::findAssessment(const QString& name, int accentId, int m
         .firstInt(-1);
 }
 
-int TDatabaseOperations::canonicalAssessmentId(int assessmentId) {
-    const TAssessment a = loadAssessment(assessmentId);
+int DatabaseOperations::canonicalAssessmentId(int assessmentId) {
+    const Assessment a = loadAssessment(assessmentId);
     if (a.id < 0) return assessmentId;
     const int first = findAssessment(a.name, a.accentId, a.male);
     return first >= 0 ? first : assessmentId;
 }
 
-int TDatabaseOperations::addAssessment(const QString& name, int level, int accentId, int male) {
+int DatabaseOperations::addAssessment(const QString& name, int level, int accentId, int male) {
     // An assessment of an accent that does not exist could never be shown; refuse it.
-    const TSqlRows accent = m_db.query("SELECT COUNT(*) FROM ACCENTS WHERE ACC_ID = ?", {accentId});
+    const SqlRows accent = m_db.query("SELECT COUNT(*) FROM ACCENTS WHERE ACC_ID = ?", {accentId});
     if (!accent.ok || accent.firstInt(0) <= 0) return -1;
     return int(m_db.insertReturningId(
         "INSERT INTO ASSESSMENTS (ASS_NAME, ASS_LEVEL, ASS_ACC_ID, ASS_MALE) VALUES (?, ?, ?, ?)",
         {txt(name), level, accentId, male}, "ASS_ID"));
 }
 
-bool TDatabaseOperations::addAssessmentItem(int assessmentId, int itemId) {
+bool DatabaseOperations::addAssessmentItem(int assessmentId, int itemId) {
     return m_db.runInTransaction([&] {
-        const TSqlRows last = m_db.query(
+        const SqlRows last = m_db.query(
             "SELECT MAX(ASI_INDEX) FROM ASSESSMENT_ITEMS WHERE (ASI_ASS_ID = ?)", {assessmentId});
         if (!last.ok) return false;
         const int position = last.firstInt(0) + 1;
@@ -926,7 +928,7 @@ bool TDatabaseOperations::addAssessmentItem(int assessmentId, int itemId) {
     });
 }
 
-int TDatabaseOperations::findAssessmentItem(int assessmentId, int itemId) {
+int DatabaseOperations::findAssessmentItem(int assessmentId, int itemId) {
     return m_db
         .query(
             "SELECT ASI_ID FROM ASSESSMENT_ITEMS WHERE (ASI_ASS_ID = ?) AND (ASI_THI_ID = ?) "
@@ -935,14 +937,14 @@ int TDatabaseOperations::findAssessmentItem(int assessmentId, int itemId) {
         .firstInt(-1);
 }
 
-TRows<TAssessmentListRow> TDatabaseOperations::listAssessmentsForLevel(int level, int accentId,
+QueryResult<AssessmentListRow> DatabaseOperations::listAssessmentsForLevel(int level, int accentId,
                                                                        int male) {
-    const TSqlRows r = m_db.query(
+    const SqlRows r = m_db.query(
         "SELECT ASS_LEVEL, ASS_ID, ASS_NAME FROM ASSESSMENTS WHERE ASS_LEVEL = ? AND ASS_ACC_ID = "
         "? AND ASS_MALE = ? ORDER BY ASS_NAME, ASS_ID",
         {level, accentId, male});
-    return mapRows<TAssessmentListRow>(r, [](const TSqlRows& q, int i) {
-        return TAssessmentListRow{q.integer(i, 0, 0), q.integer(i, 1), q.text(i, 2)};
+    return mapRows<AssessmentListRow>(r, [](const SqlRows& q, int i) {
+        return AssessmentListRow{q.integer(i, 0, 0), q.integer(i, 1), q.text(i, 2)};
     });
 }
 
@@ -951,18 +953,18 @@ TRows<TAssessmentListRow> TDatabaseOperations::listAssessmentsForLevel(int level
 
 namespace {
 
-TCountRow countRow(const TSqlRows& q, int i) {
-    return TCountRow{q.integer(i, 0), q.integer(i, 1), q.integer(i, 2, 0)};
+CountRow countRow(const SqlRows& q, int i) {
+    return CountRow{q.integer(i, 0), q.integer(i, 1), q.integer(i, 2, 0)};
 }
 
-TAverageRow averageRow(const TSqlRows& q, int i) {
-    return TAverageRow{q.integer(i, 0), q.integer(i, 1), q.integer(i, 2, 0), q.integer(i, 3, 0)};
+AverageRow averageRow(const SqlRows& q, int i) {
+    return AverageRow{q.integer(i, 0), q.integer(i, 1), q.integer(i, 2, 0), q.integer(i, 3, 0)};
 }
 
 }  // namespace
 
-TRows<TCountRow> TDatabaseOperations::countThemeItemsByTheme(int accentId, int male) {
-    return mapRows<TCountRow>(
+QueryResult<CountRow> DatabaseOperations::countThemeItemsByTheme(int accentId, int male) {
+    return mapRows<CountRow>(
         m_db.query("SELECT THEME_ITEMS.THI_THM_ID, THEME_ITEMS.THI_TIT_TYPE, "
                  "COUNT(THEME_ITEMS.THI_NAME) FROM THEME_ITEMS INNER JOIN THEMES ON "
                  "THEME_ITEMS.THI_THM_ID = THEMES.THM_ID WHERE THEMES.THM_ACC_ID = ? AND "
@@ -973,8 +975,8 @@ TRows<TCountRow> TDatabaseOperations::countThemeItemsByTheme(int accentId, int m
         countRow);
 }
 
-TRows<TAverageRow> TDatabaseOperations::userThemeAverages(int userId) {
-    return mapRows<TAverageRow>(
+QueryResult<AverageRow> DatabaseOperations::userThemeAverages(int userId) {
+    return mapRows<AverageRow>(
         m_db.query("SELECT UTP_THM_ID, UTP_THI_TIT_TYPE, COUNT(UTP_OVERALL), " +
                      m_db.roundedAvgSql("AVG(UTP_OVERALL)") +
                      " FROM USER_THEME_PROGRESS WHERE UTP_USER_ID = ? GROUP BY UTP_THM_ID, "
@@ -983,7 +985,7 @@ TRows<TAverageRow> TDatabaseOperations::userThemeAverages(int userId) {
         averageRow);
 }
 
-int TDatabaseOperations::countLevelItems(int level, int male) {
+int DatabaseOperations::countLevelItems(int level, int male) {
     return m_db
         .query(
             "SELECT COUNT(THEME_ITEMS.THI_ID) FROM THEME_ITEMS INNER JOIN THEMES ON "
@@ -994,7 +996,7 @@ int TDatabaseOperations::countLevelItems(int level, int male) {
         .firstInt(-1);
 }
 
-TRows<TScoreAveragesRow> TDatabaseOperations::userLevelAverages(int userId, int level) {
+QueryResult<ScoreAveragesRow> DatabaseOperations::userLevelAverages(int userId, int level) {
     const QString sql =
         "SELECT THEMES.THM_LEVEL, COUNT(UTP.UTP_OVERALL), " +
         m_db.roundedAvgSql("AVG(UTP.UTP_OVERALL)") + "," + m_db.roundedAvgSql("AVG(UTP.UTP_PRON)") +
@@ -1003,34 +1005,34 @@ TRows<TScoreAveragesRow> TDatabaseOperations::userLevelAverages(int userId, int 
         " FROM USER_THEME_PROGRESS UTP INNER JOIN THEMES ON UTP.UTP_THM_ID = THEMES.THM_ID "
         "WHERE UTP.UTP_USER_ID = ? AND THEMES.THM_LEVEL = ? AND (UTP.UTP_THI_TIT_TYPE = 1 OR "
         "UTP.UTP_THI_TIT_TYPE = 2) GROUP BY THEMES.THM_LEVEL";
-    return mapRows<TScoreAveragesRow>(m_db.query(sql, {userId, level}), scoreAverages);
+    return mapRows<ScoreAveragesRow>(m_db.query(sql, {userId, level}), scoreAverages);
 }
 
-TRows<TNamedCountRow> TDatabaseOperations::countAssessmentsByAccent(int accentId, int male) {
-    const TSqlRows r = m_db.query(
+QueryResult<NamedCountRow> DatabaseOperations::countAssessmentsByAccent(int accentId, int male) {
+    const SqlRows r = m_db.query(
         "SELECT ASSESSMENTS.ASS_ID, ASSESSMENTS.ASS_NAME, COUNT(ASSESSMENT_ITEMS.ASI_ASS_ID) FROM "
         "ASSESSMENTS INNER JOIN ASSESSMENT_ITEMS ON ASSESSMENTS.ASS_ID = "
         "ASSESSMENT_ITEMS.ASI_ASS_ID WHERE ASSESSMENTS.ASS_ACC_ID = ? AND ASSESSMENTS.ASS_MALE = ? "
         "GROUP BY ASSESSMENTS.ASS_ID, ASSESSMENTS.ASS_NAME ORDER BY ASSESSMENTS.ASS_NAME, "
         "ASSESSMENTS.ASS_ID",
         {accentId, male});
-    return mapRows<TNamedCountRow>(r, [](const TSqlRows& q, int i) {
-        return TNamedCountRow{q.integer(i, 0), q.text(i, 1), q.integer(i, 2, 0)};
+    return mapRows<NamedCountRow>(r, [](const SqlRows& q, int i) {
+        return NamedCountRow{q.integer(i, 0), q.text(i, 1), q.integer(i, 2, 0)};
     });
 }
 
-TRows<TAverageRow> TDatabaseOperations::userAssessmentAverages(int userId) {
-    const TSqlRows r =
+QueryResult<AverageRow> DatabaseOperations::userAssessmentAverages(int userId) {
+    const SqlRows r =
         m_db.query("SELECT UAP_ASS_ID, COUNT(UAP_OVERALL), " + m_db.roundedAvgSql("AVG(UAP_OVERALL)") +
                      " FROM USER_ASSESSMENT_PROGRESS WHERE UAP_USR_ID = ? GROUP BY "
                      "UAP_ASS_ID ORDER BY UAP_ASS_ID",
                  {userId});
-    return mapRows<TAverageRow>(r, [](const TSqlRows& q, int i) {
-        return TAverageRow{q.integer(i, 0), -1, q.integer(i, 1, 0), q.integer(i, 2, 0)};
+    return mapRows<AverageRow>(r, [](const SqlRows& q, int i) {
+        return AverageRow{q.integer(i, 0), -1, q.integer(i, 1, 0), q.integer(i, 2, 0)};
     });
 }
 
-int TDatabaseOperations::countLevelAssessmentItems(int male, int level) {
+int DatabaseOperations::countLevelAssessmentItems(int male, int level) {
     return m_db
         .query(
             "SELECT COUNT(ASSESSMENT_ITEMS.ASI_ID) FROM ASSESSMENTS INNER JOIN "
@@ -1040,7 +1042,7 @@ int TDatabaseOperations::countLevelAssessmentItems(int male, int level) {
         .firstInt(-1);
 }
 
-TRows<TScoreAveragesRow> TDatabaseOperations::userAssessmentLevelAverages(int userId, int level) {
+QueryResult<ScoreAveragesRow> DatabaseOperations::userAssessmentLevelAverages(int userId, int level) {
     const QString sql =
         "SELECT ASSESSMENTS.ASS_LEVEL, COUNT(UAP.UAP_OVERALL), " +
         m_db.roundedAvgSql("AVG(UAP.UAP_OVERALL)") + "," + m_db.roundedAvgSql("AVG(UAP.UAP_PRON)") +
@@ -1049,21 +1051,21 @@ TRows<TScoreAveragesRow> TDatabaseOperations::userAssessmentLevelAverages(int us
         " FROM USER_ASSESSMENT_PROGRESS UAP INNER JOIN ASSESSMENTS ON UAP.UAP_ASS_ID = "
         "ASSESSMENTS.ASS_ID WHERE UAP.UAP_USR_ID = ? AND ASSESSMENTS.ASS_LEVEL = ? GROUP BY "
         "ASSESSMENTS.ASS_LEVEL ORDER BY ASSESSMENTS.ASS_LEVEL";
-    return mapRows<TScoreAveragesRow>(m_db.query(sql, {userId, level}), scoreAverages);
+    return mapRows<ScoreAveragesRow>(m_db.query(sql, {userId, level}), scoreAverages);
 }
 
-TRows<TAverageRow> TDatabaseOperations::userPhonemeAverages(int userId) {
-    const TSqlRows r =
+QueryResult<AverageRow> DatabaseOperations::userPhonemeAverages(int userId) {
+    const SqlRows r =
         m_db.query("SELECT UPS_PHONEME, COUNT(UPS_PRON), " + m_db.roundedAvgSql("AVG(UPS_PRON)") +
                      " FROM USER_PHONEME_SCORE WHERE UPS_USR_ID = ? GROUP BY "
                      "UPS_PHONEME ORDER BY UPS_PHONEME",
                  {userId});
-    return mapRows<TAverageRow>(r, [](const TSqlRows& q, int i) {
-        return TAverageRow{q.integer(i, 0), -1, q.integer(i, 1, 0), q.integer(i, 2, 0)};
+    return mapRows<AverageRow>(r, [](const SqlRows& q, int i) {
+        return AverageRow{q.integer(i, 0), -1, q.integer(i, 1, 0), q.integer(i, 2, 0)};
     });
 }
 
-TRows<TWeakPhonemeRow> TDatabaseOperations::weakest(int accentId, int userId,
+QueryResult<WeakPhonemeRow> DatabaseOperations::weakest(int accentId, int userId,
                                                     const QString& vowelCondition) {
     const QString sql =
         "SELECT PHONEMES.PHN_ID, PHONEMES.PHN_VALUE, " +
@@ -1074,25 +1076,25 @@ TRows<TWeakPhonemeRow> TDatabaseOperations::weakest(int accentId, int userId,
         "AND (USER_PHONEME_SCORE.UPS_USR_ID = ?) AND (PHONEMES.PHN_WEIGHT > 20) GROUP BY "
         "PHONEMES.PHN_ID, PHONEMES.PHN_VALUE ORDER BY AVG(USER_PHONEME_SCORE.UPS_PRON), "
         "PHONEMES.PHN_ID";
-    return mapRows<TWeakPhonemeRow>(
-        m_db.query(sql, {accentId, userId}), [](const TSqlRows& q, int i) {
-            return TWeakPhonemeRow{q.integer(i, 0), q.integer(i, 1, 0), q.integer(i, 2, 0)};
+    return mapRows<WeakPhonemeRow>(
+        m_db.query(sql, {accentId, userId}), [](const SqlRows& q, int i) {
+            return WeakPhonemeRow{q.integer(i, 0), q.integer(i, 1, 0), q.integer(i, 2, 0)};
         });
 }
 
-TRows<TWeakPhonemeRow> TDatabaseOperations::weakestPhonemes(int accentId, int userId) {
+QueryResult<WeakPhonemeRow> DatabaseOperations::weakestPhonemes(int accentId, int userId) {
     return weakest(accentId, userId, QString());
 }
 
-TRows<TWeakPhonemeRow> TDatabaseOperations::weakestVowels(int accentId, int userId) {
+QueryResult<WeakPhonemeRow> DatabaseOperations::weakestVowels(int accentId, int userId) {
     return weakest(accentId, userId, "AND (PHONEMES.PHN_VOWEL = 1) ");
 }
 
-TRows<TWeakPhonemeRow> TDatabaseOperations::weakestConsonants(int accentId, int userId) {
+QueryResult<WeakPhonemeRow> DatabaseOperations::weakestConsonants(int accentId, int userId) {
     return weakest(accentId, userId, "AND (PHONEMES.PHN_VOWEL = 0) ");
 }
 
-TRows<TCountRow> TDatabaseOperations::countLessonsByPhoneme(int accentId, int male) {
+QueryResult<CountRow> DatabaseOperations::countLessonsByPhoneme(int accentId, int male) {
     // A minimal pair counts under each phoneme it contrasts; a word lesson under each phoneme
     // of its word. A lesson counts once per phoneme, however often the phoneme occurs.
     const QString sql =
@@ -1108,12 +1110,12 @@ TRows<TCountRow> TDatabaseOperations::countLessonsByPhoneme(int accentId, int ma
         "SOUND_LESSONS.SOL_SLT_ID <> 1 AND SOUND_LESSONS.SOL_ACC_ID = ? AND "
         "SOUND_LESSONS.SOL_MALE = ?) L WHERE L.PHN IS NOT NULL GROUP BY L.PHN, L.SLT ORDER BY "
         "L.PHN, L.SLT";
-    return mapRows<TCountRow>(m_db.query(sql, {accentId, male, accentId, male, accentId, male}),
+    return mapRows<CountRow>(m_db.query(sql, {accentId, male, accentId, male, accentId, male}),
                               countRow);
 }
 
-TRows<TAverageRow> TDatabaseOperations::userLessonAverages(int userId) {
-    return mapRows<TAverageRow>(
+QueryResult<AverageRow> DatabaseOperations::userLessonAverages(int userId) {
+    return mapRows<AverageRow>(
         m_db.query("SELECT USP.USP_PHNM_VAL, USP.USP_SOL_SLT_ID, COUNT(USP.USP_OVERALL), " +
                      m_db.roundedAvgSql("AVG(USP.USP_OVERALL)") +
                      " FROM USER_SL_PROGRESS USP WHERE USP.USP_USR_ID = ? GROUP BY "
@@ -1126,7 +1128,7 @@ TRows<TAverageRow> TDatabaseOperations::userLessonAverages(int userId) {
 // ---- content writes
 // ----------------------------------------------------------------------------------
 
-int TDatabaseOperations::findTheme(int accentId, const QString& name, int level) {
+int DatabaseOperations::findTheme(int accentId, const QString& name, int level) {
     return m_db
         .query(
             "SELECT THM_ID FROM THEMES WHERE (THM_ACC_ID = ?) AND (THM_NAME = ?) AND "
@@ -1135,13 +1137,13 @@ int TDatabaseOperations::findTheme(int accentId, const QString& name, int level)
         .firstInt(-1);
 }
 
-int TDatabaseOperations::addTheme(const TTheme& theme) {
+int DatabaseOperations::addTheme(const Theme& theme) {
     return int(m_db.insertReturningId(
         "INSERT INTO THEMES (THM_ACC_ID, THM_NAME, THM_LEVEL, THM_DESCRIPTION) VALUES (?, ?, ?, ?)",
         {theme.accentId, txt(theme.name), theme.level, txt(theme.description)}, "THM_ID"));
 }
 
-bool TDatabaseOperations::updateTheme(const TTheme& theme) {
+bool DatabaseOperations::updateTheme(const Theme& theme) {
     int rows = 0;
     return m_db.command(
                "UPDATE THEMES SET THM_ACC_ID = ?, THM_NAME = ?, THM_LEVEL = ?, "
@@ -1151,7 +1153,7 @@ bool TDatabaseOperations::updateTheme(const TTheme& theme) {
            rows > 0;
 }
 
-int TDatabaseOperations::findThemeItem(int themeId, const QString& name, int itemType, int male) {
+int DatabaseOperations::findThemeItem(int themeId, const QString& name, int itemType, int male) {
     return m_db
         .query(
             "SELECT THI_ID FROM THEME_ITEMS WHERE (THI_THM_ID = ?) AND (THI_NAME = ?) AND "
@@ -1160,7 +1162,7 @@ int TDatabaseOperations::findThemeItem(int themeId, const QString& name, int ite
         .firstInt(-1);
 }
 
-int TDatabaseOperations::findThemeItemByFile(int themeId, const QString& name,
+int DatabaseOperations::findThemeItemByFile(int themeId, const QString& name,
                                              const QString& fileName, int itemType, int male) {
     return m_db
         .query(
@@ -1170,7 +1172,7 @@ int TDatabaseOperations::findThemeItemByFile(int themeId, const QString& name,
         .firstInt(-1);
 }
 
-int TDatabaseOperations::findThemeItemByName(const QString& name, int itemType, int male) {
+int DatabaseOperations::findThemeItemByName(const QString& name, int itemType, int male) {
     return m_db
         .query("SELECT THI_ID FROM THEME_ITEMS WHERE " + m_db.upperEqualsSql("THI_NAME") +
                    " AND (THI_TIT_TYPE = ?) AND (THI_MALE = ?) ORDER BY THI_ID" + m_db.limitSql(1),
@@ -1178,7 +1180,7 @@ int TDatabaseOperations::findThemeItemByName(const QString& name, int itemType, 
         .firstInt(-1);
 }
 
-int TDatabaseOperations::findItemInTheme(int accentId, int themeId, int male, const QString& name,
+int DatabaseOperations::findItemInTheme(int accentId, int themeId, int male, const QString& name,
                                          int itemType) {
     // The kind is part of the match: a word and a sentence may be written alike.
     return m_db
@@ -1192,7 +1194,7 @@ int TDatabaseOperations::findItemInTheme(int accentId, int themeId, int male, co
         .firstInt(-1);
 }
 
-int TDatabaseOperations::findItemForAccent(int accentId, int male, const QString& name,
+int DatabaseOperations::findItemForAccent(int accentId, int male, const QString& name,
                                            int itemType) {
     return m_db
         .query(
@@ -1204,8 +1206,8 @@ int TDatabaseOperations::findItemForAccent(int accentId, int male, const QString
         .firstInt(-1);
 }
 
-bool TDatabaseOperations::saveThemeItem(TThemeItem& item) {
-    const TThemeItem before = item;
+bool DatabaseOperations::saveThemeItem(ThemeItem& item) {
+    const ThemeItem before = item;
     const bool ok = m_db.runInTransaction([&] {
         const QVariantList values = {item.themeId,   txt(item.name),      item.itemType,
                                      item.male,      item.index,          txt(item.fileName),
@@ -1227,7 +1229,7 @@ bool TDatabaseOperations::saveThemeItem(TThemeItem& item) {
                 rows == 0)
                 return false;
         }
-        for (TWrd& word : item.words) {
+        for (Word& word : item.words) {
             if (word.itemId < 0) word.itemId = item.id;
             if (!saveWord(word)) return false;
         }
@@ -1238,8 +1240,8 @@ bool TDatabaseOperations::saveThemeItem(TThemeItem& item) {
     return ok;
 }
 
-bool TDatabaseOperations::saveWord(TWrd& word) {
-    const TWrd before = word;
+bool DatabaseOperations::saveWord(Word& word) {
+    const Word before = word;
     const bool ok = m_db.runInTransaction([&] {
         if (word.id < 0) {
             const qint64 id = m_db.insertReturningId(
@@ -1255,7 +1257,7 @@ bool TDatabaseOperations::saveWord(TWrd& word) {
                 rows == 0)
                 return false;
         }
-        for (TSyllable& syllable : word.syllables) {
+        for (Syllable& syllable : word.syllables) {
             if (syllable.wordId < 0) syllable.wordId = word.id;
             if (!saveSyllable(syllable)) return false;
         }
@@ -1265,8 +1267,8 @@ bool TDatabaseOperations::saveWord(TWrd& word) {
     return ok;
 }
 
-bool TDatabaseOperations::saveSyllable(TSyllable& syllable) {
-    const TSyllable before = syllable;
+bool DatabaseOperations::saveSyllable(Syllable& syllable) {
+    const Syllable before = syllable;
     const bool ok = m_db.runInTransaction([&] {
         const QVariantList values = {syllable.wordId, txt(syllable.name), syllable.index,
                                      syllable.pitch, syllable.stress};
@@ -1285,7 +1287,7 @@ bool TDatabaseOperations::saveSyllable(TSyllable& syllable) {
                 rows == 0)
                 return false;
         }
-        for (TSyllablePhoneme& phoneme : syllable.phonemes) {
+        for (SyllablePhoneme& phoneme : syllable.phonemes) {
             if (phoneme.syllableId < 0) phoneme.syllableId = syllable.id;
             if (!saveSyllablePhoneme(phoneme)) return false;
         }
@@ -1295,7 +1297,7 @@ bool TDatabaseOperations::saveSyllable(TSyllable& syllable) {
     return ok;
 }
 
-bool TDatabaseOperations::saveSyllablePhoneme(TSyllablePhoneme& phoneme) {
+bool DatabaseOperations::saveSyllablePhoneme(SyllablePhoneme& phoneme) {
     const QVariantList values = {phoneme.syllableId, phoneme.index, phoneme.phonemeValue,
                                  phoneme.display,    phoneme.start, phoneme.stop};
     if (phoneme.id < 0) {
@@ -1315,3 +1317,5 @@ bool TDatabaseOperations::saveSyllablePhoneme(TSyllablePhoneme& phoneme) {
                values + Q{phoneme.id}, &rows) &&
            rows > 0;
 }
+
+}  // namespace varnolt

@@ -4,18 +4,20 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "data/DDatabaseDataModule.h"
-#include "shell/AppFolders.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "data/Database.h"
+#include "config/AppFolders.h"
+#include "config/AppUtilities.h"
 
-TUserLog* userLog = nullptr;
+namespace varnolt {
+
+UserLog* appUserLog = nullptr;
 
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString stateFolder() {
-    return dtmUtilities ? dtmUtilities->stateFolder : AppFolders::stateFolder();
+    return appUtilities ? appUtilities->stateFolder : AppFolders::stateFolder();
 }
 
 QString baseName() {
@@ -60,7 +62,7 @@ QString logLine(const QDateTime& when, const QString& message) {
 
 bool writeErrorLog(const QString& message, bool quiet) {
     const bool ok = appendLine(errorLogFileName(), message);
-    if (!quiet && dtmUtilities) dtmUtilities->showError(message);
+    if (!quiet && appUtilities) appUtilities->showError(message);
     return ok;
 }
 
@@ -76,49 +78,49 @@ void clearTraceLog() {
 
 // ---- user log ---------------------------------------------------------------------------------
 
-TUserLog::TUserLog(TdtmDatabase* db) : m_database(db) {
-    if (!userLog) userLog = this;
+UserLog::UserLog(Database* db) : m_database(db) {
+    if (!appUserLog) appUserLog = this;
 }
 
-TUserLog::~TUserLog() {
-    if (userLog == this) userLog = nullptr;
+UserLog::~UserLog() {
+    if (appUserLog == this) appUserLog = nullptr;
 }
 
-TdtmDatabase* TUserLog::db() const {
-    return m_database ? m_database : dtmDatabase;
+Database* UserLog::db() const {
+    return m_database ? m_database : appDatabase;
 }
 
-QDateTime TUserLog::now() const {
+QDateTime UserLog::now() const {
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
-int TUserLog::currentUser() const {
+int UserLog::currentUser() const {
     if (userId >= 0) return userId;
-    return dtmUtilities ? dtmUtilities->currentUserId : -1;
+    return appUtilities ? appUtilities->currentUserId : -1;
 }
 
-int TUserLog::currentLevel() const {
+int UserLog::currentLevel() const {
     if (level >= 0) return level;
-    return dtmUtilities ? dtmUtilities->currentUserLevel : -1;
+    return appUtilities ? appUtilities->currentUserLevel : -1;
 }
 
 // The level picks a column name, so only the five levels the table has are accepted.
-bool TUserLog::ready(int* user, int* level) const {
-    TdtmDatabase* d = db();
+bool UserLog::ready(int* user, int* level) const {
+    Database* d = db();
     if (!d || !d->isOpen() || !d->hasUserLevelColumn) return false;
     *user = currentUser();
     *level = currentLevel();
     return *user >= 0 && *level >= 1 && *level <= 5;
 }
 
-void TUserLog::start() {
+void UserLog::start() {
     startTime = now();
     stopTime = QDateTime();
     seconds = 0;
     recordLevelLogin();
 }
 
-void TUserLog::stop() {
+void UserLog::stop() {
     stopTime = now();
     seconds = startTime.isValid() && stopTime > startTime ? startTime.secsTo(stopTime) : 0;
     recordLevelTime();
@@ -126,12 +128,12 @@ void TUserLog::stop() {
     stopTime = QDateTime();
 }
 
-void TUserLog::recordLevelLogin() {
+void UserLog::recordLevelLogin() {
     int user = -1, level = -1;
     if (!ready(&user, &level)) return;
-    TdtmDatabase* d = db();
+    Database* d = db();
     const QString column = QStringLiteral("USR_LEVEL%1_COUNT").arg(level);
-    const TSqlRows rows =
+    const SqlRows rows =
         d->query(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM USERS WHERE (USR_ID = ?)"),
                  {user});
     const int count = rows.integer(0, 0, 0);
@@ -139,18 +141,20 @@ void TUserLog::recordLevelLogin() {
     minute.setTime(QTime(minute.time().hour(), minute.time().minute()));
     d->command(QStringLiteral("UPDATE USERS SET USR_LASTLOGIN = ?, ") + column +
                    QStringLiteral(" = ? WHERE (USR_ID = ?)"),
-               {TdtmDatabase::dateTimeValue(minute), count + 1, user});
+               {Database::dateTimeValue(minute), count + 1, user});
 }
 
-void TUserLog::recordLevelTime() {
+void UserLog::recordLevelTime() {
     int user = -1, level = -1;
     if (!ready(&user, &level)) return;
-    TdtmDatabase* d = db();
+    Database* d = db();
     const QString column = QStringLiteral("USR_LEVEL%1_TIME").arg(level);
-    const TSqlRows rows =
+    const SqlRows rows =
         d->query(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM USERS WHERE (USR_ID = ?)"),
                  {user});
     const qint64 total = rows.int64(0, 0, 0) + seconds;
     d->command(QStringLiteral("UPDATE USERS SET ") + column + QStringLiteral(" = ? WHERE (USR_ID = ?)"),
                {total, user});
 }
+
+}  // namespace varnolt

@@ -11,7 +11,9 @@
 
 #include <functional>
 
-class TdtmDatabase;
+namespace varnolt {
+
+class Database;
 
 // <state folder>/<program base name>_ErrorLog.txt and _TraceLog.txt. The base name is the
 // program file's name up to its first "." ("varnolt" without a running application).
@@ -31,15 +33,15 @@ void clearTraceLog();
 
 // Counts log-ons and seconds worked per user level in the USERS table, when the database has
 // the user-level columns.
-class TUserLog {
+class UserLog {
   public:
     // The database and the clock can be given (tests); by default the program's database and
     // the current time.
-    explicit TUserLog(TdtmDatabase* database = nullptr);
+    explicit UserLog(Database* database = nullptr);
     // The program-wide pointer never outlives the log it points at.
-    ~TUserLog();
-    TUserLog(const TUserLog&) = delete;
-    TUserLog& operator=(const TUserLog&) = delete;
+    ~UserLog();
+    UserLog(const UserLog&) = delete;
+    UserLog& operator=(const UserLog&) = delete;
 
     // A user has logged on: StartTime = now, and the log-on is counted at the user's level.
     void start();
@@ -57,7 +59,7 @@ class TUserLog {
     int level = -1;
 
   private:
-    TdtmDatabase* db() const;
+    Database* db() const;
     int currentUser() const;
     int currentLevel() const;
     QDateTime now() const;
@@ -65,7 +67,9 @@ class TUserLog {
     void recordLevelLogin();
     void recordLevelTime();
 
-    TdtmDatabase* m_database = nullptr;
+    Database* m_database = nullptr;
 };
 
-extern TUserLog* userLog;
+extern UserLog* appUserLog;
+
+}  // namespace varnolt

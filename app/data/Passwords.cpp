@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+namespace varnolt {
+
 namespace Passwords {
 
 namespace {
@@ -82,28 +84,28 @@ bool isTagged(const QString& stored) {
     return stored.startsWith(kTag + '$');
 }
 
-TVerdict verify(const QString& stored, const QString& typed) {
+Verdict verify(const QString& stored, const QString& typed) {
     // Nobody has an empty password; refusing it outright keeps an empty stored value or a hash
     // of an empty text from ever opening an account.
-    if (stored.isEmpty() || typed.isEmpty()) return TVerdict::Refused;
+    if (stored.isEmpty() || typed.isEmpty()) return Verdict::Refused;
     if (isTagged(stored)) {
         Parsed p;
-        if (!parse(stored, &p)) return TVerdict::Refused;
+        if (!parse(stored, &p)) return Verdict::Refused;
         unsigned char hash[kHashBytes];
-        if (!derive(typed.toUtf8(), p.salt, p.iterations, hash)) return TVerdict::Refused;
+        if (!derive(typed.toUtf8(), p.salt, p.iterations, hash)) return Verdict::Refused;
         const bool same = CRYPTO_memcmp(hash, p.hash.constData(), kHashBytes) == 0;
         OPENSSL_cleanse(hash, sizeof hash);
-        if (!same) return TVerdict::Refused;
-        return p.iterations < iterationsForNewHashes() ? TVerdict::AcceptedNeedsRehash
-                                                       : TVerdict::Accepted;
+        if (!same) return Verdict::Refused;
+        return p.iterations < iterationsForNewHashes() ? Verdict::AcceptedNeedsRehash
+                                                       : Verdict::Accepted;
     }
     // A plain legacy value: compare digests, so the time taken does not depend on where the
     // texts first differ or on their lengths.
     const QByteArray a = sha256(stored.toUtf8());
     const QByteArray b = sha256(typed.toUtf8());
     if (CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) != 0)
-        return TVerdict::Refused;
-    return TVerdict::AcceptedNeedsRehash;
+        return Verdict::Refused;
+    return Verdict::AcceptedNeedsRehash;
 }
 
 void setIterationsForTesting(int iterations) {
@@ -111,3 +113,5 @@ void setIterationsForTesting(int iterations) {
 }
 
 }  // namespace Passwords
+
+}  // namespace varnolt

@@ -9,8 +9,10 @@
 
 #include <array>
 
+namespace varnolt {
+
 // Item kinds (THI_TIT_TYPE).
-enum TItemType : int {
+enum ItemType : int {
     ItSentence = 1,
     ItWord = 2,
     ItRolePlay = 3,
@@ -19,12 +21,12 @@ enum TItemType : int {
 };
 
 // Sound lesson kinds (SOL_SLT_ID).
-enum TLessonType : int {
+enum LessonType : int {
     LtMinimalPair = 1,
     LtWord = 2,
 };
 
-struct TTheme {
+struct Theme {
     int id = -1;
     int accentId = -1;
     QString name;
@@ -32,7 +34,7 @@ struct TTheme {
     QString description;  // empty for a theme the importer made
 };
 
-struct TSyllablePhoneme {
+struct SyllablePhoneme {
     int id = -1;
     int syllableId = -1;
     int index = 0;
@@ -41,9 +43,9 @@ struct TSyllablePhoneme {
     int start = 0;         // positions in the teacher recording
     int stop = 0;
 };
-using TSyllablePhonemes = QList<TSyllablePhoneme>;
+using SyllablePhonemes = QList<SyllablePhoneme>;
 
-struct TSyllable {
+struct Syllable {
     int id = -1;
     int wordId = -1;
     int index = 0;
@@ -52,36 +54,36 @@ struct TSyllable {
     int stress = 0;
     int start = 0;  // first phoneme's Start, 0 without phonemes
     int stop = 0;   // last phoneme's Stop
-    TSyllablePhonemes phonemes;
+    SyllablePhonemes phonemes;
 };
-using TSyllables = QList<TSyllable>;
+using Syllables = QList<Syllable>;
 
-struct TWrd {
+struct Word {
     int id = -1;
     int itemId = -1;
     QString word;
     int index = 0;
-    TSyllables syllables;
+    Syllables syllables;
     int start = 0;  // first syllable's Start, 0 without syllables
     int stop = 0;   // last syllable's Stop
 };
-using TWrds = QList<TWrd>;
+using Words = QList<Word>;
 
-struct TThemeItem {
+struct ThemeItem {
     int id = -1;
     int themeId = -1;
     QString name;      // the sentence, word or line as written
-    int itemType = 0;  // TItemType
+    int itemType = 0;  // ItemType
     int male = 1;      // 1 male recording, 0 female
     int index = 0;
     int accentId = 0;  // accent of the item's theme
     QString fileName;  // stored: relative to a speaker folder; loaded: the full path when known
-    QString kind;      // THI_TYPE; role-play lines "T" (teacher) or "S" (student)
+    QString kind;      // THI_TYPE; role-play lines "T" (teacher) or "S" (learner)
     QString definition;
-    TWrds words;
+    Words words;
 };
 
-struct TSpeaker {
+struct Speaker {
     int id = -1;
     QString name;
     int accentId = -1;
@@ -89,12 +91,12 @@ struct TSpeaker {
     QString fileDir;  // folder of the speaker's recordings
 };
 
-struct TUserLevelUse {
+struct UserLevelUse {
     int count = 0;  // log-ons at the level
     int time = 0;   // seconds worked at the level
 };
 
-struct TUser {
+struct User {
     int id = -1;
     QString name;
     QString logon;
@@ -111,10 +113,10 @@ struct TUser {
     int level = 0;
     QDateTime lastLogin;
     QDateTime startDate;
-    std::array<TUserLevelUse, 5> levels{};  // levels 1 to 5
+    std::array<UserLevelUse, 5> levels{};  // levels 1 to 5
 };
 
-struct TAssessment {
+struct Assessment {
     int id = -1;
     QString name;
     int level = 0;
@@ -123,10 +125,10 @@ struct TAssessment {
     QList<int> items;  // THI_ID values in position order
 };
 
-struct TSoundLesson {
+struct SoundLesson {
     int id = -1;
     QString name;
-    int lessonType = 0;  // TLessonType
+    int lessonType = 0;  // LessonType
     int accentId = -1;
     int male = 0;
     int itemId1 = -1;
@@ -135,8 +137,10 @@ struct TSoundLesson {
     int phoneme2 = 0;
 };
 
-struct TClassRec {
+struct LearnerClass {
     int id = -1;
     int groupId = 0;
     QString name;
 };
+
+}  // namespace varnolt

@@ -2,15 +2,17 @@
 
 #include "data/DatabaseOperations.h"
 
+namespace varnolt {
+
 // ---- units ------------------------------------------------------------------------------------
 
-bool TVarnoltUnits::reload(TDatabaseOperations& operations) {
+bool CourseUnitList::reload(DatabaseOperations& operations) {
     m_units.clear();
-    const TRows<TUnitRow> rows = operations.listUnits();
+    const QueryResult<UnitRow> rows = operations.listUnits();
     if (!rows.ok) return false;
     m_units.reserve(rows.count());
-    for (const TUnitRow& row : rows.rows) {
-        TVarnoltUnit unit;
+    for (const UnitRow& row : rows.rows) {
+        CourseUnit unit;
         unit.id = row.id;
         unit.accentId = row.accentId;
         unit.level = row.level;
@@ -20,37 +22,37 @@ bool TVarnoltUnits::reload(TDatabaseOperations& operations) {
     return true;
 }
 
-const TVarnoltUnit* TVarnoltUnits::findUnit(int unitId) const {
-    for (const TVarnoltUnit& unit : m_units)
+const CourseUnit* CourseUnitList::findUnit(int unitId) const {
+    for (const CourseUnit& unit : m_units)
         if (unit.id == unitId) return &unit;
     return nullptr;
 }
 
-QString TVarnoltUnits::unitName(int unitId) const {
-    const TVarnoltUnit* unit = findUnit(unitId);
+QString CourseUnitList::unitName(int unitId) const {
+    const CourseUnit* unit = findUnit(unitId);
     return unit ? unit->name : QString();
 }
 
-const TVarnoltUnit* TVarnoltUnits::unitAt(int index) const {
+const CourseUnit* CourseUnitList::unitAt(int index) const {
     return index >= 0 && index < m_units.size() ? &m_units[index] : nullptr;
 }
 
-QList<const TVarnoltUnit*> TVarnoltUnits::unitsOfLevel(int level, int accentId) const {
-    QList<const TVarnoltUnit*> out;
-    for (const TVarnoltUnit& unit : m_units)
+QList<const CourseUnit*> CourseUnitList::unitsOfLevel(int level, int accentId) const {
+    QList<const CourseUnit*> out;
+    for (const CourseUnit& unit : m_units)
         if (unit.level == level && unit.accentId == accentId) out.append(&unit);
     return out;
 }
 
 // ---- theme catalogue --------------------------------------------------------------------------
 
-bool TThemeCatalogue::rebuildCatalogue(TDatabaseOperations& operations) {
+bool ThemeCatalogue::rebuildCatalogue(DatabaseOperations& operations) {
     m_entries.clear();
-    const TRows<TCatalogueThemeRow> rows = operations.listThemesForCatalogue();
+    const QueryResult<CatalogueThemeRow> rows = operations.listThemesForCatalogue();
     if (!rows.ok) return false;
-    for (const TCatalogueThemeRow& row : rows.rows) {
+    for (const CatalogueThemeRow& row : rows.rows) {
         if (row.id < 0) continue;
-        TThemeCatalogueEntry entry;
+        ThemeCatalogueEntry entry;
         entry.id = row.id;
         entry.accentId = row.accentId;
         entry.level = row.level;
@@ -59,9 +61,9 @@ bool TThemeCatalogue::rebuildCatalogue(TDatabaseOperations& operations) {
         m_entries.append(entry);
     }
 
-    TdtmDatabase& db = operations.database();
+    Database& db = operations.database();
     if (db.unitsMode) {
-        const TSqlRows counts = db.query(
+        const SqlRows counts = db.query(
             QStringLiteral("SELECT THI_THM_ID, THI_TIT_TYPE, COUNT(THI_TIT_TYPE) FROM THEME_ITEMS "
                            "GROUP BY THI_THM_ID, THI_TIT_TYPE"));
         if (!counts.ok) {
@@ -83,8 +85,8 @@ bool TThemeCatalogue::rebuildCatalogue(TDatabaseOperations& operations) {
     // learner sees.
     for (qsizetype i = 0; i < m_entries.size(); ++i)
         for (qsizetype j = i + 1; j < m_entries.size(); ++j) {
-            const TThemeCatalogueEntry& a = m_entries[i];
-            const TThemeCatalogueEntry& b = m_entries[j];
+            const ThemeCatalogueEntry& a = m_entries[i];
+            const ThemeCatalogueEntry& b = m_entries[j];
             if (b.level < a.level ||
                 (b.level == a.level && a.name.compare(b.name, Qt::CaseInsensitive) > 0))
                 m_entries.swapItemsAt(i, j);
@@ -92,80 +94,80 @@ bool TThemeCatalogue::rebuildCatalogue(TDatabaseOperations& operations) {
     return true;
 }
 
-int TThemeCatalogue::indexOfTheme(int themeId) const {
+int ThemeCatalogue::indexOfTheme(int themeId) const {
     for (qsizetype i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].id == themeId) return int(i);
     return -1;
 }
 
-QString TThemeCatalogue::themeName(int themeId) const {
+QString ThemeCatalogue::themeName(int themeId) const {
     const int index = indexOfTheme(themeId);
     return index < 0 ? QString() : m_entries[index].name;
 }
 
-int TThemeCatalogue::themeAccent(int themeId) const {
+int ThemeCatalogue::themeAccent(int themeId) const {
     const int index = indexOfTheme(themeId);
     return index < 0 ? 0 : m_entries[index].accentId;
 }
 
-int TThemeCatalogue::nextTheme(int unitId, int themeId) const {
+int ThemeCatalogue::nextTheme(int unitId, int themeId) const {
     const int index = indexOfTheme(themeId);
     if (index < 0 || index + 1 >= m_entries.size()) return 0;
-    const TThemeCatalogueEntry& next = m_entries[index + 1];
+    const ThemeCatalogueEntry& next = m_entries[index + 1];
     return next.unitId == unitId ? next.id : 0;
 }
 
-int TThemeCatalogue::previousTheme(int unitId, int themeId) const {
+int ThemeCatalogue::previousTheme(int unitId, int themeId) const {
     const int index = indexOfTheme(themeId);
     if (index <= 0) return 0;
-    const TThemeCatalogueEntry& previous = m_entries[index - 1];
+    const ThemeCatalogueEntry& previous = m_entries[index - 1];
     return previous.unitId == unitId ? previous.id : 0;
 }
 
-const TThemeCatalogueEntry* TThemeCatalogue::find(int unitId, int themeId) const {
-    for (const TThemeCatalogueEntry& entry : m_entries)
+const ThemeCatalogueEntry* ThemeCatalogue::find(int unitId, int themeId) const {
+    for (const ThemeCatalogueEntry& entry : m_entries)
         if (entry.id == themeId && entry.unitId == unitId) return &entry;
     return nullptr;
 }
 
-int TThemeCatalogue::firstExerciseType(int unitId, int themeId, int currentType) const {
+int ThemeCatalogue::firstExerciseType(int unitId, int themeId, int currentType) const {
     if (!find(unitId, themeId)) return 0;
     return currentType != 0 && currentType != 3 ? 3 : 1;
 }
 
-bool TThemeCatalogue::hasRolePlay(int unitId, int themeId) const {
-    const TThemeCatalogueEntry* entry = find(unitId, themeId);
+bool ThemeCatalogue::hasRolePlay(int unitId, int themeId) const {
+    const ThemeCatalogueEntry* entry = find(unitId, themeId);
     return entry && entry->itemCounts[2] > 0;
 }
 
-bool TThemeCatalogue::extraLevelShown(int entryLevel, int requestedLevel, int currentUserLevel) {
-    struct TRule {
+bool ThemeCatalogue::extraLevelShown(int entryLevel, int requestedLevel, int currentUserLevel) {
+    struct Rule {
         int entryLevel, requestedLevel, userLevel;
     };
-    static constexpr TRule kRules[] = {{4, 1, 1}, {5, 2, 2}, {6, 2, 3}, {7, 3, 4}, {8, 3, 5}};
-    for (const TRule& rule : kRules)
+    static constexpr Rule kRules[] = {{4, 1, 1}, {5, 2, 2}, {6, 2, 3}, {7, 3, 4}, {8, 3, 5}};
+    for (const Rule& rule : kRules)
         if (rule.entryLevel == entryLevel)
             return rule.requestedLevel == requestedLevel && rule.userLevel == currentUserLevel;
     return false;
 }
 
-QList<const TThemeCatalogueEntry*> TThemeCatalogue::themesForLevel(int level, int accentId,
-                                                                   TEdition edition,
+QList<const ThemeCatalogueEntry*> ThemeCatalogue::themesForLevel(int level, int accentId,
+                                                                   Edition edition,
                                                                    int currentUserLevel) const {
-    QList<const TThemeCatalogueEntry*> out;
-    if (edition == TEdition::PellucanIndia) return out;
-    if (edition == TEdition::PellucanChina)
-        for (const TThemeCatalogueEntry& entry : m_entries)
+    QList<const ThemeCatalogueEntry*> out;
+    if (edition == Edition::PellucanIndia) return out;
+    if (edition == Edition::PellucanChina)
+        for (const ThemeCatalogueEntry& entry : m_entries)
             if (entry.accentId == accentId && extraLevelShown(entry.level, level, currentUserLevel))
                 out.append(&entry);
-    for (const TThemeCatalogueEntry& entry : m_entries)
+    for (const ThemeCatalogueEntry& entry : m_entries)
         if (entry.accentId == accentId && entry.level == level) out.append(&entry);
     return out;
 }
 
 // ---- accent cache -----------------------------------------------------------------------------
 
-int TAccentCache::accentIdOf(TDatabaseOperations& operations, const QString& name, bool* failed) {
+int AccentCache::accentIdOf(DatabaseOperations& operations, const QString& name, bool* failed) {
     if (failed) *failed = false;
     for (const auto& pair : m_pairs)
         if (pair.second == name) return pair.first;
@@ -178,3 +180,5 @@ int TAccentCache::accentIdOf(TDatabaseOperations& operations, const QString& nam
     m_pairs.append({id, name});
     return id;
 }
+
+}  // namespace varnolt

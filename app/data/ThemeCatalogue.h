@@ -1,4 +1,4 @@
-// The theme catalogue that drives theme navigation, the list of units of the units edition, and
+// The theme catalogue that drives theme appNavigation, the list of units of the units edition, and
 // the accent-name cache. Non-visual: the screens turn the rows these classes pick into list rows
 // (caption, scores) themselves.
 #pragma once
@@ -8,19 +8,21 @@
 
 #include <array>
 
-#include "shell/DUtilitiesDatamodule.h"
+#include "config/AppUtilities.h"
 
-class TDatabaseOperations;
+namespace varnolt {
+
+class DatabaseOperations;
 
 // ---- units ------------------------------------------------------------------------------------
 
-class TVarnoltData {
+class CourseData {
   public:
-    virtual ~TVarnoltData() = default;
+    virtual ~CourseData() = default;
     int tag = 0;  // set to 0 on creation, read by nothing
 };
 
-class TVarnoltUnit : public TVarnoltData {
+class CourseUnit : public CourseData {
   public:
     int id = -1;
     int accentId = -1;
@@ -28,31 +30,31 @@ class TVarnoltUnit : public TVarnoltData {
     QString name;
 };
 
-class TVarnoltUnits {
+class CourseUnitList {
   public:
     // Clears the list and reads the units, ordered by level, then id. False when the read failed
     // (the list is then empty).
-    bool reload(TDatabaseOperations& operations);
+    bool reload(DatabaseOperations& operations);
     void clear() { m_units.clear(); }
 
     // Null when unknown.
-    const TVarnoltUnit* findUnit(int unitId) const;
+    const CourseUnit* findUnit(int unitId) const;
     // Empty when unknown.
     QString unitName(int unitId) const;
     // Null for an index outside 0..UnitCount()-1.
-    const TVarnoltUnit* unitAt(int index) const;
+    const CourseUnit* unitAt(int index) const;
     int unitCount() const { return int(m_units.size()); }
 
     // The units of one level and accent, in list order.
-    QList<const TVarnoltUnit*> unitsOfLevel(int level, int accentId) const;
+    QList<const CourseUnit*> unitsOfLevel(int level, int accentId) const;
 
   private:
-    QList<TVarnoltUnit> m_units;
+    QList<CourseUnit> m_units;
 };
 
 // ---- theme catalogue --------------------------------------------------------------------------
 
-struct TThemeCatalogueEntry {
+struct ThemeCatalogueEntry {
     int id = -1;
     int accentId = -1;
     int level = 0;
@@ -62,17 +64,17 @@ struct TThemeCatalogueEntry {
     QString name;
 };
 
-class TThemeCatalogue {
+class ThemeCatalogue {
   public:
     // Empties the catalogue and reads every theme (and, in units mode, the item counts per
     // type), then orders it by level and, within a level, by name without letter case. False
     // when a read failed; the catalogue is then empty.
-    bool rebuildCatalogue(TDatabaseOperations& operations);
+    bool rebuildCatalogue(DatabaseOperations& operations);
     void clear() { m_entries.clear(); }
 
     int count() const { return int(m_entries.size()); }
-    const TThemeCatalogueEntry& at(int index) const { return m_entries[index]; }
-    const QList<TThemeCatalogueEntry>& entries() const { return m_entries; }
+    const ThemeCatalogueEntry& at(int index) const { return m_entries[index]; }
+    const QList<ThemeCatalogueEntry>& entries() const { return m_entries; }
 
     // -1 when unknown.
     int indexOfTheme(int themeId) const;
@@ -94,7 +96,7 @@ class TThemeCatalogue {
     // themes of the accent at that level. User-level edition: first the accent's themes of the
     // extra levels 4 to 8 that belong to the requested level at the learner's user level, then
     // those of the level itself. Units edition: none (the units are listed instead).
-    QList<const TThemeCatalogueEntry*> themesForLevel(int level, int accentId, TEdition edition,
+    QList<const ThemeCatalogueEntry*> themesForLevel(int level, int accentId, Edition edition,
                                                       int currentUserLevel) const;
 
     // Whether an entry of the extra levels 4 to 8 is shown with the requested level at the
@@ -102,23 +104,25 @@ class TThemeCatalogue {
     static bool extraLevelShown(int entryLevel, int requestedLevel, int currentUserLevel);
 
   private:
-    const TThemeCatalogueEntry* find(int unitId, int themeId) const;
+    const ThemeCatalogueEntry* find(int unitId, int themeId) const;
 
-    QList<TThemeCatalogueEntry> m_entries;
+    QList<ThemeCatalogueEntry> m_entries;
 };
 
 // ---- accent cache -----------------------------------------------------------------------------
 
 // Accent names and their ids, asked of the database once per name. A name the database does not
 // know is remembered with -1.
-class TAccentCache {
+class AccentCache {
   public:
     // Exact, case-sensitive match. -1 for an unknown accent, and when the lookup failed (then
     // *failed, when given, is set and nothing is remembered).
-    int accentIdOf(TDatabaseOperations& operations, const QString& name, bool* failed = nullptr);
+    int accentIdOf(DatabaseOperations& operations, const QString& name, bool* failed = nullptr);
     void clear() { m_pairs.clear(); }
     int count() const { return int(m_pairs.size()); }
 
   private:
     QList<QPair<int, QString>> m_pairs;
 };
+
+}  // namespace varnolt

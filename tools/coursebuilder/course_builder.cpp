@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "ContentPack.h"
+#include "ContentPackWriter.h"
 #include "engine.h"
 #include "generator.h"
 #include "phoneme_map.h"
@@ -280,7 +280,7 @@ BuildSummary buildCourse(const BuildOptions& options) {
     writeFile(out / kMinimalPairsFileName, files.minimalPairs);
 
     const fs::path pack = out / kPackFileName;
-    TContentPackWriter writer(QString::fromStdString(pack.string()));
+    ContentPackWriter writer(QString::fromStdString(pack.string()));
     const auto check = [&](bool ok) {
         if (!ok) throw std::runtime_error(pack.string() + ": " + writer.errorText().toStdString());
     };

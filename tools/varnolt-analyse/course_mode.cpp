@@ -13,15 +13,15 @@
 
 #include "analyse_session.h"
 #include "analyse_tool.h"
-#include "audio/client/TCourseItem.h"
-#include "audio/client/THalvikDLLUnit.h"
-#include "audio/client/TPhonemeInformationUnit.h"
-#include "data/DDatabaseDataModule.h"
+#include "analysis/CourseItem.h"
+#include "analysis/AnalysisClient.h"
+#include "analysis/PhonemeTable.h"
+#include "data/Database.h"
 #include "data/DatabaseOperations.h"
 #include "json_writer.h"
 #include "recording.h"
-#include "shell/AppFolders.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "config/AppFolders.h"
+#include "config/AppUtilities.h"
 #include "teacher_phonemes.h"
 
 namespace varnolt::tools {
@@ -99,10 +99,10 @@ QString folderOf(const std::string& dir, const char* what) {
 
 // The engine's outputs in the JSON form of the single-recording mode; the expected codes are
 // the item's own, in item order.
-AnalysisReport engineReport(const TLumeriser& client, const TCourseItem& course,
+AnalysisReport engineReport(const AnalysisClient& client, const CourseItem& course,
                             const std::string& file, const std::string& dataRoot, bool ok,
                             const QString& status, double elapsedMs) {
-    const TEngineOutput& o = client.lastOutput();
+    const EngineOutput& o = client.lastOutput();
     AnalysisReport report;
     report.file = file;
     report.word = ss(course.key);
@@ -114,9 +114,9 @@ AnalysisReport engineReport(const TLumeriser& client, const TCourseItem& course,
         if (report.error.empty()) report.error = "the analysis failed without an error text";
     }
     std::vector<int> codes;
-    for (const TWrd& w : course.item.words)
-        for (const TSyllable& s : w.syllables)
-            for (const TSyllablePhoneme& p : s.phonemes) codes.push_back(p.phonemeValue);
+    for (const Word& w : course.item.words)
+        for (const Syllable& s : w.syllables)
+            for (const SyllablePhoneme& p : s.phonemes) codes.push_back(p.phonemeValue);
     const int count = int(qMin(o.phonScores.size(), o.heardPhon.size()));
     if (count != int(codes.size())) {
         const auto fromFiles = expectedPhonemeCodes(dataRoot, ss(course.speaker.name), report.word);
@@ -140,9 +140,9 @@ AnalysisReport engineReport(const TLumeriser& client, const TCourseItem& course,
     // The client keeps points as (F2, F1); the report gives (F1, F2).
     for (int v = 0; v < o.userTracks.size() && v < o.teacherTracks.size(); ++v) {
         VowelTrack track;
-        for (const TVowelPlotPoint& point : o.userTracks[v])
+        for (const VowelPlotPoint& point : o.userTracks[v])
             track.user.push_back({point.second, point.first});
-        for (const TVowelPlotPoint& point : o.teacherTracks[v])
+        for (const VowelPlotPoint& point : o.teacherTracks[v])
             track.teacher.push_back({point.second, point.first});
         report.vowelTracks.push_back(track);
     }
@@ -157,7 +157,7 @@ AnalysisReport engineReport(const TLumeriser& client, const TCourseItem& course,
     return report;
 }
 
-void writeSyllable(JsonWriter& w, const TSyllableResult& learner, const TSyllableResult& teacher) {
+void writeSyllable(JsonWriter& w, const SyllableResult& learner, const SyllableResult& teacher) {
     w.beginObject();
     w.key("text");
     w.string(ss(learner.text));
@@ -178,8 +178,8 @@ void writeSyllable(JsonWriter& w, const TSyllableResult& learner, const TSyllabl
     w.key("phonemes");
     w.beginArray();
     for (int k = 0; k < learner.phonemes.size(); ++k) {
-        const TPhonemeResult& p = learner.phonemes[k];
-        const TPhonemeResult* t = k < teacher.phonemes.size() ? &teacher.phonemes[k] : nullptr;
+        const varnolt::PhonemeResult& p = learner.phonemes[k];
+        const varnolt::PhonemeResult* t = k < teacher.phonemes.size() ? &teacher.phonemes[k] : nullptr;
         w.beginObject();
         w.key("code");
         if (t)
@@ -213,9 +213,9 @@ void writeSyllable(JsonWriter& w, const TSyllableResult& learner, const TSyllabl
 }
 
 // The client's results: the five scores and every word with its syllables and phonemes.
-std::string clientJson(const TLumeriser& client, const TCourseItem& course, bool ok,
+std::string clientJson(const AnalysisClient& client, const CourseItem& course, bool ok,
                        const QString& status, const QString& trimmed) {
-    const TLumeriseResult& r = client.result;
+    const AnalysisResult& r = client.result;
     JsonWriter w;
     w.beginObject();
     w.key("item");
@@ -250,7 +250,7 @@ std::string clientJson(const TLumeriser& client, const TCourseItem& course, bool
     w.key("words");
     w.beginArray();
     if (ok)
-        for (const TWordResult& word : r.wordResults) {
+        for (const WordResult& word : r.wordResults) {
             w.beginObject();
             w.key("word");
             w.string(ss(word.text));
@@ -264,8 +264,8 @@ std::string clientJson(const TLumeriser& client, const TCourseItem& course, bool
             }
             w.key("syllables");
             w.beginArray();
-            for (int s = 0; s < word.studentSyllables.size(); ++s)
-                writeSyllable(w, word.studentSyllables[s], word.teacherSyllables[s]);
+            for (int s = 0; s < word.learnerSyllables.size(); ++s)
+                writeSyllable(w, word.learnerSyllables[s], word.teacherSyllables[s]);
             w.endArray();
             w.endObject();
         }
@@ -275,12 +275,12 @@ std::string clientJson(const TLumeriser& client, const TCourseItem& course, bool
 }
 
 // Opens the course database as it is; an empty file would otherwise become a new database.
-void openDatabase(TdtmDatabase& db, const QString& file) {
+void openDatabase(Database& db, const QString& file) {
     const QFileInfo info(file);
     if (!info.isFile()) throw InputError("the database " + ss(file) + " does not exist");
     if (info.size() == 0)
         throw InputError("the database " + ss(file) + " is empty: it holds no course");
-    if (!db.connectTo(TProgressLocation::Home, file, /*createMissing=*/false))
+    if (!db.connectTo(ProgressLocation::Home, file, /*createMissing=*/false))
         throw InputError(ss(db.connectError()));
 }
 
@@ -293,7 +293,7 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
         throw InputError(e.what());
     }
 
-    TdtmUtilities utilities;  // the program folder, as the program finds it
+    AppUtilities utilities;  // the program folder, as the program finds it
     const QString programFolder = utilities.programFolder;
     const QString dbFile = o.db ? QFileInfo(qs(*o.db)).absoluteFilePath()
                                 : programFolder + QStringLiteral("Data/varnolt.db");
@@ -311,16 +311,16 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
         outFolder = AppFolders::withTrailingSlash(scratch->path());
     }
 
-    TdtmDatabase db(QStringLiteral("course"));
+    Database db(QStringLiteral("course"));
     openDatabase(db, dbFile);
-    TDatabaseOperations operations(db);
+    DatabaseOperations operations(db);
 
-    TCourseItemRequest request;
+    CourseItemRequest request;
     request.text = qs(*o.item);
     request.voice = o.voice ? qs(*o.voice) : QString();
     request.edition = utilities.edition;
     request.dataRoot = dataRoot;
-    TCourseItem course;
+    CourseItem course;
     QString why;
     if (!findCourseItem(operations, request, course, why))
         throw InputError(ss(why) + " in " + ss(dbFile));
@@ -332,21 +332,21 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
         err << kProgram << ": warning: the teacher's display samples (.spt) of \"" << *o.item
             << "\" were not found; the teacher's pitch is then not compared\n";
 
-    TPhonemeInformation phonemes(&operations,
+    PhonemeTable phonemes(&operations,
                                  programFolder + QStringLiteral("Data/PhonemeImages/"));
-    TLumeriser client;
+    AnalysisClient client;
     if (!client.created()) throw std::runtime_error("the analysis libraries made no objects");
     client.operations = &operations;
     client.phonemes = &phonemes;
     const int us = operations.findAccentId(QStringLiteral("US"));
     // Nobody is logged on: the scores are printed, not stored.
     client.context = [&] {
-        TAnalysisContext c;
+        AnalysisContext c;
         c.currentAccentId = course.item.accentId > 0 ? course.item.accentId : us;
         c.usAccentId = us;
         return c;
     };
-    client.settings = [] { return TScoreSettings{}; };
+    client.settings = [] { return ScoreSettings{}; };
 
     client.startModelLoading(dataRoot + QLatin1Char(',') + outFolder, course.speaker.name,
                              course.speaker.male == 1);
@@ -363,7 +363,7 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
     const QString trimmed =
-        o.out ? outFolder + QLatin1String(TLumeriser::kTrimmedRecordingName) : QString();
+        o.out ? outFolder + QLatin1String(AnalysisClient::kTrimmedRecordingName) : QString();
     out << reportJson(engineReport(client, course, *o.file, ss(dataRoot), ok, status, elapsedMs))
         << '\n'
         << clientJson(client, course, ok, status, trimmed) << '\n'

@@ -15,11 +15,13 @@
 #include <functional>
 #include <vector>
 
+namespace varnolt {
+
 // An input stream whose bytes the test pushes; after FailAfter(n) it answers a read error once
 // n bytes have been read, as a sound card that drops out would.
-class TScriptedStream : public QIODevice {
+class ScriptedStream : public QIODevice {
   public:
-    TScriptedStream() { open(QIODevice::ReadOnly); }
+    ScriptedStream() { open(QIODevice::ReadOnly); }
     void push(const QByteArray& bytes) {
         m_pending += bytes;
         emit readyRead();
@@ -97,3 +99,5 @@ inline QString testSoundServerMissing() {
     return why.open(QIODevice::ReadOnly) ? QString::fromUtf8(why.readAll()).trimmed()
                                          : "the test sound server was not started in " + dir;
 }
+
+}  // namespace varnolt

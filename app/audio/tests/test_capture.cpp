@@ -6,8 +6,10 @@
 #include <QMediaDevices>
 
 #include "AudioTestSupport.h"
-#include "audio/TAudioGrabberUnit.h"
-#include "audio/TWaveInDevice.h"
+#include "audio/AudioCapture.h"
+#include "audio/WaveInputDevice.h"
+
+namespace varnolt {
 
 namespace {
 
@@ -20,18 +22,18 @@ class CaptureTest : public ::testing::Test {
     // A new stream, component and record of deliveries (also between the cases of a table).
     void fresh() {
         m_capture.reset();
-        m_stream = std::make_unique<TScriptedStream>();
+        m_stream = std::make_unique<ScriptedStream>();
         m_pieces.clear();
         m_received.clear();
         m_onDelivery = nullptr;
         m_answer = true;
         m_pushed = m_starts = m_stops = 0;
         m_deliveriesAtStop = -1;
-        auto device = std::make_unique<TWaveInDevice>();
+        auto device = std::make_unique<WaveInputDevice>();
         device->setSource(m_stream.get());
-        m_capture = std::make_unique<TAudioIn>(std::move(device));
-        m_capture->onStart = [this](TAudioIO*) { ++m_starts; };
-        m_capture->onStop = [this](TAudioIO*) {
+        m_capture = std::make_unique<AudioCapture>(std::move(device));
+        m_capture->onStart = [this](AudioCaptureBase*) { ++m_starts; };
+        m_capture->onStop = [this](AudioCaptureBase*) {
             ++m_stops;
             m_deliveriesAtStop = int(m_pieces.size());
         };
@@ -52,8 +54,8 @@ class CaptureTest : public ::testing::Test {
         return pumpUntil([this] { return m_stops > 0; });
     }
 
-    std::unique_ptr<TScriptedStream> m_stream;
-    std::unique_ptr<TAudioIn> m_capture;
+    std::unique_ptr<ScriptedStream> m_stream;
+    std::unique_ptr<AudioCapture> m_capture;
     std::vector<int> m_pieces;
     std::vector<qint16> m_received;
     std::function<void(int)> m_onDelivery;
@@ -188,10 +190,10 @@ TEST_F(CaptureTest, AFailingStreamEndsTheCaptureWithItsReasonAndKeepsTheSound) {
 }
 
 TEST(CaptureFailure, AStreamThatCannotStartGivesAFalseStartAndNoEvents) {
-    auto device = std::make_unique<TWaveInDevice>();  // no stream at all
-    TAudioIn capture(std::move(device));
+    auto device = std::make_unique<WaveInputDevice>();  // no stream at all
+    AudioCapture capture(std::move(device));
     int events = 0;
-    capture.onStart = capture.onStop = [&](TAudioIO*) { ++events; };
+    capture.onStart = capture.onStop = [&](AudioCaptureBase*) { ++events; };
     EXPECT_FALSE(capture.start());
     EXPECT_EQ(capture.errorMessage,
               "Error starting wave record: No wave input stream is available");
@@ -203,9 +205,9 @@ TEST(CaptureFailure, AStreamThatCannotStartGivesAFalseStartAndNoEvents) {
 
 // These tests run with no sound server: the system's input must fail at once, not wait.
 TEST(CaptureFailure, NoSoundServerGivesAFalseStartWithTheReason) {
-    TAudioIn capture;
+    AudioCapture capture;
     int events = 0;
-    capture.onStart = capture.onStop = [&](TAudioIO*) { ++events; };
+    capture.onStart = capture.onStop = [&](AudioCaptureBase*) { ++events; };
     EXPECT_FALSE(capture.start());
     EXPECT_EQ(capture.errorMessage, "No wave input device is available");
     drain();
@@ -213,3 +215,5 @@ TEST(CaptureFailure, NoSoundServerGivesAFalseStartWithTheReason) {
 }
 
 }  // namespace
+
+}  // namespace varnolt

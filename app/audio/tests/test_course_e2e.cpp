@@ -13,9 +13,11 @@
 
 #include "AudioTestSupport.h"
 #include "CourseTestSupport.h"
-#include "audio/TAudioGrabberUnit.h"
-#include "audio/client/THalvikDLLUnit.h"
-#include "audio/client/TPhonemeInformationUnit.h"
+#include "audio/AudioCapture.h"
+#include "analysis/AnalysisClient.h"
+#include "analysis/PhonemeTable.h"
+
+namespace varnolt {
 
 namespace {
 
@@ -56,14 +58,14 @@ class CourseEndToEnd : public ::testing::Test {
             GTEST_SKIP() << missing.toStdString();
         }
         std::cout << "[ course    ] " << m_course.description.toStdString() << "\n";
-        ASSERT_TRUE(m_db.connectTo(TProgressLocation::Home, m_course.database, false))
+        ASSERT_TRUE(m_db.connectTo(ProgressLocation::Home, m_course.database, false))
             << m_db.connectError().toStdString();
-        m_ops = std::make_unique<TDatabaseOperations>(m_db);
-        m_phonemes = std::make_unique<TPhonemeInformation>(m_ops.get(), m_dir.path() + "/pictures/");
+        m_ops = std::make_unique<DatabaseOperations>(m_db);
+        m_phonemes = std::make_unique<PhonemeTable>(m_ops.get(), m_dir.path() + "/pictures/");
         m_us = m_ops->findAccentId("US");
 
         // Log-on: a home user of the US accent.
-        TUser learner;
+        User learner;
         learner.name = "Learner";
         learner.logon = "learner";
         learner.male = 1;
@@ -83,7 +85,7 @@ class CourseEndToEnd : public ::testing::Test {
 
     // The learner says word into the microphone; the recorder's road from the first buffer to
     // the analysis.
-    bool attempt(TLumeriser& client, const TCourseItem& item, const QString& word,
+    bool attempt(AnalysisClient& client, const CourseItem& item, const QString& word,
                  QString& status) {
         const auto said = coursetest::learnerSays(word.toStdString());
         if (!said) {
@@ -91,26 +93,26 @@ class CourseEndToEnd : public ::testing::Test {
             return false;
         }
         const QString wav = m_dir.path() + "/" + word + ".wav";
-        EXPECT_TRUE(writeStudentWave(wav, int(said->size()), said->data()));
+        EXPECT_TRUE(writeLearnerWave(wav, int(said->size()), said->data()));
 
         // A microphone always hears a little noise; the idle test sink gives digital silence,
         // which is no microphone's sound. A quiet noise floor plays under the whole attempt.
         const QString floor = m_dir.path() + "/floor.wav";
         const std::vector<qint16> noise = noiseFloor(int(said->size()) + 44100 * 4);
-        EXPECT_TRUE(writeStudentWave(floor, int(noise.size()), noise.data()));
+        EXPECT_TRUE(writeLearnerWave(floor, int(noise.size()), noise.data()));
         QProcess room;
         room.start("paplay", {"-d", "vsink", floor});
         EXPECT_TRUE(room.waitForStarted(5000));
         QThread::msleep(500);
 
-        TAudioIn capture;
+        AudioCapture capture;
         bool stopped = false;
         client.result.userSamples.clear();
         capture.onBufferFilled = [&](const qint16* samples, int& count) {
             for (int i = 0; i < count / 2; ++i) client.result.userSamples.append(samples[i]);
             return true;
         };
-        capture.onStop = [&](TAudioIO*) { stopped = true; };
+        capture.onStop = [&](AudioCaptureBase*) { stopped = true; };
         if (!capture.start() || !pumpUntil([&] { return !client.result.userSamples.isEmpty(); })) {
             ADD_FAILURE() << "no capture: " << capture.errorMessage.toStdString();
             return false;
@@ -139,8 +141,8 @@ class CourseEndToEnd : public ::testing::Test {
     }
 
     // The course's item of the male teacher, and the client with his models loading.
-    void prepare(TCourseItem& item, TLumeriser& client) {
-        TCourseItemRequest request;
+    void prepare(CourseItem& item, AnalysisClient& client) {
+        CourseItemRequest request;
         request.text = m_course.item;
         request.voice = coursetest::kTeacher;
         request.dataRoot = m_course.dataRoot;
@@ -156,18 +158,18 @@ class CourseEndToEnd : public ::testing::Test {
     }
 
     QTemporaryDir m_dir;
-    coursetest::TTestCourse m_course;
-    TdtmUtilities m_utilities{coursetest::programFolder()};
-    TdtmDatabase m_db{QStringLiteral("course-e2e")};
-    std::unique_ptr<TDatabaseOperations> m_ops;
-    std::unique_ptr<TPhonemeInformation> m_phonemes;
+    coursetest::TestCourse m_course;
+    AppUtilities m_utilities{coursetest::programFolder()};
+    Database m_db{QStringLiteral("course-e2e")};
+    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<PhonemeTable> m_phonemes;
     int m_us = -1;
     QString m_userFolder;
 };
 
 TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInTheDatabase) {
-    TCourseItem item;
-    TLumeriser client;
+    CourseItem item;
+    AnalysisClient client;
     ASSERT_NO_FATAL_FAILURE(prepare(item, client));
 
     QString status;
@@ -175,15 +177,15 @@ TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInT
         << status.toStdString() << ": " << client.lastEngineError().toStdString();
     EXPECT_EQ(status, "Scores set");
     EXPECT_GT(QFileInfo(m_userFolder + "test.wav").size(), 44);
-    const TLumeriseResult right = client.result;
-    const TEngineOutput output = client.lastOutput();
+    const AnalysisResult right = client.result;
+    const EngineOutput output = client.lastOutput();
     std::cout << "[ scores    ] overall " << right.overall << ", pronunciation "
               << right.pronunciation << ", pitch " << right.pitch << ", timing " << right.timing
               << ", loudness " << right.loudness << "\n";
 
     // The practice screen saves the five scores of the item.
     const int user = m_utilities.currentUserId;
-    TScores scores;
+    Scores scores;
     scores.overall = right.overall;
     scores.pron = right.pronunciation;
     scores.pitch = right.pitch;
@@ -191,7 +193,7 @@ TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInT
     scores.loudness = right.loudness;
     ASSERT_TRUE(m_ops->saveThemeItemScore(user, item.item.themeId, item.item.id, item.item.itemType,
                                         "theme", item.item.name, scores));
-    const TSqlRows stored = m_db.query(
+    const SqlRows stored = m_db.query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
         {user, item.item.id});
@@ -203,11 +205,11 @@ TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInT
 
     // One phoneme row per scored phoneme, under the expected phoneme's code, by the client.
     QList<int> codes;
-    for (const TWrd& w : item.item.words)
-        for (const TSyllable& s : w.syllables)
-            for (const TSyllablePhoneme& p : s.phonemes)
+    for (const Word& w : item.item.words)
+        for (const Syllable& s : w.syllables)
+            for (const SyllablePhoneme& p : s.phonemes)
                 if (p.display == 1) codes << p.phonemeValue;
-    const TSqlRows rows = m_db.query(
+    const SqlRows rows = m_db.query(
         "SELECT UPS_PHONEME, UPS_VOWEL, UPS_PRON FROM USER_PHONEME_SCORE WHERE UPS_USR_ID = ? "
         "ORDER BY UPS_ID",
         {user});
@@ -219,15 +221,15 @@ TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInT
         EXPECT_EQ(rows.integer(k, 2), int(output.phonScores[k]));
     }
     if (m_course.real) {
-        EXPECT_GE(right.pronunciation, TdtmDatabase::kPassMark);
+        EXPECT_GE(right.pronunciation, Database::kPassMark);
     }
 }
 
 TEST_F(CourseEndToEnd, TheOtherWordOfTheMinimalPairSaidInsteadScoresLower) {
     // The engine's test model set decides nothing; only trained models can tell the words apart.
     if (!m_course.real) GTEST_SKIP() << "needs the trained models and the sample course";
-    TCourseItem item;
-    TLumeriser client;
+    CourseItem item;
+    AnalysisClient client;
     ASSERT_NO_FATAL_FAILURE(prepare(item, client));
     QString status;
     ASSERT_TRUE(attempt(client, item, m_course.item, status)) << status.toStdString();
@@ -239,3 +241,5 @@ TEST_F(CourseEndToEnd, TheOtherWordOfTheMinimalPairSaidInsteadScoresLower) {
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -11,14 +11,16 @@
 
 #include "AudioTestSupport.h"
 #include "audio/SampleFiles.h"
-#include "audio/TAudioGrabberUnit.h"
-#include "audio/TfrmSound.h"
+#include "audio/AudioCapture.h"
+#include "audio/SoundPlayer.h"
+
+namespace varnolt {
 
 namespace {
 
 // Records from the default input until stopped; keeps every delivery and its levels.
 struct Recording {
-    TAudioIn capture;
+    AudioCapture capture;
     std::vector<qint16> samples;
     std::vector<int> pieces;
     std::vector<int> levels;
@@ -32,7 +34,7 @@ struct Recording {
             levels.insert(levels.end(), l.begin(), l.end());
             return true;
         };
-        capture.onStop = [this](TAudioIO*) { stopped = true; };
+        capture.onStop = [this](AudioCaptureBase*) { stopped = true; };
     }
     // Starts and waits until sound flows, so that nothing played afterwards is missed.
     bool start() {
@@ -86,7 +88,7 @@ class DeviceTest : public ::testing::Test {
         s.insert(s.end(), tone.begin(), tone.end());
         s.resize(s.size() + size_t(silenceMs) * 441 / 10, 0);
         const QString path = m_dir.filePath(name);
-        EXPECT_TRUE(writeStudentWave(path, int(s.size()), s.data()));
+        EXPECT_TRUE(writeLearnerWave(path, int(s.size()), s.data()));
         return path;
     }
     QTemporaryDir m_dir;
@@ -134,10 +136,10 @@ TEST_F(DeviceTest, CapturesAToneFromTheInputCutAtTheStopAndWritesItExactly) {
     EXPECT_NEAR(loudFrequency(rec.samples), 1000.0, 15.0);
 
     const QString file = m_dir.filePath("test.wav");
-    ASSERT_TRUE(writeStudentWave(file, int(rec.samples.size()), rec.samples.data()));
+    ASSERT_TRUE(writeLearnerWave(file, int(rec.samples.size()), rec.samples.data()));
     EXPECT_EQ(QFileInfo(file).size(), 44 + 2 * qint64(rec.samples.size()));
     std::vector<qint16> back;
-    readStudentWave(file, true, back);
+    readLearnerWave(file, true, back);
     EXPECT_EQ(back, rec.samples);
 }
 
@@ -156,16 +158,16 @@ TEST_F(DeviceTest, AStartWhileRecordingFailsAndTheRecordingGoesOn) {
 // capture gives up after its open timeout, or, if the input did open, after its no-sound
 // timeout: either way the recorder learns why instead of waiting.
 TEST_F(DeviceTest, AnInputThatDoesNotAnswerEndsTheCaptureWithAReason) {
-    auto device = std::make_unique<TQtWaveInDevice>();
+    auto device = std::make_unique<SystemWaveInputDevice>();
     device->openTimeoutMs = 500;
     device->noDataTimeoutMs = 500;
     auto pactl = [](const char* suspend) {
         return QProcess::execute("pactl", {"suspend-source", "vmic", suspend});
     };
     ASSERT_EQ(pactl("1"), 0);
-    TAudioIn capture(std::move(device));
+    AudioCapture capture(std::move(device));
     bool stopped = false;
-    capture.onStop = [&](TAudioIO*) { stopped = true; };
+    capture.onStop = [&](AudioCaptureBase*) { stopped = true; };
     const bool started = capture.start();
     const bool ended = !started || pumpUntil([&] { return stopped; });
     pactl("0");
@@ -183,12 +185,12 @@ class PlaybackTest : public DeviceTest {
     void SetUp() override {
         DeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        m_sound.playerFactory = [this](const QString& file, int device, TAudioPlayError* error) {
+        m_sound.playerFactory = [this](const QString& file, int device, AudioPlayError* error) {
             ++m_playersMade;
-            return TcbAudioPlay::create(file, device, error);
+            return AudioFilePlayer::create(file, device, error);
         };
     }
-    TfrmSound m_sound;
+    SoundPlayer m_sound;
     int m_playersMade = 0;
 };
 
@@ -202,7 +204,7 @@ TEST_F(PlaybackTest, TheTeacherRecordingIsHeardWholeWhileItsPositionMovesToTheEn
     std::vector<int> positions;
     ASSERT_TRUE(pumpUntil([&] {
         positions.push_back(m_sound.teacherPosition());
-        return m_sound.teacherPlayer()->state == TcbAudioPlay::Stopped;
+        return m_sound.teacherPlayer()->state == AudioFilePlayer::Stopped;
     }));
     EXPECT_EQ(m_sound.teacherPosition(), 1000);
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
@@ -235,13 +237,15 @@ TEST_F(PlaybackTest, ASectionPlaysOnlyItsPartAndReplayingTheFileKeepsItsPlayer) 
     EXPECT_EQ(m_sound.teacherPosition(), 1000);
 }
 
-TEST_F(PlaybackTest, TheStudentRecordingPlaysToItsEndWhenWaitedFor) {
+TEST_F(PlaybackTest, TheLearnerRecordingPlaysToItsEndWhenWaitedFor) {
     const QString file = writeTone("test.wav", 500, 400);
-    m_sound.playStudent(file, 0, true, -1);
+    m_sound.playLearner(file, 0, true, -1);
     ASSERT_TRUE(m_sound.lastError().isEmpty()) << m_sound.lastError().toStdString();
-    EXPECT_EQ(m_sound.studentLength(), 400);
-    EXPECT_EQ(m_sound.studentPosition(), 400);
-    EXPECT_EQ(m_sound.studentPlayer()->state, TcbAudioPlay::Stopped);
+    EXPECT_EQ(m_sound.learnerLength(), 400);
+    EXPECT_EQ(m_sound.learnerPosition(), 400);
+    EXPECT_EQ(m_sound.learnerPlayer()->state, AudioFilePlayer::Stopped);
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -6,8 +6,10 @@
 
 #include "AudioTestSupport.h"
 #include "audio/SampleFiles.h"
-#include "audio/TfrmSound.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "audio/SoundPlayer.h"
+#include "config/AppUtilities.h"
+
+namespace varnolt {
 
 namespace {
 
@@ -15,14 +17,14 @@ class PlaybackFailureTest : public ::testing::Test {
   protected:
     void SetUp() override {
         qputenv("VARNOLT_HOME", m_home.path().toUtf8());
-        m_utilities = std::make_unique<TdtmUtilities>(m_home.path());
-        TdtmUtilities::setMessagePresenter(
-            [this](TMessageKind kind, const QString&, const QString& text) {
+        m_utilities = std::make_unique<AppUtilities>(m_home.path());
+        AppUtilities::setMessagePresenter(
+            [this](MessageKind kind, const QString&, const QString& text) {
                 m_shown.push_back({kind, text});
             });
     }
     void TearDown() override {
-        TdtmUtilities::setMessagePresenter(nullptr);
+        AppUtilities::setMessagePresenter(nullptr);
         m_utilities.reset();
     }
     QString damaged() {
@@ -34,9 +36,9 @@ class PlaybackFailureTest : public ::testing::Test {
     }
 
     QTemporaryDir m_home;
-    std::unique_ptr<TdtmUtilities> m_utilities;
-    std::vector<std::pair<TMessageKind, QString>> m_shown;
-    TfrmSound m_sound;
+    std::unique_ptr<AppUtilities> m_utilities;
+    std::vector<std::pair<MessageKind, QString>> m_shown;
+    SoundPlayer m_sound;
 };
 
 TEST_F(PlaybackFailureTest, EveryFourthTeacherFailureInARowIsShown) {
@@ -49,30 +51,32 @@ TEST_F(PlaybackFailureTest, EveryFourthTeacherFailureInARowIsShown) {
         EXPECT_EQ(m_shown.size(), size_t(attempt / 4));
     }
     ASSERT_EQ(m_shown.size(), 2u);
-    EXPECT_EQ(m_shown[0].first, TMessageKind::Error);
+    EXPECT_EQ(m_shown[0].first, MessageKind::Error);
     EXPECT_EQ(m_shown[0].second, message);
     EXPECT_EQ(m_sound.teacherLength(), 0);
     EXPECT_EQ(m_sound.teacherPosition(), 0);
 }
 
-TEST_F(PlaybackFailureTest, MissingFilesAndStudentFailuresAreNeverShown) {
+TEST_F(PlaybackFailureTest, MissingFilesAndLearnerFailuresAreNeverShown) {
     for (int i = 0; i < 5; ++i) m_sound.playTeacher(m_home.filePath("absent.wav"), 0, false, -1);
     EXPECT_EQ(m_sound.lastError(), "[" + m_home.filePath("absent.wav") + "] File not found.");
     EXPECT_EQ(m_sound.teacherFailures(), 0);
     const QString file = damaged();
-    for (int i = 0; i < 5; ++i) m_sound.playStudent(file, 0, true, -1);
+    for (int i = 0; i < 5; ++i) m_sound.playLearner(file, 0, true, -1);
     EXPECT_EQ(m_sound.lastError(), "[" + file + "] Specified file doesn't have any audio stream.");
     EXPECT_TRUE(m_shown.empty());
-    EXPECT_EQ(m_sound.studentLength(), 0);
+    EXPECT_EQ(m_sound.learnerLength(), 0);
 }
 
 TEST_F(PlaybackFailureTest, AGoodFileWithoutAnyOutputSaysSo) {
     const std::vector<qint16> tone = makeTone(440, 5000, 4410);
     const QString file = m_home.filePath("test.wav");
-    ASSERT_TRUE(writeStudentWave(file, int(tone.size()), tone.data()));
+    ASSERT_TRUE(writeLearnerWave(file, int(tone.size()), tone.data()));
     EXPECT_FALSE(audioOutputExists());
-    m_sound.playStudent(file, 0, true, -1);  // returns: nothing to wait for
+    m_sound.playLearner(file, 0, true, -1);  // returns: nothing to wait for
     EXPECT_EQ(m_sound.lastError(), "[" + file + "] Selected audio device not connected");
 }
 
 }  // namespace
+
+}  // namespace varnolt

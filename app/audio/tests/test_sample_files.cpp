@@ -11,6 +11,8 @@
 #include "audio/SampleFiles.h"
 #include "audio/SoundFileDecoder.h"
 
+namespace varnolt {
+
 namespace {
 
 std::vector<int> levelsOf(const std::vector<qint16>& s, double factor = 20.0) {
@@ -69,11 +71,11 @@ class SampleFileTest : public ::testing::Test {
     QTemporaryDir m_dir;
 };
 
-TEST_F(SampleFileTest, StudentWaveHasTheFixedHeaderAndReadsBackExactly) {
+TEST_F(SampleFileTest, LearnerWaveHasTheFixedHeaderAndReadsBackExactly) {
     const std::vector<qint16> samples{0, 1, -1, 32767, -32768};
     const QString file = filePath("test.wav");
     put(file, QByteArray(1000, 'x'));  // an older, longer file is replaced
-    ASSERT_TRUE(writeStudentWave(file, int(samples.size()), samples.data()));
+    ASSERT_TRUE(writeLearnerWave(file, int(samples.size()), samples.data()));
     const QByteArray expected = QByteArray::fromHex(
         "52494646"
         "2e000000"
@@ -96,22 +98,22 @@ TEST_F(SampleFileTest, StudentWaveHasTheFixedHeaderAndReadsBackExactly) {
     EXPECT_EQ(contents(file).toHex(), expected.toHex());
 
     std::vector<qint16> back{7, 7};
-    readStudentWave(file, true, back);
+    readLearnerWave(file, true, back);
     EXPECT_EQ(back, samples);
-    readStudentWave(file, false, back);  // without clearing, appended
+    readLearnerWave(file, false, back);  // without clearing, appended
     EXPECT_EQ(back.size(), 2 * samples.size());
 }
 
 TEST_F(SampleFileTest, ALongRecordingRoundTripsAndAnEmptyOneIsJustTheHeader) {
     const std::vector<qint16> samples = makeTone(440, 12000, 44100 + 3);  // many 2048-byte blocks
-    ASSERT_TRUE(writeStudentWave(filePath("long.wav"), int(samples.size()), samples.data()));
+    ASSERT_TRUE(writeLearnerWave(filePath("long.wav"), int(samples.size()), samples.data()));
     std::vector<qint16> back;
-    readStudentWave(filePath("long.wav"), true, back);
+    readLearnerWave(filePath("long.wav"), true, back);
     EXPECT_EQ(back, samples);
 
-    ASSERT_TRUE(writeStudentWave(filePath("empty.wav"), 0, nullptr));
+    ASSERT_TRUE(writeLearnerWave(filePath("empty.wav"), 0, nullptr));
     EXPECT_EQ(contents(filePath("empty.wav")).size(), 44);
-    readStudentWave(filePath("empty.wav"), true, back);
+    readLearnerWave(filePath("empty.wav"), true, back);
     EXPECT_TRUE(back.empty());
 }
 
@@ -119,7 +121,7 @@ TEST_F(SampleFileTest, AFailedWriteSaysWhyAndLeavesNoFile) {
     QString error;
     const std::vector<qint16> samples{1, 2};
     const QString target = filePath("missing-folder/test.wav");
-    EXPECT_FALSE(writeStudentWave(target, 2, samples.data(), &error));
+    EXPECT_FALSE(writeLearnerWave(target, 2, samples.data(), &error));
     EXPECT_TRUE(error.contains(target)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(target));
 }
@@ -131,22 +133,22 @@ TEST_F(SampleFileTest, ReadingStepsOverALongerFormatChunkAndStopsQuietlyOnShortF
                       QByteArray(4, '\0') + QByteArray::fromHex("0100feff05");
     put(filePath("ext.wav"), wave);
     std::vector<qint16> back;
-    readStudentWave(filePath("ext.wav"), true, back);
+    readLearnerWave(filePath("ext.wav"), true, back);
     EXPECT_EQ(back, (std::vector<qint16>{1, -2}));  // the odd last byte is no sample
 
     put(filePath("short.wav"), "RIFF1234WAVE");
     back = {9};
-    readStudentWave(filePath("short.wav"), true, back);
+    readLearnerWave(filePath("short.wav"), true, back);
     EXPECT_TRUE(back.empty());
 
     put(filePath("huge-format.wav"), QByteArray("RIFF....WAVEfmt ") + QByteArray::fromHex("ffffff7f"));
-    readStudentWave(filePath("huge-format.wav"), true, back);
+    readLearnerWave(filePath("huge-format.wav"), true, back);
     EXPECT_TRUE(back.empty());
 
     back = {9};
-    readStudentWave(filePath("nothing-here.wav"), false, back);
+    readLearnerWave(filePath("nothing-here.wav"), false, back);
     EXPECT_EQ(back, std::vector<qint16>{9});
-    readStudentWave(filePath("nothing-here.wav"), true, back);
+    readLearnerWave(filePath("nothing-here.wav"), true, back);
     EXPECT_TRUE(back.empty());
 }
 
@@ -176,7 +178,7 @@ bool writeWithSndfile(const QString& path, int format, const std::vector<qint16>
 }
 
 // Zero crossings per second of the first channel, a good enough frequency for a clean tone.
-double toneFrequency(const TDecodedSound& sound) {
+double toneFrequency(const DecodedSound& sound) {
     const auto* s = reinterpret_cast<const qint16*>(sound.pcm.constData());
     int crossings = 0;
     for (qint64 i = sound.channels; i < sound.frames() * sound.channels; i += sound.channels)
@@ -207,9 +209,9 @@ TEST_F(SampleFileTest, DecodesTheRecordingFormatsInProcess) {
         const QString path = filePath("tone.") + c.name;
         QFile::remove(path);
         ASSERT_TRUE(writeWithSndfile(path, c.format, samples, c.rate, c.channels));
-        TDecodedSound sound;
+        DecodedSound sound;
         QString detail;
-        ASSERT_EQ(decodeSoundFile(path, &sound, &detail), TDecodeResult::Ok)
+        ASSERT_EQ(decodeSoundFile(path, &sound, &detail), DecodeResult::Ok)
             << detail.toStdString();
         EXPECT_EQ(sound.sampleRate, c.rate);
         EXPECT_EQ(sound.channels, c.channels);
@@ -222,17 +224,17 @@ TEST_F(SampleFileTest, DecodesTheRecordingFormatsInProcess) {
 }
 
 TEST_F(SampleFileTest, MissingAndDamagedFilesAreToldApart) {
-    TDecodedSound sound;
+    DecodedSound sound;
     QString detail;
-    EXPECT_EQ(decodeSoundFile(filePath("absent.mp3"), &sound, &detail), TDecodeResult::Missing);
+    EXPECT_EQ(decodeSoundFile(filePath("absent.mp3"), &sound, &detail), DecodeResult::Missing);
     put(filePath("garbage.wav"), QByteArray(5000, '\x5a'));
-    EXPECT_EQ(decodeSoundFile(filePath("garbage.wav"), &sound, &detail), TDecodeResult::NotSound);
+    EXPECT_EQ(decodeSoundFile(filePath("garbage.wav"), &sound, &detail), DecodeResult::NotSound);
     EXPECT_FALSE(detail.isEmpty());
     put(filePath("empty.wav"), QByteArray());
-    EXPECT_EQ(decodeSoundFile(filePath("empty.wav"), &sound, &detail), TDecodeResult::NotSound);
+    EXPECT_EQ(decodeSoundFile(filePath("empty.wav"), &sound, &detail), DecodeResult::NotSound);
     // A header with no samples behind it holds no sound either.
-    ASSERT_TRUE(writeStudentWave(filePath("silent.wav"), 0, nullptr));
-    EXPECT_EQ(decodeSoundFile(filePath("silent.wav"), &sound, &detail), TDecodeResult::NotSound);
+    ASSERT_TRUE(writeLearnerWave(filePath("silent.wav"), 0, nullptr));
+    EXPECT_EQ(decodeSoundFile(filePath("silent.wav"), &sound, &detail), DecodeResult::NotSound);
 }
 
 TEST_F(SampleFileTest, DecodeToWaveWritesPlainPcmAndKeepsTheTargetOnFailure) {
@@ -242,7 +244,7 @@ TEST_F(SampleFileTest, DecodeToWaveWritesPlainPcmAndKeepsTheTargetOnFailure) {
     QString error;
     ASSERT_TRUE(decodeToWave(filePath("in.flac"), filePath("Teacher.wav"), &error)) << error.toStdString();
     std::vector<qint16> back;
-    readStudentWave(filePath("Teacher.wav"), true, back);
+    readLearnerWave(filePath("Teacher.wav"), true, back);
     EXPECT_EQ(back, mono);
 
     put(filePath("bad.mp3"), QByteArray(300, '\0'));
@@ -253,3 +255,5 @@ TEST_F(SampleFileTest, DecodeToWaveWritesPlainPcmAndKeepsTheTargetOnFailure) {
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include "ContentPack.h"
+#include "ContentPackWriter.h"
 
 #include <limits>
+
+namespace varnolt {
 
 namespace {
 
@@ -33,9 +35,9 @@ bool hasBracket(const QString& text) {
 
 // Cuts one line into its fields from left to right. Every cut either yields the field or records
 // the first fault; later cuts after a fault do nothing.
-class TCutter {
+class FieldCutter {
   public:
-    explicit TCutter(const QString& line) : m_rest(line) {}
+    explicit FieldCutter(const QString& line) : m_rest(line) {}
 
     bool ok() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
@@ -108,7 +110,7 @@ class TCutter {
     QString m_error;
 };
 
-bool levelOf(TCutter& cut, const QString& text, int* level) {
+bool levelOf(FieldCutter& cut, const QString& text, int* level) {
     const QString upper = text.toUpper();
     if (upper == QLatin1String("BEG"))
         *level = 1;
@@ -122,7 +124,7 @@ bool levelOf(TCutter& cut, const QString& text, int* level) {
     return true;
 }
 
-bool genderOf(TCutter& cut, const QString& text, int* male) {
+bool genderOf(FieldCutter& cut, const QString& text, int* male) {
     const QString upper = text.toUpper();
     if (upper == QLatin1String("MALE"))
         *male = 1;
@@ -134,7 +136,7 @@ bool genderOf(TCutter& cut, const QString& text, int* male) {
     return true;
 }
 
-bool itemTypeOf(TCutter& cut, const QString& text, int* type) {
+bool itemTypeOf(FieldCutter& cut, const QString& text, int* type) {
     const QString upper = text.toUpper();
     if (upper == QLatin1String("SENTENCE"))
         *type = ThiSentence;
@@ -149,7 +151,7 @@ bool itemTypeOf(TCutter& cut, const QString& text, int* type) {
 }
 
 // "[code,start,stop,display]"
-bool parsePhoneme(TCutter& cut, const QString& chunk, const QString& where, TThiPhoneme* phoneme) {
+bool parsePhoneme(FieldCutter& cut, const QString& chunk, const QString& where, ThemeItemPhoneme* phoneme) {
     if (!chunk.startsWith(QLatin1Char('[')))
         return cut.fail(
             QStringLiteral("%1: phoneme %2 does not start with \"[\"").arg(where, quoted(chunk)));
@@ -166,19 +168,19 @@ bool parsePhoneme(TCutter& cut, const QString& chunk, const QString& where, TThi
 }
 
 // "[name,stress,phonemes]"
-bool parseSyllable(TCutter& cut, const QString& chunk, const QString& where,
-                   TThiSyllable* syllable) {
+bool parseSyllable(FieldCutter& cut, const QString& chunk, const QString& where,
+                   ThemeItemSyllable* syllable) {
     if (!chunk.startsWith(QLatin1Char('[')))
         return cut.fail(
             QStringLiteral("%1 does not start with \"[\": %2").arg(where, quoted(chunk)));
-    TCutter inner(chunk.mid(1, chunk.size() - 2));
+    FieldCutter inner(chunk.mid(1, chunk.size() - 2));
     inner.field(where + QStringLiteral(" name"), &syllable->name);
     inner.number(where + QStringLiteral(" stress"), &syllable->stress);
     if (!inner.ok()) return cut.fail(inner.error());
     QString phonemes = inner.rest();
     while (phonemes.contains(QLatin1Char(']'))) {
         const qsizetype end = phonemes.indexOf(QLatin1Char(']')) + 1;
-        TThiPhoneme phoneme;
+        ThemeItemPhoneme phoneme;
         if (!parsePhoneme(cut, phonemes.left(end), where, &phoneme)) return false;
         syllable->phonemes.append(phoneme);
         phonemes.remove(0, end);
@@ -190,16 +192,16 @@ bool parseSyllable(TCutter& cut, const QString& chunk, const QString& where,
 
 // "[word,syllables]" where the chunk ends with the "]]]" that closes a phoneme, a syllable and
 // the word.
-bool parseWord(TCutter& cut, const QString& chunk, const QString& where, TThiWord* word) {
+bool parseWord(FieldCutter& cut, const QString& chunk, const QString& where, ThemeItemWord* word) {
     if (!chunk.startsWith(QLatin1Char('[')))
         return cut.fail(
             QStringLiteral("%1 does not start with \"[\": %2").arg(where, quoted(chunk)));
-    TCutter inner(chunk.mid(1, chunk.size() - 2));
+    FieldCutter inner(chunk.mid(1, chunk.size() - 2));
     if (!inner.field(where + QStringLiteral(" text"), &word->word)) return cut.fail(inner.error());
     QString syllables = inner.rest();
     while (syllables.contains(QStringLiteral("]]"))) {
         const qsizetype end = syllables.indexOf(QStringLiteral("]]")) + 2;
-        TThiSyllable syllable;
+        ThemeItemSyllable syllable;
         const QString label =
             QStringLiteral("%1, syllable %2").arg(where).arg(word->syllables.size() + 1);
         if (!parseSyllable(cut, syllables.left(end), label, &syllable)) return false;
@@ -212,11 +214,11 @@ bool parseWord(TCutter& cut, const QString& chunk, const QString& where, TThiWor
     return true;
 }
 
-bool parseWords(TCutter& cut, QString rest, QList<TThiWord>* words) {
+bool parseWords(FieldCutter& cut, QString rest, QList<ThemeItemWord>* words) {
     const QString close = QStringLiteral("]]]");
     while (rest.contains(close)) {
         const qsizetype end = rest.indexOf(close) + close.size();
-        TThiWord word;
+        ThemeItemWord word;
         if (!parseWord(cut, rest.left(end), QStringLiteral("word %1").arg(words->size() + 1),
                        &word))
             return false;
@@ -228,7 +230,7 @@ bool parseWords(TCutter& cut, QString rest, QList<TThiWord>* words) {
     return true;
 }
 
-bool parseThemeItemLine(TCutter& cut, TThiLine* line) {
+bool parseThemeItemLine(FieldCutter& cut, ThemeItemLine* line) {
     QString theme;
     QString kindText;
     QString genderText;
@@ -257,7 +259,7 @@ bool parseThemeItemLine(TCutter& cut, TThiLine* line) {
     return parseWords(cut, cut.rest(), &line->words);
 }
 
-bool parseAssessmentLine(TCutter& cut, TAssLine* line) {
+bool parseAssessmentLine(FieldCutter& cut, AssessmentLine* line) {
     QString levelText;
     QString genderText;
     cut.field(QStringLiteral("accent name"), &line->accentName);
@@ -268,7 +270,7 @@ bool parseAssessmentLine(TCutter& cut, TAssLine* line) {
     return cut.atEnd();
 }
 
-bool parseMinimalPairLine(TCutter& cut, TMnpLine* line) {
+bool parseMinimalPairLine(FieldCutter& cut, MinimalPairLine* line) {
     QString genderText;
     cut.field(QStringLiteral("accent name"), &line->accentName);
     cut.bracketed(QStringLiteral("lesson name"), &line->lessonName);
@@ -281,9 +283,9 @@ bool parseMinimalPairLine(TCutter& cut, TMnpLine* line) {
 }
 
 template <typename TLine, typename TParseLine>
-TDefinitionFile<TLine> parseFile(const QByteArray& content, const QString& fileName,
+DefinitionFile<TLine> parseFile(const QByteArray& content, const QString& fileName,
                                  TParseLine parseLine) {
-    TDefinitionFile<TLine> file;
+    DefinitionFile<TLine> file;
     file.found = true;
     QByteArray text = content;
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
@@ -296,7 +298,7 @@ TDefinitionFile<TLine> parseFile(const QByteArray& content, const QString& fileN
         const int number = int(i + 1);
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString lineText = decoder(raw);
-        TCutter cut(lineText);
+        FieldCutter cut(lineText);
         TLine line;
         line.lineNumber = number;
         if (decoder.hasError())
@@ -327,31 +329,33 @@ TFile readFile(const QString& folder, const QString& name, TParse parse) {
 
 }  // namespace
 
-TThemeItemsFile parseThemeItems(const QByteArray& content, const QString& fileName) {
-    return parseFile<TThiLine>(content, fileName, parseThemeItemLine);
+ThemeItemsFile parseThemeItems(const QByteArray& content, const QString& fileName) {
+    return parseFile<ThemeItemLine>(content, fileName, parseThemeItemLine);
 }
 
-TAssessmentFile parseAssessments(const QByteArray& content, const QString& fileName) {
-    return parseFile<TAssLine>(content, fileName, parseAssessmentLine);
+AssessmentFile parseAssessments(const QByteArray& content, const QString& fileName) {
+    return parseFile<AssessmentLine>(content, fileName, parseAssessmentLine);
 }
 
-TMinimalPairsFile parseMinimalPairs(const QByteArray& content, const QString& fileName) {
-    return parseFile<TMnpLine>(content, fileName, parseMinimalPairLine);
+MinimalPairsFile parseMinimalPairs(const QByteArray& content, const QString& fileName) {
+    return parseFile<MinimalPairLine>(content, fileName, parseMinimalPairLine);
 }
 
-TContentDefinitions readContentDefinitions(const QString& folder) {
-    TContentDefinitions all;
+ContentDefinitions readContentDefinitions(const QString& folder) {
+    ContentDefinitions all;
     all.themeItems =
-        readFile<TThemeItemsFile>(folder, QLatin1String(kThemeItemsFileName), parseThemeItems);
+        readFile<ThemeItemsFile>(folder, QLatin1String(kThemeItemsFileName), parseThemeItems);
     all.assessments =
-        readFile<TAssessmentFile>(folder, QLatin1String(kAssessmentFileName), parseAssessments);
-    all.minimalPairs = readFile<TMinimalPairsFile>(folder, QLatin1String(kMinimalPairsFileName),
+        readFile<AssessmentFile>(folder, QLatin1String(kAssessmentFileName), parseAssessments);
+    all.minimalPairs = readFile<MinimalPairsFile>(folder, QLatin1String(kMinimalPairsFileName),
                                                    parseMinimalPairs);
     return all;
 }
 
-bool thiLineGetsWordCopies(const TThiLine& line) {
+bool thiLineGetsWordCopies(const ThemeItemLine& line) {
     return line.itemType == ThiWord && !line.definition.isEmpty() &&
            line.itemName.toUcs4().size() > 4 &&
            !line.definition.toUpper().contains(QLatin1String("NOT DEFINED"));
 }
+
+}  // namespace varnolt

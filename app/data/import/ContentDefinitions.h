@@ -29,26 +29,28 @@
 #include <QString>
 #include <QStringList>
 
-struct TThiPhoneme {
+namespace varnolt {
+
+struct ThemeItemPhoneme {
     int phonemeValue = 0;
     int start = 0;
     int stop = 0;
     int display = 0;
 };
 
-struct TThiSyllable {
+struct ThemeItemSyllable {
     QString name;
     int stress = -1;
-    QList<TThiPhoneme> phonemes;
+    QList<ThemeItemPhoneme> phonemes;
 };
 
-struct TThiWord {
+struct ThemeItemWord {
     QString word;
-    QList<TThiSyllable> syllables;
+    QList<ThemeItemSyllable> syllables;
 };
 
 // Item types as stored.
-enum TThiItemType {
+enum ThemeItemKind {
     ThiSentence = 1,
     ThiWord = 2,
     ThiRolePlay = 3,
@@ -56,7 +58,7 @@ enum TThiItemType {
     ThiListeningCopy = 5
 };
 
-struct TThiLine {
+struct ThemeItemLine {
     int lineNumber = 0;
     QString accentName;
     QString themeName;
@@ -70,10 +72,10 @@ struct TThiLine {
     QString kindField;
     QString kind;
     QString definition;
-    QList<TThiWord> words;
+    QList<ThemeItemWord> words;
 };
 
-struct TAssLine {
+struct AssessmentLine {
     int lineNumber = 0;
     QString accentName;
     QString assessmentName;
@@ -82,7 +84,7 @@ struct TAssLine {
     QString itemName;
 };
 
-struct TMnpLine {
+struct MinimalPairLine {
     int lineNumber = 0;
     QString accentName;
     QString lessonName;
@@ -94,7 +96,7 @@ struct TMnpLine {
 };
 
 template <typename TLine>
-struct TDefinitionFile {
+struct DefinitionFile {
     bool found = false;  // false when the file does not exist (it is then skipped)
     QList<TLine> lines;
     // One entry per bad line: <file name> " line " <n> ": " <what is wrong>.
@@ -105,24 +107,24 @@ struct TDefinitionFile {
     bool ok() const { return errors.isEmpty(); }
 };
 
-using TThemeItemsFile = TDefinitionFile<TThiLine>;
-using TAssessmentFile = TDefinitionFile<TAssLine>;
-using TMinimalPairsFile = TDefinitionFile<TMnpLine>;
+using ThemeItemsFile = DefinitionFile<ThemeItemLine>;
+using AssessmentFile = DefinitionFile<AssessmentLine>;
+using MinimalPairsFile = DefinitionFile<MinimalPairLine>;
 
 // Parse the content of one file. fileName only labels the errors.
-TThemeItemsFile parseThemeItems(const QByteArray& content,
+ThemeItemsFile parseThemeItems(const QByteArray& content,
                                 const QString& fileName = QStringLiteral("themeitems.thi"));
-TAssessmentFile parseAssessments(const QByteArray& content,
+AssessmentFile parseAssessments(const QByteArray& content,
                                  const QString& fileName = QStringLiteral("assessment.ass"));
-TMinimalPairsFile parseMinimalPairs(const QByteArray& content,
+MinimalPairsFile parseMinimalPairs(const QByteArray& content,
                                     const QString& fileName = QStringLiteral("minpairs.mnp"));
 
 // All three files of a folder (as the unpacker leaves them); a missing file has Found false and
 // no lines. A file that exists but cannot be read is an error of that file.
-struct TContentDefinitions {
-    TThemeItemsFile themeItems;
-    TAssessmentFile assessments;
-    TMinimalPairsFile minimalPairs;
+struct ContentDefinitions {
+    ThemeItemsFile themeItems;
+    AssessmentFile assessments;
+    MinimalPairsFile minimalPairs;
 
     bool ok() const { return themeItems.ok() && assessments.ok() && minimalPairs.ok(); }
     QStringList errors() const {
@@ -132,8 +134,10 @@ struct TContentDefinitions {
         return themeItems.recordLines + assessments.recordLines + minimalPairs.recordLines;
     }
 };
-TContentDefinitions readContentDefinitions(const QString& folder);
+ContentDefinitions readContentDefinitions(const QString& folder);
 
 // A stored word gets a vocabulary and a listening copy, and a word lesson, when its definition is
 // set and not "NOT DEFINED" (any case, anywhere in it) and the word is longer than 4 characters.
-bool thiLineGetsWordCopies(const TThiLine& line);
+bool thiLineGetsWordCopies(const ThemeItemLine& line);
+
+}  // namespace varnolt

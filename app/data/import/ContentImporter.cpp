@@ -1,6 +1,6 @@
 #include "ContentImporter.h"
 
-#include "FileMoves.h"
+#include "FileMoveJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,9 @@
 #include <memory>
 
 #include "data/DatabaseOperations.h"
-#include "shell/AppFolders.h"
+#include "config/AppFolders.h"
+
+namespace varnolt {
 
 namespace {
 
@@ -28,23 +30,23 @@ QString lineLabel(const char* fileName, int lineNumber) {
 
 // The stored tree of one theme item line: positions from 0, every id still unknown, a syllable
 // spanning its phonemes and a word its syllables.
-TWrds wordsOf(const TThiLine& line) {
-    TWrds words;
+Words wordsOf(const ThemeItemLine& line) {
+    Words words;
     for (qsizetype w = 0; w < line.words.size(); ++w) {
-        const TThiWord& source = line.words[w];
-        TWrd word;
+        const ThemeItemWord& source = line.words[w];
+        Word word;
         word.word = source.word;
         word.index = int(w);
         for (qsizetype s = 0; s < source.syllables.size(); ++s) {
-            const TThiSyllable& from = source.syllables[s];
-            TSyllable syllable;
+            const ThemeItemSyllable& from = source.syllables[s];
+            Syllable syllable;
             syllable.name = from.name;
             syllable.stress = from.stress;
             syllable.index = int(s);
             syllable.pitch = 0;
             for (qsizetype p = 0; p < from.phonemes.size(); ++p) {
-                const TThiPhoneme& ph = from.phonemes[p];
-                TSyllablePhoneme phoneme;
+                const ThemeItemPhoneme& ph = from.phonemes[p];
+                SyllablePhoneme phoneme;
                 phoneme.index = int(p);
                 phoneme.phonemeValue = ph.phonemeValue;
                 phoneme.start = ph.start;
@@ -69,9 +71,9 @@ TWrds wordsOf(const TThiLine& line) {
 
 // Moves the unpacked word files from the working folder into the word folder, keeping a journal
 // so that Undo puts the word folder back as it was (old files of the same name included).
-class TWordFilePlacement {
+class WordFilePlacement {
   public:
-    TWordFilePlacement(const QString& stagedRoot, const QString& wordsFolder,
+    WordFilePlacement(const QString& stagedRoot, const QString& wordsFolder,
                        const QString& asideFolder)
         : m_stagedRoot(stagedRoot), m_wordsFolder(wordsFolder), m_asideFolder(asideFolder) {}
 
@@ -140,7 +142,7 @@ class TWordFilePlacement {
     QString m_stagedRoot;
     QString m_wordsFolder;
     QString m_asideFolder;
-    TFileMoves m_moves;
+    FileMoveJournal m_moves;
     int m_placed = 0;
 };
 
@@ -150,9 +152,9 @@ QString defaultPackWordsFolder() {
     return AppFolders::userDataFolder() + QLatin1String(kPackWordsSubfolder);
 }
 
-TContentImporter::TContentImporter(TDatabaseOperations& operations) : m_ops(operations) {}
+ContentImporter::ContentImporter(DatabaseOperations& operations) : m_ops(operations) {}
 
-void TContentImporter::reset() {
+void ContentImporter::reset() {
     m_lastAccentName.clear();
     m_lastAccentId = -1;
     m_lastThemeName.clear();
@@ -161,7 +163,7 @@ void TContentImporter::reset() {
     m_skipped.clear();
 }
 
-bool TContentImporter::databaseFailed(const QString& where, const QString& what,
+bool ContentImporter::databaseFailed(const QString& where, const QString& what,
                                       QString* error) const {
     QString text = QStringLiteral("%1: the database refused to %2").arg(where, what);
     const QString driver = m_ops.database().lastErrorText().trimmed();
@@ -170,7 +172,7 @@ bool TContentImporter::databaseFailed(const QString& where, const QString& what,
     return false;
 }
 
-int TContentImporter::accentOf(const QString& name, const QString& where, QString* error) {
+int ContentImporter::accentOf(const QString& name, const QString& where, QString* error) {
     bool failed = false;
     const int id = m_accents.accentIdOf(m_ops, name, &failed);
     if (id >= 0) return id;
@@ -181,9 +183,9 @@ int TContentImporter::accentOf(const QString& name, const QString& where, QStrin
     return -1;
 }
 
-bool TContentImporter::importThemeItemLine(const TThiLine& line, QString* error) {
+bool ContentImporter::importThemeItemLine(const ThemeItemLine& line, QString* error) {
     const QString where = lineLabel(kThemeItemsFileName, line.lineNumber);
-    TdtmDatabase& db = m_ops.database();
+    Database& db = m_ops.database();
 
     int accentId = -1;
     if (!m_lastAccentName.isEmpty() && line.accentName == m_lastAccentName && m_lastAccentId >= 0) {
@@ -204,7 +206,7 @@ bool TContentImporter::importThemeItemLine(const TThiLine& line, QString* error)
         if (themeId < 0 && db.lastFailed())
             return databaseFailed(where, QStringLiteral("look up the theme"), error);
         if (themeId < 0) {
-            TTheme theme;
+            Theme theme;
             theme.accentId = accentId;
             theme.name = line.themeName;
             theme.level = line.level;
@@ -229,7 +231,7 @@ bool TContentImporter::importThemeItemLine(const TThiLine& line, QString* error)
         return true;
     }
 
-    TThemeItem item;
+    ThemeItem item;
     item.themeId = themeId;
     item.name = line.itemName;
     item.itemType = line.itemType;
@@ -252,7 +254,7 @@ bool TContentImporter::importThemeItemLine(const TThiLine& line, QString* error)
         if (present < 0 && db.lastFailed())
             return databaseFailed(where, QStringLiteral("look up a copy of the word"), error);
         if (present >= 0) continue;
-        TThemeItem copy = item;
+        ThemeItem copy = item;
         copy.id = -1;
         copy.itemType = copyType;
         copy.words.clear();
@@ -271,9 +273,9 @@ bool TContentImporter::importThemeItemLine(const TThiLine& line, QString* error)
     return true;
 }
 
-bool TContentImporter::importAssessmentLine(const TAssLine& line, QString* error) {
+bool ContentImporter::importAssessmentLine(const AssessmentLine& line, QString* error) {
     const QString where = lineLabel(kAssessmentFileName, line.lineNumber);
-    TdtmDatabase& db = m_ops.database();
+    Database& db = m_ops.database();
     const int accentId = accentOf(line.accentName, where, error);
     if (accentId < 0) return false;
 
@@ -314,9 +316,9 @@ bool TContentImporter::importAssessmentLine(const TAssLine& line, QString* error
     return true;
 }
 
-bool TContentImporter::importMinimalPairLine(const TMnpLine& line, QString* error) {
+bool ContentImporter::importMinimalPairLine(const MinimalPairLine& line, QString* error) {
     const QString where = lineLabel(kMinimalPairsFileName, line.lineNumber);
-    TdtmDatabase& db = m_ops.database();
+    Database& db = m_ops.database();
     const int accentId = accentOf(line.accentName, where, error);
     if (accentId < 0) return false;
 
@@ -344,10 +346,10 @@ bool TContentImporter::importMinimalPairLine(const TMnpLine& line, QString* erro
     return true;
 }
 
-TImportResult TContentImporter::importDefinitions(
-    const TContentDefinitions& definitions, const std::function<void(int, int)>& progress,
+ImportResult ContentImporter::importDefinitions(
+    const ContentDefinitions& definitions, const std::function<void(int, int)>& progress,
     const std::function<bool(QString*)>& beforeCommit) {
-    TImportResult result;
+    ImportResult result;
     reset();
     if (!definitions.ok()) {
         result.errors = definitions.errors();
@@ -366,11 +368,11 @@ TImportResult TContentImporter::importDefinitions(
     };
     if (progress) progress(0, total);
     const bool ok = m_ops.database().runInTransaction([&] {
-        for (const TThiLine& line : definitions.themeItems.lines)
+        for (const ThemeItemLine& line : definitions.themeItems.lines)
             if (!step(importThemeItemLine(line, &error))) return false;
-        for (const TAssLine& line : definitions.assessments.lines)
+        for (const AssessmentLine& line : definitions.assessments.lines)
             if (!step(importAssessmentLine(line, &error))) return false;
-        for (const TMnpLine& line : definitions.minimalPairs.lines)
+        for (const MinimalPairLine& line : definitions.minimalPairs.lines)
             if (!step(importMinimalPairLine(line, &error))) return false;
         return !beforeCommit || beforeCommit(&error);
     });
@@ -394,14 +396,14 @@ TImportResult TContentImporter::importDefinitions(
     return result;
 }
 
-TImportResult TContentImporter::importPack(const QString& packFile, const TImportOptions& options) {
-    TImportResult result;
+ImportResult ContentImporter::importPack(const QString& packFile, const ImportOptions& options) {
+    ImportResult result;
     const QString wordsFolder = QDir::cleanPath(
         QFileInfo(options.wordsFolder.isEmpty() ? defaultPackWordsFolder() : options.wordsFolder)
             .absoluteFilePath());
     // The working folder lies beside the word folder, on the same file system, so that the
     // recordings are moved into place by a rename. Folders made for it go again on failure.
-    TFileMoves createdParents;
+    FileMoveJournal createdParents;
     const QString parent = QFileInfo(wordsFolder).path();
     QString failedAt;
     if (!createdParents.makeFolders(parent, &failedAt)) {
@@ -422,11 +424,11 @@ TImportResult TContentImporter::importPack(const QString& packFile, const TImpor
     const QString stagedDefinitions = stage->filePath(QStringLiteral("definitions"));
     const QString stagedWords = stage->filePath(QStringLiteral("words"));
 
-    TUnpackOptions unpackOptions;
+    UnpackOptions unpackOptions;
     unpackOptions.limits = options.limits;
     unpackOptions.progress = options.unpackProgress;
     unpackOptions.trace = options.trace;
-    const TUnpackResult unpacked =
+    const UnpackResult unpacked =
         unpackContentPack(packFile, {stagedDefinitions, stagedWords}, unpackOptions);
     if (!unpacked.ok) {
         result.errors.append(unpacked.errorText);
@@ -439,7 +441,7 @@ TImportResult TContentImporter::importPack(const QString& packFile, const TImpor
     QSet<QString> seen;
     const QString stagedPrefix =
         QDir::cleanPath(QFileInfo(stagedWords).absoluteFilePath()) + QLatin1Char('/');
-    for (const TUnpackedEntry& entry : unpacked.entries) {
+    for (const UnpackedEntry& entry : unpacked.entries) {
         if (!entry.isWordFile || !entry.path.startsWith(stagedPrefix)) continue;
         const QString relative = entry.path.mid(stagedPrefix.size());
         if (seen.contains(relative)) continue;
@@ -447,8 +449,8 @@ TImportResult TContentImporter::importPack(const QString& packFile, const TImpor
         wordFiles.append(relative);
     }
 
-    const TContentDefinitions definitions = readContentDefinitions(stagedDefinitions);
-    TWordFilePlacement placement(stagedWords, wordsFolder, stage->path());
+    const ContentDefinitions definitions = readContentDefinitions(stagedDefinitions);
+    WordFilePlacement placement(stagedWords, wordsFolder, stage->path());
     result = importDefinitions(definitions, options.progress,
                                [&](QString* error) { return placement.place(wordFiles, error); });
     if (!result.ok) {
@@ -464,3 +466,5 @@ TImportResult TContentImporter::importPack(const QString& packFile, const TImpor
     createdParents.undo();
     return result;
 }
+
+}  // namespace varnolt

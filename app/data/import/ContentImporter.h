@@ -23,12 +23,14 @@
 #include "UnpackContentPack.h"
 #include "data/ThemeCatalogue.h"
 
-class TDatabaseOperations;
+namespace varnolt {
 
-struct TImportOptions {
+class DatabaseOperations;
+
+struct ImportOptions {
     // Receives the pack's entries with "\" (recordings and word data files).
     QString wordsFolder;
-    TPackLimits limits;
+    PackLimits limits;
     // The unpacking: bytes read so far and the pack's size.
     std::function<void(qint64 position, qint64 size)> unpackProgress;
     // The database import: lines done so far and the lines of all three files; called once with
@@ -38,7 +40,7 @@ struct TImportOptions {
     std::function<void(const QString& line)> trace;
 };
 
-struct TImportCounts {
+struct ImportCounts {
     int lines = 0;  // lines imported (all three files)
     int themesAdded = 0;
     int itemsAdded = 0;    // theme items, the vocabulary and listening copies included
@@ -50,7 +52,7 @@ struct TImportCounts {
     int filesPlaced = 0;  // recordings and word data files moved into the word folder
 };
 
-struct TImportResult {
+struct ImportResult {
     bool ok = false;
     // Empty on success; otherwise why nothing was imported: the unpacker's sentence, the
     // definition files' errors (one per bad line), or "<file> line <n>: <what failed>". The
@@ -59,7 +61,7 @@ struct TImportResult {
     // Lines left out on purpose: an assessment or minimal-pair line whose items are not in the
     // database. "<file> line <n>: ..."
     QStringList skipped;
-    TImportCounts counts;
+    ImportCounts counts;
 
     QString errorText() const { return errors.join(QLatin1Char('\n')); }
 };
@@ -67,41 +69,41 @@ struct TImportResult {
 // Where the recordings and word data files of a pack go by default: below the user data folder.
 QString defaultPackWordsFolder();
 
-class TContentImporter {
+class ContentImporter {
   public:
-    explicit TContentImporter(TDatabaseOperations& operations);
+    explicit ContentImporter(DatabaseOperations& operations);
 
     // The whole import of a pack file, as described above.
-    TImportResult importPack(const QString& packFile, const TImportOptions& options);
+    ImportResult importPack(const QString& packFile, const ImportOptions& options);
 
     // The database part alone: every line of the three files in one transaction. Refuses
     // definitions with errors without touching the database. beforeCommit, when given, runs
     // last inside the transaction; returning false (with *error set) rolls everything back.
-    TImportResult importDefinitions(const TContentDefinitions& definitions,
+    ImportResult importDefinitions(const ContentDefinitions& definitions,
                                     const std::function<void(int done, int total)>& progress = {},
                                     const std::function<bool(QString* error)>& beforeCommit = {});
 
     // One line each. False (with *error set) when the line cannot be imported: an unknown
     // accent, or a database failure. They run inside the caller's transaction when there is one.
     // The "previous line" memory (accent, theme) lasts from one line to the next until Reset.
-    bool importThemeItemLine(const TThiLine& line, QString* error);
-    bool importAssessmentLine(const TAssLine& line, QString* error);
-    bool importMinimalPairLine(const TMnpLine& line, QString* error);
+    bool importThemeItemLine(const ThemeItemLine& line, QString* error);
+    bool importAssessmentLine(const AssessmentLine& line, QString* error);
+    bool importMinimalPairLine(const MinimalPairLine& line, QString* error);
 
     // Forgets the previous line and the counts (a new import starts with them empty). The accent
     // cache is kept.
     void reset();
 
-    TAccentCache& accents() { return m_accents; }
-    const TImportCounts& counts() const { return m_counts; }
+    AccentCache& accents() { return m_accents; }
+    const ImportCounts& counts() const { return m_counts; }
     const QStringList& skipped() const { return m_skipped; }
 
   private:
     int accentOf(const QString& name, const QString& where, QString* error);
     bool databaseFailed(const QString& where, const QString& what, QString* error) const;
 
-    TDatabaseOperations& m_ops;
-    TAccentCache m_accents;
+    DatabaseOperations& m_ops;
+    AccentCache m_accents;
     // The previous theme item line.
     QString m_lastAccentName;
     int m_lastAccentId = -1;
@@ -109,6 +111,8 @@ class TContentImporter {
     int m_lastThemeAccent = -1;
     int m_lastThemeLevel = -1;
     int m_lastThemeId = -1;
-    TImportCounts m_counts;
+    ImportCounts m_counts;
     QStringList m_skipped;
 };
+
+}  // namespace varnolt

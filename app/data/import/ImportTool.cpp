@@ -11,6 +11,8 @@
 #include "ContentImporter.h"
 #include "data/DatabaseOperations.h"
 
+namespace varnolt {
+
 namespace {
 
 const char kUsage[] =
@@ -115,10 +117,10 @@ int runImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
     const bool newFile = haveSqlite && !QFileInfo::exists(sqlitePath);
     int exitCode = ImportToolFailed;
     {
-        TdtmDatabase db(QStringLiteral("varnolt-import"));
+        Database db(QStringLiteral("varnolt-import"));
         const bool connected =
-            haveSqlite ? db.connectTo(TProgressLocation::Home, sqlitePath, /*createMissing=*/true)
-                       : db.connectTo(TProgressLocation::Server, conninfo);
+            haveSqlite ? db.connectTo(ProgressLocation::Home, sqlitePath, /*createMissing=*/true)
+                       : db.connectTo(ProgressLocation::Server, conninfo);
         if (!connected) {
             print(err, QStringLiteral("varnolt-import: %1\n").arg(db.connectError()));
             db.disconnect();
@@ -127,9 +129,9 @@ int runImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
                     QFile::remove(sqlitePath + QLatin1String(suffix));
             return ImportToolUsage;
         }
-        TDatabaseOperations ops(db);
-        TContentImporter importer(ops);
-        TImportOptions options;
+        DatabaseOperations ops(db);
+        ContentImporter importer(ops);
+        ImportOptions options;
         options.wordsFolder = words;
         int lastPercent = -1;
         // On a terminal one line is rewritten; into a file or pipe a line per tenth.
@@ -152,9 +154,9 @@ int runImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
                 }
             };
         }
-        const TImportResult result = importer.importPack(pack, options);
+        const ImportResult result = importer.importPack(pack, options);
         if (result.ok) {
-            const TImportCounts& c = result.counts;
+            const ImportCounts& c = result.counts;
             if (!quiet) {
                 print(out, QStringLiteral("imported %1 lines: %2 themes, %3 items (%4 already "
                                           "there), %5 assessments, %6 assessment items, %7 word "
@@ -185,3 +187,5 @@ int runImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
             QFile::remove(sqlitePath + QLatin1String(suffix));
     return exitCode;
 }
+
+}  // namespace varnolt

@@ -4,6 +4,8 @@
 
 #include "ImportTool.h"
 
+using namespace varnolt;
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();

@@ -1,6 +1,6 @@
 #include "UnpackContentPack.h"
 
-#include "FileMoves.h"
+#include "FileMoveJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +14,8 @@
 #include <memory>
 
 #include <unistd.h>
+
+namespace varnolt {
 
 namespace {
 
@@ -29,33 +31,33 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-class TUnpacker {
+class Unpacker {
   public:
-    TUnpacker(const QString& packFile, const TPackTargets& targets, const TUnpackOptions& options)
+    Unpacker(const QString& packFile, const PackTargets& targets, const UnpackOptions& options)
         : m_packFile(packFile), m_options(options) {
         m_roots[0].folder = cleanFolder(targets.definitionsFolder);
         m_roots[1].folder = cleanFolder(targets.wordsFolder);
     }
 
-    TUnpackResult run() {
-        TUnpackResult result;
+    UnpackResult run() {
+        UnpackResult result;
         bool ok = readPack() && commit();
         if (!ok) {
             rollBack();
             result.errorText = m_error;
             return result;
         }
-        for (TUnpackedEntry& entry : m_entries)
+        for (UnpackedEntry& entry : m_entries)
             entry.path = m_roots[entry.isWordFile ? 1 : 0].folder + QLatin1Char('/') + entry.path;
         result.ok = true;
         result.entries = m_entries;
         // The working folders go now, with the old files that were kept aside.
-        for (TRoot& root : m_roots) root.staging.reset();
+        for (Root& root : m_roots) root.staging.reset();
         return result;
     }
 
   private:
-    struct TRoot {
+    struct Root {
         QString folder;
         std::unique_ptr<QTemporaryDir> staging;
         // Relative paths written to Staging, in pack order, each once.
@@ -91,7 +93,7 @@ class TUnpacker {
     }
 
     // The hidden working folder beside a target folder, made on first use.
-    QTemporaryDir* staging(TRoot& root) {
+    QTemporaryDir* staging(Root& root) {
         if (root.staging) return root.staging.get();
         if (root.folder.isEmpty()) {
             fail(QStringLiteral("No target folder was given for this kind of entry."));
@@ -111,18 +113,18 @@ class TUnpacker {
         return root.staging.get();
     }
 
-    enum class TField { Ended, EndOfPack, TooLong };
+    enum class Field { Ended, EndOfPack, TooLong };
 
     // Reads up to the next "*"; the "*" is consumed and not kept.
-    TField readField(QFile& pack, int maxBytes, QByteArray* field) {
+    Field readField(QFile& pack, int maxBytes, QByteArray* field) {
         field->clear();
         char c = 0;
         while (pack.getChar(&c)) {
-            if (c == '*') return TField::Ended;
-            if (field->size() >= maxBytes) return TField::TooLong;
+            if (c == '*') return Field::Ended;
+            if (field->size() >= maxBytes) return Field::TooLong;
             field->append(c);
         }
-        return TField::EndOfPack;
+        return Field::EndOfPack;
     }
 
     bool readPack() {
@@ -132,19 +134,19 @@ class TUnpacker {
                 QStringLiteral("Cannot read the pack %1: %2").arg(m_packFile, pack.errorString()));
         m_packSize = pack.size();
         progress(0);
-        const TPackLimits& limits = m_options.limits;
+        const PackLimits& limits = m_options.limits;
         qint64 total = 0;
         int count = 0;
         for (;;) {
             const qint64 entryStart = pack.pos();
             QByteArray rawName;
-            const TField nameField = readField(pack, limits.maxNameBytes, &rawName);
-            if (nameField == TField::EndOfPack) {
+            const Field nameField = readField(pack, limits.maxNameBytes, &rawName);
+            if (nameField == Field::EndOfPack) {
                 if (rawName.isEmpty()) break;
                 return fail(QStringLiteral("The pack ends inside an entry name (byte %1).")
                                 .arg(entryStart));
             }
-            if (nameField == TField::TooLong)
+            if (nameField == Field::TooLong)
                 return fail(
                     QStringLiteral("The entry name at byte %1 has no \"*\" within %2 bytes.")
                         .arg(entryStart)
@@ -153,7 +155,7 @@ class TUnpacker {
                 return fail(
                     QStringLiteral("The pack holds more than %1 entries.").arg(limits.maxEntries));
 
-            TPackEntryName checked;
+            PackEntryName checked;
             QString why;
             if (!checkPackEntryName(rawName, limits, &checked, &why)) {
                 trace(printablePackText(rawName) + QStringLiteral(" : ? : ") + why);
@@ -162,16 +164,16 @@ class TUnpacker {
             const QString name = QString::fromUtf8(rawName);
 
             QByteArray rawCount;
-            const TField countField = readField(pack, kMaxCountFieldBytes, &rawCount);
+            const Field countField = readField(pack, kMaxCountFieldBytes, &rawCount);
             const QString countText = printablePackText(rawCount);
             auto entryFail = [&](const QString& message) {
                 trace(name + QStringLiteral(" : ") + countText + QStringLiteral(" : ") + message);
                 return fail(message);
             };
-            if (countField == TField::EndOfPack)
+            if (countField == Field::EndOfPack)
                 return entryFail(QStringLiteral("The pack ends inside the size of the entry %1.")
                                      .arg(quoted(name)));
-            const qint64 size = countField == TField::Ended ? parsePackCount(rawCount) : -1;
+            const qint64 size = countField == Field::Ended ? parsePackCount(rawCount) : -1;
             if (size < 0)
                 return entryFail(
                     QStringLiteral("The size of the entry %1 is not a number of at most "
@@ -204,8 +206,8 @@ class TUnpacker {
         return true;
     }
 
-    bool stageEntry(QFile& pack, const TPackEntryName& entry, qint64 size, QString* writeError) {
-        TRoot& root = m_roots[entry.isWordFile ? 1 : 0];
+    bool stageEntry(QFile& pack, const PackEntryName& entry, qint64 size, QString* writeError) {
+        Root& root = m_roots[entry.isWordFile ? 1 : 0];
         QTemporaryDir* dir = staging(root);
         if (!dir) {
             *writeError = m_error;
@@ -272,7 +274,7 @@ class TUnpacker {
     }
 
     // Moves an existing file at path into the working folder, to be restored on failure.
-    bool moveAside(TRoot& root, const QString& path) {
+    bool moveAside(Root& root, const QString& path) {
         if (!occupied(QFileInfo(path))) return true;
         QTemporaryDir* dir = staging(root);
         if (!dir) return false;
@@ -283,12 +285,12 @@ class TUnpacker {
     }
 
     bool commit() {
-        for (const TRoot& root : m_roots)
+        for (const Root& root : m_roots)
             for (const QString& relative : root.staged)
                 if (!checkPlace(root.folder, relative)) return false;
 
         // Older definition files must not outlive this pack.
-        TRoot& definitions = m_roots[0];
+        Root& definitions = m_roots[0];
         if (!definitions.folder.isEmpty() && QFileInfo(definitions.folder).isDir()) {
             for (const char* name :
                  {kThemeItemsFileName, kAssessmentFileName, kMinimalPairsFileName}) {
@@ -298,7 +300,7 @@ class TUnpacker {
             }
         }
 
-        for (TRoot& root : m_roots) {
+        for (Root& root : m_roots) {
             for (const QString& relative : root.staged) {
                 const QString target = root.folder + QLatin1Char('/') + relative;
                 if (!makeFolders(QFileInfo(target).path())) return false;
@@ -315,22 +317,24 @@ class TUnpacker {
     // Undoes the moves in reverse order, then drops the working folders and the folders made.
     void rollBack() {
         m_moves.undo([this] {
-            for (TRoot& root : m_roots) root.staging.reset();
+            for (Root& root : m_roots) root.staging.reset();
         });
     }
 
     QString m_packFile;
-    TUnpackOptions m_options;
+    UnpackOptions m_options;
     qint64 m_packSize = 0;
-    TRoot m_roots[2];  // definitions, words
-    QList<TUnpackedEntry> m_entries;
-    TFileMoves m_moves;
+    Root m_roots[2];  // definitions, words
+    QList<UnpackedEntry> m_entries;
+    FileMoveJournal m_moves;
     QString m_error;
 };
 
 }  // namespace
 
-TUnpackResult unpackContentPack(const QString& packFile, const TPackTargets& targets,
-                                const TUnpackOptions& options) {
-    return TUnpacker(packFile, targets, options).run();
+UnpackResult unpackContentPack(const QString& packFile, const PackTargets& targets,
+                                const UnpackOptions& options) {
+    return Unpacker(packFile, targets, options).run();
 }
+
+}  // namespace varnolt

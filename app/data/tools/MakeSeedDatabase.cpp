@@ -15,8 +15,10 @@
 #include <system_error>
 
 #include "ContentImporter.h"
-#include "data/DDatabaseDataModule.h"
+#include "data/Database.h"
 #include "data/DatabaseOperations.h"
+
+using namespace varnolt;
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -34,19 +36,19 @@ int main(int argc, char* argv[]) {
 
     bool ok = false;
     {
-        TdtmDatabase db(QStringLiteral("seed"));
-        ok = db.connectTo(TProgressLocation::Home, temporary, /*createMissing=*/true) &&
-             db.readSchemaVersion() == TdtmDatabase::kSchemaVersion;
+        Database db(QStringLiteral("seed"));
+        ok = db.connectTo(ProgressLocation::Home, temporary, /*createMissing=*/true) &&
+             db.readSchemaVersion() == Database::kSchemaVersion;
         if (!ok)
             std::fprintf(stderr, "varnolt_make_seed_db: %s\n",
                          qUtf8Printable(db.connectError().isEmpty() ? db.lastErrorText()
                                                                     : db.connectError()));
         if (ok && !pack.isEmpty()) {
-            TDatabaseOperations operations(db);
-            TContentImporter importer(operations);
-            TImportOptions options;
+            DatabaseOperations operations(db);
+            ContentImporter importer(operations);
+            ImportOptions options;
             options.wordsFolder = args[3];
-            const TImportResult result = importer.importPack(pack, options);
+            const ImportResult result = importer.importPack(pack, options);
             ok = result.ok;
             if (!ok)
                 std::fprintf(stderr,

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-QPoint vowelChartPoint(const TVowelChartRange& r, int f2, int f1) {
+namespace varnolt {
+
+QPoint vowelChartPoint(const VowelChartRange& r, int f2, int f1) {
     const double spanX = r.maxX - r.minX;
     const double spanY = r.maxY - r.minY;
     if (spanX <= 0 || spanY <= 0) return {kVowelChartLeft, kVowelChartTop};
@@ -13,17 +15,17 @@ QPoint vowelChartPoint(const TVowelChartRange& r, int f2, int f1) {
     return {x, y};
 }
 
-TTrackColour vowelTrackColour(bool teacher, int k, int n) {
+TrackColour vowelTrackColour(bool teacher, int k, int n) {
     const int shade = static_cast<int>(double(k) / std::max(n, 1) * 255.0);
     if (teacher) return {0, 255, shade};
     return {shade, 0, 255};
 }
 
 namespace {
-void means(const TVowelPlotPoints& points, double& f2, double& f1) {
+void means(const VowelPlotPoints& points, double& f2, double& f1) {
     f2 = f1 = 0.0;
     if (points.isEmpty()) return;
-    for (const TVowelPlotPoint& p : points) {
+    for (const VowelPlotPoint& p : points) {
         f2 += p.first;
         f1 += p.second;
     }
@@ -32,12 +34,12 @@ void means(const TVowelPlotPoints& points, double& f2, double& f1) {
 }
 }  // namespace
 
-TTongueAdvice tongueAdviceKeys(const TVowelPlotPoints& teacher, const TVowelPlotPoints& learner,
+TongueAdvice tongueAdviceKeys(const VowelPlotPoints& teacher, const VowelPlotPoints& learner,
                                int limitX, int limitY) {
     double tF2, tF1, lF2, lF1;
     means(teacher, tF2, tF1);
     means(learner, lF2, lF1);
-    TTongueAdvice advice;
+    TongueAdvice advice;
     // A higher F2 means the tongue is further forward; a higher F1 means the mouth is more open
     // and the tongue lower.
     if (std::abs(lF2 - tF2) > limitX)
@@ -48,50 +50,50 @@ TTongueAdvice tongueAdviceKeys(const TVowelPlotPoints& teacher, const TVowelPlot
     return advice;
 }
 
-QList<TComparisonRow> comparisonRows(const TLumeriseResult& result, int word,
-                                     TComparisonKind kind) {
-    QList<TComparisonRow> rows;
+QList<ComparisonRow> comparisonRows(const AnalysisResult& result, int word,
+                                     ComparisonKind kind) {
+    QList<ComparisonRow> rows;
     if (word < 0 || word >= result.wordResults.size()) return rows;
-    const TWordResult& w = result.wordResults[word];
-    const auto value = [kind](const TSyllableResult& s) -> double {
+    const WordResult& w = result.wordResults[word];
+    const auto value = [kind](const SyllableResult& s) -> double {
         switch (kind) {
-            case TComparisonKind::Pitch:
+            case ComparisonKind::Pitch:
                 return s.pitch;
-            case TComparisonKind::Loudness:
+            case ComparisonKind::Loudness:
                 return s.loudness;
-            case TComparisonKind::Timing:
+            case ComparisonKind::Timing:
                 return s.duration;
         }
         return 0.0;
     };
-    const int count = int(w.studentSyllables.size());
-    double largest = kind == TComparisonKind::Timing ? 1.0 : 0.0;
+    const int count = int(w.learnerSyllables.size());
+    double largest = kind == ComparisonKind::Timing ? 1.0 : 0.0;
     for (int i = 0; i < count; ++i) {
-        largest = std::max(largest, value(w.studentSyllables[i]));
+        largest = std::max(largest, value(w.learnerSyllables[i]));
         if (i < w.teacherSyllables.size())
             largest = std::max(largest, value(w.teacherSyllables[i]));
     }
-    const int tolerance = kind == TComparisonKind::Timing ? 30 : 15;
+    const int tolerance = kind == ComparisonKind::Timing ? 30 : 15;
     QString low, high;
     switch (kind) {
-        case TComparisonKind::Pitch:
+        case ComparisonKind::Pitch:
             low = QStringLiteral("PITCH_LOW");
             high = QStringLiteral("PITCH_HIGH");
             break;
-        case TComparisonKind::Loudness:
+        case ComparisonKind::Loudness:
             low = QStringLiteral("LOUDNESS_LOW");
             high = QStringLiteral("LOUDNESS_HIGH");
             break;
-        case TComparisonKind::Timing:
+        case ComparisonKind::Timing:
             low = QStringLiteral("TIMING_SHORT");
             high = QStringLiteral("TIMING_LONG");
             break;
     }
     for (int i = 0; i < count; ++i) {
-        const TSyllableResult& learner = w.studentSyllables[i];
+        const SyllableResult& learner = w.learnerSyllables[i];
         const double teacherValue =
             i < w.teacherSyllables.size() ? value(w.teacherSyllables[i]) : 0.0;
-        TComparisonRow row;
+        ComparisonRow row;
         row.syllable = i;
         if (i == 0) row.wordText = w.text;
         row.syllableText = learner.text;
@@ -108,7 +110,7 @@ QList<TComparisonRow> comparisonRows(const TLumeriseResult& result, int word,
     return rows;
 }
 
-int worstWord(const TLumeriseResult& result) {
+int worstWord(const AnalysisResult& result) {
     int worst = -1;
     for (int i = 0; i < result.wordResults.size(); ++i)
         if (worst < 0 ||
@@ -117,7 +119,7 @@ int worstWord(const TLumeriseResult& result) {
     return worst;
 }
 
-QList<int> wordChartWidths(const TLumeriseResult& result, bool teacher, int panelWidth) {
+QList<int> wordChartWidths(const AnalysisResult& result, bool teacher, int panelWidth) {
     QList<int> widths;
     const int words = int(result.wordResults.size());
     const double total = speechLength(result, teacher);
@@ -127,7 +129,7 @@ QList<int> wordChartWidths(const TLumeriseResult& result, bool teacher, int pane
         if (i == words - 1) {
             width = std::max(0, panelWidth - used);
         } else {
-            const TSpan span = wordSpan(result, teacher, i);
+            const Span span = wordSpan(result, teacher, i);
             width = std::max(0, static_cast<int>((span.second - span.first) / total * panelWidth));
         }
         widths.append(width);
@@ -142,3 +144,5 @@ int markerLeft(int positionMs, int originMs, int totalMs, int x0, int width, int
         return width / 3 + x0 + static_cast<int>((positionMs - originMs) / total * width / 3);
     return std::min(static_cast<int>((positionMs - originMs) / total * width) + x0, x0 + width);
 }
+
+}  // namespace varnolt

@@ -1,10 +1,12 @@
 #include "screens/practice/PracticeLists.h"
 
-#include "screens/components/DImagesDatamodule.h"
-#include "screens/feedback/FeedbackCommon.h"
+#include "widgets/PictureLists.h"
+#include "screens/feedback/PracticeServices.h"
+
+namespace varnolt {
 
 int practiceStatusImage(int overall) {
-    return TdtmImages::statusImage(overall);
+    return PictureLists::statusImage(overall);
 }
 
 QString practiceColumns(bool definition) {
@@ -15,16 +17,16 @@ QString practiceColumns(bool definition) {
     return columns;
 }
 
-QStringList practiceRowValues(const TScoredItemRow& row, bool definition) {
+QStringList practiceRowValues(const ScoredItemRow& row, bool definition) {
     QStringList values = {QString::number(row.band), row.name,
                           row.overall < 0 ? QString() : QString::number(row.overall)};
     if (definition) values << row.definition;
     return values;
 }
 
-QString practiceRowsText(const QList<TScoredItemRow>& rows, bool definition) {
+QString practiceRowsText(const QList<ScoredItemRow>& rows, bool definition) {
     QStringList lines;
-    for (const TScoredItemRow& row : rows) {
+    for (const ScoredItemRow& row : rows) {
         QStringList fields = {QString::number(row.itemId)};
         for (QString value : practiceRowValues(row, definition)) {
             value.replace(QLatin1Char('|'), QLatin1Char(' '));
@@ -36,10 +38,10 @@ QString practiceRowsText(const QList<TScoredItemRow>& rows, bool definition) {
     return lines.join(QLatin1Char('|'));
 }
 
-QList<TScoredItemRow> practiceRowsOfLessons(const QList<TScoredLessonRow>& lessons) {
-    QList<TScoredItemRow> rows;
-    for (const TScoredLessonRow& lesson : lessons) {
-        TScoredItemRow row;
+QList<ScoredItemRow> practiceRowsOfLessons(const QList<ScoredLessonRow>& lessons) {
+    QList<ScoredItemRow> rows;
+    for (const ScoredLessonRow& lesson : lessons) {
+        ScoredItemRow row;
         row.itemId = lesson.id;
         row.band = lesson.band;
         row.name = lesson.name;
@@ -50,33 +52,33 @@ QList<TScoredItemRow> practiceRowsOfLessons(const QList<TScoredLessonRow>& lesso
     return rows;
 }
 
-bool TThemeProgress::prepare(TDatabaseOperations& operations, int userId, int accentId, bool male) {
+bool ThemeProgress::prepare(DatabaseOperations& operations, int userId, int accentId, bool male) {
     m_counts.clear();
-    const TRows<TCountRow> totals = operations.countThemeItemsByTheme(accentId, male ? 1 : 0);
-    const TRows<TAverageRow> tried = operations.userThemeAverages(userId);
-    for (const TCountRow& row : totals.rows) m_counts[{row.key, row.type}].total += row.count;
-    for (const TAverageRow& row : tried.rows) {
-        TCounts& c = m_counts[{row.key, row.type}];
+    const QueryResult<CountRow> totals = operations.countThemeItemsByTheme(accentId, male ? 1 : 0);
+    const QueryResult<AverageRow> tried = operations.userThemeAverages(userId);
+    for (const CountRow& row : totals.rows) m_counts[{row.key, row.type}].total += row.count;
+    for (const AverageRow& row : tried.rows) {
+        Counts& c = m_counts[{row.key, row.type}];
         c.tried += row.count;
         c.scoreSum += qint64(row.average) * row.count;
     }
     return totals.ok && tried.ok;
 }
 
-TTypeProgress TThemeProgress::combine(int total, int tried, qint64 scoreSum) {
-    TTypeProgress p;
+TypeProgress ThemeProgress::combine(int total, int tried, qint64 scoreSum) {
+    TypeProgress p;
     // A theme whose items were replaced may hold scores of items it no longer counts.
     p.completed = total > 0 ? std::min(100, int(qint64(100) * tried / total)) : 0;
     p.average = tried > 0 ? int(scoreSum / tried) : 0;
     return p;
 }
 
-TTypeProgress TThemeProgress::ofType(int themeId, int itemType) const {
-    const TCounts c = m_counts.value({themeId, itemType});
+TypeProgress ThemeProgress::ofType(int themeId, int itemType) const {
+    const Counts c = m_counts.value({themeId, itemType});
     return combine(c.total, c.tried, c.scoreSum);
 }
 
-TTypeProgress TThemeProgress::ofTheme(int themeId) const {
+TypeProgress ThemeProgress::ofTheme(int themeId) const {
     int total = 0, tried = 0;
     qint64 sum = 0;
     for (auto it = m_counts.constBegin(); it != m_counts.constEnd(); ++it) {
@@ -87,3 +89,5 @@ TTypeProgress TThemeProgress::ofTheme(int themeId) const {
     }
     return combine(total, tried, sum);
 }
+
+}  // namespace varnolt

@@ -1,31 +1,33 @@
 #include "screens/practice/PracticeScreens.h"
 
-#include "screens/feedback/FeedbackCommon.h"
-#include "screens/practice/FSpeechFrame.h"
-#include "screens/practice/FThemesFrame.h"
-#include "shell/ui/ShellState.h"
-#include "shell/ui/TfrmMain.h"
+#include "screens/feedback/PracticeServices.h"
+#include "screens/practice/PracticeScreen.h"
+#include "screens/practice/ThemeChooserScreen.h"
+#include "shell/NavigationState.h"
+#include "shell/MainWindow.h"
+
+namespace varnolt {
 
 namespace {
 
 // The services as the program has them when a screen is made (the sound player is made after
 // the main window, and a program started again has new ones).
 void takeProgramServices() {
-    practiceServices.lumeriser = lumeriser;
-    practiceServices.sound = frmSound;
+    appPracticeServices.analysisClient = appAnalysisClient;
+    appPracticeServices.sound = appSoundPlayer;
 }
 
 }  // namespace
 
-void registerPracticeScreens(TfrmMain& main) {
-    TfrmMain* window = &main;
+void registerPracticeScreens(MainWindow& main) {
+    MainWindow* window = &main;
     main.frames().registerFrame({QStringLiteral("fmeThemes"),
                                  [window](QWidget* parent) {
                                      takeProgramServices();
-                                     auto* themes = new TfmeThemes(parent);
-                                     themes->programCatalogue = themeCatalogue;
+                                     auto* themes = new ThemeChooserScreen(parent);
+                                     themes->programCatalogue = appThemeCatalogue;
                                      themes->onOpenExercise = [window](int exercise, int theme) {
-                                         if (exercise == TfmeThemes::ExerciseSentences)
+                                         if (exercise == ThemeChooserScreen::ExerciseSentences)
                                              window->showThemeSentences(theme);
                                          else
                                              window->showThemeWords(theme);
@@ -37,32 +39,34 @@ void registerPracticeScreens(TfrmMain& main) {
     main.frames().registerFrame({QStringLiteral("fmeSpeech"),
                                  [](QWidget* parent) {
                                      takeProgramServices();
-                                     return new TfmeSpeech(parent);
+                                     return new PracticeScreen(parent);
                                  },
                                  {},
-                                 [](QWidget* frame) { static_cast<TfmeSpeech*>(frame)->stop(); }});
+                                 [](QWidget* frame) { static_cast<PracticeScreen*>(frame)->stop(); }});
 
-    main.setFrameCall(TDestination::Themes, [](QWidget* frame, const TDestinationArgs& args) {
-        static_cast<TfmeThemes*>(frame)->showThemes(args.id);
+    main.setFrameCall(Destination::Themes, [](QWidget* frame, const DestinationArgs& args) {
+        static_cast<ThemeChooserScreen*>(frame)->showThemes(args.id);
     });
-    main.setFrameCall(TDestination::ThemeSentences,
-                      [](QWidget* frame, const TDestinationArgs& args) {
-                          navigation.currentThemeId = args.id;
-                          navigation.currentExerciseType = 1;
-                          static_cast<TfmeSpeech*>(frame)->showThemeSentences(args.id);
+    main.setFrameCall(Destination::ThemeSentences,
+                      [](QWidget* frame, const DestinationArgs& args) {
+                          appNavigation.currentThemeId = args.id;
+                          appNavigation.currentExerciseType = 1;
+                          static_cast<PracticeScreen*>(frame)->showThemeSentences(args.id);
                       });
-    main.setFrameCall(TDestination::ThemeWords, [](QWidget* frame, const TDestinationArgs& args) {
-        navigation.currentThemeId = args.id;
-        navigation.currentExerciseType = 2;
-        static_cast<TfmeSpeech*>(frame)->showThemeWords(args.id);
+    main.setFrameCall(Destination::ThemeWords, [](QWidget* frame, const DestinationArgs& args) {
+        appNavigation.currentThemeId = args.id;
+        appNavigation.currentExerciseType = 2;
+        static_cast<PracticeScreen*>(frame)->showThemeWords(args.id);
     });
-    main.setFrameCall(TDestination::SoundLessonWords,
-                      [](QWidget* frame, const TDestinationArgs& args) {
-                          static_cast<TfmeSpeech*>(frame)->showSoundLessonWords(args.id);
+    main.setFrameCall(Destination::SoundLessonWords,
+                      [](QWidget* frame, const DestinationArgs& args) {
+                          static_cast<PracticeScreen*>(frame)->showSoundLessonWords(args.id);
                       });
     // The home screen's suggested words.
-    main.setFrameCall(TDestination::WeakWords, [](QWidget* frame, const TDestinationArgs& args) {
-        static_cast<TfmeSpeech*>(frame)->showWeakWords(args.id);
+    main.setFrameCall(Destination::WeakWords, [](QWidget* frame, const DestinationArgs& args) {
+        static_cast<PracticeScreen*>(frame)->showWeakWords(args.id);
     });
     main.updateSections();
 }
+
+}  // namespace varnolt

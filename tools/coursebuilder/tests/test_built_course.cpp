@@ -27,6 +27,7 @@
 #include "teacher_data.h"
 
 using namespace varnolt::coursebuilder;
+using namespace varnolt;
 namespace fs = std::filesystem;
 
 namespace {
@@ -105,7 +106,7 @@ std::string heardSummary(const std::string& json) {
 }  // namespace
 
 TEST(BuiltCourse, DefinitionFilesHoldEveryItemAsTheWordDataSaysIt) {
-    const TContentDefinitions defs = readContentDefinitions(QString::fromStdString(kCourse));
+    const ContentDefinitions defs = readContentDefinitions(QString::fromStdString(kCourse));
     ASSERT_TRUE(defs.ok()) << defs.errors().join("\n").toStdString();
     const Course& course = sources();
 
@@ -116,7 +117,7 @@ TEST(BuiltCourse, DefinitionFilesHoldEveryItemAsTheWordDataSaysIt) {
     ASSERT_EQ(defs.themeItems.lines.size(), 2 * items);
     EXPECT_EQ(defs.assessments.lines.size(), 2 * assessmentItems);
     ASSERT_EQ(defs.minimalPairs.lines.size(), 2 * static_cast<int>(course.pairs.size()));
-    for (const TMnpLine& l : defs.minimalPairs.lines)
+    for (const MinimalPairLine& l : defs.minimalPairs.lines)
         EXPECT_NE(lumerise::lessonNumFromName(l.lessonName.toStdString()), -92)
             << l.lessonName.toStdString();
 
@@ -124,7 +125,7 @@ TEST(BuiltCourse, DefinitionFilesHoldEveryItemAsTheWordDataSaysIt) {
     for (const Theme& t : course.themes) {
         for (const SourceItem& item : t.items) {
             for (const TeacherVoice& voice : teacherVoices()) {
-                const TThiLine& l = defs.themeItems.lines[at++];
+                const ThemeItemLine& l = defs.themeItems.lines[at++];
                 const std::string what = voice.name + " " + item.text;
                 EXPECT_EQ(l.themeName.toStdString(), t.name) << what;
                 EXPECT_EQ(l.level, t.level) << what;
@@ -145,9 +146,9 @@ TEST(BuiltCourse, DefinitionFilesHoldEveryItemAsTheWordDataSaysIt) {
                 const std::string folder = kCourse + "/words_dat/" + voice.name + "/";
                 ASSERT_EQ(lumerise::loadIntMatrix(folder, item.key, "phoneme", phoneme), 1) << what;
                 int k = 0;
-                for (const TThiWord& w : l.words)
-                    for (const TThiSyllable& s : w.syllables)
-                        for (const TThiPhoneme& p : s.phonemes) {
+                for (const ThemeItemWord& w : l.words)
+                    for (const ThemeItemSyllable& s : w.syllables)
+                        for (const ThemeItemPhoneme& p : s.phonemes) {
                             ASSERT_LT(k, phoneme.ncols - 1) << what;
                             EXPECT_EQ(p.phonemeValue, phoneme[0][k]) << what << " phoneme " << k;
                             EXPECT_EQ(p.start, phoneme[1][k]) << what << " phoneme " << k;
@@ -164,12 +165,12 @@ TEST(BuiltCourse, DefinitionFilesHoldEveryItemAsTheWordDataSaysIt) {
 TEST(BuiltCourse, PackUnpacksToTheSameFiles) {
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    TPackTargets targets;
+    PackTargets targets;
     targets.definitionsFolder = scratch.filePath("defs");
     targets.wordsFolder = scratch.filePath("words");
     QDir().mkpath(targets.definitionsFolder);
     QDir().mkpath(targets.wordsFolder);
-    const TUnpackResult result =
+    const UnpackResult result =
         unpackContentPack(QString::fromStdString(kCourse + "/" + kPackFileName), targets);
     ASSERT_TRUE(result.ok) << result.errorText.toStdString();
 
@@ -177,7 +178,7 @@ TEST(BuiltCourse, PackUnpacksToTheSameFiles) {
     for (const auto& e : fs::recursive_directory_iterator(kCourse + "/words_dat"))
         if (e.is_regular_file()) ++builtFiles;
     EXPECT_EQ(result.entries.size(), 3 + builtFiles);
-    for (const TUnpackedEntry& e : result.entries) {
+    for (const UnpackedEntry& e : result.entries) {
         const fs::path built = e.isWordFile
                                    ? fs::path(kCourse) / "words_dat" /
                                          e.name.toStdString().replace(e.name.indexOf('\\'), 1, "/")

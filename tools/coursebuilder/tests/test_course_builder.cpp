@@ -18,6 +18,7 @@
 #include "testmodels.h"
 
 using namespace varnolt::coursebuilder;
+using namespace varnolt;
 using varnolt::speechgen::Label;
 
 namespace {
@@ -225,10 +226,10 @@ TEST(DefinitionFiles, ReadBackIntoTheSameItems) {
         }
     const DefinitionFiles files = definitionFiles(course, spoken);
 
-    const TThemeItemsFile thi = parseThemeItems(QByteArray::fromStdString(files.themeItems));
+    const ThemeItemsFile thi = parseThemeItems(QByteArray::fromStdString(files.themeItems));
     ASSERT_TRUE(thi.ok()) << thi.errors.join("\n").toStdString();
     ASSERT_EQ(thi.lines.size(), 12);
-    const TThiLine& sentence = thi.lines[0];
+    const ThemeItemLine& sentence = thi.lines[0];
     EXPECT_EQ(sentence.accentName, "US");
     EXPECT_EQ(sentence.themeName, "At Home");
     EXPECT_EQ(sentence.level, 1);
@@ -248,7 +249,7 @@ TEST(DefinitionFiles, ReadBackIntoTheSameItems) {
     EXPECT_EQ(thi.lines[6].kind, "T");
     EXPECT_EQ(thi.lines[8].kind, "S");
 
-    const TAssessmentFile ass = parseAssessments(QByteArray::fromStdString(files.assessments));
+    const AssessmentFile ass = parseAssessments(QByteArray::fromStdString(files.assessments));
     ASSERT_TRUE(ass.ok()) << ass.errors.join("\n").toStdString();
     ASSERT_EQ(ass.lines.size(), 4);
     EXPECT_EQ(ass.lines[0].assessmentName, "Check");
@@ -258,7 +259,7 @@ TEST(DefinitionFiles, ReadBackIntoTheSameItems) {
     EXPECT_EQ(ass.lines[2].male, 0);
     EXPECT_EQ(ass.lines[2].itemName, "table");
 
-    const TMinimalPairsFile mnp = parseMinimalPairs(QByteArray::fromStdString(files.minimalPairs));
+    const MinimalPairsFile mnp = parseMinimalPairs(QByteArray::fromStdString(files.minimalPairs));
     ASSERT_TRUE(mnp.ok()) << mnp.errors.join("\n").toStdString();
     ASSERT_EQ(mnp.lines.size(), 2);
     EXPECT_EQ(mnp.lines[1].lessonName, "Ship or chip");

@@ -8,6 +8,8 @@
 
 #include "ContentDefinitions.h"
 
+namespace varnolt {
+
 namespace {
 
 // One good line of each file, with a name that holds "," and non-ASCII text.
@@ -42,10 +44,10 @@ void expectBadLines(TParse parse, const char* fileName, const QByteArray& good,
 }
 
 TEST(ThemeItemsFile, GoodLineGivesEveryField) {
-    const TThemeItemsFile file = parseThemeItems("\xEF\xBB\xBF" + kGoodItem + "\n");
+    const ThemeItemsFile file = parseThemeItems("\xEF\xBB\xBF" + kGoodItem + "\n");
     ASSERT_TRUE(file.ok()) << file.errors.join('\n').toStdString();
     ASSERT_EQ(file.lines.size(), 1);
-    const TThiLine& line = file.lines[0];
+    const ThemeItemLine& line = file.lines[0];
     EXPECT_EQ(line.lineNumber, 1);
     EXPECT_EQ(line.accentName, "US");
     EXPECT_EQ(line.themeName, "Travel");
@@ -60,7 +62,7 @@ TEST(ThemeItemsFile, GoodLineGivesEveryField) {
     ASSERT_EQ(line.words.size(), 2);
     EXPECT_EQ(line.words[0].word, "hello");
     ASSERT_EQ(line.words[0].syllables.size(), 2);
-    const TThiSyllable& lo = line.words[0].syllables[1];
+    const ThemeItemSyllable& lo = line.words[0].syllables[1];
     EXPECT_EQ(lo.name, "lo");
     EXPECT_EQ(lo.stress, 0);
     ASSERT_EQ(lo.phonemes.size(), 2);
@@ -88,9 +90,9 @@ TEST(ThemeItemsFile, KindsLevelsAndTypeField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.constData());
-        const TThemeItemsFile file = parseThemeItems(c.line);
+        const ThemeItemsFile file = parseThemeItems(c.line);
         ASSERT_TRUE(file.ok()) << file.errors.join('\n').toStdString();
-        const TThiLine& line = file.lines.value(0);
+        const ThemeItemLine& line = file.lines.value(0);
         EXPECT_EQ(line.level, c.level);
         EXPECT_EQ(line.itemType, c.itemType);
         EXPECT_EQ(line.male, c.male);
@@ -141,9 +143,9 @@ TEST(ThemeItemsFile, BadLinesAreReportedWithTheirNumber) {
 }
 
 TEST(AssessmentFile, GoodLineAndBadLines) {
-    const TAssessmentFile file = parseAssessments(kGoodAssessment);
+    const AssessmentFile file = parseAssessments(kGoodAssessment);
     ASSERT_TRUE(file.ok()) << file.errors.join('\n').toStdString();
-    const TAssLine& line = file.lines.value(0);
+    const AssessmentLine& line = file.lines.value(0);
     EXPECT_EQ(line.accentName, "US");
     EXPECT_EQ(line.assessmentName, "First test");
     EXPECT_EQ(line.level, 2);
@@ -161,9 +163,9 @@ TEST(AssessmentFile, GoodLineAndBadLines) {
 }
 
 TEST(MinimalPairsFile, GoodLineAndBadLines) {
-    const TMinimalPairsFile file = parseMinimalPairs(kGoodPair);
+    const MinimalPairsFile file = parseMinimalPairs(kGoodPair);
     ASSERT_TRUE(file.ok()) << file.errors.join('\n').toStdString();
-    const TMnpLine& line = file.lines.value(0);
+    const MinimalPairLine& line = file.lines.value(0);
     EXPECT_EQ(line.accentName, "US");
     EXPECT_EQ(line.lessonName, "ship, sheep");
     EXPECT_EQ(line.male, 0);
@@ -201,7 +203,7 @@ TEST(ThemeItemsFile, WhichWordsGetCopies) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TThiLine line;
+        ThemeItemLine line;
         line.itemType = c.itemType;
         line.itemName = QString::fromUtf8(c.name);
         line.definition = QString::fromUtf8(c.definition);
@@ -217,7 +219,7 @@ TEST(ContentDefinitionsFolder, MissingFilesAreSkipped) {
     file.write(kGoodAssessment + "\nUS,bad\n");
     file.close();
 
-    const TContentDefinitions all = readContentDefinitions(folder.path());
+    const ContentDefinitions all = readContentDefinitions(folder.path());
     EXPECT_FALSE(all.themeItems.found);
     EXPECT_FALSE(all.minimalPairs.found);
     EXPECT_TRUE(all.assessments.found);
@@ -231,3 +233,5 @@ TEST(ContentDefinitionsFolder, MissingFilesAreSkipped) {
 }
 
 }  // namespace
+
+}  // namespace varnolt

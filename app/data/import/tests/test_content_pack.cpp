@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 
 #include "ContentDefinitions.h"
-#include "ContentPack.h"
+#include "ContentPackWriter.h"
 #include "UnpackContentPack.h"
+
+namespace varnolt {
 
 namespace {
 
@@ -66,12 +68,12 @@ class ContentPackTest : public ::testing::Test {
         QDir().mkpath(m_base.filePath("in"));
     }
 
-    TUnpackResult unpack(const TUnpackOptions& options = {}) {
+    UnpackResult unpack(const UnpackOptions& options = {}) {
         return unpackContentPack(m_packFile, m_targets, options);
     }
 
     QTemporaryDir m_base;
-    TPackTargets m_targets;
+    PackTargets m_targets;
     QString m_packFile;
 };
 
@@ -85,7 +87,7 @@ TEST_F(ContentPackTest, WrittenPackUnpacksToTheSameFilesAndParses) {
     writeFile(m_targets.definitionsFolder + "/assessment.ass", "stale\n");
     writeFile(m_targets.wordsFolder + "/Torvin/hello.wav", "old");
 
-    TContentPackWriter writer(m_packFile);
+    ContentPackWriter writer(m_packFile);
     ASSERT_TRUE(writer.open());
     ASSERT_TRUE(writer.addFile("themeitems.thi", kThemeItems));
     ASSERT_TRUE(writer.addFile("minpairs.mnp", kMinimalPairs));
@@ -97,14 +99,14 @@ TEST_F(ContentPackTest, WrittenPackUnpacksToTheSameFilesAndParses) {
     QStringList trace;
     qint64 lastPosition = -1;
     qint64 seenSize = -1;
-    TUnpackOptions options;
+    UnpackOptions options;
     options.trace = [&](const QString& line) { trace << line; };
     options.progress = [&](qint64 position, qint64 size) {
         EXPECT_GE(position, lastPosition);
         lastPosition = position;
         seenSize = size;
     };
-    const TUnpackResult result = unpack(options);
+    const UnpackResult result = unpack(options);
     ASSERT_TRUE(result.ok) << result.errorText.toStdString();
 
     EXPECT_EQ(readFile(m_targets.definitionsFolder + "/themeitems.thi"), kThemeItems);
@@ -127,7 +129,7 @@ TEST_F(ContentPackTest, WrittenPackUnpacksToTheSameFilesAndParses) {
     for (const QString& key : snapshot(m_base.path()).keys())
         EXPECT_FALSE(key.contains("-unpack-")) << key.toStdString();
 
-    const TContentDefinitions definitions = readContentDefinitions(m_targets.definitionsFolder);
+    const ContentDefinitions definitions = readContentDefinitions(m_targets.definitionsFolder);
     EXPECT_TRUE(definitions.ok()) << definitions.errors().join('\n').toStdString();
     EXPECT_TRUE(definitions.themeItems.found);
     EXPECT_FALSE(definitions.assessments.found);
@@ -142,8 +144,8 @@ struct DamagedCase {
     const char* label;
     QByteArray pack;
     const char* why;  // part of the error text
-    qint64 maxEntryBytes = TPackLimits().maxEntryBytes;
-    qint64 maxTotalBytes = TPackLimits().maxTotalBytes;
+    qint64 maxEntryBytes = PackLimits().maxEntryBytes;
+    qint64 maxTotalBytes = PackLimits().maxTotalBytes;
 };
 
 TEST_F(ContentPackTest, DamagedPackChangesNothingAndSaysWhy) {
@@ -177,7 +179,7 @@ TEST_F(ContentPackTest, DamagedPackChangesNothingAndSaysWhy) {
         {"entry over the limit", good + entry("Lessa\\b.wav", QByteArray(1001, 'x')),
          "is too large: 1001 bytes (the limit is 1000)", 1000},
         {"pack over the limit", good + entry("Lessa\\b.wav", QByteArray(100, 'x')),
-         "entries exceed 200 bytes", TPackLimits().maxEntryBytes, 200},
+         "entries exceed 200 bytes", PackLimits().maxEntryBytes, 200},
         {"empty pack", QByteArray(), "holds no entries"},
     };
     // An earlier import's files, which must survive.
@@ -187,10 +189,10 @@ TEST_F(ContentPackTest, DamagedPackChangesNothingAndSaysWhy) {
         SCOPED_TRACE(c.label);
         writeFile(m_packFile, c.pack);
         const auto before = snapshot(m_base.path());
-        TUnpackOptions options;
+        UnpackOptions options;
         options.limits.maxEntryBytes = c.maxEntryBytes;
         options.limits.maxTotalBytes = c.maxTotalBytes;
-        const TUnpackResult result = unpack(options);
+        const UnpackResult result = unpack(options);
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.errorText.contains(QString::fromUtf8(c.why)))
             << result.errorText.toStdString();
@@ -216,7 +218,7 @@ TEST_F(ContentPackTest, TargetPathThroughSymbolicLinkIsRefused) {
         SCOPED_TRACE(c.name);
         writeFile(m_packFile, entry("themeitems.thi", kThemeItems) + entry(c.name, "RIFF"));
         const auto before = snapshot(m_base.path());
-        const TUnpackResult result = unpack();
+        const UnpackResult result = unpack();
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.errorText.contains(c.why)) << result.errorText.toStdString();
         EXPECT_EQ(snapshot(m_base.path()), before);
@@ -234,7 +236,7 @@ TEST_F(ContentPackTest, FailureWhileMovingIntoPlacePutsEverythingBack) {
                             entry("Lessa\\b.wav", "RIFF"));
     const auto before = snapshot(m_base.path());
 
-    TUnpackOptions options;
+    UnpackOptions options;
     options.trace = [&](const QString& line) {
         if (!line.startsWith("Lessa")) return;
         const QDir parent(QFileInfo(m_targets.wordsFolder).path());
@@ -243,7 +245,7 @@ TEST_F(ContentPackTest, FailureWhileMovingIntoPlacePutsEverythingBack) {
         ASSERT_EQ(staging.size(), 1);
         ASSERT_TRUE(QFile::remove(parent.filePath(staging[0] + "/Lessa/b.wav")));
     };
-    const TUnpackResult result = unpack(options);
+    const UnpackResult result = unpack(options);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.errorText.contains("Cannot move")) << result.errorText.toStdString();
     EXPECT_EQ(snapshot(m_base.path()), before);
@@ -251,9 +253,9 @@ TEST_F(ContentPackTest, FailureWhileMovingIntoPlacePutsEverythingBack) {
 
 TEST_F(ContentPackTest, WriterRefusesWhatTheUnpackerWouldRefuse) {
     writeFile(m_packFile, "older pack");
-    TPackLimits limits;
+    PackLimits limits;
     limits.maxEntryBytes = 4;
-    TContentPackWriter writer(m_packFile, limits);
+    ContentPackWriter writer(m_packFile, limits);
     ASSERT_TRUE(writer.open());
     ASSERT_TRUE(writer.addFile("Torvin\\a.wav", "RIFF"));
     EXPECT_FALSE(writer.addFile("Torvin\\b.wav", "RIFFS"));
@@ -265,3 +267,5 @@ TEST_F(ContentPackTest, WriterRefusesWhatTheUnpackerWouldRefuse) {
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -11,12 +11,14 @@
 #include <cmath>
 #include <memory>
 
-#include "audio/client/LumeriseResults.h"
-#include "audio/client/TPhonemeInformationUnit.h"
-#include "data/DDatabaseDataModule.h"
+#include "analysis/AnalysisResult.h"
+#include "analysis/PhonemeTable.h"
+#include "data/Database.h"
 #include "data/DatabaseOperations.h"
-#include "screens/feedback/FeedbackCommon.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "screens/feedback/PracticeServices.h"
+#include "config/AppUtilities.h"
+
+namespace varnolt {
 
 namespace feedbacktest {
 
@@ -25,17 +27,17 @@ struct PhonemePlan {
     int heard;
     double score;
     int start, end;  // teacher ms; the learner's are shifted and stretched
-    TVowelPlotPoints teacherTrack, learnerTrack;
+    VowelPlotPoints teacherTrack, learnerTrack;
 };
 
-inline TSyllableResult side(const QString& text, const QList<PhonemePlan>& phonemes, bool teacher,
+inline SyllableResult side(const QString& text, const QList<PhonemePlan>& phonemes, bool teacher,
                             double pitch, double loud) {
-    TSyllableResult s;
+    SyllableResult s;
     s.text = text;
     s.pitch = pitch;
     s.loudness = loud;
     for (const PhonemePlan& p : phonemes) {
-        TPhonemeResult r;
+        PhonemeResult r;
         r.code = teacher ? p.code : p.heard;
         r.score = teacher ? 0.0 : p.score;
         r.scored = true;
@@ -49,16 +51,16 @@ inline TSyllableResult side(const QString& text, const QList<PhonemePlan>& phone
     return s;
 }
 
-inline TVowelPlotPoints track(int f2a, int f1a, int f2b, int f1b, int n) {
-    TVowelPlotPoints points;
+inline VowelPlotPoints track(int f2a, int f1a, int f2b, int f1b, int n) {
+    VowelPlotPoints points;
     for (int i = 0; i < n; ++i)
         points.append({f2a + (f2b - f2a) * i / std::max(1, n - 1),
                        f1a + (f1b - f1a) * i / std::max(1, n - 1)});
     return points;
 }
 
-inline TLumeriseResult sampleResult() {
-    TLumeriseResult r;
+inline AnalysisResult sampleResult() {
+    AnalysisResult r;
     r.itemText = QStringLiteral("Please sit sofa");
     r.overall = 68;
     r.pronunciation = 66;
@@ -66,7 +68,7 @@ inline TLumeriseResult sampleResult() {
     r.timing = 81;
     r.loudness = 90;
 
-    TWordResult please;
+    WordResult please;
     please.text = QStringLiteral("Please");
     please.pronunciation = 86;
     const QList<PhonemePlan> pl = {
@@ -76,9 +78,9 @@ inline TLumeriseResult sampleResult() {
         {-8, -7, 55, 420, 520, {}, {}},
     };
     please.teacherSyllables = {side("please", pl, true, 80, 70)};
-    please.studentSyllables = {side("please", pl, false, 62, 66)};
+    please.learnerSyllables = {side("please", pl, false, 62, 66)};
 
-    TWordResult sit;
+    WordResult sit;
     sit.text = QStringLiteral("sit");
     sit.pronunciation = 48;
     const QList<PhonemePlan> si = {
@@ -87,9 +89,9 @@ inline TLumeriseResult sampleResult() {
         {-3, -3, 64, 820, 900, {}, {}},
     };
     sit.teacherSyllables = {side("sit", si, true, 70, 80)};
-    sit.studentSyllables = {side("sit", si, false, 74, 77)};
+    sit.learnerSyllables = {side("sit", si, false, 74, 77)};
 
-    TWordResult sofa;
+    WordResult sofa;
     sofa.text = QStringLiteral("sofa");
     sofa.pronunciation = 71;
     const QList<PhonemePlan> so = {
@@ -101,9 +103,9 @@ inline TLumeriseResult sampleResult() {
         {11, 11, 70, 1360, 1500, track(1500, 500, 1480, 510, 8), track(1470, 520, 1450, 530, 8)},
     };
     sofa.teacherSyllables = {side("so", so, true, 90, 85), side("fa", fa, true, 55, 50)};
-    sofa.studentSyllables = {side("so", so, false, 58, 88), side("fa", fa, false, 60, 20)};
+    sofa.learnerSyllables = {side("so", so, false, 58, 88), side("fa", fa, false, 60, 20)};
     sofa.teacherSyllables[1].duration = 240;
-    sofa.studentSyllables[1].duration = 130;
+    sofa.learnerSyllables[1].duration = 130;
 
     r.wordResults = {please, sit, sofa};
 
@@ -111,7 +113,7 @@ inline TLumeriseResult sampleResult() {
     const auto envelope = [&r](double ms, bool teacher) {
         double level = 0.02;
         for (int w = 0; w < r.wordResults.size(); ++w) {
-            const TSpan span = wordSpan(r, teacher, w);
+            const Span span = wordSpan(r, teacher, w);
             if (ms >= span.first && ms <= span.second) {
                 const double x = (ms - span.first) / std::max(1, span.second - span.first);
                 level = std::max(level, std::sin(x * M_PI) * (0.6 + 0.4 * std::sin(ms / 37.0)));
@@ -147,34 +149,36 @@ class Program {
         QFile create(file);
         create.open(QIODevice::WriteOnly);
         create.close();
-        db = std::make_unique<TdtmDatabase>(QStringLiteral("feedback"));
-        ok = db->connectTo(TProgressLocation::Home, QStringLiteral("DATA SOURCE=") + file + ';');
-        operations = std::make_unique<TDatabaseOperations>(*db);
+        db = std::make_unique<Database>(QStringLiteral("feedback"));
+        ok = db->connectTo(ProgressLocation::Home, QStringLiteral("DATA SOURCE=") + file + ';');
+        operations = std::make_unique<DatabaseOperations>(*db);
         accent = operations->findAccentId(QStringLiteral("US"));
-        phonemes = std::make_unique<TPhonemeInformation>(
+        phonemes = std::make_unique<PhonemeTable>(
             operations.get(),
             QStringLiteral(VARNOLT_SHARE_DIR) + QStringLiteral("/Data/PhonemeImages/"));
         ok = ok && accent >= 0 && phonemes->load();
-        if (dtmUtilities) {
-            dtmUtilities->currentAccentId = accent;
-            dtmUtilities->currentMale = true;
+        if (appUtilities) {
+            appUtilities->currentAccentId = accent;
+            appUtilities->currentMale = true;
         }
-        practiceServices.phonemes = phonemes.get();
-        practiceServices.operations = operations.get();
+        appPracticeServices.phonemes = phonemes.get();
+        appPracticeServices.operations = operations.get();
     }
     ~Program() {
-        practiceServices = TPracticeServices();
+        appPracticeServices = PracticeServices();
         phonemes.reset();
         operations.reset();
         db->disconnect();
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<TdtmDatabase> db;
-    std::unique_ptr<TDatabaseOperations> operations;
-    std::unique_ptr<TPhonemeInformation> phonemes;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<DatabaseOperations> operations;
+    std::unique_ptr<PhonemeTable> phonemes;
     int accent = -1;
     bool ok = false;
 };
 
 }  // namespace feedbacktest
+
+}  // namespace varnolt

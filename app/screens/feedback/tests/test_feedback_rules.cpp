@@ -4,12 +4,14 @@
 
 #include "screens/feedback/FeedbackRules.h"
 
+namespace varnolt {
+
 namespace {
 
 TEST(VowelChart, MapsFormantsOntoThePictureRectangle) {
-    const TVowelChartRange r{1000, 2000, 300, 800};  // F2 1000..2000, F1 300..800
+    const VowelChartRange r{1000, 2000, 300, 800};  // F2 1000..2000, F1 300..800
     struct Case {
-        TVowelChartRange range;
+        VowelChartRange range;
         int f2, f1;
         QPoint expected;
     } cases[] = {
@@ -36,7 +38,7 @@ TEST(VowelChart, TrackColoursFadeAlongTheTrajectory) {
         {true, 0, 0, 0, 255, 0},  // a single point
     };
     for (const Case& c : cases) {
-        const TTrackColour colour = vowelTrackColour(c.teacher, c.k, c.n);
+        const TrackColour colour = vowelTrackColour(c.teacher, c.k, c.n);
         EXPECT_EQ(colour.red, c.red);
         EXPECT_EQ(colour.green, c.green);
         EXPECT_EQ(colour.blue, c.blue);
@@ -44,9 +46,9 @@ TEST(VowelChart, TrackColoursFadeAlongTheTrajectory) {
 }
 
 TEST(TongueAdvice, ComparesMeanFormantsAgainstTheLimits) {
-    const TVowelPlotPoints teacher = {{1500, 500}, {1700, 700}};  // means F2 1600, F1 600
+    const VowelPlotPoints teacher = {{1500, 500}, {1700, 700}};  // means F2 1600, F1 600
     struct Case {
-        TVowelPlotPoints learner;
+        VowelPlotPoints learner;
         QString vertical, horizontal;
     } cases[] = {
         {{{1600, 600}}, "", ""},
@@ -57,15 +59,15 @@ TEST(TongueAdvice, ComparesMeanFormantsAgainstTheLimits) {
         {{}, "TONGUE_DOWN", "TONGUE_FORWARD"},  // nothing heard: means of 0
     };
     for (const Case& c : cases) {
-        const TTongueAdvice a = tongueAdviceKeys(teacher, c.learner, 100, 100);
+        const TongueAdvice a = tongueAdviceKeys(teacher, c.learner, 100, 100);
         EXPECT_EQ(a.vertical, c.vertical);
         EXPECT_EQ(a.horizontal, c.horizontal);
     }
     EXPECT_TRUE(tongueAdviceKeys({}, {}, 100, 100).vertical.isEmpty());
 }
 
-TSyllableResult syllable(const QString& text, double pitch, double loud, int duration) {
-    TSyllableResult s;
+SyllableResult syllable(const QString& text, double pitch, double loud, int duration) {
+    SyllableResult s;
     s.text = text;
     s.pitch = pitch;
     s.loudness = loud;
@@ -73,12 +75,12 @@ TSyllableResult syllable(const QString& text, double pitch, double loud, int dur
     return s;
 }
 
-TLumeriseResult twoSyllableWord(double learnerPitch, int learnerDuration) {
-    TLumeriseResult r;
-    TWordResult w;
+AnalysisResult twoSyllableWord(double learnerPitch, int learnerDuration) {
+    AnalysisResult r;
+    WordResult w;
     w.text = QStringLiteral("water");
     w.teacherSyllables = {syllable("wa", 100, 50, 200), syllable("ter", 80, 40, 100)};
-    w.studentSyllables = {syllable("wa", learnerPitch, 50, learnerDuration),
+    w.learnerSyllables = {syllable("wa", learnerPitch, 50, learnerDuration),
                           syllable("ter", 80, 40, 100)};
     r.wordResults = {w};
     return r;
@@ -86,22 +88,22 @@ TLumeriseResult twoSyllableWord(double learnerPitch, int learnerDuration) {
 
 TEST(ComparisonRows, CommentsOutsideTheTolerance) {
     struct Case {
-        TComparisonKind kind;
+        ComparisonKind kind;
         double learnerPitch;
         int learnerDuration;
         QString comment;
         int learner, teacher;
     } cases[] = {
-        {TComparisonKind::Pitch, 84, 200, "PITCH_LOW", 84, 100},    // 16 below
-        {TComparisonKind::Pitch, 85, 200, "", 85, 100},             // 15 below
-        {TComparisonKind::Pitch, 200, 200, "PITCH_HIGH", 100, 50},  // scaled to the learner's
-        {TComparisonKind::Timing, 100, 139, "TIMING_SHORT", 69, 100},
-        {TComparisonKind::Timing, 100, 140, "", 70, 100},
-        {TComparisonKind::Timing, 100, 400, "TIMING_LONG", 100, 50},
-        {TComparisonKind::Loudness, 100, 200, "", 100, 100},
+        {ComparisonKind::Pitch, 84, 200, "PITCH_LOW", 84, 100},    // 16 below
+        {ComparisonKind::Pitch, 85, 200, "", 85, 100},             // 15 below
+        {ComparisonKind::Pitch, 200, 200, "PITCH_HIGH", 100, 50},  // scaled to the learner's
+        {ComparisonKind::Timing, 100, 139, "TIMING_SHORT", 69, 100},
+        {ComparisonKind::Timing, 100, 140, "", 70, 100},
+        {ComparisonKind::Timing, 100, 400, "TIMING_LONG", 100, 50},
+        {ComparisonKind::Loudness, 100, 200, "", 100, 100},
     };
     for (const Case& c : cases) {
-        const QList<TComparisonRow> rows =
+        const QList<ComparisonRow> rows =
             comparisonRows(twoSyllableWord(c.learnerPitch, c.learnerDuration), 0, c.kind);
         ASSERT_EQ(rows.size(), 2);
         EXPECT_EQ(rows[0].commentKey, c.comment) << c.learnerPitch << " " << c.learnerDuration;
@@ -115,46 +117,46 @@ TEST(ComparisonRows, CommentsOutsideTheTolerance) {
 }
 
 TEST(ComparisonRows, ZeroValuesAndMissingWords) {
-    TLumeriseResult r = twoSyllableWord(0, 0);
-    for (TSyllableResult* s :
+    AnalysisResult r = twoSyllableWord(0, 0);
+    for (SyllableResult* s :
          {&r.wordResults[0].teacherSyllables[0], &r.wordResults[0].teacherSyllables[1],
-          &r.wordResults[0].studentSyllables[1]})
+          &r.wordResults[0].learnerSyllables[1]})
         s->pitch = s->loudness = s->duration = 0;
-    r.wordResults[0].studentSyllables[0].loudness = 0;
-    for (const TComparisonKind kind :
-         {TComparisonKind::Pitch, TComparisonKind::Loudness, TComparisonKind::Timing}) {
-        for (const TComparisonRow& row : comparisonRows(r, 0, kind)) {
+    r.wordResults[0].learnerSyllables[0].loudness = 0;
+    for (const ComparisonKind kind :
+         {ComparisonKind::Pitch, ComparisonKind::Loudness, ComparisonKind::Timing}) {
+        for (const ComparisonRow& row : comparisonRows(r, 0, kind)) {
             EXPECT_EQ(row.learner, 0);
             EXPECT_EQ(row.teacher, 0);
             EXPECT_TRUE(row.commentKey.isEmpty());
         }
     }
-    EXPECT_TRUE(comparisonRows(r, 1, TComparisonKind::Pitch).isEmpty());
-    EXPECT_TRUE(comparisonRows(r, -1, TComparisonKind::Pitch).isEmpty());
+    EXPECT_TRUE(comparisonRows(r, 1, ComparisonKind::Pitch).isEmpty());
+    EXPECT_TRUE(comparisonRows(r, -1, ComparisonKind::Pitch).isEmpty());
 }
 
-TLumeriseResult wordsWithSpans(const QList<QPair<int, int>>& spans, const QList<int>& scores) {
-    TLumeriseResult r;
+AnalysisResult wordsWithSpans(const QList<QPair<int, int>>& spans, const QList<int>& scores) {
+    AnalysisResult r;
     for (int i = 0; i < spans.size(); ++i) {
-        TWordResult w;
+        WordResult w;
         w.text = QStringLiteral("w%1").arg(i);
         w.pronunciation = scores.value(i);
-        TSyllableResult s;
-        TPhonemeResult p;
+        SyllableResult s;
+        PhonemeResult p;
         p.start = spans[i].first;
         p.end = spans[i].second;
         s.phonemes = {p};
         w.teacherSyllables = {s};
-        w.studentSyllables = {s};
+        w.learnerSyllables = {s};
         r.wordResults.append(w);
     }
     return r;
 }
 
 TEST(RecorderRows, WorstWordAndChartWidths) {
-    const TLumeriseResult r = wordsWithSpans({{100, 400}, {400, 500}, {500, 1100}}, {70, 40, 40});
+    const AnalysisResult r = wordsWithSpans({{100, 400}, {400, 500}, {500, 1100}}, {70, 40, 40});
     EXPECT_EQ(worstWord(r), 1);  // the first of the two lowest
-    EXPECT_EQ(worstWord(TLumeriseResult()), -1);
+    EXPECT_EQ(worstWord(AnalysisResult()), -1);
     // Speech length 1000 ms: 300 and 100 ms of 500 pixels; the last takes the rest.
     EXPECT_EQ(wordChartWidths(r, true, 500), (QList<int>{150, 50, 300}));
     EXPECT_EQ(wordChartWidths(wordsWithSpans({{0, 333}}, {1}), false, 500), (QList<int>{500}));
@@ -175,3 +177,5 @@ TEST(RecorderRows, MarkerPosition) {
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -11,28 +11,30 @@
 
 #include <memory>
 
-#include "audio/client/THalvikDLLUnit.h"
-#include "audio/client/TPhonemeInformationUnit.h"
-#include "data/DDatabaseDataModule.h"
+#include "analysis/AnalysisClient.h"
+#include "analysis/PhonemeTable.h"
+#include "data/Database.h"
 #include "data/DatabaseOperations.h"
-#include "screens/components/DImagesDatamodule.h"
-#include "screens/feedback/FeedbackCommon.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "widgets/PictureLists.h"
+#include "screens/feedback/PracticeServices.h"
+#include "config/AppUtilities.h"
+
+namespace varnolt {
 
 namespace practicetest {
 
-inline TThemeItem makeItem(int themeId, const QString& name, int type,
+inline ThemeItem makeItem(int themeId, const QString& name, int type,
                        const QString& definition = QString()) {
-    TSyllablePhoneme p;
+    SyllablePhoneme p;
     p.phonemeValue = 2;
     p.display = 1;
-    TSyllable s;
+    Syllable s;
     s.name = name;
     s.phonemes = {p};
-    TWrd w;
+    Word w;
     w.word = name;
     w.syllables = {s};
-    TThemeItem item;
+    ThemeItem item;
     item.themeId = themeId;
     item.name = name;
     item.itemType = type;
@@ -46,31 +48,31 @@ inline TThemeItem makeItem(int themeId, const QString& name, int type,
 class PracticeDatabase : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(m_db.connectTo(TProgressLocation::Home, m_folder.filePath("practice.db"), true))
+        ASSERT_TRUE(m_db.connectTo(ProgressLocation::Home, m_folder.filePath("practice.db"), true))
             << m_db.connectError().toStdString();
-        m_ops = std::make_unique<TDatabaseOperations>(m_db);
-        practiceServices.operations = m_ops.get();
-        practiceServices.lumeriser = &m_lumeriser;
+        m_ops = std::make_unique<DatabaseOperations>(m_db);
+        appPracticeServices.operations = m_ops.get();
+        appPracticeServices.analysisClient = &m_lumeriser;
         m_accent = m_ops->findAccentId(QStringLiteral("US"));
-        m_phonemes = std::make_unique<TPhonemeInformation>(
+        m_phonemes = std::make_unique<PhonemeTable>(
             m_ops.get(), QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
         m_phonemes->load();
-        practiceServices.phonemes = m_phonemes.get();
-        TUser user;
+        appPracticeServices.phonemes = m_phonemes.get();
+        User user;
         user.name = user.logon = QStringLiteral("learner");
         user.male = 1;
         user.accentId = m_accent;
         ASSERT_TRUE(m_ops->saveUserLocal(0, user));
-        dtmUtilities->currentUserId = user.id;
-        dtmUtilities->currentAccentId = m_accent;
-        dtmUtilities->currentMale = true;
-        TdtmUtilities::setMessagePresenter(
-            [this](TMessageKind, const QString&, const QString& text) { m_messages << text; });
+        appUtilities->currentUserId = user.id;
+        appUtilities->currentAccentId = m_accent;
+        appUtilities->currentMale = true;
+        AppUtilities::setMessagePresenter(
+            [this](MessageKind, const QString&, const QString& text) { m_messages << text; });
     }
     void TearDown() override {
-        TdtmUtilities::setMessagePresenter({});
-        practiceServices = TPracticeServices();
-        dtmUtilities->currentUserId = -1;
+        AppUtilities::setMessagePresenter({});
+        appPracticeServices = PracticeServices();
+        appUtilities->currentUserId = -1;
         m_phonemes.reset();
         m_ops.reset();
         m_db.disconnect();
@@ -78,23 +80,23 @@ class PracticeDatabase : public ::testing::Test {
 
     // A theme of the learner's accent; returns its id.
     int addTheme(const QString& name, int level) {
-        TTheme theme;
+        Theme theme;
         theme.name = name;
         theme.accentId = m_accent;
         theme.level = level;
         return m_ops->addTheme(theme);
     }
     int addItem(int themeId, const QString& name, int type, const QString& definition = QString()) {
-        TThemeItem item = makeItem(themeId, name, type, definition);
+        ThemeItem item = makeItem(themeId, name, type, definition);
         EXPECT_TRUE(m_ops->saveThemeItem(item)) << m_db.lastErrorText().toStdString();
         return item.id;
     }
     // The learner's stored five scores of an item; empty when none is stored.
     QList<int> storedScores(int itemId) {
-        const TSqlRows rows = m_db.query(
+        const SqlRows rows = m_db.query(
             "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
             "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
-            {dtmUtilities->currentUserId, itemId});
+            {appUtilities->currentUserId, itemId});
         QList<int> scores;
         if (rows.count() == 1)
             for (int k = 0; k < 5; ++k) scores << rows.integer(0, k);
@@ -102,13 +104,15 @@ class PracticeDatabase : public ::testing::Test {
     }
 
     QTemporaryDir m_folder;
-    TdtmDatabase m_db{QStringLiteral("practice")};
-    std::unique_ptr<TDatabaseOperations> m_ops;
-    std::unique_ptr<TPhonemeInformation> m_phonemes;
-    TLumeriser m_lumeriser;  // its models are never loaded here
-    TdtmImages m_images;
+    Database m_db{QStringLiteral("practice")};
+    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<PhonemeTable> m_phonemes;
+    AnalysisClient m_lumeriser;  // its models are never loaded here
+    PictureLists m_images;
     int m_accent = -1;
     QStringList m_messages;
 };
 
 }  // namespace practicetest
+
+}  // namespace varnolt

@@ -6,40 +6,42 @@
 
 #include "FeedbackFixture.h"
 #include "PracticeTestSupport.h"
-#include "screens/components/CFourTabsFrame.h"
-#include "screens/components/CItemListFrame.h"
-#include "screens/components/CVirtualListViewFrame.h"
-#include "screens/feedback/RComparisonFrames.h"
-#include "screens/feedback/RPronunciationFrame.h"
-#include "screens/feedback/RScoresFrame.h"
-#include "screens/feedback/RVoiceRecorderFrame.h"
-#include "screens/feedback/RWordControlFrame.h"
-#include "screens/practice/FSpeechFrame.h"
-#include "screens/practice/FThemesFrame.h"
-#include "screens/practice/FVoicingFrame.h"
-#include "screens/practice/PracticeScoreUpload.h"
+#include "widgets/TabStrip.h"
+#include "widgets/ItemList.h"
+#include "widgets/RecordListView.h"
+#include "screens/feedback/ComparisonTab.h"
+#include "screens/feedback/PronunciationTab.h"
+#include "screens/feedback/ScoreSummary.h"
+#include "screens/feedback/VoiceRecorderWidget.h"
+#include "screens/feedback/WordChartPanel.h"
+#include "screens/practice/PracticeScreen.h"
+#include "screens/practice/ThemeChooserScreen.h"
+#include "screens/feedback/FeedbackBlock.h"
+#include "screens/practice/PracticeScoreUploader.h"
+
+namespace varnolt {
 
 namespace {
 
 using practicetest::PracticeDatabase;
 
-struct TUpload {
+struct Upload {
     QString theme, item;
-    TScores scores;
+    Scores scores;
     int level = 0, type = 0;
 };
 
-class RecordingUploader : public TPracticeScoreUploader {
+class RecordingUploader : public PracticeScoreUploader {
   public:
-    void uploadThemeScore(const QString& theme, const QString& item, const TScores& scores,
+    void uploadThemeScore(const QString& theme, const QString& item, const Scores& scores,
                           int level, int type) override {
         uploads.append({theme, item, scores, level, type});
     }
-    QList<TUpload> uploads;
+    QList<Upload> uploads;
 };
 
 // The analyser has finished: the recorder lays out its charts and tells its owner.
-void analysed(TfmeVoiceRecorder* recorder) {
+void analysed(VoiceRecorderWidget* recorder) {
     recorder->showAnalysedResults();
     recorder->onResultsReady(recorder);
 }
@@ -52,37 +54,37 @@ class SpeechScreen : public PracticeDatabase {
         m_hello = addItem(m_theme, QStringLiteral("Hello there."), ItSentence);
         m_morning = addItem(m_theme, QStringLiteral("Good morning."), ItSentence);
         addItem(m_theme, QStringLiteral("hello"), ItWord, QStringLiteral("a greeting"));
-        practiceScoreUploader = &m_uploader;
-        m_screen = std::make_unique<TfmeSpeech>();
+        appPracticeScoreUploader = &m_uploader;
+        m_screen = std::make_unique<PracticeScreen>();
         m_screen->resize(1000, 760);
         m_screen->show();
     }
     void TearDown() override {
         m_screen.reset();
-        practiceScoreUploader = nullptr;
+        appPracticeScoreUploader = nullptr;
         PracticeDatabase::TearDown();
     }
     int rowOf(int itemId) const {
-        const auto& records = m_screen->fmeVlvw->records();
+        const auto& records = m_screen->listView->records();
         for (int r = 0; r < records.size(); ++r)
             if (records[r].key == itemId) return r;
         return -1;
     }
     void choose(int itemId) {
-        m_screen->fmeVlvw->lvw->selectRow(rowOf(itemId));
+        m_screen->listView->lvw->selectRow(rowOf(itemId));
         ASSERT_EQ(m_screen->selectedItemId(), itemId);
     }
-    TfmeVoiceRecorder* recorder() const { return m_screen->fmeVoicing->voiceRecorder(); }
+    VoiceRecorderWidget* recorder() const { return m_screen->feedbackBlock->voiceRecorder(); }
 
     RecordingUploader m_uploader;
-    std::unique_ptr<TfmeSpeech> m_screen;
+    std::unique_ptr<PracticeScreen> m_screen;
     int m_theme = -1, m_hello = -1, m_morning = -1;
 };
 
 TEST_F(SpeechScreen, AnAnalysedAttemptMarksItsRowByThePassMarkAndIsSaved) {
     m_screen->showThemeSentences(m_theme);
-    EXPECT_EQ(m_screen->fmeVlvw->records().size(), 2);
-    EXPECT_EQ(m_screen->saveMode(), TSaveMode::ThemeItem);
+    EXPECT_EQ(m_screen->listView->records().size(), 2);
+    EXPECT_EQ(m_screen->saveMode(), SaveMode::ThemeItem);
     choose(m_hello);
 
     // In order: overall, then the row's status picture (1 passed, 2 failed).
@@ -98,14 +100,14 @@ TEST_F(SpeechScreen, AnAnalysedAttemptMarksItsRowByThePassMarkAndIsSaved) {
         m_lumeriser.result.timing = 53;
         m_lumeriser.result.loudness = 54;
         analysed(recorder());
-        const QStringList values = m_screen->fmeVlvw->records()[rowOf(m_hello)].values;
+        const QStringList values = m_screen->listView->records()[rowOf(m_hello)].values;
         EXPECT_EQ(values[0], c.status) << c.overall;
         EXPECT_EQ(values[2], QString::number(c.overall));
         EXPECT_EQ(storedScores(m_hello), (QList<int>{c.overall, 51, 52, 53, 54})) << c.overall;
     }
     EXPECT_TRUE(storedScores(m_morning).isEmpty());
     ASSERT_EQ(m_uploader.uploads.size(), 2);
-    const TUpload& sent = m_uploader.uploads.last();
+    const Upload& sent = m_uploader.uploads.last();
     EXPECT_EQ(sent.theme, QStringLiteral("Greetings"));
     EXPECT_EQ(sent.item, QStringLiteral("Hello there."));
     EXPECT_EQ(sent.level, 2);
@@ -115,7 +117,7 @@ TEST_F(SpeechScreen, AnAnalysedAttemptMarksItsRowByThePassMarkAndIsSaved) {
 
     // The list shown again reads the stored best score back.
     m_screen->showThemeSentences(m_theme);
-    EXPECT_EQ(m_screen->fmeVlvw->records()[rowOf(m_hello)].values[2], QStringLiteral("60"));
+    EXPECT_EQ(m_screen->listView->records()[rowOf(m_hello)].values[2], QStringLiteral("60"));
 }
 
 TEST_F(SpeechScreen, AScoreThatCannotBeStoredIsShownAndTheLearnerIsTold) {
@@ -124,7 +126,7 @@ TEST_F(SpeechScreen, AScoreThatCannotBeStoredIsShownAndTheLearnerIsTold) {
     ASSERT_TRUE(m_db.command(QStringLiteral("DROP TABLE USER_THEME_PROGRESS")));
     m_lumeriser.result = feedbacktest::sampleResult();
     analysed(recorder());
-    EXPECT_EQ(m_screen->fmeVlvw->records()[rowOf(m_hello)].values[2],
+    EXPECT_EQ(m_screen->listView->records()[rowOf(m_hello)].values[2],
               QString::number(m_lumeriser.result.overall));
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_messages[0], uiText("PRACTICE_SCORE_NOT_SAVED", ""));
@@ -135,12 +137,12 @@ TEST_F(SpeechScreen, WordsListHasDefinitionsAndKeepsNamesWithTheListSeparators) 
     const int odd =
         addItem(m_theme, QStringLiteral("fish~chips|peas"), ItWord, QStringLiteral("food"));
     m_screen->showThemeWords(m_theme);
-    EXPECT_EQ(m_screen->fmeVlvw->columnKinds().size(), 4);
-    const QStringList values = m_screen->fmeVlvw->records()[rowOf(odd)].values;
+    EXPECT_EQ(m_screen->listView->columnKinds().size(), 4);
+    const QStringList values = m_screen->listView->records()[rowOf(odd)].values;
     EXPECT_EQ(values, (QStringList{QStringLiteral("0"), QStringLiteral("fish~chips|peas"),
                                    QString(), QStringLiteral("food")}));
     m_screen->showThemeSentences(m_theme);
-    EXPECT_EQ(m_screen->fmeVlvw->columnKinds().size(), 3);
+    EXPECT_EQ(m_screen->listView->columnKinds().size(), 3);
 }
 
 TEST_F(SpeechScreen, DeselectingTheRowClearsScoresChartsAndResults) {
@@ -148,14 +150,14 @@ TEST_F(SpeechScreen, DeselectingTheRowClearsScoresChartsAndResults) {
     choose(m_morning);
     m_lumeriser.result = feedbacktest::sampleResult();
     analysed(recorder());
-    ASSERT_TRUE(m_screen->fmeVoicing->resultsShown());
-    ASSERT_EQ(m_screen->fmeVoicing->fmeScores->imgScore[0]->score(), m_lumeriser.result.overall);
+    ASSERT_TRUE(m_screen->feedbackBlock->resultsShown());
+    ASSERT_EQ(m_screen->feedbackBlock->scoreSummary->imgScore[0]->score(), m_lumeriser.result.overall);
 
-    m_screen->fmeVlvw->lvw->clearSelection();
+    m_screen->listView->lvw->clearSelection();
     EXPECT_EQ(m_screen->selectedItemId(), -1);
-    EXPECT_FALSE(m_screen->fmeVoicing->resultsShown());
-    for (TScoreBar* bar : m_screen->fmeVoicing->fmeScores->imgScore) EXPECT_EQ(bar->score(), 0);
-    for (TfmeWordControl* chart : recorder()->studentCharts()) EXPECT_FALSE(chart->isVisible());
+    EXPECT_FALSE(m_screen->feedbackBlock->resultsShown());
+    for (ScoreBar* bar : m_screen->feedbackBlock->scoreSummary->imgScore) EXPECT_EQ(bar->score(), 0);
+    for (WordChartPanel* chart : recorder()->learnerCharts()) EXPECT_FALSE(chart->isVisible());
     EXPECT_EQ(recorder()->selectedWord(), -1);
 }
 
@@ -166,8 +168,8 @@ TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSoun
     const int chipLesson = m_ops->addWordLesson(QStringLiteral("chip"), m_accent, 1, chip);
     ASSERT_TRUE(shipLesson >= 0 && chipLesson >= 0);
     m_screen->showSoundLessonWords(2);  // the vowel of both words
-    EXPECT_EQ(m_screen->saveMode(), TSaveMode::SoundLessonWord);
-    ASSERT_EQ(m_screen->fmeVlvw->records().size(), 2);
+    EXPECT_EQ(m_screen->saveMode(), SaveMode::SoundLessonWord);
+    ASSERT_EQ(m_screen->listView->records().size(), 2);
 
     const auto stored = [this](int lesson) {
         return m_db
@@ -188,7 +190,7 @@ TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSoun
     ASSERT_TRUE(
         m_db.command(QStringLiteral("DELETE FROM SOUND_LESSONS WHERE SOL_ID = ?"), {chipLesson}));
     analysed(recorder());
-    EXPECT_EQ(m_screen->fmeVlvw->records()[rowOf(chip)].values[2],
+    EXPECT_EQ(m_screen->listView->records()[rowOf(chip)].values[2],
               QString::number(m_lumeriser.result.overall));
     EXPECT_TRUE(stored(chipLesson).isEmpty());
     EXPECT_TRUE(m_messages.isEmpty());
@@ -199,54 +201,54 @@ TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSoun
 class VoicingBlock : public PracticeDatabase {};
 
 TEST_F(VoicingBlock, ResultTabsShowTheRecordersWordAndHideForANewRecording) {
-    TfmeVoicing block;
+    FeedbackBlock block;
     block.resize(1000, 700);
     block.show();
     QList<int> published;
-    block.onSpeechResult = [&](TfmeVoicing*, int overall, int loudness, int timing, int pitch,
+    block.onSpeechResult = [&](FeedbackBlock*, int overall, int loudness, int timing, int pitch,
                                int pron) {
         published = {overall, loudness, timing, pitch, pron};
     };
-    TfmeVoiceRecorder* recorder = block.voiceRecorder();
+    VoiceRecorderWidget* recorder = block.voiceRecorder();
     EXPECT_FALSE(block.resultsShown());
 
     m_lumeriser.result = feedbacktest::sampleResult();
-    const TLumeriseResult& r = m_lumeriser.result;
+    const AnalysisResult& r = m_lumeriser.result;
     analysed(recorder);
     EXPECT_EQ(published, (QList<int>{r.overall, r.loudness, r.timing, r.pitch, r.pronunciation}));
-    EXPECT_EQ(block.fmeScores->imgScore[1]->score(), r.pronunciation);
-    EXPECT_EQ(block.fmeScores->imgScore[4]->score(), r.loudness);
+    EXPECT_EQ(block.scoreSummary->imgScore[1]->score(), r.pronunciation);
+    EXPECT_EQ(block.scoreSummary->imgScore[4]->score(), r.loudness);
     ASSERT_TRUE(block.resultsShown());
-    EXPECT_EQ(block.currentTab(), TfmeVoicing::TabPronunciation);
-    EXPECT_EQ(block.fmeFourTabs->currentTab(), 1);
+    EXPECT_EQ(block.currentTab(), FeedbackBlock::TabPronunciation);
+    EXPECT_EQ(block.tabStrip->currentTab(), 1);
     const int worst = recorder->selectedWord();
     EXPECT_EQ(worst, 1);
-    EXPECT_EQ(block.fmePronunciation->word(), worst);
-    EXPECT_FALSE(block.fmePronunciation->fmeItemList->rows().isEmpty());
+    EXPECT_EQ(block.pronunciationTab->word(), worst);
+    EXPECT_FALSE(block.pronunciationTab->itemList->rows().isEmpty());
 
-    for (int tab = TfmeVoicing::TabPitch; tab <= TfmeVoicing::TabLoudness; ++tab) {
-        block.fmeFourTabs->selectTab(tab);
+    for (int tab = FeedbackBlock::TabPitch; tab <= FeedbackBlock::TabLoudness; ++tab) {
+        block.tabStrip->selectTab(tab);
         EXPECT_EQ(block.currentTab(), tab);
         EXPECT_EQ(block.pnlResults->currentWidget(), block.resultFrame(tab));
-        EXPECT_EQ(static_cast<TfmeComparisonFrame*>(block.resultFrame(tab))->word(), worst);
+        EXPECT_EQ(static_cast<ComparisonTab*>(block.resultFrame(tab))->word(), worst);
         EXPECT_EQ(recorder->displayMode(), tab);
     }
 
     // Another word chosen in the recorder while the pitch tab is open: its table follows.
-    block.fmeFourTabs->selectTab(TfmeVoicing::TabPitch);
-    TfmeWordControl* sofa = recorder->studentCharts()[2];
+    block.tabStrip->selectTab(FeedbackBlock::TabPitch);
+    WordChartPanel* sofa = recorder->learnerCharts()[2];
     sofa->onClick(sofa);
     EXPECT_EQ(recorder->selectedWord(), 2);
-    EXPECT_EQ(static_cast<TfmeComparisonFrame*>(block.fmePitch)->word(), 2);
+    EXPECT_EQ(static_cast<ComparisonTab*>(block.pitchTab)->word(), 2);
 
     // A new recording hides everything until its analysis is done.
     recorder->onRecordingStarted(recorder);
     EXPECT_FALSE(block.resultsShown());
-    EXPECT_EQ(block.fmeScores->imgScore[0]->score(), 0);
+    EXPECT_EQ(block.scoreSummary->imgScore[0]->score(), 0);
     analysed(recorder);
     EXPECT_TRUE(block.resultsShown());
-    EXPECT_EQ(block.currentTab(), TfmeVoicing::TabPronunciation);
-    EXPECT_EQ(block.pnlResults->currentWidget(), block.fmePronunciation);
+    EXPECT_EQ(block.currentTab(), FeedbackBlock::TabPronunciation);
+    EXPECT_EQ(block.pnlResults->currentWidget(), block.pronunciationTab);
 }
 
 // ---- the theme chooser -------------------------------------------------------------------------
@@ -260,13 +262,13 @@ TEST_F(ThemeChooser, ThemesByLevelWithProgressOpenTheChosenExercise) {
     addItem(cafe, QStringLiteral("Some water."), ItSentence);
     addItem(cafe, QStringLiteral("cup"), ItWord);
     addItem(travel, QStringLiteral("Where is the station?"), ItSentence);
-    TScores scores;
+    Scores scores;
     scores.overall = 80;
-    ASSERT_TRUE(m_ops->saveThemeItemScore(dtmUtilities->currentUserId, cafe, coffee, ItSentence,
+    ASSERT_TRUE(m_ops->saveThemeItemScore(appUtilities->currentUserId, cafe, coffee, ItSentence,
                                         QStringLiteral("At the Cafe"),
                                         QStringLiteral("A coffee, please."), scores));
 
-    TfmeThemes themes;
+    ThemeChooserScreen themes;
     QList<QPair<int, int>> opened;
     themes.onOpenExercise = [&](int exercise, int theme) { opened.append({exercise, theme}); };
     themes.resize(1000, 600);
@@ -274,9 +276,9 @@ TEST_F(ThemeChooser, ThemesByLevelWithProgressOpenTheChosenExercise) {
     themes.showThemes(-1);
 
     QStringList shown;
-    for (TfmeItemListItem* row : themes.fmeItemListThemes->rows()) {
-        if (auto* caption = qobject_cast<TfmeItemCaption*>(row)) shown << caption->caption();
-        if (auto* item = qobject_cast<TfmeItem*>(row))
+    for (ItemListEntry* row : themes.themeList->rows()) {
+        if (auto* caption = qobject_cast<CaptionEntry*>(row)) shown << caption->caption();
+        if (auto* item = qobject_cast<ItemEntry*>(row))
             shown << item->lblCaption->text() + QStringLiteral(" %1/%2")
                                                     .arg(item->imgCompleted->score())
                                                     .arg(item->imgAverage->score());
@@ -285,33 +287,35 @@ TEST_F(ThemeChooser, ThemesByLevelWithProgressOpenTheChosenExercise) {
                                   m_ops->levelName(2), QStringLiteral("Travel 0/0")}));
     // The first theme is chosen, and the exercise rows show its progress.
     EXPECT_EQ(themes.selectedThemeId(), cafe);
-    auto* sentences = qobject_cast<TfmeLargeItem*>(
-        themes.fmeItemListTypes->findRow(TfmeThemes::ExerciseSentences));
+    auto* sentences = qobject_cast<LargeItemEntry*>(
+        themes.typeList->findRow(ThemeChooserScreen::ExerciseSentences));
     auto* words =
-        qobject_cast<TfmeLargeItem*>(themes.fmeItemListTypes->findRow(TfmeThemes::ExerciseWords));
+        qobject_cast<LargeItemEntry*>(themes.typeList->findRow(ThemeChooserScreen::ExerciseWords));
     ASSERT_TRUE(sentences && words);
     EXPECT_EQ(sentences->imgCompleted->score(), 50);
     EXPECT_EQ(sentences->imgAverage->score(), 80);
     EXPECT_EQ(words->imgCompleted->score(), 0);
     EXPECT_TRUE(opened.isEmpty());
 
-    themes.fmeItemListTypes->selectById(TfmeThemes::ExerciseWords);
+    themes.typeList->selectById(ThemeChooserScreen::ExerciseWords);
     themes.showThemes(travel);
     EXPECT_EQ(sentences->imgCompleted->score(), 0);
-    themes.fmeItemListTypes->selectById(TfmeThemes::ExerciseSentences);
-    EXPECT_EQ(opened, (QList<QPair<int, int>>{{TfmeThemes::ExerciseWords, cafe},
-                                              {TfmeThemes::ExerciseSentences, travel}}));
+    themes.typeList->selectById(ThemeChooserScreen::ExerciseSentences);
+    EXPECT_EQ(opened, (QList<QPair<int, int>>{{ThemeChooserScreen::ExerciseWords, cafe},
+                                              {ThemeChooserScreen::ExerciseSentences, travel}}));
 }
 
 TEST_F(ThemeChooser, AnExerciseBeforeAThemeAsksForOne) {
-    TfmeThemes themes;
+    ThemeChooserScreen themes;
     int opened = 0;
     themes.onOpenExercise = [&](int, int) { ++opened; };
     themes.showThemes(-1);  // no themes at all
-    themes.fmeItemListTypes->selectById(TfmeThemes::ExerciseSentences);
+    themes.typeList->selectById(ThemeChooserScreen::ExerciseSentences);
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(themes.fmeItemListTypes->selectedId(), -1);
+    EXPECT_EQ(themes.typeList->selectedId(), -1);
     EXPECT_EQ(m_messages, QStringList{uiText("MUST_SELECT", "")});
 }
 
 }  // namespace
+
+}  // namespace varnolt
