@@ -1,9 +1,11 @@
 #include <QApplication>
 
-#include "shell/ui/TVarnoltProgram.h"
+#include "shell/AppContext.h"
 #include "version.h"
 
 #include "screens/practice/PracticeScreens.h"
+
+using namespace varnolt;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -13,10 +15,10 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName("varnolt");
 
     // Nothing else is made when the start-up check fails; the check has told the user why.
-    TVarnoltProgram program(app.arguments().mid(1));
+    AppContext program(app.arguments().mid(1));
     // The screens beyond the shell plug into the main window by registering their frames.
-    program.ScreenRegistrars.push_back(RegisterPracticeScreens);
-    if (!program.Start()) return 1;
-    program.ShowMainWindow();
+    program.screenRegistrars.push_back(registerPracticeScreens);
+    if (!program.start()) return 1;
+    program.showMainWindow();
     return app.exec();
 }

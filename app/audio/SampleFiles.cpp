@@ -7,36 +7,38 @@
 #include <cmath>
 #include <cstring>
 
+namespace varnolt {
+
 namespace {
 
 constexpr int kLevelStep = 441;
 constexpr int kBlockBytes = 2048;
 
-void PutLe32(char* at, quint32 value) {
+void putLe32(char* at, quint32 value) {
     qToLittleEndian(value, at);
 }
-void PutLe16(char* at, quint16 value) {
+void putLe16(char* at, quint16 value) {
     qToLittleEndian(value, at);
 }
 
 // Appends the complete little-endian samples of a block; an odd last byte is dropped with it.
-void AppendSamples(const char* block, qint64 bytes, std::vector<qint16>& samples) {
+void appendSamples(const char* block, qint64 bytes, std::vector<qint16>& samples) {
     for (qint64 i = 0; i + 1 < bytes; i += 2)
         samples.push_back(qFromLittleEndian<qint16>(block + i));
 }
 
-void ReadSamplesToEnd(QFile& file, std::vector<qint16>& samples) {
+void readSamplesToEnd(QFile& file, std::vector<qint16>& samples) {
     char block[kBlockBytes];
     for (;;) {
         const qint64 got = file.read(block, kBlockBytes);
         if (got <= 0) return;  // end of file, or a read error: keep what was read
-        AppendSamples(block, got, samples);
+        appendSamples(block, got, samples);
     }
 }
 
 }  // namespace
 
-std::vector<int> LevelValues(const qint16* samples, int byteCount, double factor) {
+std::vector<int> levelValues(const qint16* samples, int byteCount, double factor) {
     std::vector<int> levels;
     const int n = byteCount / 2;
     levels.reserve(size_t(n / kLevelStep + 1));
@@ -56,22 +58,22 @@ std::vector<int> LevelValues(const qint16* samples, int byteCount, double factor
     return levels;
 }
 
-bool WriteStudentWave(const QString& fileName, int n, const qint16* samples, QString* error) {
+bool writeLearnerWave(const QString& fileName, int n, const qint16* samples, QString* error) {
     if (n < 0) n = 0;
     const quint32 dataBytes = quint32(n) * 2u;
     char header[44];
     std::memcpy(header, "RIFF", 4);
-    PutLe32(header + 4, dataBytes + 36u);
+    putLe32(header + 4, dataBytes + 36u);
     std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLe32(header + 16, 16);
-    PutLe16(header + 20, 1);  // PCM
-    PutLe16(header + 22, 1);  // mono
-    PutLe32(header + 24, 44100);
-    PutLe32(header + 28, 88200);
-    PutLe16(header + 32, 2);
-    PutLe16(header + 34, 16);
+    putLe32(header + 16, 16);
+    putLe16(header + 20, 1);  // PCM
+    putLe16(header + 22, 1);  // mono
+    putLe32(header + 24, 44100);
+    putLe32(header + 28, 88200);
+    putLe16(header + 32, 2);
+    putLe16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
-    PutLe32(header + 40, dataBytes);
+    putLe32(header + 40, dataBytes);
 
     QSaveFile file(fileName);
     bool ok = file.open(QIODevice::WriteOnly) && file.write(header, 44) == 44;
@@ -92,7 +94,7 @@ bool WriteStudentWave(const QString& fileName, int n, const qint16* samples, QSt
     return ok;
 }
 
-void ReadStudentWave(const QString& fileName, bool clearFirst, std::vector<qint16>& samples) {
+void readLearnerWave(const QString& fileName, bool clearFirst, std::vector<qint16>& samples) {
     if (clearFirst) samples.clear();
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
@@ -106,12 +108,14 @@ void ReadStudentWave(const QString& fileName, bool clearFirst, std::vector<qint1
     if (qint64(formatLength) > file.size() - file.pos() || !file.seek(file.pos() + formatLength))
         return;
     if (file.read(word, 4) != 4 || file.read(word, 4) != 4) return;
-    ReadSamplesToEnd(file, samples);
+    readSamplesToEnd(file, samples);
 }
 
-void ReadRawSamples(const QString& fileName, std::vector<qint16>& samples) {
+void readRawSamples(const QString& fileName, std::vector<qint16>& samples) {
     samples.clear();
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
-    ReadSamplesToEnd(file, samples);
+    readSamplesToEnd(file, samples);
 }
+
+}  // namespace varnolt

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace varnolt {
+
 namespace {
 
 // Longer files are not teacher or learner recordings; refusing them keeps a damaged header from
@@ -20,19 +22,19 @@ struct SndfileCloser {
 
 }  // namespace
 
-QAudioFormat TDecodedSound::Format() const {
+QAudioFormat DecodedSound::format() const {
     QAudioFormat format;
-    format.setSampleRate(SampleRate);
-    format.setChannelCount(Channels);
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(channels);
     format.setSampleFormat(QAudioFormat::Int16);
     return format;
 }
 
-TDecodeResult DecodeSoundFile(const QString& fileName, TDecodedSound* sound, QString* detail) {
-    *sound = TDecodedSound{};
+DecodeResult decodeSoundFile(const QString& fileName, DecodedSound* sound, QString* detail) {
+    *sound = DecodedSound{};
     if (!QFileInfo(fileName).isFile()) {
         *detail = QStringLiteral("the file does not exist");
-        return TDecodeResult::Missing;
+        return DecodeResult::Missing;
     }
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> file(
@@ -40,12 +42,12 @@ TDecodeResult DecodeSoundFile(const QString& fileName, TDecodedSound* sound, QSt
     if (!file) {
         *detail = QStringLiteral("not a sound file that can be decoded (") +
                   QString::fromUtf8(sf_strerror(nullptr)) + ')';
-        return TDecodeResult::NotSound;
+        return DecodeResult::NotSound;
     }
     if (info.channels < 1 || info.channels > 8 || info.samplerate < 1000 ||
         info.samplerate > 384000) {
         *detail = QStringLiteral("unsupported sound format");
-        return TDecodeResult::NotSound;
+        return DecodeResult::NotSound;
     }
     // Floating-point files are scaled to the 16-bit range rather than clipped.
     sf_command(file.get(), SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
@@ -55,7 +57,7 @@ TDecodeResult DecodeSoundFile(const QString& fileName, TDecodedSound* sound, QSt
     for (;;) {
         if (frames > kMaxFrames) {
             *detail = QStringLiteral("the recording is too long");
-            return TDecodeResult::NotSound;
+            return DecodeResult::NotSound;
         }
         const qint64 at = pcm.size();
         pcm.resize(at + kChunkFrames * info.channels * 2);
@@ -67,22 +69,22 @@ TDecodeResult DecodeSoundFile(const QString& fileName, TDecodedSound* sound, QSt
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
         *detail = QString::fromUtf8(sf_strerror(file.get()));
-        return TDecodeResult::NotSound;
+        return DecodeResult::NotSound;
     }
     if (frames == 0) {
         *detail = QStringLiteral("the file holds no sound");
-        return TDecodeResult::NotSound;
+        return DecodeResult::NotSound;
     }
-    sound->SampleRate = info.samplerate;
-    sound->Channels = info.channels;
-    sound->Pcm = std::move(pcm);
-    return TDecodeResult::Ok;
+    sound->sampleRate = info.samplerate;
+    sound->channels = info.channels;
+    sound->pcm = std::move(pcm);
+    return DecodeResult::Ok;
 }
 
-bool DecodeToWave(const QString& fileName, const QString& target, QString* error) {
-    TDecodedSound sound;
+bool decodeToWave(const QString& fileName, const QString& target, QString* error) {
+    DecodedSound sound;
     QString detail;
-    if (DecodeSoundFile(fileName, &sound, &detail) != TDecodeResult::Ok) {
+    if (decodeSoundFile(fileName, &sound, &detail) != DecodeResult::Ok) {
         *error = fileName + QStringLiteral(": ") + detail;
         return false;
     }
@@ -93,16 +95,16 @@ bool DecodeToWave(const QString& fileName, const QString& target, QString* error
         return false;
     }
     SF_INFO info{};
-    info.samplerate = sound.SampleRate;
-    info.channels = sound.Channels;
+    info.samplerate = sound.sampleRate;
+    info.channels = sound.channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     bool ok = false;
     {
         std::unique_ptr<SNDFILE, SndfileCloser> file(
             sf_open_fd(int(out.handle()), SFM_WRITE, &info, SF_FALSE));
         if (file) {
-            const sf_count_t frames = sound.Frames();
-            ok = sf_writef_short(file.get(), reinterpret_cast<const short*>(sound.Pcm.constData()),
+            const sf_count_t frames = sound.frames();
+            ok = sf_writef_short(file.get(), reinterpret_cast<const short*>(sound.pcm.constData()),
                                  frames) == frames;
             if (!ok) detail = QString::fromUtf8(sf_strerror(file.get()));
         } else {
@@ -114,3 +116,5 @@ bool DecodeToWave(const QString& fileName, const QString& target, QString* error
     *error = target + QStringLiteral(": ") + (detail.isEmpty() ? out.errorString() : detail);
     return false;
 }
+
+}  // namespace varnolt

@@ -6,22 +6,26 @@
 #include <QByteArray>
 #include <QString>
 
-struct TDecodedSound {
-    int SampleRate = 0;
-    int Channels = 0;
-    QByteArray Pcm;  // signed 16-bit, interleaved, native byte order
+namespace varnolt {
 
-    qint64 Frames() const { return Channels > 0 ? Pcm.size() / (2 * Channels) : 0; }
-    qint64 DurationMs() const { return SampleRate > 0 ? Frames() * 1000 / SampleRate : 0; }
-    QAudioFormat Format() const;
+struct DecodedSound {
+    int sampleRate = 0;
+    int channels = 0;
+    QByteArray pcm;  // signed 16-bit, interleaved, native byte order
+
+    qint64 frames() const { return channels > 0 ? pcm.size() / (2 * channels) : 0; }
+    qint64 durationMs() const { return sampleRate > 0 ? frames() * 1000 / sampleRate : 0; }
+    QAudioFormat format() const;
 };
 
-enum class TDecodeResult { Ok, Missing, NotSound };
+enum class DecodeResult { Ok, Missing, NotSound };
 
 // Fills sound from the file. Missing: the file does not exist. NotSound: it cannot be read as
 // sound or holds none; detail then says why.
-TDecodeResult DecodeSoundFile(const QString& fileName, TDecodedSound* sound, QString* detail);
+DecodeResult decodeSoundFile(const QString& fileName, DecodedSound* sound, QString* detail);
 
 // Writes the file's sound as 16-bit PCM WAVE at its own rate and channel count, replacing target
 // only once it is complete (for screens that need a decoded copy of a compressed recording).
-bool DecodeToWave(const QString& fileName, const QString& target, QString* error);
+bool decodeToWave(const QString& fileName, const QString& target, QString* error);
+
+}  // namespace varnolt

@@ -8,27 +8,31 @@
 
 #include <functional>
 
-#include "data/DDatabaseDataModule.h"
+#include "data/Database.h"
+
+namespace varnolt {
 
 namespace DatabaseSchema {
 
 // One upgrade step: applied to a database at version toVersion - 1, inside the upgrade's
 // transaction, it leaves the database at toVersion (the caller records the version).
-struct TUpgradeStep {
+struct UpgradeStep {
     int toVersion;
-    std::function<bool(TdtmDatabase&)> apply;
+    std::function<bool(Database&)> apply;
 };
 
 // The steps in order. Version 0 is a database without the version table (a new, empty file or
-// database). A later version appends its step here and raises TdtmDatabase::SchemaVersion.
-const QList<TUpgradeStep>& UpgradeSteps();
+// database). A later version appends its step here and raises Database::SchemaVersion.
+const QList<UpgradeStep>& upgradeSteps();
 
 // The CREATE statements of schema version 1 for a dialect (tables, then indexes). Tables and
 // indexes that exist already are kept.
-QStringList CreateStatementsV1(TSqlDialect dialect);
+QStringList createStatementsV1(SqlDialect dialect);
 
 // Adds the seed rows that are missing: the US accent, levels, nationalities, the speakers
 // "Torvin" and "Lessa", and the US accent's phonemes and vowel-chart positions.
-bool AddSeedRows(TdtmDatabase& db);
+bool addSeedRows(Database& db);
 
 }  // namespace DatabaseSchema
+
+}  // namespace varnolt

@@ -4,18 +4,20 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "data/DDatabaseDataModule.h"
-#include "shell/AppFolders.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "data/Database.h"
+#include "config/AppFolders.h"
+#include "config/AppUtilities.h"
 
-TUserLog* userLog = nullptr;
+namespace varnolt {
+
+UserLog* appUserLog = nullptr;
 
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString stateFolder() {
-    return dtmUtilities ? dtmUtilities->StateFolder : AppFolders::StateFolder();
+    return appUtilities ? appUtilities->stateFolder : AppFolders::stateFolder();
 }
 
 QString baseName() {
@@ -28,7 +30,7 @@ QString baseName() {
 }
 
 bool appendLine(const QString& fileName, const QString& message) {
-    if (!AppFolders::EnsurePrivateFolder(QFileInfo(fileName).absolutePath())) return false;
+    if (!AppFolders::ensurePrivateFolder(QFileInfo(fileName).absolutePath())) return false;
     QFile file(fileName);
     // A new file is made readable by the user only from the start; an older one that others
     // could read is tightened.
@@ -36,7 +38,7 @@ bool appendLine(const QString& fileName, const QString& message) {
         return false;
     if (file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser))
         file.setPermissions(kOwnerOnly);
-    const QByteArray line = (LogLine(QDateTime::currentDateTime(), message) + '\n').toUtf8();
+    const QByteArray line = (logLine(QDateTime::currentDateTime(), message) + '\n').toUtf8();
     const bool ok = file.write(line) == line.size();
     file.close();
     return ok && file.error() == QFileDevice::NoError;
@@ -44,113 +46,115 @@ bool appendLine(const QString& fileName, const QString& message) {
 
 }  // namespace
 
-QString ErrorLogFileName() {
-    return AppFolders::WithTrailingSlash(stateFolder()) + baseName() +
+QString errorLogFileName() {
+    return AppFolders::withTrailingSlash(stateFolder()) + baseName() +
            QStringLiteral("_ErrorLog.txt");
 }
 
-QString TraceLogFileName() {
-    return AppFolders::WithTrailingSlash(stateFolder()) + baseName() +
+QString traceLogFileName() {
+    return AppFolders::withTrailingSlash(stateFolder()) + baseName() +
            QStringLiteral("_TraceLog.txt");
 }
 
-QString LogLine(const QDateTime& when, const QString& message) {
+QString logLine(const QDateTime& when, const QString& message) {
     return when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss zzz")) + '\t' + message;
 }
 
-bool WriteErrorLog(const QString& message, bool quiet) {
-    const bool ok = appendLine(ErrorLogFileName(), message);
-    if (!quiet && dtmUtilities) dtmUtilities->ShowError(message);
+bool writeErrorLog(const QString& message, bool quiet) {
+    const bool ok = appendLine(errorLogFileName(), message);
+    if (!quiet && appUtilities) appUtilities->showError(message);
     return ok;
 }
 
-bool WriteTrace(const QString& message, bool enabled) {
+bool writeTrace(const QString& message, bool enabled) {
     if (!enabled) return true;
-    return appendLine(TraceLogFileName(), message);
+    return appendLine(traceLogFileName(), message);
 }
 
-void ClearTraceLog() {
-    const QString file = TraceLogFileName();
+void clearTraceLog() {
+    const QString file = traceLogFileName();
     if (QFileInfo::exists(file)) QFile::remove(file);
 }
 
 // ---- user log ---------------------------------------------------------------------------------
 
-TUserLog::TUserLog(TdtmDatabase* db) : database(db) {
-    if (!userLog) userLog = this;
+UserLog::UserLog(Database* db) : m_database(db) {
+    if (!appUserLog) appUserLog = this;
 }
 
-TUserLog::~TUserLog() {
-    if (userLog == this) userLog = nullptr;
+UserLog::~UserLog() {
+    if (appUserLog == this) appUserLog = nullptr;
 }
 
-TdtmDatabase* TUserLog::db() const {
-    return database ? database : dtmDatabase;
+Database* UserLog::db() const {
+    return m_database ? m_database : appDatabase;
 }
 
-QDateTime TUserLog::now() const {
-    return Clock ? Clock() : QDateTime::currentDateTime();
+QDateTime UserLog::now() const {
+    return clock ? clock() : QDateTime::currentDateTime();
 }
 
-int TUserLog::currentUser() const {
-    if (UserId >= 0) return UserId;
-    return dtmUtilities ? dtmUtilities->CurrentUserId : -1;
+int UserLog::currentUser() const {
+    if (userId >= 0) return userId;
+    return appUtilities ? appUtilities->currentUserId : -1;
 }
 
-int TUserLog::currentLevel() const {
-    if (Level >= 0) return Level;
-    return dtmUtilities ? dtmUtilities->CurrentUserLevel : -1;
+int UserLog::currentLevel() const {
+    if (level >= 0) return level;
+    return appUtilities ? appUtilities->currentUserLevel : -1;
 }
 
 // The level picks a column name, so only the five levels the table has are accepted.
-bool TUserLog::ready(int* user, int* level) const {
-    TdtmDatabase* d = db();
-    if (!d || !d->IsOpen() || !d->HasUserLevelColumn) return false;
+bool UserLog::ready(int* user, int* level) const {
+    Database* d = db();
+    if (!d || !d->isOpen() || !d->hasUserLevelColumn) return false;
     *user = currentUser();
     *level = currentLevel();
     return *user >= 0 && *level >= 1 && *level <= 5;
 }
 
-void TUserLog::Start() {
-    StartTime = now();
-    StopTime = QDateTime();
-    Seconds = 0;
+void UserLog::start() {
+    startTime = now();
+    stopTime = QDateTime();
+    seconds = 0;
     recordLevelLogin();
 }
 
-void TUserLog::Stop() {
-    StopTime = now();
-    Seconds = StartTime.isValid() && StopTime > StartTime ? StartTime.secsTo(StopTime) : 0;
+void UserLog::stop() {
+    stopTime = now();
+    seconds = startTime.isValid() && stopTime > startTime ? startTime.secsTo(stopTime) : 0;
     recordLevelTime();
-    StartTime = QDateTime();
-    StopTime = QDateTime();
+    startTime = QDateTime();
+    stopTime = QDateTime();
 }
 
-void TUserLog::recordLevelLogin() {
+void UserLog::recordLevelLogin() {
     int user = -1, level = -1;
     if (!ready(&user, &level)) return;
-    TdtmDatabase* d = db();
+    Database* d = db();
     const QString column = QStringLiteral("USR_LEVEL%1_COUNT").arg(level);
-    const TSqlRows rows =
-        d->Query(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM USERS WHERE (USR_ID = ?)"),
+    const SqlRows rows =
+        d->query(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM USERS WHERE (USR_ID = ?)"),
                  {user});
-    const int count = rows.Int(0, 0, 0);
-    QDateTime minute = StartTime;
+    const int count = rows.integer(0, 0, 0);
+    QDateTime minute = startTime;
     minute.setTime(QTime(minute.time().hour(), minute.time().minute()));
-    d->Command(QStringLiteral("UPDATE USERS SET USR_LASTLOGIN = ?, ") + column +
+    d->command(QStringLiteral("UPDATE USERS SET USR_LASTLOGIN = ?, ") + column +
                    QStringLiteral(" = ? WHERE (USR_ID = ?)"),
-               {TdtmDatabase::DateTimeValue(minute), count + 1, user});
+               {Database::dateTimeValue(minute), count + 1, user});
 }
 
-void TUserLog::recordLevelTime() {
+void UserLog::recordLevelTime() {
     int user = -1, level = -1;
     if (!ready(&user, &level)) return;
-    TdtmDatabase* d = db();
+    Database* d = db();
     const QString column = QStringLiteral("USR_LEVEL%1_TIME").arg(level);
-    const TSqlRows rows =
-        d->Query(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM USERS WHERE (USR_ID = ?)"),
+    const SqlRows rows =
+        d->query(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM USERS WHERE (USR_ID = ?)"),
                  {user});
-    const qint64 total = rows.Int64(0, 0, 0) + Seconds;
-    d->Command(QStringLiteral("UPDATE USERS SET ") + column + QStringLiteral(" = ? WHERE (USR_ID = ?)"),
+    const qint64 total = rows.int64(0, 0, 0) + seconds;
+    d->command(QStringLiteral("UPDATE USERS SET ") + column + QStringLiteral(" = ? WHERE (USR_ID = ?)"),
                {total, user});
 }
+
+}  // namespace varnolt

@@ -11,53 +11,55 @@
 
 #include <functional>
 
-class TdtmDatabase;
+namespace varnolt {
+
+class Database;
 
 // <state folder>/<program base name>_ErrorLog.txt and _TraceLog.txt. The base name is the
 // program file's name up to its first "." ("varnolt" without a running application).
-QString ErrorLogFileName();
-QString TraceLogFileName();
+QString errorLogFileName();
+QString traceLogFileName();
 
 // The line as written, without the line end.
-QString LogLine(const QDateTime& when, const QString& message);
+QString logLine(const QDateTime& when, const QString& message);
 
 // Appends a line to the error log (made when missing). Unless quiet, also shows the message.
 // False when the file could not be written; the caller decides whether that matters.
-bool WriteErrorLog(const QString& message, bool quiet = true);
+bool writeErrorLog(const QString& message, bool quiet = true);
 // Appends a line to the trace log when enabled (callers pass DebugMode).
-bool WriteTrace(const QString& message, bool enabled);
+bool writeTrace(const QString& message, bool enabled);
 // Deletes the trace log, so that it holds one run.
-void ClearTraceLog();
+void clearTraceLog();
 
 // Counts log-ons and seconds worked per user level in the USERS table, when the database has
 // the user-level columns.
-class TUserLog {
+class UserLog {
   public:
     // The database and the clock can be given (tests); by default the program's database and
     // the current time.
-    explicit TUserLog(TdtmDatabase* database = nullptr);
+    explicit UserLog(Database* database = nullptr);
     // The program-wide pointer never outlives the log it points at.
-    ~TUserLog();
-    TUserLog(const TUserLog&) = delete;
-    TUserLog& operator=(const TUserLog&) = delete;
+    ~UserLog();
+    UserLog(const UserLog&) = delete;
+    UserLog& operator=(const UserLog&) = delete;
 
     // A user has logged on: StartTime = now, and the log-on is counted at the user's level.
-    void Start();
+    void start();
     // The user logs off or the program closes: the whole seconds since Start are added at the
     // user's level (0 when the clock went backwards).
-    void Stop();
+    void stop();
 
-    QDateTime StartTime;
-    QDateTime StopTime;
-    qint64 Seconds = 0;
+    QDateTime startTime;
+    QDateTime stopTime;
+    qint64 seconds = 0;
     // For tests: the time that Start and Stop take as now.
-    std::function<QDateTime()> Clock;
+    std::function<QDateTime()> clock;
     // For tests: the user and level; by default CurrentUserId and CurrentUserLevel.
-    int UserId = -1;
-    int Level = -1;
+    int userId = -1;
+    int level = -1;
 
   private:
-    TdtmDatabase* db() const;
+    Database* db() const;
     int currentUser() const;
     int currentLevel() const;
     QDateTime now() const;
@@ -65,7 +67,9 @@ class TUserLog {
     void recordLevelLogin();
     void recordLevelTime();
 
-    TdtmDatabase* database = nullptr;
+    Database* m_database = nullptr;
 };
 
-extern TUserLog* userLog;
+extern UserLog* appUserLog;
+
+}  // namespace varnolt

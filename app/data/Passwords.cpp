@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+namespace varnolt {
+
 namespace Passwords {
 
 namespace {
@@ -66,7 +68,7 @@ bool parse(const QString& stored, Parsed* p) {
 
 }  // namespace
 
-QString Hash(const QString& password) {
+QString hash(const QString& password) {
     QByteArray salt(kSaltBytes, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1) return {};
     const int iterations = iterationsForNewHashes();
@@ -78,36 +80,38 @@ QString Hash(const QString& password) {
            '$' + QString::fromLatin1(h.toBase64());
 }
 
-bool IsTagged(const QString& stored) {
+bool isTagged(const QString& stored) {
     return stored.startsWith(kTag + '$');
 }
 
-TVerdict Verify(const QString& stored, const QString& typed) {
+Verdict verify(const QString& stored, const QString& typed) {
     // Nobody has an empty password; refusing it outright keeps an empty stored value or a hash
     // of an empty text from ever opening an account.
-    if (stored.isEmpty() || typed.isEmpty()) return TVerdict::Refused;
-    if (IsTagged(stored)) {
+    if (stored.isEmpty() || typed.isEmpty()) return Verdict::Refused;
+    if (isTagged(stored)) {
         Parsed p;
-        if (!parse(stored, &p)) return TVerdict::Refused;
+        if (!parse(stored, &p)) return Verdict::Refused;
         unsigned char hash[kHashBytes];
-        if (!derive(typed.toUtf8(), p.salt, p.iterations, hash)) return TVerdict::Refused;
+        if (!derive(typed.toUtf8(), p.salt, p.iterations, hash)) return Verdict::Refused;
         const bool same = CRYPTO_memcmp(hash, p.hash.constData(), kHashBytes) == 0;
         OPENSSL_cleanse(hash, sizeof hash);
-        if (!same) return TVerdict::Refused;
-        return p.iterations < iterationsForNewHashes() ? TVerdict::AcceptedNeedsRehash
-                                                       : TVerdict::Accepted;
+        if (!same) return Verdict::Refused;
+        return p.iterations < iterationsForNewHashes() ? Verdict::AcceptedNeedsRehash
+                                                       : Verdict::Accepted;
     }
     // A plain legacy value: compare digests, so the time taken does not depend on where the
     // texts first differ or on their lengths.
     const QByteArray a = sha256(stored.toUtf8());
     const QByteArray b = sha256(typed.toUtf8());
     if (CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) != 0)
-        return TVerdict::Refused;
-    return TVerdict::AcceptedNeedsRehash;
+        return Verdict::Refused;
+    return Verdict::AcceptedNeedsRehash;
 }
 
-void SetIterationsForTesting(int iterations) {
+void setIterationsForTesting(int iterations) {
     testIterations.store(iterations > 0 ? iterations : 0);
 }
 
 }  // namespace Passwords
+
+}  // namespace varnolt

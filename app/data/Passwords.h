@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace varnolt {
+
 namespace Passwords {
 
 // The iteration count new hashes get.
@@ -13,12 +15,12 @@ constexpr int kIterations = 600000;
 
 // A new tagged hash of the password with a fresh random salt; empty when no random salt could
 // be had (the caller must then not store anything).
-QString Hash(const QString& password);
+QString hash(const QString& password);
 
 // Whether the stored text is in the tagged form (well-formed or not).
-bool IsTagged(const QString& stored);
+bool isTagged(const QString& stored);
 
-enum class TVerdict {
+enum class Verdict {
     Refused,
     Accepted,
     // Accepted, but the stored value is a plain legacy text or a weaker hash and should be
@@ -28,10 +30,12 @@ enum class TVerdict {
 
 // Compares a typed password with a stored value in constant time (for a given stored form). A
 // malformed tagged value refuses every password; an empty stored or typed value never matches.
-TVerdict Verify(const QString& stored, const QString& typed);
+Verdict verify(const QString& stored, const QString& typed);
 
 // For tests only: the iteration count new hashes get (0 restores kIterations). Hashes made
 // with fewer iterations than kIterations are still verified as they are tagged.
-void SetIterationsForTesting(int iterations);
+void setIterationsForTesting(int iterations);
 
 }  // namespace Passwords
+
+}  // namespace varnolt

@@ -9,134 +9,138 @@
 
 #include <array>
 
+namespace varnolt {
+
 // Item kinds (THI_TIT_TYPE).
-enum TItemType : int {
-    itSentence = 1,
-    itWord = 2,
-    itRolePlay = 3,
-    itVocabulary = 4,  // vocabulary copy of a word
-    itListening = 5,   // listening copy of a word
+enum ItemType : int {
+    ItSentence = 1,
+    ItWord = 2,
+    ItRolePlay = 3,
+    ItVocabulary = 4,  // vocabulary copy of a word
+    ItListening = 5,   // listening copy of a word
 };
 
 // Sound lesson kinds (SOL_SLT_ID).
-enum TLessonType : int {
-    ltMinimalPair = 1,
-    ltWord = 2,
+enum LessonType : int {
+    LtMinimalPair = 1,
+    LtWord = 2,
 };
 
-struct TTheme {
-    int Id = -1;
-    int AccentId = -1;
-    QString Name;
-    int Level = 0;
-    QString Description;  // empty for a theme the importer made
+struct Theme {
+    int id = -1;
+    int accentId = -1;
+    QString name;
+    int level = 0;
+    QString description;  // empty for a theme the importer made
 };
 
-struct TSyllablePhoneme {
-    int Id = -1;
-    int SyllableId = -1;
-    int Index = 0;
-    int PhonemeValue = 0;  // phoneme code of the PHONEMES table
-    int Display = 0;       // display flag as stored
-    int Start = 0;         // positions in the teacher recording
-    int Stop = 0;
+struct SyllablePhoneme {
+    int id = -1;
+    int syllableId = -1;
+    int index = 0;
+    int phonemeValue = 0;  // phoneme code of the PHONEMES table
+    int display = 0;       // display flag as stored
+    int start = 0;         // positions in the teacher recording
+    int stop = 0;
 };
-using TSyllablePhonemes = QList<TSyllablePhoneme>;
+using SyllablePhonemes = QList<SyllablePhoneme>;
 
-struct TSyllable {
-    int Id = -1;
-    int WordId = -1;
-    int Index = 0;
-    QString Name;
-    int Pitch = 0;
-    int Stress = 0;
-    int Start = 0;  // first phoneme's Start, 0 without phonemes
-    int Stop = 0;   // last phoneme's Stop
-    TSyllablePhonemes Phonemes;
+struct Syllable {
+    int id = -1;
+    int wordId = -1;
+    int index = 0;
+    QString name;
+    int pitch = 0;
+    int stress = 0;
+    int start = 0;  // first phoneme's Start, 0 without phonemes
+    int stop = 0;   // last phoneme's Stop
+    SyllablePhonemes phonemes;
 };
-using TSyllables = QList<TSyllable>;
+using Syllables = QList<Syllable>;
 
-struct TWrd {
-    int Id = -1;
-    int ItemId = -1;
-    QString Word;
-    int Index = 0;
-    TSyllables Syllables;
-    int Start = 0;  // first syllable's Start, 0 without syllables
-    int Stop = 0;   // last syllable's Stop
+struct Word {
+    int id = -1;
+    int itemId = -1;
+    QString word;
+    int index = 0;
+    Syllables syllables;
+    int start = 0;  // first syllable's Start, 0 without syllables
+    int stop = 0;   // last syllable's Stop
 };
-using TWrds = QList<TWrd>;
+using Words = QList<Word>;
 
-struct TThemeItem {
-    int Id = -1;
-    int ThemeId = -1;
-    QString Name;      // the sentence, word or line as written
-    int ItemType = 0;  // TItemType
-    int Male = 1;      // 1 male recording, 0 female
-    int Index = 0;
-    int AccentId = 0;  // accent of the item's theme
-    QString FileName;  // stored: relative to a speaker folder; loaded: the full path when known
-    QString Kind;      // THI_TYPE; role-play lines "T" (teacher) or "S" (student)
-    QString Definition;
-    TWrds Words;
-};
-
-struct TSpeaker {
-    int Id = -1;
-    QString Name;
-    int AccentId = -1;
-    int Male = 0;
-    QString FileDir;  // folder of the speaker's recordings
+struct ThemeItem {
+    int id = -1;
+    int themeId = -1;
+    QString name;      // the sentence, word or line as written
+    int itemType = 0;  // ItemType
+    int male = 1;      // 1 male recording, 0 female
+    int index = 0;
+    int accentId = 0;  // accent of the item's theme
+    QString fileName;  // stored: relative to a speaker folder; loaded: the full path when known
+    QString kind;      // THI_TYPE; role-play lines "T" (teacher) or "S" (learner)
+    QString definition;
+    Words words;
 };
 
-struct TUserLevelUse {
-    int Count = 0;  // log-ons at the level
-    int Time = 0;   // seconds worked at the level
+struct Speaker {
+    int id = -1;
+    QString name;
+    int accentId = -1;
+    int male = 0;
+    QString fileDir;  // folder of the speaker's recordings
 };
 
-struct TUser {
-    int Id = -1;
-    QString Name;
-    QString Logon;
+struct UserLevelUse {
+    int count = 0;  // log-ons at the level
+    int time = 0;   // seconds worked at the level
+};
+
+struct User {
+    int id = -1;
+    QString name;
+    QString logon;
     // As loaded: the stored value (a tagged hash, or a legacy plain text until its first
     // successful log-on). To change it, put the new plain password here before saving.
-    QString Password;
-    QString Email;
-    int Male = 0;
-    int AccentId = -1;
-    int NationalityId = -1;
-    int GroupId = 0;
-    bool ConnectionError = false;  // the progress server could not be asked for the user
+    QString password;
+    QString email;
+    int male = 0;
+    int accentId = -1;
+    int nationalityId = -1;
+    int groupId = 0;
+    bool connectionError = false;  // the progress server could not be asked for the user
     // Filled only when the database has the user-level columns.
-    int Level = 0;
-    QDateTime LastLogin;
-    QDateTime StartDate;
-    std::array<TUserLevelUse, 5> Levels{};  // levels 1 to 5
+    int level = 0;
+    QDateTime lastLogin;
+    QDateTime startDate;
+    std::array<UserLevelUse, 5> levels{};  // levels 1 to 5
 };
 
-struct TAssessment {
-    int Id = -1;
-    QString Name;
-    int Level = 0;
-    int AccentId = -1;
-    int Male = 0;
-    QList<int> Items;  // THI_ID values in position order
+struct Assessment {
+    int id = -1;
+    QString name;
+    int level = 0;
+    int accentId = -1;
+    int male = 0;
+    QList<int> items;  // THI_ID values in position order
 };
 
-struct TSoundLesson {
-    int Id = -1;
-    QString Name;
-    int LessonType = 0;  // TLessonType
-    int AccentId = -1;
-    int Male = 0;
-    int ItemId1 = -1;
-    int ItemId2 = -1;
-    int Phoneme1 = 0;
-    int Phoneme2 = 0;
+struct SoundLesson {
+    int id = -1;
+    QString name;
+    int lessonType = 0;  // LessonType
+    int accentId = -1;
+    int male = 0;
+    int itemId1 = -1;
+    int itemId2 = -1;
+    int phoneme1 = 0;
+    int phoneme2 = 0;
 };
 
-struct TClassRec {
-    int Id = -1;
-    int GroupId = 0;
-    QString Name;
+struct LearnerClass {
+    int id = -1;
+    int groupId = 0;
+    QString name;
 };
+
+}  // namespace varnolt

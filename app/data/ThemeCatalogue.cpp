@@ -2,179 +2,183 @@
 
 #include "data/DatabaseOperations.h"
 
+namespace varnolt {
+
 // ---- units ------------------------------------------------------------------------------------
 
-bool TVarnoltUnits::Reload(TDatabaseOperations& operations) {
-    units.clear();
-    const TRows<TUnitRow> rows = operations.ListUnits();
-    if (!rows.Ok) return false;
-    units.reserve(rows.Count());
-    for (const TUnitRow& row : rows.Rows) {
-        TVarnoltUnit unit;
-        unit.Id = row.Id;
-        unit.AccentId = row.AccentId;
-        unit.Level = row.Level;
-        unit.Name = row.Name;
-        units.append(unit);
+bool CourseUnitList::reload(DatabaseOperations& operations) {
+    m_units.clear();
+    const QueryResult<UnitRow> rows = operations.listUnits();
+    if (!rows.ok) return false;
+    m_units.reserve(rows.count());
+    for (const UnitRow& row : rows.rows) {
+        CourseUnit unit;
+        unit.id = row.id;
+        unit.accentId = row.accentId;
+        unit.level = row.level;
+        unit.name = row.name;
+        m_units.append(unit);
     }
     return true;
 }
 
-const TVarnoltUnit* TVarnoltUnits::FindUnit(int unitId) const {
-    for (const TVarnoltUnit& unit : units)
-        if (unit.Id == unitId) return &unit;
+const CourseUnit* CourseUnitList::findUnit(int unitId) const {
+    for (const CourseUnit& unit : m_units)
+        if (unit.id == unitId) return &unit;
     return nullptr;
 }
 
-QString TVarnoltUnits::UnitName(int unitId) const {
-    const TVarnoltUnit* unit = FindUnit(unitId);
-    return unit ? unit->Name : QString();
+QString CourseUnitList::unitName(int unitId) const {
+    const CourseUnit* unit = findUnit(unitId);
+    return unit ? unit->name : QString();
 }
 
-const TVarnoltUnit* TVarnoltUnits::UnitAt(int index) const {
-    return index >= 0 && index < units.size() ? &units[index] : nullptr;
+const CourseUnit* CourseUnitList::unitAt(int index) const {
+    return index >= 0 && index < m_units.size() ? &m_units[index] : nullptr;
 }
 
-QList<const TVarnoltUnit*> TVarnoltUnits::UnitsOfLevel(int level, int accentId) const {
-    QList<const TVarnoltUnit*> out;
-    for (const TVarnoltUnit& unit : units)
-        if (unit.Level == level && unit.AccentId == accentId) out.append(&unit);
+QList<const CourseUnit*> CourseUnitList::unitsOfLevel(int level, int accentId) const {
+    QList<const CourseUnit*> out;
+    for (const CourseUnit& unit : m_units)
+        if (unit.level == level && unit.accentId == accentId) out.append(&unit);
     return out;
 }
 
 // ---- theme catalogue --------------------------------------------------------------------------
 
-bool TThemeCatalogue::RebuildCatalogue(TDatabaseOperations& operations) {
-    entries.clear();
-    const TRows<TCatalogueThemeRow> rows = operations.ListThemesForCatalogue();
-    if (!rows.Ok) return false;
-    for (const TCatalogueThemeRow& row : rows.Rows) {
-        if (row.Id < 0) continue;
-        TThemeCatalogueEntry entry;
-        entry.Id = row.Id;
-        entry.AccentId = row.AccentId;
-        entry.Level = row.Level;
-        entry.Name = row.Name;
-        entry.UnitId = row.UnitId < 0 ? 0 : row.UnitId;
-        entries.append(entry);
+bool ThemeCatalogue::rebuildCatalogue(DatabaseOperations& operations) {
+    m_entries.clear();
+    const QueryResult<CatalogueThemeRow> rows = operations.listThemesForCatalogue();
+    if (!rows.ok) return false;
+    for (const CatalogueThemeRow& row : rows.rows) {
+        if (row.id < 0) continue;
+        ThemeCatalogueEntry entry;
+        entry.id = row.id;
+        entry.accentId = row.accentId;
+        entry.level = row.level;
+        entry.name = row.name;
+        entry.unitId = row.unitId < 0 ? 0 : row.unitId;
+        m_entries.append(entry);
     }
 
-    TdtmDatabase& db = operations.Database();
-    if (db.UnitsMode) {
-        const TSqlRows counts = db.Query(
+    Database& db = operations.database();
+    if (db.unitsMode) {
+        const SqlRows counts = db.query(
             QStringLiteral("SELECT THI_THM_ID, THI_TIT_TYPE, COUNT(THI_TIT_TYPE) FROM THEME_ITEMS "
                            "GROUP BY THI_THM_ID, THI_TIT_TYPE"));
-        if (!counts.Ok) {
-            entries.clear();
+        if (!counts.ok) {
+            m_entries.clear();
             return false;
         }
-        for (int i = 0; i < counts.Count(); ++i) {
-            const int index = IndexOfTheme(counts.Int(i, 0));
+        for (int i = 0; i < counts.count(); ++i) {
+            const int index = indexOfTheme(counts.integer(i, 0));
             if (index < 0) continue;
-            const int type = counts.Int(i, 1);
+            const int type = counts.integer(i, 1);
             if (type < 1 || type > 5) continue;
             // The counts are 16-bit; a theme never comes near that, but clamp rather than wrap.
-            entries[index].ItemCounts[type - 1] = qint16(qMin(counts.Int(i, 2, 0), 32767));
+            m_entries[index].itemCounts[type - 1] = qint16(qMin(counts.integer(i, 2, 0), 32767));
         }
     }
 
     // Levels ascending, then names ascending without letter case. This exchange sort is kept on
     // purpose: it decides the order of themes whose names differ only in letter case, which the
     // learner sees.
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        for (qsizetype j = i + 1; j < entries.size(); ++j) {
-            const TThemeCatalogueEntry& a = entries[i];
-            const TThemeCatalogueEntry& b = entries[j];
-            if (b.Level < a.Level ||
-                (b.Level == a.Level && a.Name.compare(b.Name, Qt::CaseInsensitive) > 0))
-                entries.swapItemsAt(i, j);
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        for (qsizetype j = i + 1; j < m_entries.size(); ++j) {
+            const ThemeCatalogueEntry& a = m_entries[i];
+            const ThemeCatalogueEntry& b = m_entries[j];
+            if (b.level < a.level ||
+                (b.level == a.level && a.name.compare(b.name, Qt::CaseInsensitive) > 0))
+                m_entries.swapItemsAt(i, j);
         }
     return true;
 }
 
-int TThemeCatalogue::IndexOfTheme(int themeId) const {
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        if (entries[i].Id == themeId) return int(i);
+int ThemeCatalogue::indexOfTheme(int themeId) const {
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].id == themeId) return int(i);
     return -1;
 }
 
-QString TThemeCatalogue::ThemeName(int themeId) const {
-    const int index = IndexOfTheme(themeId);
-    return index < 0 ? QString() : entries[index].Name;
+QString ThemeCatalogue::themeName(int themeId) const {
+    const int index = indexOfTheme(themeId);
+    return index < 0 ? QString() : m_entries[index].name;
 }
 
-int TThemeCatalogue::ThemeAccent(int themeId) const {
-    const int index = IndexOfTheme(themeId);
-    return index < 0 ? 0 : entries[index].AccentId;
+int ThemeCatalogue::themeAccent(int themeId) const {
+    const int index = indexOfTheme(themeId);
+    return index < 0 ? 0 : m_entries[index].accentId;
 }
 
-int TThemeCatalogue::NextTheme(int unitId, int themeId) const {
-    const int index = IndexOfTheme(themeId);
-    if (index < 0 || index + 1 >= entries.size()) return 0;
-    const TThemeCatalogueEntry& next = entries[index + 1];
-    return next.UnitId == unitId ? next.Id : 0;
+int ThemeCatalogue::nextTheme(int unitId, int themeId) const {
+    const int index = indexOfTheme(themeId);
+    if (index < 0 || index + 1 >= m_entries.size()) return 0;
+    const ThemeCatalogueEntry& next = m_entries[index + 1];
+    return next.unitId == unitId ? next.id : 0;
 }
 
-int TThemeCatalogue::PreviousTheme(int unitId, int themeId) const {
-    const int index = IndexOfTheme(themeId);
+int ThemeCatalogue::previousTheme(int unitId, int themeId) const {
+    const int index = indexOfTheme(themeId);
     if (index <= 0) return 0;
-    const TThemeCatalogueEntry& previous = entries[index - 1];
-    return previous.UnitId == unitId ? previous.Id : 0;
+    const ThemeCatalogueEntry& previous = m_entries[index - 1];
+    return previous.unitId == unitId ? previous.id : 0;
 }
 
-const TThemeCatalogueEntry* TThemeCatalogue::find(int unitId, int themeId) const {
-    for (const TThemeCatalogueEntry& entry : entries)
-        if (entry.Id == themeId && entry.UnitId == unitId) return &entry;
+const ThemeCatalogueEntry* ThemeCatalogue::find(int unitId, int themeId) const {
+    for (const ThemeCatalogueEntry& entry : m_entries)
+        if (entry.id == themeId && entry.unitId == unitId) return &entry;
     return nullptr;
 }
 
-int TThemeCatalogue::FirstExerciseType(int unitId, int themeId, int currentType) const {
+int ThemeCatalogue::firstExerciseType(int unitId, int themeId, int currentType) const {
     if (!find(unitId, themeId)) return 0;
     return currentType != 0 && currentType != 3 ? 3 : 1;
 }
 
-bool TThemeCatalogue::HasRolePlay(int unitId, int themeId) const {
-    const TThemeCatalogueEntry* entry = find(unitId, themeId);
-    return entry && entry->ItemCounts[2] > 0;
+bool ThemeCatalogue::hasRolePlay(int unitId, int themeId) const {
+    const ThemeCatalogueEntry* entry = find(unitId, themeId);
+    return entry && entry->itemCounts[2] > 0;
 }
 
-bool TThemeCatalogue::ExtraLevelShown(int entryLevel, int requestedLevel, int currentUserLevel) {
-    struct TRule {
-        int EntryLevel, RequestedLevel, UserLevel;
+bool ThemeCatalogue::extraLevelShown(int entryLevel, int requestedLevel, int currentUserLevel) {
+    struct Rule {
+        int entryLevel, requestedLevel, userLevel;
     };
-    static constexpr TRule kRules[] = {{4, 1, 1}, {5, 2, 2}, {6, 2, 3}, {7, 3, 4}, {8, 3, 5}};
-    for (const TRule& rule : kRules)
-        if (rule.EntryLevel == entryLevel)
-            return rule.RequestedLevel == requestedLevel && rule.UserLevel == currentUserLevel;
+    static constexpr Rule kRules[] = {{4, 1, 1}, {5, 2, 2}, {6, 2, 3}, {7, 3, 4}, {8, 3, 5}};
+    for (const Rule& rule : kRules)
+        if (rule.entryLevel == entryLevel)
+            return rule.requestedLevel == requestedLevel && rule.userLevel == currentUserLevel;
     return false;
 }
 
-QList<const TThemeCatalogueEntry*> TThemeCatalogue::ThemesForLevel(int level, int accentId,
-                                                                   TEdition edition,
+QList<const ThemeCatalogueEntry*> ThemeCatalogue::themesForLevel(int level, int accentId,
+                                                                   Edition edition,
                                                                    int currentUserLevel) const {
-    QList<const TThemeCatalogueEntry*> out;
-    if (edition == TEdition::PellucanIndia) return out;
-    if (edition == TEdition::PellucanChina)
-        for (const TThemeCatalogueEntry& entry : entries)
-            if (entry.AccentId == accentId && ExtraLevelShown(entry.Level, level, currentUserLevel))
+    QList<const ThemeCatalogueEntry*> out;
+    if (edition == Edition::PellucanIndia) return out;
+    if (edition == Edition::PellucanChina)
+        for (const ThemeCatalogueEntry& entry : m_entries)
+            if (entry.accentId == accentId && extraLevelShown(entry.level, level, currentUserLevel))
                 out.append(&entry);
-    for (const TThemeCatalogueEntry& entry : entries)
-        if (entry.AccentId == accentId && entry.Level == level) out.append(&entry);
+    for (const ThemeCatalogueEntry& entry : m_entries)
+        if (entry.accentId == accentId && entry.level == level) out.append(&entry);
     return out;
 }
 
 // ---- accent cache -----------------------------------------------------------------------------
 
-int TAccentCache::AccentIdOf(TDatabaseOperations& operations, const QString& name, bool* failed) {
+int AccentCache::accentIdOf(DatabaseOperations& operations, const QString& name, bool* failed) {
     if (failed) *failed = false;
-    for (const auto& pair : pairs)
+    for (const auto& pair : m_pairs)
         if (pair.second == name) return pair.first;
-    const int id = operations.FindAccentId(name);
+    const int id = operations.findAccentId(name);
     // A failed lookup is not an answer: asking again later may succeed.
-    if (operations.Database().LastFailed()) {
+    if (operations.database().lastFailed()) {
         if (failed) *failed = true;
         return -1;
     }
-    pairs.append({id, name});
+    m_pairs.append({id, name});
     return id;
 }
+
+}  // namespace varnolt

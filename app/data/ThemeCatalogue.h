@@ -1,4 +1,4 @@
-// The theme catalogue that drives theme navigation, the list of units of the units edition, and
+// The theme catalogue that drives theme appNavigation, the list of units of the units edition, and
 // the accent-name cache. Non-visual: the screens turn the rows these classes pick into list rows
 // (caption, scores) themselves.
 #pragma once
@@ -8,117 +8,121 @@
 
 #include <array>
 
-#include "shell/DUtilitiesDatamodule.h"
+#include "config/AppUtilities.h"
 
-class TDatabaseOperations;
+namespace varnolt {
+
+class DatabaseOperations;
 
 // ---- units ------------------------------------------------------------------------------------
 
-class TVarnoltData {
+class CourseData {
   public:
-    virtual ~TVarnoltData() = default;
-    int Tag = 0;  // set to 0 on creation, read by nothing
+    virtual ~CourseData() = default;
+    int tag = 0;  // set to 0 on creation, read by nothing
 };
 
-class TVarnoltUnit : public TVarnoltData {
+class CourseUnit : public CourseData {
   public:
-    int Id = -1;
-    int AccentId = -1;
-    int Level = 0;
-    QString Name;
+    int id = -1;
+    int accentId = -1;
+    int level = 0;
+    QString name;
 };
 
-class TVarnoltUnits {
+class CourseUnitList {
   public:
     // Clears the list and reads the units, ordered by level, then id. False when the read failed
     // (the list is then empty).
-    bool Reload(TDatabaseOperations& operations);
-    void Clear() { units.clear(); }
+    bool reload(DatabaseOperations& operations);
+    void clear() { m_units.clear(); }
 
     // Null when unknown.
-    const TVarnoltUnit* FindUnit(int unitId) const;
+    const CourseUnit* findUnit(int unitId) const;
     // Empty when unknown.
-    QString UnitName(int unitId) const;
+    QString unitName(int unitId) const;
     // Null for an index outside 0..UnitCount()-1.
-    const TVarnoltUnit* UnitAt(int index) const;
-    int UnitCount() const { return int(units.size()); }
+    const CourseUnit* unitAt(int index) const;
+    int unitCount() const { return int(m_units.size()); }
 
     // The units of one level and accent, in list order.
-    QList<const TVarnoltUnit*> UnitsOfLevel(int level, int accentId) const;
+    QList<const CourseUnit*> unitsOfLevel(int level, int accentId) const;
 
   private:
-    QList<TVarnoltUnit> units;
+    QList<CourseUnit> m_units;
 };
 
 // ---- theme catalogue --------------------------------------------------------------------------
 
-struct TThemeCatalogueEntry {
-    int Id = -1;
-    int AccentId = -1;
-    int Level = 0;
-    int UnitId = 0;  // 0 when the database has no unit column
+struct ThemeCatalogueEntry {
+    int id = -1;
+    int accentId = -1;
+    int level = 0;
+    int unitId = 0;  // 0 when the database has no unit column
     // Items of types 1 to 5 (index 0 to 4); filled only in units mode.
-    std::array<qint16, 5> ItemCounts{};
-    QString Name;
+    std::array<qint16, 5> itemCounts{};
+    QString name;
 };
 
-class TThemeCatalogue {
+class ThemeCatalogue {
   public:
     // Empties the catalogue and reads every theme (and, in units mode, the item counts per
     // type), then orders it by level and, within a level, by name without letter case. False
     // when a read failed; the catalogue is then empty.
-    bool RebuildCatalogue(TDatabaseOperations& operations);
-    void Clear() { entries.clear(); }
+    bool rebuildCatalogue(DatabaseOperations& operations);
+    void clear() { m_entries.clear(); }
 
-    int Count() const { return int(entries.size()); }
-    const TThemeCatalogueEntry& At(int index) const { return entries[index]; }
-    const QList<TThemeCatalogueEntry>& Entries() const { return entries; }
+    int count() const { return int(m_entries.size()); }
+    const ThemeCatalogueEntry& at(int index) const { return m_entries[index]; }
+    const QList<ThemeCatalogueEntry>& entries() const { return m_entries; }
 
     // -1 when unknown.
-    int IndexOfTheme(int themeId) const;
+    int indexOfTheme(int themeId) const;
     // Empty when unknown.
-    QString ThemeName(int themeId) const;
+    QString themeName(int themeId) const;
     // 0 when unknown.
-    int ThemeAccent(int themeId) const;
+    int themeAccent(int themeId) const;
     // The theme directly after (before) the theme's entry when that entry belongs to the same
     // unit; else 0.
-    int NextTheme(int unitId, int themeId) const;
-    int PreviousTheme(int unitId, int themeId) const;
+    int nextTheme(int unitId, int themeId) const;
+    int previousTheme(int unitId, int themeId) const;
     // 0 when no entry has that id and unit; otherwise 3 when currentType is neither 0 nor 3,
     // else 1.
-    int FirstExerciseType(int unitId, int themeId, int currentType) const;
+    int firstExerciseType(int unitId, int themeId, int currentType) const;
     // The entry with that id and unit has role-play items.
-    bool HasRolePlay(int unitId, int themeId) const;
+    bool hasRolePlay(int unitId, int themeId) const;
 
     // The entries the theme list of one level shows, in catalogue order. Standard edition: the
     // themes of the accent at that level. User-level edition: first the accent's themes of the
     // extra levels 4 to 8 that belong to the requested level at the learner's user level, then
     // those of the level itself. Units edition: none (the units are listed instead).
-    QList<const TThemeCatalogueEntry*> ThemesForLevel(int level, int accentId, TEdition edition,
+    QList<const ThemeCatalogueEntry*> themesForLevel(int level, int accentId, Edition edition,
                                                       int currentUserLevel) const;
 
     // Whether an entry of the extra levels 4 to 8 is shown with the requested level at the
     // learner's user level.
-    static bool ExtraLevelShown(int entryLevel, int requestedLevel, int currentUserLevel);
+    static bool extraLevelShown(int entryLevel, int requestedLevel, int currentUserLevel);
 
   private:
-    const TThemeCatalogueEntry* find(int unitId, int themeId) const;
+    const ThemeCatalogueEntry* find(int unitId, int themeId) const;
 
-    QList<TThemeCatalogueEntry> entries;
+    QList<ThemeCatalogueEntry> m_entries;
 };
 
 // ---- accent cache -----------------------------------------------------------------------------
 
 // Accent names and their ids, asked of the database once per name. A name the database does not
 // know is remembered with -1.
-class TAccentCache {
+class AccentCache {
   public:
     // Exact, case-sensitive match. -1 for an unknown accent, and when the lookup failed (then
     // *failed, when given, is set and nothing is remembered).
-    int AccentIdOf(TDatabaseOperations& operations, const QString& name, bool* failed = nullptr);
-    void Clear() { pairs.clear(); }
-    int Count() const { return int(pairs.size()); }
+    int accentIdOf(DatabaseOperations& operations, const QString& name, bool* failed = nullptr);
+    void clear() { m_pairs.clear(); }
+    int count() const { return int(m_pairs.size()); }
 
   private:
-    QList<QPair<int, QString>> pairs;
+    QList<QPair<int, QString>> m_pairs;
 };
+
+}  // namespace varnolt

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "ContentPack.h"
+#include "ContentPackWriter.h"
 #include "engine.h"
 #include "generator.h"
 #include "phoneme_map.h"
@@ -280,25 +280,25 @@ BuildSummary buildCourse(const BuildOptions& options) {
     writeFile(out / kMinimalPairsFileName, files.minimalPairs);
 
     const fs::path pack = out / kPackFileName;
-    TContentPackWriter writer(QString::fromStdString(pack.string()));
+    ContentPackWriter writer(QString::fromStdString(pack.string()));
     const auto check = [&](bool ok) {
-        if (!ok) throw std::runtime_error(pack.string() + ": " + writer.ErrorText().toStdString());
+        if (!ok) throw std::runtime_error(pack.string() + ": " + writer.errorText().toStdString());
     };
-    check(writer.Open());
-    check(writer.AddFile(kThemeItemsFileName, QByteArray::fromStdString(files.themeItems)));
-    check(writer.AddFile(kAssessmentFileName, QByteArray::fromStdString(files.assessments)));
-    check(writer.AddFile(kMinimalPairsFileName, QByteArray::fromStdString(files.minimalPairs)));
+    check(writer.open());
+    check(writer.addFile(kThemeItemsFileName, QByteArray::fromStdString(files.themeItems)));
+    check(writer.addFile(kAssessmentFileName, QByteArray::fromStdString(files.assessments)));
+    check(writer.addFile(kMinimalPairsFileName, QByteArray::fromStdString(files.minimalPairs)));
     for (const TeacherVoice& voice : teacherVoices())
         for (const auto& entry : byKey) {
             const std::string& key = entry.first;
             for (const std::string& name :
                  {recordingName(key, voice.male), displayName(key, voice.male), key + "_all.dat"}) {
                 const fs::path file = out / "words_dat" / voice.name / name;
-                check(writer.AddFileFrom(QString::fromStdString(voice.name + "\\" + name),
+                check(writer.addFileFrom(QString::fromStdString(voice.name + "\\" + name),
                                          QString::fromStdString(file.string())));
             }
         }
-    check(writer.Commit());
+    check(writer.commit());
     summary.packBytes = static_cast<int64_t>(fs::file_size(pack, ec));
 
     // Counts.

@@ -13,15 +13,15 @@
 
 #include "analyse_session.h"
 #include "analyse_tool.h"
-#include "audio/client/TCourseItem.h"
-#include "audio/client/THalvikDLLUnit.h"
-#include "audio/client/TPhonemeInformationUnit.h"
-#include "data/DDatabaseDataModule.h"
+#include "analysis/CourseItem.h"
+#include "analysis/AnalysisClient.h"
+#include "analysis/PhonemeTable.h"
+#include "data/Database.h"
 #include "data/DatabaseOperations.h"
 #include "json_writer.h"
 #include "recording.h"
-#include "shell/AppFolders.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "config/AppFolders.h"
+#include "config/AppUtilities.h"
 #include "teacher_phonemes.h"
 
 namespace varnolt::tools {
@@ -94,116 +94,116 @@ std::string ss(const QString& text) {
 QString folderOf(const std::string& dir, const char* what) {
     const QFileInfo info(qs(dir));
     if (!info.isDir()) throw UsageError(std::string("the ") + what + " " + dir + " does not exist");
-    return AppFolders::WithTrailingSlash(info.absoluteFilePath());
+    return AppFolders::withTrailingSlash(info.absoluteFilePath());
 }
 
 // The engine's outputs in the JSON form of the single-recording mode; the expected codes are
 // the item's own, in item order.
-AnalysisReport engineReport(const TLumeriser& client, const TCourseItem& course,
+AnalysisReport engineReport(const AnalysisClient& client, const CourseItem& course,
                             const std::string& file, const std::string& dataRoot, bool ok,
                             const QString& status, double elapsedMs) {
-    const TEngineOutput& o = client.LastOutput();
+    const EngineOutput& o = client.lastOutput();
     AnalysisReport report;
     report.file = file;
-    report.word = ss(course.Key);
-    report.ok = ok && o.Ok;
-    report.totalScore = o.TotalScore;
+    report.word = ss(course.key);
+    report.ok = ok && o.ok;
+    report.totalScore = o.totalScore;
     if (!report.ok) {
-        const QString engineText = client.LastEngineError();
+        const QString engineText = client.lastEngineError();
         report.error = ss(engineText.isEmpty() ? status : engineText);
         if (report.error.empty()) report.error = "the analysis failed without an error text";
     }
     std::vector<int> codes;
-    for (const TWrd& w : course.Item.Words)
-        for (const TSyllable& s : w.Syllables)
-            for (const TSyllablePhoneme& p : s.Phonemes) codes.push_back(p.PhonemeValue);
-    const int count = int(qMin(o.PhonScores.size(), o.HeardPhon.size()));
+    for (const Word& w : course.item.words)
+        for (const Syllable& s : w.syllables)
+            for (const SyllablePhoneme& p : s.phonemes) codes.push_back(p.phonemeValue);
+    const int count = int(qMin(o.phonScores.size(), o.heardPhon.size()));
     if (count != int(codes.size())) {
-        const auto fromFiles = expectedPhonemeCodes(dataRoot, ss(course.Speaker.Name), report.word);
+        const auto fromFiles = expectedPhonemeCodes(dataRoot, ss(course.speaker.name), report.word);
         codes = fromFiles ? *fromFiles : std::vector<int>{};
     }
     const bool codesFit = report.ok && count == int(codes.size());
-    const int columns = int(qMin(o.UserBnd.size(), o.ExpBnd.size())) / 2;
+    const int columns = int(qMin(o.userBnd.size(), o.expBnd.size())) / 2;
     for (int k = 0; k < count; ++k) {
         PhonemeResult p;
         if (codesFit) p.code = codes[size_t(k)];
-        p.heard = o.HeardPhon[k];
-        p.score = o.PhonScores[k];
+        p.heard = o.heardPhon[k];
+        p.score = o.phonScores[k];
         if (k < columns) {
-            p.userStartMs = o.UserBnd[k];
-            p.userEndMs = o.UserBnd[columns + k];
-            p.teacherStartMs = o.ExpBnd[k];
-            p.teacherEndMs = o.ExpBnd[columns + k];
+            p.userStartMs = o.userBnd[k];
+            p.userEndMs = o.userBnd[columns + k];
+            p.teacherStartMs = o.expBnd[k];
+            p.teacherEndMs = o.expBnd[columns + k];
         }
         report.phonemes.push_back(p);
     }
     // The client keeps points as (F2, F1); the report gives (F1, F2).
-    for (int v = 0; v < o.UserTracks.size() && v < o.TeacherTracks.size(); ++v) {
+    for (int v = 0; v < o.userTracks.size() && v < o.teacherTracks.size(); ++v) {
         VowelTrack track;
-        for (const TVowelPlotPoint& point : o.UserTracks[v])
+        for (const VowelPlotPoint& point : o.userTracks[v])
             track.user.push_back({point.second, point.first});
-        for (const TVowelPlotPoint& point : o.TeacherTracks[v])
+        for (const VowelPlotPoint& point : o.teacherTracks[v])
             track.teacher.push_back({point.second, point.first});
         report.vowelTracks.push_back(track);
     }
-    report.userPitch.assign(o.UserPitch.begin(), o.UserPitch.end());
-    report.teacherPitch.assign(o.TeacherPitch.begin(), o.TeacherPitch.end());
-    report.userLoud.assign(o.UserLoud.begin(), o.UserLoud.end());
-    report.teacherLoud.assign(o.TeacherLoud.begin(), o.TeacherLoud.end());
-    report.normGain = o.NormGain;
-    report.wordStart = o.WordStart;
-    report.wordEnd = o.WordEnd;
+    report.userPitch.assign(o.userPitch.begin(), o.userPitch.end());
+    report.teacherPitch.assign(o.teacherPitch.begin(), o.teacherPitch.end());
+    report.userLoud.assign(o.userLoud.begin(), o.userLoud.end());
+    report.teacherLoud.assign(o.teacherLoud.begin(), o.teacherLoud.end());
+    report.normGain = o.normGain;
+    report.wordStart = o.wordStart;
+    report.wordEnd = o.wordEnd;
     report.elapsedMs = elapsedMs;
     return report;
 }
 
-void writeSyllable(JsonWriter& w, const TSyllableResult& learner, const TSyllableResult& teacher) {
+void writeSyllable(JsonWriter& w, const SyllableResult& learner, const SyllableResult& teacher) {
     w.beginObject();
     w.key("text");
-    w.string(ss(learner.Text));
+    w.string(ss(learner.text));
     w.key("score");
-    w.number(learner.Score);
+    w.number(learner.score);
     w.key("durationMs");
-    w.integer(learner.Duration);
+    w.integer(learner.duration);
     w.key("teacherDurationMs");
-    w.integer(teacher.Duration);
+    w.integer(teacher.duration);
     w.key("pitch");
-    w.number(learner.Pitch);
+    w.number(learner.pitch);
     w.key("teacherPitch");
-    w.number(teacher.Pitch);
+    w.number(teacher.pitch);
     w.key("loudness");
-    w.number(learner.Loudness);
+    w.number(learner.loudness);
     w.key("teacherLoudness");
-    w.number(teacher.Loudness);
+    w.number(teacher.loudness);
     w.key("phonemes");
     w.beginArray();
-    for (int k = 0; k < learner.Phonemes.size(); ++k) {
-        const TPhonemeResult& p = learner.Phonemes[k];
-        const TPhonemeResult* t = k < teacher.Phonemes.size() ? &teacher.Phonemes[k] : nullptr;
+    for (int k = 0; k < learner.phonemes.size(); ++k) {
+        const varnolt::PhonemeResult& p = learner.phonemes[k];
+        const varnolt::PhonemeResult* t = k < teacher.phonemes.size() ? &teacher.phonemes[k] : nullptr;
         w.beginObject();
         w.key("code");
         if (t)
-            w.integer(t->Code);
+            w.integer(t->code);
         else
             w.null();
         w.key("heard");
-        w.integer(p.Code);
+        w.integer(p.code);
         w.key("score");
-        w.number(p.Score);
+        w.number(p.score);
         w.key("scored");
-        w.boolean(p.Scored);
+        w.boolean(p.scored);
         w.key("startMs");
-        w.integer(p.Start);
+        w.integer(p.start);
         w.key("endMs");
-        w.integer(p.End);
+        w.integer(p.end);
         w.key("teacherStartMs");
         if (t)
-            w.integer(t->Start);
+            w.integer(t->start);
         else
             w.null();
         w.key("teacherEndMs");
         if (t)
-            w.integer(t->End);
+            w.integer(t->end);
         else
             w.null();
         w.endObject();
@@ -213,19 +213,19 @@ void writeSyllable(JsonWriter& w, const TSyllableResult& learner, const TSyllabl
 }
 
 // The client's results: the five scores and every word with its syllables and phonemes.
-std::string clientJson(const TLumeriser& client, const TCourseItem& course, bool ok,
+std::string clientJson(const AnalysisClient& client, const CourseItem& course, bool ok,
                        const QString& status, const QString& trimmed) {
-    const TLumeriseResult& r = client.Result;
+    const AnalysisResult& r = client.result;
     JsonWriter w;
     w.beginObject();
     w.key("item");
-    w.string(ss(course.Item.Name));
+    w.string(ss(course.item.name));
     w.key("key");
-    w.string(ss(course.Key));
+    w.string(ss(course.key));
     w.key("voice");
-    w.string(ss(course.Speaker.Name));
+    w.string(ss(course.speaker.name));
     w.key("male");
-    w.boolean(course.Speaker.Male == 1);
+    w.boolean(course.speaker.male == 1);
     w.key("ok");
     w.boolean(ok);
     w.key("status");
@@ -235,11 +235,11 @@ std::string clientJson(const TLumeriser& client, const TCourseItem& course, bool
         w.string(ss(trimmed));
     else
         w.null();
-    const std::pair<const char*, int> scores[] = {{"overall", r.Overall},
-                                                  {"pronunciation", r.Pronunciation},
-                                                  {"pitch", r.Pitch},
-                                                  {"timing", r.Timing},
-                                                  {"loudness", r.Loudness}};
+    const std::pair<const char*, int> scores[] = {{"overall", r.overall},
+                                                  {"pronunciation", r.pronunciation},
+                                                  {"pitch", r.pitch},
+                                                  {"timing", r.timing},
+                                                  {"loudness", r.loudness}};
     for (const auto& [name, value] : scores) {
         w.key(name);
         if (ok)
@@ -250,22 +250,22 @@ std::string clientJson(const TLumeriser& client, const TCourseItem& course, bool
     w.key("words");
     w.beginArray();
     if (ok)
-        for (const TWordResult& word : r.WordResults) {
+        for (const WordResult& word : r.wordResults) {
             w.beginObject();
             w.key("word");
-            w.string(ss(word.Text));
-            const std::pair<const char*, int> wordScores[] = {{"pronunciation", word.Pronunciation},
-                                                              {"pitch", word.Pitch},
-                                                              {"timing", word.Timing},
-                                                              {"loudness", word.Loudness}};
+            w.string(ss(word.text));
+            const std::pair<const char*, int> wordScores[] = {{"pronunciation", word.pronunciation},
+                                                              {"pitch", word.pitch},
+                                                              {"timing", word.timing},
+                                                              {"loudness", word.loudness}};
             for (const auto& [name, value] : wordScores) {
                 w.key(name);
                 w.integer(value);
             }
             w.key("syllables");
             w.beginArray();
-            for (int s = 0; s < word.StudentSyllables.size(); ++s)
-                writeSyllable(w, word.StudentSyllables[s], word.TeacherSyllables[s]);
+            for (int s = 0; s < word.learnerSyllables.size(); ++s)
+                writeSyllable(w, word.learnerSyllables[s], word.teacherSyllables[s]);
             w.endArray();
             w.endObject();
         }
@@ -275,13 +275,13 @@ std::string clientJson(const TLumeriser& client, const TCourseItem& course, bool
 }
 
 // Opens the course database as it is; an empty file would otherwise become a new database.
-void openDatabase(TdtmDatabase& db, const QString& file) {
+void openDatabase(Database& db, const QString& file) {
     const QFileInfo info(file);
     if (!info.isFile()) throw InputError("the database " + ss(file) + " does not exist");
     if (info.size() == 0)
         throw InputError("the database " + ss(file) + " is empty: it holds no course");
-    if (!db.ConnectTo(TProgressLocation::Home, file, /*createMissing=*/false))
-        throw InputError(ss(db.ConnectError()));
+    if (!db.connectTo(ProgressLocation::Home, file, /*createMissing=*/false))
+        throw InputError(ss(db.connectError()));
 }
 
 int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
@@ -293,8 +293,8 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
         throw InputError(e.what());
     }
 
-    TdtmUtilities utilities;  // the program folder, as the program finds it
-    const QString programFolder = utilities.ProgramFolder;
+    AppUtilities utilities;  // the program folder, as the program finds it
+    const QString programFolder = utilities.programFolder;
     const QString dbFile = o.db ? QFileInfo(qs(*o.db)).absoluteFilePath()
                                 : programFolder + QStringLiteral("Data/varnolt.db");
     const QString dataRoot = o.data ? folderOf(*o.data, "data folder")
@@ -308,62 +308,62 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
     } else {
         scratch = std::make_unique<QTemporaryDir>();
         if (!scratch->isValid()) throw InputError("no temporary folder can be made");
-        outFolder = AppFolders::WithTrailingSlash(scratch->path());
+        outFolder = AppFolders::withTrailingSlash(scratch->path());
     }
 
-    TdtmDatabase db(QStringLiteral("course"));
+    Database db(QStringLiteral("course"));
     openDatabase(db, dbFile);
-    TDatabaseOperations operations(db);
+    DatabaseOperations operations(db);
 
-    TCourseItemRequest request;
-    request.Text = qs(*o.item);
-    request.Voice = o.voice ? qs(*o.voice) : QString();
-    request.Edition = utilities.Edition;
-    request.DataRoot = dataRoot;
-    TCourseItem course;
+    CourseItemRequest request;
+    request.text = qs(*o.item);
+    request.voice = o.voice ? qs(*o.voice) : QString();
+    request.edition = utilities.edition;
+    request.dataRoot = dataRoot;
+    CourseItem course;
     QString why;
-    if (!FindCourseItem(operations, request, course, why))
+    if (!findCourseItem(operations, request, course, why))
         throw InputError(ss(why) + " in " + ss(dbFile));
-    if (TeacherWordDataFile(dataRoot, course.Speaker.Name, course.Key).isEmpty())
-        throw InputError("no teacher word data " + ss(course.Key) + "_all.dat or " +
-                         ss(course.Key) + "_phoneme.dat for the item \"" + *o.item + "\" in " +
-                         ss(dataRoot) + "words_dat/" + ss(course.Speaker.Name) + "/");
-    if (course.DisplayFile.isEmpty())
+    if (teacherWordDataFile(dataRoot, course.speaker.name, course.key).isEmpty())
+        throw InputError("no teacher word data " + ss(course.key) + "_all.dat or " +
+                         ss(course.key) + "_phoneme.dat for the item \"" + *o.item + "\" in " +
+                         ss(dataRoot) + "words_dat/" + ss(course.speaker.name) + "/");
+    if (course.displayFile.isEmpty())
         err << kProgram << ": warning: the teacher's display samples (.spt) of \"" << *o.item
             << "\" were not found; the teacher's pitch is then not compared\n";
 
-    TPhonemeInformation phonemes(&operations,
+    PhonemeTable phonemes(&operations,
                                  programFolder + QStringLiteral("Data/PhonemeImages/"));
-    TLumeriser client;
-    if (!client.Created()) throw std::runtime_error("the analysis libraries made no objects");
-    client.Operations = &operations;
-    client.Phonemes = &phonemes;
-    const int us = operations.FindAccentId(QStringLiteral("US"));
+    AnalysisClient client;
+    if (!client.created()) throw std::runtime_error("the analysis libraries made no objects");
+    client.operations = &operations;
+    client.phonemes = &phonemes;
+    const int us = operations.findAccentId(QStringLiteral("US"));
     // Nobody is logged on: the scores are printed, not stored.
-    client.Context = [&] {
-        TAnalysisContext c;
-        c.CurrentAccentId = course.Item.AccentId > 0 ? course.Item.AccentId : us;
-        c.UsAccentId = us;
+    client.context = [&] {
+        AnalysisContext c;
+        c.currentAccentId = course.item.accentId > 0 ? course.item.accentId : us;
+        c.usAccentId = us;
         return c;
     };
-    client.Settings = [] { return TScoreSettings{}; };
+    client.settings = [] { return ScoreSettings{}; };
 
-    client.StartModelLoading(dataRoot + QLatin1Char(',') + outFolder, course.Speaker.Name,
-                             course.Speaker.Male == 1);
-    if (!client.WaitForModels())
+    client.startModelLoading(dataRoot + QLatin1Char(',') + outFolder, course.speaker.name,
+                             course.speaker.male == 1);
+    if (!client.waitForModels())
         throw InputError("cannot load the models from " + ss(dataRoot) + ": " +
-                         ss(client.ModelError()));
+                         ss(client.modelError()));
 
-    client.Result.TeacherWave = course.TeacherWave;
+    client.result.teacherWave = course.teacherWave;
     QString status;
     const auto started = std::chrono::steady_clock::now();
-    const bool ok = client.AnalyseRecording(QList<int16_t>(recording.begin(), recording.end()),
-                                            course.Key, status, course.Item);
+    const bool ok = client.analyseRecording(QList<int16_t>(recording.begin(), recording.end()),
+                                            course.key, status, course.item);
     const double elapsedMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
     const QString trimmed =
-        o.out ? outFolder + QLatin1String(TLumeriser::kTrimmedRecordingName) : QString();
+        o.out ? outFolder + QLatin1String(AnalysisClient::kTrimmedRecordingName) : QString();
     out << reportJson(engineReport(client, course, *o.file, ss(dataRoot), ok, status, elapsedMs))
         << '\n'
         << clientJson(client, course, ok, status, trimmed) << '\n'

@@ -1,5 +1,5 @@
 // varnolt-analyse --course: one recording analysed the way the program analyses a practice
-// attempt, through its analyser client TLumeriser, against an item of the program's database
+// attempt, through its analyser client AnalysisClient, against an item of the program's database
 // and course. Built only together with the program (it needs Qt and the client).
 #pragma once
 

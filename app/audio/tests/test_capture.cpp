@@ -6,8 +6,10 @@
 #include <QMediaDevices>
 
 #include "AudioTestSupport.h"
-#include "audio/TAudioGrabberUnit.h"
-#include "audio/TWaveInDevice.h"
+#include "audio/AudioCapture.h"
+#include "audio/WaveInputDevice.h"
+
+namespace varnolt {
 
 namespace {
 
@@ -15,70 +17,70 @@ constexpr int kBufferSamples = 4096;
 
 class CaptureTest : public ::testing::Test {
   protected:
-    void SetUp() override { Fresh(); }
+    void SetUp() override { fresh(); }
 
     // A new stream, component and record of deliveries (also between the cases of a table).
-    void Fresh() {
-        capture.reset();
-        stream = std::make_unique<TScriptedStream>();
-        pieces.clear();
-        received.clear();
-        onDelivery = nullptr;
-        answer = true;
-        pushed = starts = stops = 0;
-        deliveriesAtStop = -1;
-        auto device = std::make_unique<TWaveInDevice>();
-        device->SetSource(stream.get());
-        capture = std::make_unique<TAudioIn>(std::move(device));
-        capture->OnStart = [this](TAudioIO*) { ++starts; };
-        capture->OnStop = [this](TAudioIO*) {
-            ++stops;
-            deliveriesAtStop = int(pieces.size());
+    void fresh() {
+        m_capture.reset();
+        m_stream = std::make_unique<ScriptedStream>();
+        m_pieces.clear();
+        m_received.clear();
+        m_onDelivery = nullptr;
+        m_answer = true;
+        m_pushed = m_starts = m_stops = 0;
+        m_deliveriesAtStop = -1;
+        auto device = std::make_unique<WaveInputDevice>();
+        device->setSource(m_stream.get());
+        m_capture = std::make_unique<AudioCapture>(std::move(device));
+        m_capture->onStart = [this](AudioCaptureBase*) { ++m_starts; };
+        m_capture->onStop = [this](AudioCaptureBase*) {
+            ++m_stops;
+            m_deliveriesAtStop = int(m_pieces.size());
         };
-        capture->OnBufferFilled = [this](const qint16* samples, int& count) {
-            pieces.push_back(count);
-            received.insert(received.end(), samples, samples + count / 2);
-            if (onDelivery) onDelivery(int(pieces.size()));
-            return answer;
+        m_capture->onBufferFilled = [this](const qint16* samples, int& count) {
+            m_pieces.push_back(count);
+            m_received.insert(m_received.end(), samples, samples + count / 2);
+            if (m_onDelivery) m_onDelivery(int(m_pieces.size()));
+            return m_answer;
         };
     }
 
     // Pushes count samples of the ramp, continuing where the last push ended.
-    void Record(int count) {
-        stream->Push(Bytes(Ramp(pushed, count)));
-        pushed += count;
+    void record(int count) {
+        m_stream->push(bytes(ramp(m_pushed, count)));
+        m_pushed += count;
     }
-    bool WaitForStop() {
-        return PumpUntil([this] { return stops > 0; });
+    bool waitForStop() {
+        return pumpUntil([this] { return m_stops > 0; });
     }
 
-    std::unique_ptr<TScriptedStream> stream;
-    std::unique_ptr<TAudioIn> capture;
-    std::vector<int> pieces;
-    std::vector<qint16> received;
-    std::function<void(int)> onDelivery;
-    bool answer = true;
-    int pushed = 0;
-    int starts = 0;
-    int stops = 0;
-    int deliveriesAtStop = -1;
+    std::unique_ptr<ScriptedStream> m_stream;
+    std::unique_ptr<AudioCapture> m_capture;
+    std::vector<int> m_pieces;
+    std::vector<qint16> m_received;
+    std::function<void(int)> m_onDelivery;
+    bool m_answer = true;
+    int m_pushed = 0;
+    int m_starts = 0;
+    int m_stops = 0;
+    int m_deliveriesAtStop = -1;
 };
 
 TEST_F(CaptureTest, DeliversWholeBuffersInRecordingOrderWhileBuffersCirculate) {
-    ASSERT_TRUE(capture->Start()) << capture->ErrorMessage.toStdString();
-    EXPECT_EQ(starts, 1);
-    EXPECT_EQ(capture->BufferSize, 8192);
+    ASSERT_TRUE(m_capture->start()) << m_capture->errorMessage.toStdString();
+    EXPECT_EQ(m_starts, 1);
+    EXPECT_EQ(m_capture->bufferSize, 8192);
     // Uneven pieces from the stream, ten buffers and a bit in all.
-    for (int i = 0; i < 41; ++i) Record(1000);
-    ASSERT_TRUE(PumpUntil([this] { return pieces.size() == 10; }));
-    Drain();
-    EXPECT_EQ(pieces, std::vector<int>(10, 8192));
-    EXPECT_EQ(received, Ramp(0, 10 * kBufferSamples));
-    EXPECT_EQ(capture->BuffersQueued, 4);
-    EXPECT_EQ(capture->BuffersAccepted, 10);
-    EXPECT_TRUE(capture->Active);
-    EXPECT_EQ(capture->SamplesRecorded(), 41000);
-    EXPECT_EQ(stops, 0);
+    for (int i = 0; i < 41; ++i) record(1000);
+    ASSERT_TRUE(pumpUntil([this] { return m_pieces.size() == 10; }));
+    drain();
+    EXPECT_EQ(m_pieces, std::vector<int>(10, 8192));
+    EXPECT_EQ(m_received, ramp(0, 10 * kBufferSamples));
+    EXPECT_EQ(m_capture->buffersQueued, 4);
+    EXPECT_EQ(m_capture->buffersAccepted, 10);
+    EXPECT_TRUE(m_capture->active);
+    EXPECT_EQ(m_capture->samplesRecorded(), 41000);
+    EXPECT_EQ(m_stops, 0);
 }
 
 // Where a stop falls decides what is delivered: every buffer before it whole, the one it falls
@@ -98,118 +100,120 @@ TEST_F(CaptureTest, StopCutsTheRecordingAtTheStopPosition) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fresh();
-        ASSERT_TRUE(capture->Start());
-        if (c.samplesBeforeStop > 0) Record(c.samplesBeforeStop);
-        Drain();
-        capture->StopAtOnce();
-        Record(3000);  // sound after the stop is not wanted
-        ASSERT_TRUE(WaitForStop());
-        EXPECT_EQ(pieces, c.expectedPieces);
-        EXPECT_EQ(received, Ramp(0, c.samplesBeforeStop));
-        EXPECT_EQ(capture->StopPosition, c.samplesBeforeStop);
-        EXPECT_EQ(deliveriesAtStop, int(c.expectedPieces.size()))
+        fresh();
+        ASSERT_TRUE(m_capture->start());
+        if (c.samplesBeforeStop > 0) record(c.samplesBeforeStop);
+        drain();
+        m_capture->stopAtOnce();
+        record(3000);  // sound after the stop is not wanted
+        ASSERT_TRUE(waitForStop());
+        EXPECT_EQ(m_pieces, c.expectedPieces);
+        EXPECT_EQ(m_received, ramp(0, c.samplesBeforeStop));
+        EXPECT_EQ(m_capture->stopPosition, c.samplesBeforeStop);
+        EXPECT_EQ(m_deliveriesAtStop, int(c.expectedPieces.size()))
             << "OnStop came before a delivery";
-        EXPECT_FALSE(capture->DeviceOpen);
-        EXPECT_FALSE(capture->Active);
-        Drain();
-        EXPECT_EQ(stops, 1);
+        EXPECT_FALSE(m_capture->deviceOpen);
+        EXPECT_FALSE(m_capture->active);
+        drain();
+        EXPECT_EQ(m_stops, 1);
     }
 }
 
 // The recorder stops from inside its handler; what was recorded by then still arrives, once.
 TEST_F(CaptureTest, StopFromInsideTheHandlerStillDeliversWhatWasRecorded) {
-    onDelivery = [this](int n) {
-        if (n == 1) capture->StopAtOnce();
+    m_onDelivery = [this](int n) {
+        if (n == 1) m_capture->stopAtOnce();
     };
-    ASSERT_TRUE(capture->Start());
-    Record(2 * kBufferSamples + 500);  // two buffers full and a piece, before the first delivery
-    ASSERT_TRUE(WaitForStop());
-    EXPECT_EQ(pieces, (std::vector<int>{8192, 8192, 1000}));
-    EXPECT_EQ(received, Ramp(0, 2 * kBufferSamples + 500));
+    ASSERT_TRUE(m_capture->start());
+    record(2 * kBufferSamples + 500);  // two buffers full and a piece, before the first delivery
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(m_pieces, (std::vector<int>{8192, 8192, 1000}));
+    EXPECT_EQ(m_received, ramp(0, 2 * kBufferSamples + 500));
     // A second stop, as the recorder's clean-up makes, changes nothing.
-    capture->StopAtOnce();
-    Drain();
-    EXPECT_EQ(stops, 1);
-    EXPECT_EQ(capture->StopPosition, 2 * kBufferSamples + 500);
+    m_capture->stopAtOnce();
+    drain();
+    EXPECT_EQ(m_stops, 1);
+    EXPECT_EQ(m_capture->stopPosition, 2 * kBufferSamples + 500);
 }
 
 TEST_F(CaptureTest, BuffersTheClientKeepsLeaveCirculationAndTheLastOneEndsTheCapture) {
-    answer = false;
-    ASSERT_TRUE(capture->Start());
-    Record(6 * kBufferSamples);
-    ASSERT_TRUE(WaitForStop());
-    EXPECT_EQ(pieces, std::vector<int>(4, 8192));  // the device ran out of buffers
-    EXPECT_EQ(received, Ramp(0, 4 * kBufferSamples));
-    EXPECT_EQ(capture->BuffersAccepted, 0);
-    EXPECT_FALSE(capture->DeviceOpen);
+    m_answer = false;
+    ASSERT_TRUE(m_capture->start());
+    record(6 * kBufferSamples);
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(m_pieces, std::vector<int>(4, 8192));  // the device ran out of buffers
+    EXPECT_EQ(m_received, ramp(0, 4 * kBufferSamples));
+    EXPECT_EQ(m_capture->buffersAccepted, 0);
+    EXPECT_FALSE(m_capture->deviceOpen);
 }
 
 TEST_F(CaptureTest, StartingWhileActiveFailsAndChangesNothing) {
-    ASSERT_TRUE(capture->Start());
-    Record(kBufferSamples);
-    ASSERT_TRUE(PumpUntil([this] { return pieces.size() == 1; }));
-    EXPECT_FALSE(capture->Start());
-    EXPECT_EQ(capture->ErrorMessage, "Wave Input device is already active");
-    EXPECT_EQ(starts, 1);
-    EXPECT_TRUE(capture->Active);
-    Record(kBufferSamples);
-    ASSERT_TRUE(PumpUntil([this] { return pieces.size() == 2; }));
-    EXPECT_EQ(received, Ramp(0, 2 * kBufferSamples));
+    ASSERT_TRUE(m_capture->start());
+    record(kBufferSamples);
+    ASSERT_TRUE(pumpUntil([this] { return m_pieces.size() == 1; }));
+    EXPECT_FALSE(m_capture->start());
+    EXPECT_EQ(m_capture->errorMessage, "Wave Input device is already active");
+    EXPECT_EQ(m_starts, 1);
+    EXPECT_TRUE(m_capture->active);
+    record(kBufferSamples);
+    ASSERT_TRUE(pumpUntil([this] { return m_pieces.size() == 2; }));
+    EXPECT_EQ(m_received, ramp(0, 2 * kBufferSamples));
 }
 
 TEST_F(CaptureTest, ANewRecordingAfterAStopStartsFromAFreshCycle) {
-    ASSERT_TRUE(capture->Start());
-    Record(kBufferSamples + 100);
-    Drain();
-    capture->StopAtOnce();
-    ASSERT_TRUE(WaitForStop());
-    pieces.clear();
-    received.clear();
-    ASSERT_TRUE(capture->Start()) << capture->ErrorMessage.toStdString();
-    Record(kBufferSamples);
-    ASSERT_TRUE(PumpUntil([this] { return pieces.size() == 1; }));
-    Drain();
-    EXPECT_EQ(pieces, std::vector<int>{8192});
-    EXPECT_EQ(received, Ramp(kBufferSamples + 100, kBufferSamples));
-    EXPECT_EQ(starts, 2);
+    ASSERT_TRUE(m_capture->start());
+    record(kBufferSamples + 100);
+    drain();
+    m_capture->stopAtOnce();
+    ASSERT_TRUE(waitForStop());
+    m_pieces.clear();
+    m_received.clear();
+    ASSERT_TRUE(m_capture->start()) << m_capture->errorMessage.toStdString();
+    record(kBufferSamples);
+    ASSERT_TRUE(pumpUntil([this] { return m_pieces.size() == 1; }));
+    drain();
+    EXPECT_EQ(m_pieces, std::vector<int>{8192});
+    EXPECT_EQ(m_received, ramp(kBufferSamples + 100, kBufferSamples));
+    EXPECT_EQ(m_starts, 2);
 }
 
 // A stream that fails part-way ends the capture with the reason; nothing recorded is lost.
 TEST_F(CaptureTest, AFailingStreamEndsTheCaptureWithItsReasonAndKeepsTheSound) {
-    stream->FailAfter(2 * 8192 + 600);
-    ASSERT_TRUE(capture->Start());
-    Record(3 * kBufferSamples);
-    ASSERT_TRUE(WaitForStop());
-    EXPECT_EQ(capture->ErrorMessage, "Wave input failed: the sound card was unplugged");
-    EXPECT_EQ(pieces, (std::vector<int>{8192, 8192, 600}));
-    EXPECT_EQ(received, Ramp(0, 2 * kBufferSamples + 300));
-    EXPECT_FALSE(capture->DeviceOpen);
+    m_stream->failAfter(2 * 8192 + 600);
+    ASSERT_TRUE(m_capture->start());
+    record(3 * kBufferSamples);
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(m_capture->errorMessage, "Wave input failed: the sound card was unplugged");
+    EXPECT_EQ(m_pieces, (std::vector<int>{8192, 8192, 600}));
+    EXPECT_EQ(m_received, ramp(0, 2 * kBufferSamples + 300));
+    EXPECT_FALSE(m_capture->deviceOpen);
 }
 
 TEST(CaptureFailure, AStreamThatCannotStartGivesAFalseStartAndNoEvents) {
-    auto device = std::make_unique<TWaveInDevice>();  // no stream at all
-    TAudioIn capture(std::move(device));
+    auto device = std::make_unique<WaveInputDevice>();  // no stream at all
+    AudioCapture capture(std::move(device));
     int events = 0;
-    capture.OnStart = capture.OnStop = [&](TAudioIO*) { ++events; };
-    EXPECT_FALSE(capture.Start());
-    EXPECT_EQ(capture.ErrorMessage,
+    capture.onStart = capture.onStop = [&](AudioCaptureBase*) { ++events; };
+    EXPECT_FALSE(capture.start());
+    EXPECT_EQ(capture.errorMessage,
               "Error starting wave record: No wave input stream is available");
-    Drain();
+    drain();
     EXPECT_EQ(events, 0);
-    EXPECT_FALSE(capture.Active);
-    EXPECT_FALSE(capture.DeviceOpen);
+    EXPECT_FALSE(capture.active);
+    EXPECT_FALSE(capture.deviceOpen);
 }
 
 // These tests run with no sound server: the system's input must fail at once, not wait.
 TEST(CaptureFailure, NoSoundServerGivesAFalseStartWithTheReason) {
-    TAudioIn capture;
+    AudioCapture capture;
     int events = 0;
-    capture.OnStart = capture.OnStop = [&](TAudioIO*) { ++events; };
-    EXPECT_FALSE(capture.Start());
-    EXPECT_EQ(capture.ErrorMessage, "No wave input device is available");
-    Drain();
+    capture.onStart = capture.onStop = [&](AudioCaptureBase*) { ++events; };
+    EXPECT_FALSE(capture.start());
+    EXPECT_EQ(capture.errorMessage, "No wave input device is available");
+    drain();
     EXPECT_EQ(events, 0);
 }
 
 }  // namespace
+
+}  // namespace varnolt

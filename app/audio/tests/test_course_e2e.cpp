@@ -13,14 +13,16 @@
 
 #include "AudioTestSupport.h"
 #include "CourseTestSupport.h"
-#include "audio/TAudioGrabberUnit.h"
-#include "audio/client/THalvikDLLUnit.h"
-#include "audio/client/TPhonemeInformationUnit.h"
+#include "audio/AudioCapture.h"
+#include "analysis/AnalysisClient.h"
+#include "analysis/PhonemeTable.h"
+
+namespace varnolt {
 
 namespace {
 
 // Noise about 64 dB below full scale, the same every time.
-std::vector<qint16> NoiseFloor(int count) {
+std::vector<qint16> noiseFloor(int count) {
     std::vector<qint16> s(static_cast<size_t>(count));
     uint32_t state = 12345;
     for (qint16& x : s) {
@@ -35,7 +37,7 @@ std::vector<qint16> NoiseFloor(int count) {
 }
 
 // 10 ms or more of exact zeros.
-bool HasDigitalSilence(const QList<int16_t>& samples) {
+bool hasDigitalSilence(const QList<int16_t>& samples) {
     int run = 0;
     for (int16_t x : samples) {
         run = x == 0 ? run + 1 : 0;
@@ -47,195 +49,197 @@ bool HasDigitalSilence(const QList<int16_t>& samples) {
 class CourseEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        QString missing = TestSoundServerMissing();
-        if (missing.isEmpty() && !coursetest::PrepareCourse(dir.path(), course, &missing) &&
+        QString missing = testSoundServerMissing();
+        if (missing.isEmpty() && !coursetest::prepareCourse(m_dir.path(), m_course, &missing) &&
             missing.isEmpty())
             missing = "the course could not be prepared";
         if (!missing.isEmpty()) {
             if (qEnvironmentVariable("CI") == "true") FAIL() << missing.toStdString();
             GTEST_SKIP() << missing.toStdString();
         }
-        std::cout << "[ course    ] " << course.Description.toStdString() << "\n";
-        ASSERT_TRUE(db.ConnectTo(TProgressLocation::Home, course.Database, false))
-            << db.ConnectError().toStdString();
-        ops = std::make_unique<TDatabaseOperations>(db);
-        phonemes = std::make_unique<TPhonemeInformation>(ops.get(), dir.path() + "/pictures/");
-        us = ops->FindAccentId("US");
+        std::cout << "[ course    ] " << m_course.description.toStdString() << "\n";
+        ASSERT_TRUE(m_db.connectTo(ProgressLocation::Home, m_course.database, false))
+            << m_db.connectError().toStdString();
+        m_ops = std::make_unique<DatabaseOperations>(m_db);
+        m_phonemes = std::make_unique<PhonemeTable>(m_ops.get(), m_dir.path() + "/pictures/");
+        m_us = m_ops->findAccentId("US");
 
         // Log-on: a home user of the US accent.
-        TUser learner;
-        learner.Name = "Learner";
-        learner.Logon = "learner";
-        learner.Male = 1;
-        learner.AccentId = us;
-        ASSERT_TRUE(ops->SaveUserLocal(0, learner)) << db.LastErrorText().toStdString();
-        utilities.CurrentUserId = learner.Id;
-        utilities.CurrentAccentId = us;
-        utilities.CurrentMale = true;
-        userFolder = dir.path() + "/user/";
-        ASSERT_TRUE(QDir().mkpath(userFolder));
+        User learner;
+        learner.name = "Learner";
+        learner.logon = "learner";
+        learner.male = 1;
+        learner.accentId = m_us;
+        ASSERT_TRUE(m_ops->saveUserLocal(0, learner)) << m_db.lastErrorText().toStdString();
+        m_utilities.currentUserId = learner.id;
+        m_utilities.currentAccentId = m_us;
+        m_utilities.currentMale = true;
+        m_userFolder = m_dir.path() + "/user/";
+        ASSERT_TRUE(QDir().mkpath(m_userFolder));
     }
     void TearDown() override {
-        phonemes.reset();
-        ops.reset();
-        db.Disconnect();
+        m_phonemes.reset();
+        m_ops.reset();
+        m_db.disconnect();
     }
 
     // The learner says word into the microphone; the recorder's road from the first buffer to
     // the analysis.
-    bool Attempt(TLumeriser& client, const TCourseItem& item, const QString& word,
+    bool attempt(AnalysisClient& client, const CourseItem& item, const QString& word,
                  QString& status) {
-        const auto said = coursetest::LearnerSays(word.toStdString());
+        const auto said = coursetest::learnerSays(word.toStdString());
         if (!said) {
             ADD_FAILURE() << clienttest::espeakMissing();
             return false;
         }
-        const QString wav = dir.path() + "/" + word + ".wav";
-        EXPECT_TRUE(WriteStudentWave(wav, int(said->size()), said->data()));
+        const QString wav = m_dir.path() + "/" + word + ".wav";
+        EXPECT_TRUE(writeLearnerWave(wav, int(said->size()), said->data()));
 
         // A microphone always hears a little noise; the idle test sink gives digital silence,
         // which is no microphone's sound. A quiet noise floor plays under the whole attempt.
-        const QString floor = dir.path() + "/floor.wav";
-        const std::vector<qint16> noise = NoiseFloor(int(said->size()) + 44100 * 4);
-        EXPECT_TRUE(WriteStudentWave(floor, int(noise.size()), noise.data()));
+        const QString floor = m_dir.path() + "/floor.wav";
+        const std::vector<qint16> noise = noiseFloor(int(said->size()) + 44100 * 4);
+        EXPECT_TRUE(writeLearnerWave(floor, int(noise.size()), noise.data()));
         QProcess room;
         room.start("paplay", {"-d", "vsink", floor});
         EXPECT_TRUE(room.waitForStarted(5000));
         QThread::msleep(500);
 
-        TAudioIn capture;
+        AudioCapture capture;
         bool stopped = false;
-        client.Result.UserSamples.clear();
-        capture.OnBufferFilled = [&](const qint16* samples, int& count) {
-            for (int i = 0; i < count / 2; ++i) client.Result.UserSamples.append(samples[i]);
+        client.result.userSamples.clear();
+        capture.onBufferFilled = [&](const qint16* samples, int& count) {
+            for (int i = 0; i < count / 2; ++i) client.result.userSamples.append(samples[i]);
             return true;
         };
-        capture.OnStop = [&](TAudioIO*) { stopped = true; };
-        if (!capture.Start() || !PumpUntil([&] { return !client.Result.UserSamples.isEmpty(); })) {
-            ADD_FAILURE() << "no capture: " << capture.ErrorMessage.toStdString();
+        capture.onStop = [&](AudioCaptureBase*) { stopped = true; };
+        if (!capture.start() || !pumpUntil([&] { return !client.result.userSamples.isEmpty(); })) {
+            ADD_FAILURE() << "no capture: " << capture.errorMessage.toStdString();
             return false;
         }
         QProcess player;
         player.start("paplay", {"-d", "vsink", wav});
         EXPECT_TRUE(player.waitForFinished(20000)) << player.errorString().toStdString();
         // Trailing silence, as the recorder waits for before it stops by itself.
-        const qsizetype until = client.Result.UserSamples.size() + 44100 * 3 / 10;
-        PumpUntil([&] { return client.Result.UserSamples.size() >= until; });
-        capture.StopAtOnce();
-        EXPECT_TRUE(PumpUntil([&] { return stopped; }));
+        const qsizetype until = client.result.userSamples.size() + 44100 * 3 / 10;
+        pumpUntil([&] { return client.result.userSamples.size() >= until; });
+        capture.stopAtOnce();
+        EXPECT_TRUE(pumpUntil([&] { return stopped; }));
         room.kill();
         room.waitForFinished(5000);
-        const qsizetype n = client.Result.UserSamples.size();
+        const qsizetype n = client.result.userSamples.size();
         EXPECT_GE(n, qsizetype(said->size()));
-        EXPECT_FALSE(HasDigitalSilence(client.Result.UserSamples))
+        EXPECT_FALSE(hasDigitalSilence(client.result.userSamples))
             << "the noise floor did not reach the whole recording";
 
-        client.SetTeacherItem(item.Item);
-        client.Result.TeacherWave = item.TeacherWave;
-        client.InitRealTime(44100, int(n));
-        client.AddRealTimeSamples(client.Result.UserSamples.constData(), int(n));
-        client.CollectRecording();
-        return client.Analyse(item.Key, status, item.Item);
+        client.setTeacherItem(item.item);
+        client.result.teacherWave = item.teacherWave;
+        client.initRealTime(44100, int(n));
+        client.addRealTimeSamples(client.result.userSamples.constData(), int(n));
+        client.collectRecording();
+        return client.analyse(item.key, status, item.item);
     }
 
     // The course's item of the male teacher, and the client with his models loading.
-    void Prepare(TCourseItem& item, TLumeriser& client) {
-        TCourseItemRequest request;
-        request.Text = course.Item;
-        request.Voice = coursetest::kTeacher;
-        request.DataRoot = course.DataRoot;
+    void prepare(CourseItem& item, AnalysisClient& client) {
+        CourseItemRequest request;
+        request.text = m_course.item;
+        request.voice = coursetest::kTeacher;
+        request.dataRoot = m_course.dataRoot;
         QString why;
-        ASSERT_TRUE(FindCourseItem(*ops, request, item, why)) << why.toStdString();
+        ASSERT_TRUE(findCourseItem(*m_ops, request, item, why)) << why.toStdString();
         // Without the teacher's display samples the pitch would compare against nothing.
-        ASSERT_FALSE(item.TeacherWave.isEmpty())
-            << "no display samples for " << item.Key.toStdString();
-        client.Operations = ops.get();
-        client.Phonemes = phonemes.get();
-        ASSERT_TRUE(client.StartModelLoading(course.DataRoot + "," + userFolder, item.Speaker.Name,
-                                             item.Speaker.Male == 1));
+        ASSERT_FALSE(item.teacherWave.isEmpty())
+            << "no display samples for " << item.key.toStdString();
+        client.operations = m_ops.get();
+        client.phonemes = m_phonemes.get();
+        ASSERT_TRUE(client.startModelLoading(m_course.dataRoot + "," + m_userFolder, item.speaker.name,
+                                             item.speaker.male == 1));
     }
 
-    QTemporaryDir dir;
-    coursetest::TTestCourse course;
-    TdtmUtilities utilities{coursetest::ProgramFolder()};
-    TdtmDatabase db{QStringLiteral("course-e2e")};
-    std::unique_ptr<TDatabaseOperations> ops;
-    std::unique_ptr<TPhonemeInformation> phonemes;
-    int us = -1;
-    QString userFolder;
+    QTemporaryDir m_dir;
+    coursetest::TestCourse m_course;
+    AppUtilities m_utilities{coursetest::programFolder()};
+    Database m_db{QStringLiteral("course-e2e")};
+    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<PhonemeTable> m_phonemes;
+    int m_us = -1;
+    QString m_userFolder;
 };
 
 TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInTheDatabase) {
-    TCourseItem item;
-    TLumeriser client;
-    ASSERT_NO_FATAL_FAILURE(Prepare(item, client));
+    CourseItem item;
+    AnalysisClient client;
+    ASSERT_NO_FATAL_FAILURE(prepare(item, client));
 
     QString status;
-    ASSERT_TRUE(Attempt(client, item, course.Item, status))
-        << status.toStdString() << ": " << client.LastEngineError().toStdString();
+    ASSERT_TRUE(attempt(client, item, m_course.item, status))
+        << status.toStdString() << ": " << client.lastEngineError().toStdString();
     EXPECT_EQ(status, "Scores set");
-    EXPECT_GT(QFileInfo(userFolder + "test.wav").size(), 44);
-    const TLumeriseResult right = client.Result;
-    const TEngineOutput output = client.LastOutput();
-    std::cout << "[ scores    ] overall " << right.Overall << ", pronunciation "
-              << right.Pronunciation << ", pitch " << right.Pitch << ", timing " << right.Timing
-              << ", loudness " << right.Loudness << "\n";
+    EXPECT_GT(QFileInfo(m_userFolder + "test.wav").size(), 44);
+    const AnalysisResult right = client.result;
+    const EngineOutput output = client.lastOutput();
+    std::cout << "[ scores    ] overall " << right.overall << ", pronunciation "
+              << right.pronunciation << ", pitch " << right.pitch << ", timing " << right.timing
+              << ", loudness " << right.loudness << "\n";
 
     // The practice screen saves the five scores of the item.
-    const int user = utilities.CurrentUserId;
-    TScores scores;
-    scores.Overall = right.Overall;
-    scores.Pron = right.Pronunciation;
-    scores.Pitch = right.Pitch;
-    scores.Timing = right.Timing;
-    scores.Loudness = right.Loudness;
-    ASSERT_TRUE(ops->SaveThemeItemScore(user, item.Item.ThemeId, item.Item.Id, item.Item.ItemType,
-                                        "theme", item.Item.Name, scores));
-    const TSqlRows stored = db.Query(
+    const int user = m_utilities.currentUserId;
+    Scores scores;
+    scores.overall = right.overall;
+    scores.pron = right.pronunciation;
+    scores.pitch = right.pitch;
+    scores.timing = right.timing;
+    scores.loudness = right.loudness;
+    ASSERT_TRUE(m_ops->saveThemeItemScore(user, item.item.themeId, item.item.id, item.item.itemType,
+                                        "theme", item.item.name, scores));
+    const SqlRows stored = m_db.query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
-        {user, item.Item.Id});
-    ASSERT_EQ(stored.Count(), 1);
-    const int expected[] = {right.Overall, right.Pronunciation, right.Pitch, right.Timing,
-                            right.Loudness};
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.Int(0, k), expected[k]) << k;
-    EXPECT_EQ(right.Overall, OverallScore(right.Pronunciation, right.Pitch, right.Timing));
+        {user, item.item.id});
+    ASSERT_EQ(stored.count(), 1);
+    const int expected[] = {right.overall, right.pronunciation, right.pitch, right.timing,
+                            right.loudness};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.integer(0, k), expected[k]) << k;
+    EXPECT_EQ(right.overall, overallScore(right.pronunciation, right.pitch, right.timing));
 
     // One phoneme row per scored phoneme, under the expected phoneme's code, by the client.
     QList<int> codes;
-    for (const TWrd& w : item.Item.Words)
-        for (const TSyllable& s : w.Syllables)
-            for (const TSyllablePhoneme& p : s.Phonemes)
-                if (p.Display == 1) codes << p.PhonemeValue;
-    const TSqlRows rows = db.Query(
+    for (const Word& w : item.item.words)
+        for (const Syllable& s : w.syllables)
+            for (const SyllablePhoneme& p : s.phonemes)
+                if (p.display == 1) codes << p.phonemeValue;
+    const SqlRows rows = m_db.query(
         "SELECT UPS_PHONEME, UPS_VOWEL, UPS_PRON FROM USER_PHONEME_SCORE WHERE UPS_USR_ID = ? "
         "ORDER BY UPS_ID",
         {user});
-    ASSERT_EQ(rows.Count(), codes.size());
-    ASSERT_EQ(output.PhonScores.size(), codes.size());
-    for (int k = 0; k < rows.Count(); ++k) {
-        EXPECT_EQ(rows.Int(k, 0), codes[k]);
-        EXPECT_EQ(rows.Int(k, 1), codes[k] > 0 ? 1 : 0);
-        EXPECT_EQ(rows.Int(k, 2), int(output.PhonScores[k]));
+    ASSERT_EQ(rows.count(), codes.size());
+    ASSERT_EQ(output.phonScores.size(), codes.size());
+    for (int k = 0; k < rows.count(); ++k) {
+        EXPECT_EQ(rows.integer(k, 0), codes[k]);
+        EXPECT_EQ(rows.integer(k, 1), codes[k] > 0 ? 1 : 0);
+        EXPECT_EQ(rows.integer(k, 2), int(output.phonScores[k]));
     }
-    if (course.Real) {
-        EXPECT_GE(right.Pronunciation, TdtmDatabase::PassMark);
+    if (m_course.real) {
+        EXPECT_GE(right.pronunciation, Database::kPassMark);
     }
 }
 
 TEST_F(CourseEndToEnd, TheOtherWordOfTheMinimalPairSaidInsteadScoresLower) {
     // The engine's test model set decides nothing; only trained models can tell the words apart.
-    if (!course.Real) GTEST_SKIP() << "needs the trained models and the sample course";
-    TCourseItem item;
-    TLumeriser client;
-    ASSERT_NO_FATAL_FAILURE(Prepare(item, client));
+    if (!m_course.real) GTEST_SKIP() << "needs the trained models and the sample course";
+    CourseItem item;
+    AnalysisClient client;
+    ASSERT_NO_FATAL_FAILURE(prepare(item, client));
     QString status;
-    ASSERT_TRUE(Attempt(client, item, course.Item, status)) << status.toStdString();
-    const int right = client.Result.Pronunciation;
-    ASSERT_TRUE(Attempt(client, item, course.OtherWord, status)) << status.toStdString();
-    std::cout << "[ scores    ] " << course.Item.toStdString() << " " << right << ", "
-              << course.OtherWord.toStdString() << " " << client.Result.Pronunciation << "\n";
-    EXPECT_LT(client.Result.Pronunciation, right);
+    ASSERT_TRUE(attempt(client, item, m_course.item, status)) << status.toStdString();
+    const int right = client.result.pronunciation;
+    ASSERT_TRUE(attempt(client, item, m_course.otherWord, status)) << status.toStdString();
+    std::cout << "[ scores    ] " << m_course.item.toStdString() << " " << right << ", "
+              << m_course.otherWord.toStdString() << " " << client.result.pronunciation << "\n";
+    EXPECT_LT(client.result.pronunciation, right);
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -6,73 +6,77 @@
 
 #include "AudioTestSupport.h"
 #include "audio/SampleFiles.h"
-#include "audio/TfrmSound.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "audio/SoundPlayer.h"
+#include "config/AppUtilities.h"
+
+namespace varnolt {
 
 namespace {
 
 class PlaybackFailureTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        qputenv("VARNOLT_HOME", home.path().toUtf8());
-        utilities = std::make_unique<TdtmUtilities>(home.path());
-        TdtmUtilities::SetMessagePresenter(
-            [this](TMessageKind kind, const QString&, const QString& text) {
-                shown.push_back({kind, text});
+        qputenv("VARNOLT_HOME", m_home.path().toUtf8());
+        m_utilities = std::make_unique<AppUtilities>(m_home.path());
+        AppUtilities::setMessagePresenter(
+            [this](MessageKind kind, const QString&, const QString& text) {
+                m_shown.push_back({kind, text});
             });
     }
     void TearDown() override {
-        TdtmUtilities::SetMessagePresenter(nullptr);
-        utilities.reset();
+        AppUtilities::setMessagePresenter(nullptr);
+        m_utilities.reset();
     }
-    QString Damaged() {
-        const QString path = home.filePath("teacher.mp3");
+    QString damaged() {
+        const QString path = m_home.filePath("teacher.mp3");
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4000, '\x33'));
         return path;
     }
 
-    QTemporaryDir home;
-    std::unique_ptr<TdtmUtilities> utilities;
-    std::vector<std::pair<TMessageKind, QString>> shown;
-    TfrmSound sound;
+    QTemporaryDir m_home;
+    std::unique_ptr<AppUtilities> m_utilities;
+    std::vector<std::pair<MessageKind, QString>> m_shown;
+    SoundPlayer m_sound;
 };
 
 TEST_F(PlaybackFailureTest, EveryFourthTeacherFailureInARowIsShown) {
-    const QString file = Damaged();
+    const QString file = damaged();
     const QString message = "[" + file + "] Specified file doesn't have any audio stream.";
     for (int attempt = 1; attempt <= 8; ++attempt) {
         SCOPED_TRACE(attempt);
-        sound.PlayTeacher(file, 0, false, -1);
-        EXPECT_EQ(sound.LastError(), message);
-        EXPECT_EQ(shown.size(), size_t(attempt / 4));
+        m_sound.playTeacher(file, 0, false, -1);
+        EXPECT_EQ(m_sound.lastError(), message);
+        EXPECT_EQ(m_shown.size(), size_t(attempt / 4));
     }
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].first, TMessageKind::Error);
-    EXPECT_EQ(shown[0].second, message);
-    EXPECT_EQ(sound.TeacherLength(), 0);
-    EXPECT_EQ(sound.TeacherPosition(), 0);
+    ASSERT_EQ(m_shown.size(), 2u);
+    EXPECT_EQ(m_shown[0].first, MessageKind::Error);
+    EXPECT_EQ(m_shown[0].second, message);
+    EXPECT_EQ(m_sound.teacherLength(), 0);
+    EXPECT_EQ(m_sound.teacherPosition(), 0);
 }
 
-TEST_F(PlaybackFailureTest, MissingFilesAndStudentFailuresAreNeverShown) {
-    for (int i = 0; i < 5; ++i) sound.PlayTeacher(home.filePath("absent.wav"), 0, false, -1);
-    EXPECT_EQ(sound.LastError(), "[" + home.filePath("absent.wav") + "] File not found.");
-    EXPECT_EQ(sound.TeacherFailures(), 0);
-    const QString file = Damaged();
-    for (int i = 0; i < 5; ++i) sound.PlayStudent(file, 0, true, -1);
-    EXPECT_EQ(sound.LastError(), "[" + file + "] Specified file doesn't have any audio stream.");
-    EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(sound.StudentLength(), 0);
+TEST_F(PlaybackFailureTest, MissingFilesAndLearnerFailuresAreNeverShown) {
+    for (int i = 0; i < 5; ++i) m_sound.playTeacher(m_home.filePath("absent.wav"), 0, false, -1);
+    EXPECT_EQ(m_sound.lastError(), "[" + m_home.filePath("absent.wav") + "] File not found.");
+    EXPECT_EQ(m_sound.teacherFailures(), 0);
+    const QString file = damaged();
+    for (int i = 0; i < 5; ++i) m_sound.playLearner(file, 0, true, -1);
+    EXPECT_EQ(m_sound.lastError(), "[" + file + "] Specified file doesn't have any audio stream.");
+    EXPECT_TRUE(m_shown.empty());
+    EXPECT_EQ(m_sound.learnerLength(), 0);
 }
 
 TEST_F(PlaybackFailureTest, AGoodFileWithoutAnyOutputSaysSo) {
-    const std::vector<qint16> tone = Tone(440, 5000, 4410);
-    const QString file = home.filePath("test.wav");
-    ASSERT_TRUE(WriteStudentWave(file, int(tone.size()), tone.data()));
-    EXPECT_FALSE(AudioOutputExists());
-    sound.PlayStudent(file, 0, true, -1);  // returns: nothing to wait for
-    EXPECT_EQ(sound.LastError(), "[" + file + "] Selected audio device not connected");
+    const std::vector<qint16> tone = makeTone(440, 5000, 4410);
+    const QString file = m_home.filePath("test.wav");
+    ASSERT_TRUE(writeLearnerWave(file, int(tone.size()), tone.data()));
+    EXPECT_FALSE(audioOutputExists());
+    m_sound.playLearner(file, 0, true, -1);  // returns: nothing to wait for
+    EXPECT_EQ(m_sound.lastError(), "[" + file + "] Selected audio device not connected");
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -11,10 +11,12 @@
 #include "audio/SampleFiles.h"
 #include "audio/SoundFileDecoder.h"
 
+namespace varnolt {
+
 namespace {
 
-std::vector<int> Levels(const std::vector<qint16>& s, double factor = 20.0) {
-    return LevelValues(s.data(), int(s.size() * 2), factor);
+std::vector<int> levelsOf(const std::vector<qint16>& s, double factor = 20.0) {
+    return levelValues(s.data(), int(s.size() * 2), factor);
 }
 
 TEST(LevelValues, OneValuePer441SamplesFromTheStartOfEachBuffer) {
@@ -36,7 +38,7 @@ TEST(LevelValues, OneValuePer441SamplesFromTheStartOfEachBuffer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Levels(c.samples, c.factor), c.expected);
+        EXPECT_EQ(levelsOf(c.samples, c.factor), c.expected);
     }
 }
 
@@ -45,35 +47,35 @@ TEST(LevelValues, MeasuresTheMeanSquaredDifferenceOverEachStep) {
     // 20 log10 40000 = 92.04 for every value after the first.
     std::vector<qint16> alternating(4096);
     for (size_t i = 0; i < alternating.size(); ++i) alternating[i] = i % 2 ? -100 : 100;
-    const std::vector<int> levels = Levels(alternating);
+    const std::vector<int> levels = levelsOf(alternating);
     ASSERT_EQ(levels.size(), 10u);
     EXPECT_EQ(levels[0], 27);  // 100² / 441 after the first sample
     for (size_t i = 1; i < levels.size(); ++i) EXPECT_EQ(levels[i], 92) << i;
     // 883 bytes are 441 whole samples: the half sample does not make a 442nd.
-    EXPECT_EQ(LevelValues(alternating.data(), 883, 20).size(), 1u);
-    EXPECT_EQ(LevelValues(alternating.data(), 884, 20).size(), 2u);
+    EXPECT_EQ(levelValues(alternating.data(), 883, 20).size(), 1u);
+    EXPECT_EQ(levelValues(alternating.data(), 884, 20).size(), 2u);
 }
 
 class SampleFileTest : public ::testing::Test {
   protected:
-    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    static QByteArray Contents(const QString& path) {
+    QString filePath(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    static QByteArray contents(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static void Put(const QString& path, const QByteArray& bytes) {
+    static void put(const QString& path, const QByteArray& bytes) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
-    QTemporaryDir dir;
+    QTemporaryDir m_dir;
 };
 
-TEST_F(SampleFileTest, StudentWaveHasTheFixedHeaderAndReadsBackExactly) {
+TEST_F(SampleFileTest, LearnerWaveHasTheFixedHeaderAndReadsBackExactly) {
     const std::vector<qint16> samples{0, 1, -1, 32767, -32768};
-    const QString file = Path("test.wav");
-    Put(file, QByteArray(1000, 'x'));  // an older, longer file is replaced
-    ASSERT_TRUE(WriteStudentWave(file, int(samples.size()), samples.data()));
+    const QString file = filePath("test.wav");
+    put(file, QByteArray(1000, 'x'));  // an older, longer file is replaced
+    ASSERT_TRUE(writeLearnerWave(file, int(samples.size()), samples.data()));
     const QByteArray expected = QByteArray::fromHex(
         "52494646"
         "2e000000"
@@ -93,33 +95,33 @@ TEST_F(SampleFileTest, StudentWaveHasTheFixedHeaderAndReadsBackExactly) {
         "ffff"
         "ff7f"
         "0080");
-    EXPECT_EQ(Contents(file).toHex(), expected.toHex());
+    EXPECT_EQ(contents(file).toHex(), expected.toHex());
 
     std::vector<qint16> back{7, 7};
-    ReadStudentWave(file, true, back);
+    readLearnerWave(file, true, back);
     EXPECT_EQ(back, samples);
-    ReadStudentWave(file, false, back);  // without clearing, appended
+    readLearnerWave(file, false, back);  // without clearing, appended
     EXPECT_EQ(back.size(), 2 * samples.size());
 }
 
 TEST_F(SampleFileTest, ALongRecordingRoundTripsAndAnEmptyOneIsJustTheHeader) {
-    const std::vector<qint16> samples = Tone(440, 12000, 44100 + 3);  // many 2048-byte blocks
-    ASSERT_TRUE(WriteStudentWave(Path("long.wav"), int(samples.size()), samples.data()));
+    const std::vector<qint16> samples = makeTone(440, 12000, 44100 + 3);  // many 2048-byte blocks
+    ASSERT_TRUE(writeLearnerWave(filePath("long.wav"), int(samples.size()), samples.data()));
     std::vector<qint16> back;
-    ReadStudentWave(Path("long.wav"), true, back);
+    readLearnerWave(filePath("long.wav"), true, back);
     EXPECT_EQ(back, samples);
 
-    ASSERT_TRUE(WriteStudentWave(Path("empty.wav"), 0, nullptr));
-    EXPECT_EQ(Contents(Path("empty.wav")).size(), 44);
-    ReadStudentWave(Path("empty.wav"), true, back);
+    ASSERT_TRUE(writeLearnerWave(filePath("empty.wav"), 0, nullptr));
+    EXPECT_EQ(contents(filePath("empty.wav")).size(), 44);
+    readLearnerWave(filePath("empty.wav"), true, back);
     EXPECT_TRUE(back.empty());
 }
 
 TEST_F(SampleFileTest, AFailedWriteSaysWhyAndLeavesNoFile) {
     QString error;
     const std::vector<qint16> samples{1, 2};
-    const QString target = Path("missing-folder/test.wav");
-    EXPECT_FALSE(WriteStudentWave(target, 2, samples.data(), &error));
+    const QString target = filePath("missing-folder/test.wav");
+    EXPECT_FALSE(writeLearnerWave(target, 2, samples.data(), &error));
     EXPECT_TRUE(error.contains(target)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(target));
 }
@@ -129,39 +131,39 @@ TEST_F(SampleFileTest, ReadingStepsOverALongerFormatChunkAndStopsQuietlyOnShortF
     QByteArray wave = QByteArray("RIFF") + QByteArray(4, '\0') + "WAVEfmt " +
                       QByteArray::fromHex("12000000") + QByteArray(18, '\1') + "data" +
                       QByteArray(4, '\0') + QByteArray::fromHex("0100feff05");
-    Put(Path("ext.wav"), wave);
+    put(filePath("ext.wav"), wave);
     std::vector<qint16> back;
-    ReadStudentWave(Path("ext.wav"), true, back);
+    readLearnerWave(filePath("ext.wav"), true, back);
     EXPECT_EQ(back, (std::vector<qint16>{1, -2}));  // the odd last byte is no sample
 
-    Put(Path("short.wav"), "RIFF1234WAVE");
+    put(filePath("short.wav"), "RIFF1234WAVE");
     back = {9};
-    ReadStudentWave(Path("short.wav"), true, back);
+    readLearnerWave(filePath("short.wav"), true, back);
     EXPECT_TRUE(back.empty());
 
-    Put(Path("huge-format.wav"), QByteArray("RIFF....WAVEfmt ") + QByteArray::fromHex("ffffff7f"));
-    ReadStudentWave(Path("huge-format.wav"), true, back);
+    put(filePath("huge-format.wav"), QByteArray("RIFF....WAVEfmt ") + QByteArray::fromHex("ffffff7f"));
+    readLearnerWave(filePath("huge-format.wav"), true, back);
     EXPECT_TRUE(back.empty());
 
     back = {9};
-    ReadStudentWave(Path("nothing-here.wav"), false, back);
+    readLearnerWave(filePath("nothing-here.wav"), false, back);
     EXPECT_EQ(back, std::vector<qint16>{9});
-    ReadStudentWave(Path("nothing-here.wav"), true, back);
+    readLearnerWave(filePath("nothing-here.wav"), true, back);
     EXPECT_TRUE(back.empty());
 }
 
 TEST_F(SampleFileTest, RawSamplesAreTheWholeFileWithoutHeader) {
-    Put(Path("teacher.spt"), QByteArray::fromHex("0100ffff0080"));
+    put(filePath("teacher.spt"), QByteArray::fromHex("0100ffff0080"));
     std::vector<qint16> back{5, 5, 5, 5};
-    ReadRawSamples(Path("teacher.spt"), back);
+    readRawSamples(filePath("teacher.spt"), back);
     EXPECT_EQ(back, (std::vector<qint16>{1, -1, -32768}));
-    ReadRawSamples(Path("none.spt"), back);
+    readRawSamples(filePath("none.spt"), back);
     EXPECT_TRUE(back.empty());
 }
 
 // ---- decoding ----
 
-bool WriteWithSndfile(const QString& path, int format, const std::vector<qint16>& samples, int rate,
+bool writeWithSndfile(const QString& path, int format, const std::vector<qint16>& samples, int rate,
                       int channels) {
     SF_INFO info{};
     info.samplerate = rate;
@@ -176,12 +178,12 @@ bool WriteWithSndfile(const QString& path, int format, const std::vector<qint16>
 }
 
 // Zero crossings per second of the first channel, a good enough frequency for a clean tone.
-double ToneFrequency(const TDecodedSound& sound) {
-    const auto* s = reinterpret_cast<const qint16*>(sound.Pcm.constData());
+double toneFrequency(const DecodedSound& sound) {
+    const auto* s = reinterpret_cast<const qint16*>(sound.pcm.constData());
     int crossings = 0;
-    for (qint64 i = sound.Channels; i < sound.Frames() * sound.Channels; i += sound.Channels)
-        if ((s[i - sound.Channels] < 0) != (s[i] < 0)) ++crossings;
-    return crossings / 2.0 / (double(sound.Frames()) / sound.SampleRate);
+    for (qint64 i = sound.channels; i < sound.frames() * sound.channels; i += sound.channels)
+        if ((s[i - sound.channels] < 0) != (s[i] < 0)) ++crossings;
+    return crossings / 2.0 / (double(sound.frames()) / sound.sampleRate);
 }
 
 TEST_F(SampleFileTest, DecodesTheRecordingFormatsInProcess) {
@@ -200,56 +202,58 @@ TEST_F(SampleFileTest, DecodesTheRecordingFormatsInProcess) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<qint16> mono = Tone(500, 10000, c.rate, c.rate);  // one second
+        const std::vector<qint16> mono = makeTone(500, 10000, c.rate, c.rate);  // one second
         std::vector<qint16> samples;
         for (qint16 x : mono)
             for (int ch = 0; ch < c.channels; ++ch) samples.push_back(x);
-        const QString path = Path("tone.") + c.name;
+        const QString path = filePath("tone.") + c.name;
         QFile::remove(path);
-        ASSERT_TRUE(WriteWithSndfile(path, c.format, samples, c.rate, c.channels));
-        TDecodedSound sound;
+        ASSERT_TRUE(writeWithSndfile(path, c.format, samples, c.rate, c.channels));
+        DecodedSound sound;
         QString detail;
-        ASSERT_EQ(DecodeSoundFile(path, &sound, &detail), TDecodeResult::Ok)
+        ASSERT_EQ(decodeSoundFile(path, &sound, &detail), DecodeResult::Ok)
             << detail.toStdString();
-        EXPECT_EQ(sound.SampleRate, c.rate);
-        EXPECT_EQ(sound.Channels, c.channels);
-        EXPECT_NEAR(double(sound.DurationMs()), 1000.0, 60.0);  // coders add a little padding
-        EXPECT_NEAR(ToneFrequency(sound), 500.0, 10.0);
+        EXPECT_EQ(sound.sampleRate, c.rate);
+        EXPECT_EQ(sound.channels, c.channels);
+        EXPECT_NEAR(double(sound.durationMs()), 1000.0, 60.0);  // coders add a little padding
+        EXPECT_NEAR(toneFrequency(sound), 500.0, 10.0);
         if (c.lossless) {
-            EXPECT_EQ(sound.Pcm, Bytes(samples));
+            EXPECT_EQ(sound.pcm, bytes(samples));
         }
     }
 }
 
 TEST_F(SampleFileTest, MissingAndDamagedFilesAreToldApart) {
-    TDecodedSound sound;
+    DecodedSound sound;
     QString detail;
-    EXPECT_EQ(DecodeSoundFile(Path("absent.mp3"), &sound, &detail), TDecodeResult::Missing);
-    Put(Path("garbage.wav"), QByteArray(5000, '\x5a'));
-    EXPECT_EQ(DecodeSoundFile(Path("garbage.wav"), &sound, &detail), TDecodeResult::NotSound);
+    EXPECT_EQ(decodeSoundFile(filePath("absent.mp3"), &sound, &detail), DecodeResult::Missing);
+    put(filePath("garbage.wav"), QByteArray(5000, '\x5a'));
+    EXPECT_EQ(decodeSoundFile(filePath("garbage.wav"), &sound, &detail), DecodeResult::NotSound);
     EXPECT_FALSE(detail.isEmpty());
-    Put(Path("empty.wav"), QByteArray());
-    EXPECT_EQ(DecodeSoundFile(Path("empty.wav"), &sound, &detail), TDecodeResult::NotSound);
+    put(filePath("empty.wav"), QByteArray());
+    EXPECT_EQ(decodeSoundFile(filePath("empty.wav"), &sound, &detail), DecodeResult::NotSound);
     // A header with no samples behind it holds no sound either.
-    ASSERT_TRUE(WriteStudentWave(Path("silent.wav"), 0, nullptr));
-    EXPECT_EQ(DecodeSoundFile(Path("silent.wav"), &sound, &detail), TDecodeResult::NotSound);
+    ASSERT_TRUE(writeLearnerWave(filePath("silent.wav"), 0, nullptr));
+    EXPECT_EQ(decodeSoundFile(filePath("silent.wav"), &sound, &detail), DecodeResult::NotSound);
 }
 
 TEST_F(SampleFileTest, DecodeToWaveWritesPlainPcmAndKeepsTheTargetOnFailure) {
-    const std::vector<qint16> mono = Tone(300, 8000, 4410);
+    const std::vector<qint16> mono = makeTone(300, 8000, 4410);
     ASSERT_TRUE(
-        WriteWithSndfile(Path("in.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, mono, 44100, 1));
+        writeWithSndfile(filePath("in.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, mono, 44100, 1));
     QString error;
-    ASSERT_TRUE(DecodeToWave(Path("in.flac"), Path("Teacher.wav"), &error)) << error.toStdString();
+    ASSERT_TRUE(decodeToWave(filePath("in.flac"), filePath("Teacher.wav"), &error)) << error.toStdString();
     std::vector<qint16> back;
-    ReadStudentWave(Path("Teacher.wav"), true, back);
+    readLearnerWave(filePath("Teacher.wav"), true, back);
     EXPECT_EQ(back, mono);
 
-    Put(Path("bad.mp3"), QByteArray(300, '\0'));
-    const QByteArray before = Contents(Path("Teacher.wav"));
-    EXPECT_FALSE(DecodeToWave(Path("bad.mp3"), Path("Teacher.wav"), &error));
+    put(filePath("bad.mp3"), QByteArray(300, '\0'));
+    const QByteArray before = contents(filePath("Teacher.wav"));
+    EXPECT_FALSE(decodeToWave(filePath("bad.mp3"), filePath("Teacher.wav"), &error));
     EXPECT_TRUE(error.contains("bad.mp3"));
-    EXPECT_EQ(Contents(Path("Teacher.wav")), before);
+    EXPECT_EQ(contents(filePath("Teacher.wav")), before);
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include "ContentPack.h"
+#include "ContentPackWriter.h"
 
 #include <limits>
+
+namespace varnolt {
 
 namespace {
 
@@ -33,82 +35,82 @@ bool hasBracket(const QString& text) {
 
 // Cuts one line into its fields from left to right. Every cut either yields the field or records
 // the first fault; later cuts after a fault do nothing.
-class TCutter {
+class FieldCutter {
   public:
-    explicit TCutter(const QString& line) : rest(line) {}
+    explicit FieldCutter(const QString& line) : m_rest(line) {}
 
-    bool Ok() const { return error.isEmpty(); }
-    QString Error() const { return error; }
-    const QString& Rest() const { return rest; }
-    bool Fail(const QString& message) {
-        if (error.isEmpty()) error = message;
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    const QString& rest() const { return m_rest; }
+    bool fail(const QString& message) {
+        if (m_error.isEmpty()) m_error = message;
         return false;
     }
 
     // A plain field up to the next ",": it must be there, and the field holds no brackets.
-    bool Field(const QString& what, QString* out, bool mayBeEmpty = false) {
-        if (!Ok()) return false;
-        const qsizetype at = rest.indexOf(QLatin1Char(','));
+    bool field(const QString& what, QString* out, bool mayBeEmpty = false) {
+        if (!ok()) return false;
+        const qsizetype at = m_rest.indexOf(QLatin1Char(','));
         if (at < 0)
-            return Fail(QStringLiteral("the %1 is missing or not followed by \",\"").arg(what));
-        return take(what, rest.left(at), at + 1, out, mayBeEmpty);
+            return fail(QStringLiteral("the %1 is missing or not followed by \",\"").arg(what));
+        return take(what, m_rest.left(at), at + 1, out, mayBeEmpty);
     }
 
     // The last plain field: all that is left.
-    bool LastField(const QString& what, QString* out) {
-        if (!Ok()) return false;
-        if (rest.isEmpty()) return Fail(QStringLiteral("the %1 is missing").arg(what));
-        return take(what, rest, rest.size(), out, false);
+    bool lastField(const QString& what, QString* out) {
+        if (!ok()) return false;
+        if (m_rest.isEmpty()) return fail(QStringLiteral("the %1 is missing").arg(what));
+        return take(what, m_rest, m_rest.size(), out, false);
     }
 
-    bool Number(const QString& what, int* value, bool last = false) {
+    bool number(const QString& what, int* value, bool last = false) {
         QString text;
-        if (!(last ? LastField(what, &text) : Field(what, &text))) return false;
+        if (!(last ? lastField(what, &text) : field(what, &text))) return false;
         if (!parseInt(text, value))
-            return Fail(QStringLiteral("the %1 %2 is not a whole number").arg(what, quoted(text)));
+            return fail(QStringLiteral("the %1 %2 is not a whole number").arg(what, quoted(text)));
         return true;
     }
 
     // "[" text "]", then a "," unless the line ends there.
-    bool Bracketed(const QString& what, QString* out, bool mayBeEmpty = false) {
-        if (!Ok()) return false;
-        if (!rest.startsWith(QLatin1Char('[')))
-            return Fail(QStringLiteral("the %1 is missing or does not start with \"[\"").arg(what));
-        const qsizetype close = rest.indexOf(QLatin1Char(']'));
-        if (close < 0) return Fail(QStringLiteral("the %1 has no closing \"]\"").arg(what));
-        *out = rest.mid(1, close - 1);
-        rest.remove(0, close + 1);
-        if (rest.startsWith(QLatin1Char(',')))
-            rest.remove(0, 1);
-        else if (!rest.isEmpty())
-            return Fail(QStringLiteral("the %1 is not followed by \",\"").arg(what));
-        if (!mayBeEmpty && out->isEmpty()) return Fail(QStringLiteral("the %1 is empty").arg(what));
+    bool bracketed(const QString& what, QString* out, bool mayBeEmpty = false) {
+        if (!ok()) return false;
+        if (!m_rest.startsWith(QLatin1Char('[')))
+            return fail(QStringLiteral("the %1 is missing or does not start with \"[\"").arg(what));
+        const qsizetype close = m_rest.indexOf(QLatin1Char(']'));
+        if (close < 0) return fail(QStringLiteral("the %1 has no closing \"]\"").arg(what));
+        *out = m_rest.mid(1, close - 1);
+        m_rest.remove(0, close + 1);
+        if (m_rest.startsWith(QLatin1Char(',')))
+            m_rest.remove(0, 1);
+        else if (!m_rest.isEmpty())
+            return fail(QStringLiteral("the %1 is not followed by \",\"").arg(what));
+        if (!mayBeEmpty && out->isEmpty()) return fail(QStringLiteral("the %1 is empty").arg(what));
         return true;
     }
 
-    bool AtEnd() {
-        if (Ok() && !rest.isEmpty())
-            return Fail(QStringLiteral("unexpected text at the end: %1").arg(quoted(rest)));
-        return Ok();
+    bool atEnd() {
+        if (ok() && !m_rest.isEmpty())
+            return fail(QStringLiteral("unexpected text at the end: %1").arg(quoted(m_rest)));
+        return ok();
     }
 
   private:
     bool take(const QString& what, const QString& field, qsizetype used, QString* out,
               bool mayBeEmpty) {
         if (!mayBeEmpty && field.isEmpty())
-            return Fail(QStringLiteral("the %1 is empty").arg(what));
+            return fail(QStringLiteral("the %1 is empty").arg(what));
         if (hasBracket(field))
-            return Fail(QStringLiteral("the %1 %2 holds \"[\" or \"]\"").arg(what, quoted(field)));
+            return fail(QStringLiteral("the %1 %2 holds \"[\" or \"]\"").arg(what, quoted(field)));
         *out = field;
-        rest.remove(0, used);
+        m_rest.remove(0, used);
         return true;
     }
 
-    QString rest;
-    QString error;
+    QString m_rest;
+    QString m_error;
 };
 
-bool levelOf(TCutter& cut, const QString& text, int* level) {
+bool levelOf(FieldCutter& cut, const QString& text, int* level) {
     const QString upper = text.toUpper();
     if (upper == QLatin1String("BEG"))
         *level = 1;
@@ -117,24 +119,24 @@ bool levelOf(TCutter& cut, const QString& text, int* level) {
     else if (upper == QLatin1String("ADV"))
         *level = 3;
     else
-        return cut.Fail(
+        return cut.fail(
             QStringLiteral("unknown level %1 (BEG, INT or ADV expected)").arg(quoted(text)));
     return true;
 }
 
-bool genderOf(TCutter& cut, const QString& text, int* male) {
+bool genderOf(FieldCutter& cut, const QString& text, int* male) {
     const QString upper = text.toUpper();
     if (upper == QLatin1String("MALE"))
         *male = 1;
     else if (upper == QLatin1String("FEMALE"))
         *male = 0;
     else
-        return cut.Fail(
+        return cut.fail(
             QStringLiteral("unknown gender %1 (MALE or FEMALE expected)").arg(quoted(text)));
     return true;
 }
 
-bool itemTypeOf(TCutter& cut, const QString& text, int* type) {
+bool itemTypeOf(FieldCutter& cut, const QString& text, int* type) {
     const QString upper = text.toUpper();
     if (upper == QLatin1String("SENTENCE"))
         *type = ThiSentence;
@@ -143,22 +145,22 @@ bool itemTypeOf(TCutter& cut, const QString& text, int* type) {
     else if (upper == QLatin1String("ROLEPLAY"))
         *type = ThiRolePlay;
     else
-        return cut.Fail(QStringLiteral("unknown item kind %1 (WORD, SENTENCE or ROLEPLAY expected)")
+        return cut.fail(QStringLiteral("unknown item kind %1 (WORD, SENTENCE or ROLEPLAY expected)")
                             .arg(quoted(text)));
     return true;
 }
 
 // "[code,start,stop,display]"
-bool parsePhoneme(TCutter& cut, const QString& chunk, const QString& where, TThiPhoneme* phoneme) {
+bool parsePhoneme(FieldCutter& cut, const QString& chunk, const QString& where, ThemeItemPhoneme* phoneme) {
     if (!chunk.startsWith(QLatin1Char('[')))
-        return cut.Fail(
+        return cut.fail(
             QStringLiteral("%1: phoneme %2 does not start with \"[\"").arg(where, quoted(chunk)));
     const QStringList values = chunk.mid(1, chunk.size() - 2).split(QLatin1Char(','));
     int numbers[4] = {};
     bool good = values.size() == 4;
     for (int i = 0; good && i < 4; ++i) good = parseInt(values[i], &numbers[i]);
     if (!good)
-        return cut.Fail(
+        return cut.fail(
             QStringLiteral("%1: phoneme %2 needs four whole numbers (code, start, stop, display)")
                 .arg(where, quoted(chunk)));
     *phoneme = {numbers[0], numbers[1], numbers[2], numbers[3]};
@@ -166,57 +168,57 @@ bool parsePhoneme(TCutter& cut, const QString& chunk, const QString& where, TThi
 }
 
 // "[name,stress,phonemes]"
-bool parseSyllable(TCutter& cut, const QString& chunk, const QString& where,
-                   TThiSyllable* syllable) {
+bool parseSyllable(FieldCutter& cut, const QString& chunk, const QString& where,
+                   ThemeItemSyllable* syllable) {
     if (!chunk.startsWith(QLatin1Char('[')))
-        return cut.Fail(
+        return cut.fail(
             QStringLiteral("%1 does not start with \"[\": %2").arg(where, quoted(chunk)));
-    TCutter inner(chunk.mid(1, chunk.size() - 2));
-    inner.Field(where + QStringLiteral(" name"), &syllable->Name);
-    inner.Number(where + QStringLiteral(" stress"), &syllable->Stress);
-    if (!inner.Ok()) return cut.Fail(inner.Error());
-    QString phonemes = inner.Rest();
+    FieldCutter inner(chunk.mid(1, chunk.size() - 2));
+    inner.field(where + QStringLiteral(" name"), &syllable->name);
+    inner.number(where + QStringLiteral(" stress"), &syllable->stress);
+    if (!inner.ok()) return cut.fail(inner.error());
+    QString phonemes = inner.rest();
     while (phonemes.contains(QLatin1Char(']'))) {
         const qsizetype end = phonemes.indexOf(QLatin1Char(']')) + 1;
-        TThiPhoneme phoneme;
+        ThemeItemPhoneme phoneme;
         if (!parsePhoneme(cut, phonemes.left(end), where, &phoneme)) return false;
-        syllable->Phonemes.append(phoneme);
+        syllable->phonemes.append(phoneme);
         phonemes.remove(0, end);
     }
-    if (!phonemes.isEmpty() || syllable->Phonemes.isEmpty())
-        return cut.Fail(QStringLiteral("%1 has no phonemes or text after them").arg(where));
+    if (!phonemes.isEmpty() || syllable->phonemes.isEmpty())
+        return cut.fail(QStringLiteral("%1 has no phonemes or text after them").arg(where));
     return true;
 }
 
 // "[word,syllables]" where the chunk ends with the "]]]" that closes a phoneme, a syllable and
 // the word.
-bool parseWord(TCutter& cut, const QString& chunk, const QString& where, TThiWord* word) {
+bool parseWord(FieldCutter& cut, const QString& chunk, const QString& where, ThemeItemWord* word) {
     if (!chunk.startsWith(QLatin1Char('[')))
-        return cut.Fail(
+        return cut.fail(
             QStringLiteral("%1 does not start with \"[\": %2").arg(where, quoted(chunk)));
-    TCutter inner(chunk.mid(1, chunk.size() - 2));
-    if (!inner.Field(where + QStringLiteral(" text"), &word->Word)) return cut.Fail(inner.Error());
-    QString syllables = inner.Rest();
+    FieldCutter inner(chunk.mid(1, chunk.size() - 2));
+    if (!inner.field(where + QStringLiteral(" text"), &word->word)) return cut.fail(inner.error());
+    QString syllables = inner.rest();
     while (syllables.contains(QStringLiteral("]]"))) {
         const qsizetype end = syllables.indexOf(QStringLiteral("]]")) + 2;
-        TThiSyllable syllable;
+        ThemeItemSyllable syllable;
         const QString label =
-            QStringLiteral("%1, syllable %2").arg(where).arg(word->Syllables.size() + 1);
+            QStringLiteral("%1, syllable %2").arg(where).arg(word->syllables.size() + 1);
         if (!parseSyllable(cut, syllables.left(end), label, &syllable)) return false;
-        word->Syllables.append(syllable);
+        word->syllables.append(syllable);
         syllables.remove(0, end);
     }
     if (!syllables.isEmpty())
-        return cut.Fail(
+        return cut.fail(
             QStringLiteral("%1 has text after its syllables: %2").arg(where, quoted(syllables)));
     return true;
 }
 
-bool parseWords(TCutter& cut, QString rest, QList<TThiWord>* words) {
+bool parseWords(FieldCutter& cut, QString rest, QList<ThemeItemWord>* words) {
     const QString close = QStringLiteral("]]]");
     while (rest.contains(close)) {
         const qsizetype end = rest.indexOf(close) + close.size();
-        TThiWord word;
+        ThemeItemWord word;
         if (!parseWord(cut, rest.left(end), QStringLiteral("word %1").arg(words->size() + 1),
                        &word))
             return false;
@@ -224,67 +226,67 @@ bool parseWords(TCutter& cut, QString rest, QList<TThiWord>* words) {
         rest.remove(0, end);
     }
     if (!rest.isEmpty())
-        return cut.Fail(QStringLiteral("unexpected text after the words: %1").arg(quoted(rest)));
+        return cut.fail(QStringLiteral("unexpected text after the words: %1").arg(quoted(rest)));
     return true;
 }
 
-bool parseThemeItemLine(TCutter& cut, TThiLine* line) {
+bool parseThemeItemLine(FieldCutter& cut, ThemeItemLine* line) {
     QString theme;
     QString kindText;
     QString genderText;
-    cut.Field(QStringLiteral("accent name"), &line->AccentName);
-    cut.Field(QStringLiteral("theme field"), &theme);
-    if (!cut.Ok()) return false;
+    cut.field(QStringLiteral("accent name"), &line->accentName);
+    cut.field(QStringLiteral("theme field"), &theme);
+    if (!cut.ok()) return false;
     const qsizetype underscore = theme.indexOf(QLatin1Char('_'));
     if (underscore <= 0)
-        return cut.Fail(
+        return cut.fail(
             QStringLiteral("the theme field %1 is not theme name \"_\" level").arg(quoted(theme)));
-    line->ThemeName = theme.left(underscore);
-    if (!levelOf(cut, theme.mid(underscore + 1), &line->Level)) return false;
-    cut.Bracketed(QStringLiteral("item name"), &line->ItemName);
-    if (cut.Field(QStringLiteral("item kind"), &kindText))
-        itemTypeOf(cut, kindText, &line->ItemType);
-    if (cut.Field(QStringLiteral("gender"), &genderText)) genderOf(cut, genderText, &line->Male);
-    cut.Bracketed(QStringLiteral("file name"), &line->FileName);
-    cut.Field(QStringLiteral("type field"), &line->KindField, true);
-    cut.Bracketed(QStringLiteral("definition"), &line->Definition, true);
-    if (!cut.Ok()) return false;
-    if (line->ItemType == ThiRolePlay)
-        line->Kind = line->KindField.toUpper() == QLatin1String("TEACHER") ? QStringLiteral("T")
+    line->themeName = theme.left(underscore);
+    if (!levelOf(cut, theme.mid(underscore + 1), &line->level)) return false;
+    cut.bracketed(QStringLiteral("item name"), &line->itemName);
+    if (cut.field(QStringLiteral("item kind"), &kindText))
+        itemTypeOf(cut, kindText, &line->itemType);
+    if (cut.field(QStringLiteral("gender"), &genderText)) genderOf(cut, genderText, &line->male);
+    cut.bracketed(QStringLiteral("file name"), &line->fileName);
+    cut.field(QStringLiteral("type field"), &line->kindField, true);
+    cut.bracketed(QStringLiteral("definition"), &line->definition, true);
+    if (!cut.ok()) return false;
+    if (line->itemType == ThiRolePlay)
+        line->kind = line->kindField.toUpper() == QLatin1String("TEACHER") ? QStringLiteral("T")
                                                                            : QStringLiteral("S");
     else
-        line->Kind = line->KindField;
-    return parseWords(cut, cut.Rest(), &line->Words);
+        line->kind = line->kindField;
+    return parseWords(cut, cut.rest(), &line->words);
 }
 
-bool parseAssessmentLine(TCutter& cut, TAssLine* line) {
+bool parseAssessmentLine(FieldCutter& cut, AssessmentLine* line) {
     QString levelText;
     QString genderText;
-    cut.Field(QStringLiteral("accent name"), &line->AccentName);
-    cut.Field(QStringLiteral("assessment name"), &line->AssessmentName);
-    if (cut.Field(QStringLiteral("level"), &levelText)) levelOf(cut, levelText, &line->Level);
-    if (cut.Field(QStringLiteral("gender"), &genderText)) genderOf(cut, genderText, &line->Male);
-    cut.Bracketed(QStringLiteral("item name"), &line->ItemName);
-    return cut.AtEnd();
+    cut.field(QStringLiteral("accent name"), &line->accentName);
+    cut.field(QStringLiteral("assessment name"), &line->assessmentName);
+    if (cut.field(QStringLiteral("level"), &levelText)) levelOf(cut, levelText, &line->level);
+    if (cut.field(QStringLiteral("gender"), &genderText)) genderOf(cut, genderText, &line->male);
+    cut.bracketed(QStringLiteral("item name"), &line->itemName);
+    return cut.atEnd();
 }
 
-bool parseMinimalPairLine(TCutter& cut, TMnpLine* line) {
+bool parseMinimalPairLine(FieldCutter& cut, MinimalPairLine* line) {
     QString genderText;
-    cut.Field(QStringLiteral("accent name"), &line->AccentName);
-    cut.Bracketed(QStringLiteral("lesson name"), &line->LessonName);
-    if (cut.Field(QStringLiteral("gender"), &genderText)) genderOf(cut, genderText, &line->Male);
-    cut.Bracketed(QStringLiteral("first word"), &line->FirstWord);
-    cut.Bracketed(QStringLiteral("second word"), &line->SecondWord);
-    cut.Number(QStringLiteral("first phoneme"), &line->FirstPhoneme);
-    cut.Number(QStringLiteral("second phoneme"), &line->SecondPhoneme, true);
-    return cut.Ok();
+    cut.field(QStringLiteral("accent name"), &line->accentName);
+    cut.bracketed(QStringLiteral("lesson name"), &line->lessonName);
+    if (cut.field(QStringLiteral("gender"), &genderText)) genderOf(cut, genderText, &line->male);
+    cut.bracketed(QStringLiteral("first word"), &line->firstWord);
+    cut.bracketed(QStringLiteral("second word"), &line->secondWord);
+    cut.number(QStringLiteral("first phoneme"), &line->firstPhoneme);
+    cut.number(QStringLiteral("second phoneme"), &line->secondPhoneme, true);
+    return cut.ok();
 }
 
 template <typename TLine, typename TParseLine>
-TDefinitionFile<TLine> parseFile(const QByteArray& content, const QString& fileName,
+DefinitionFile<TLine> parseFile(const QByteArray& content, const QString& fileName,
                                  TParseLine parseLine) {
-    TDefinitionFile<TLine> file;
-    file.Found = true;
+    DefinitionFile<TLine> file;
+    file.found = true;
     QByteArray text = content;
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
     const QList<QByteArray> rawLines = text.split('\n');
@@ -292,22 +294,22 @@ TDefinitionFile<TLine> parseFile(const QByteArray& content, const QString& fileN
         QByteArray raw = rawLines[i];
         if (raw.endsWith('\r')) raw.chop(1);
         if (raw.trimmed().isEmpty()) continue;
-        ++file.RecordLines;
+        ++file.recordLines;
         const int number = int(i + 1);
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString lineText = decoder(raw);
-        TCutter cut(lineText);
+        FieldCutter cut(lineText);
         TLine line;
-        line.LineNumber = number;
+        line.lineNumber = number;
         if (decoder.hasError())
-            cut.Fail(QStringLiteral("the line is not valid UTF-8 text"));
+            cut.fail(QStringLiteral("the line is not valid UTF-8 text"));
         else
             parseLine(cut, &line);
-        if (cut.Ok())
-            file.Lines.append(line);
+        if (cut.ok())
+            file.lines.append(line);
         else
-            file.Errors.append(QStringLiteral("%1 line %2: %3")
-                                   .arg(fileName, QString::number(number), cut.Error()));
+            file.errors.append(QStringLiteral("%1 line %2: %3")
+                                   .arg(fileName, QString::number(number), cut.error()));
     }
     return file;
 }
@@ -318,8 +320,8 @@ TFile readFile(const QString& folder, const QString& name, TParse parse) {
     if (!in.exists()) return TFile();
     if (!in.open(QIODevice::ReadOnly)) {
         TFile file;
-        file.Found = true;
-        file.Errors.append(QStringLiteral("%1: cannot read it: %2").arg(name, in.errorString()));
+        file.found = true;
+        file.errors.append(QStringLiteral("%1: cannot read it: %2").arg(name, in.errorString()));
         return file;
     }
     return parse(in.readAll(), name);
@@ -327,31 +329,33 @@ TFile readFile(const QString& folder, const QString& name, TParse parse) {
 
 }  // namespace
 
-TThemeItemsFile ParseThemeItems(const QByteArray& content, const QString& fileName) {
-    return parseFile<TThiLine>(content, fileName, parseThemeItemLine);
+ThemeItemsFile parseThemeItems(const QByteArray& content, const QString& fileName) {
+    return parseFile<ThemeItemLine>(content, fileName, parseThemeItemLine);
 }
 
-TAssessmentFile ParseAssessments(const QByteArray& content, const QString& fileName) {
-    return parseFile<TAssLine>(content, fileName, parseAssessmentLine);
+AssessmentFile parseAssessments(const QByteArray& content, const QString& fileName) {
+    return parseFile<AssessmentLine>(content, fileName, parseAssessmentLine);
 }
 
-TMinimalPairsFile ParseMinimalPairs(const QByteArray& content, const QString& fileName) {
-    return parseFile<TMnpLine>(content, fileName, parseMinimalPairLine);
+MinimalPairsFile parseMinimalPairs(const QByteArray& content, const QString& fileName) {
+    return parseFile<MinimalPairLine>(content, fileName, parseMinimalPairLine);
 }
 
-TContentDefinitions ReadContentDefinitions(const QString& folder) {
-    TContentDefinitions all;
-    all.ThemeItems =
-        readFile<TThemeItemsFile>(folder, QLatin1String(kThemeItemsFileName), ParseThemeItems);
-    all.Assessments =
-        readFile<TAssessmentFile>(folder, QLatin1String(kAssessmentFileName), ParseAssessments);
-    all.MinimalPairs = readFile<TMinimalPairsFile>(folder, QLatin1String(kMinimalPairsFileName),
-                                                   ParseMinimalPairs);
+ContentDefinitions readContentDefinitions(const QString& folder) {
+    ContentDefinitions all;
+    all.themeItems =
+        readFile<ThemeItemsFile>(folder, QLatin1String(kThemeItemsFileName), parseThemeItems);
+    all.assessments =
+        readFile<AssessmentFile>(folder, QLatin1String(kAssessmentFileName), parseAssessments);
+    all.minimalPairs = readFile<MinimalPairsFile>(folder, QLatin1String(kMinimalPairsFileName),
+                                                   parseMinimalPairs);
     return all;
 }
 
-bool ThiLineGetsWordCopies(const TThiLine& line) {
-    return line.ItemType == ThiWord && !line.Definition.isEmpty() &&
-           line.ItemName.toUcs4().size() > 4 &&
-           !line.Definition.toUpper().contains(QLatin1String("NOT DEFINED"));
+bool thiLineGetsWordCopies(const ThemeItemLine& line) {
+    return line.itemType == ThiWord && !line.definition.isEmpty() &&
+           line.itemName.toUcs4().size() > 4 &&
+           !line.definition.toUpper().contains(QLatin1String("NOT DEFINED"));
 }
+
+}  // namespace varnolt

@@ -29,26 +29,28 @@
 #include <QString>
 #include <QStringList>
 
-struct TThiPhoneme {
-    int PhonemeValue = 0;
-    int Start = 0;
-    int Stop = 0;
-    int Display = 0;
+namespace varnolt {
+
+struct ThemeItemPhoneme {
+    int phonemeValue = 0;
+    int start = 0;
+    int stop = 0;
+    int display = 0;
 };
 
-struct TThiSyllable {
-    QString Name;
-    int Stress = -1;
-    QList<TThiPhoneme> Phonemes;
+struct ThemeItemSyllable {
+    QString name;
+    int stress = -1;
+    QList<ThemeItemPhoneme> phonemes;
 };
 
-struct TThiWord {
-    QString Word;
-    QList<TThiSyllable> Syllables;
+struct ThemeItemWord {
+    QString word;
+    QList<ThemeItemSyllable> syllables;
 };
 
 // Item types as stored.
-enum TThiItemType {
+enum ThemeItemKind {
     ThiSentence = 1,
     ThiWord = 2,
     ThiRolePlay = 3,
@@ -56,84 +58,86 @@ enum TThiItemType {
     ThiListeningCopy = 5
 };
 
-struct TThiLine {
-    int LineNumber = 0;
-    QString AccentName;
-    QString ThemeName;
-    int Level = 0;  // 1 BEG, 2 INT, 3 ADV
-    QString ItemName;
-    int ItemType = 0;  // ThiSentence, ThiWord or ThiRolePlay
-    int Male = 0;      // 1 MALE, 0 FEMALE
-    QString FileName;
+struct ThemeItemLine {
+    int lineNumber = 0;
+    QString accentName;
+    QString themeName;
+    int level = 0;  // 1 BEG, 2 INT, 3 ADV
+    QString itemName;
+    int itemType = 0;  // ThiSentence, ThiWord or ThiRolePlay
+    int male = 0;      // 1 MALE, 0 FEMALE
+    QString fileName;
     // The type field as written, and as it is stored: a role-play line is "T" when the field is
     // TEACHER (any case) and "S" otherwise; other items keep the field.
-    QString KindField;
-    QString Kind;
-    QString Definition;
-    QList<TThiWord> Words;
+    QString kindField;
+    QString kind;
+    QString definition;
+    QList<ThemeItemWord> words;
 };
 
-struct TAssLine {
-    int LineNumber = 0;
-    QString AccentName;
-    QString AssessmentName;
-    int Level = 0;
-    int Male = 0;
-    QString ItemName;
+struct AssessmentLine {
+    int lineNumber = 0;
+    QString accentName;
+    QString assessmentName;
+    int level = 0;
+    int male = 0;
+    QString itemName;
 };
 
-struct TMnpLine {
-    int LineNumber = 0;
-    QString AccentName;
-    QString LessonName;
-    int Male = 0;
-    QString FirstWord;
-    QString SecondWord;
-    int FirstPhoneme = 0;
-    int SecondPhoneme = 0;
+struct MinimalPairLine {
+    int lineNumber = 0;
+    QString accentName;
+    QString lessonName;
+    int male = 0;
+    QString firstWord;
+    QString secondWord;
+    int firstPhoneme = 0;
+    int secondPhoneme = 0;
 };
 
 template <typename TLine>
-struct TDefinitionFile {
-    bool Found = false;  // false when the file does not exist (it is then skipped)
-    QList<TLine> Lines;
+struct DefinitionFile {
+    bool found = false;  // false when the file does not exist (it is then skipped)
+    QList<TLine> lines;
     // One entry per bad line: <file name> " line " <n> ": " <what is wrong>.
-    QStringList Errors;
+    QStringList errors;
     // Lines that hold a record (blank lines not counted), good or bad: the import's progress steps.
-    int RecordLines = 0;
+    int recordLines = 0;
 
-    bool Ok() const { return Errors.isEmpty(); }
+    bool ok() const { return errors.isEmpty(); }
 };
 
-using TThemeItemsFile = TDefinitionFile<TThiLine>;
-using TAssessmentFile = TDefinitionFile<TAssLine>;
-using TMinimalPairsFile = TDefinitionFile<TMnpLine>;
+using ThemeItemsFile = DefinitionFile<ThemeItemLine>;
+using AssessmentFile = DefinitionFile<AssessmentLine>;
+using MinimalPairsFile = DefinitionFile<MinimalPairLine>;
 
 // Parse the content of one file. fileName only labels the errors.
-TThemeItemsFile ParseThemeItems(const QByteArray& content,
+ThemeItemsFile parseThemeItems(const QByteArray& content,
                                 const QString& fileName = QStringLiteral("themeitems.thi"));
-TAssessmentFile ParseAssessments(const QByteArray& content,
+AssessmentFile parseAssessments(const QByteArray& content,
                                  const QString& fileName = QStringLiteral("assessment.ass"));
-TMinimalPairsFile ParseMinimalPairs(const QByteArray& content,
+MinimalPairsFile parseMinimalPairs(const QByteArray& content,
                                     const QString& fileName = QStringLiteral("minpairs.mnp"));
 
 // All three files of a folder (as the unpacker leaves them); a missing file has Found false and
 // no lines. A file that exists but cannot be read is an error of that file.
-struct TContentDefinitions {
-    TThemeItemsFile ThemeItems;
-    TAssessmentFile Assessments;
-    TMinimalPairsFile MinimalPairs;
+struct ContentDefinitions {
+    ThemeItemsFile themeItems;
+    AssessmentFile assessments;
+    MinimalPairsFile minimalPairs;
 
-    bool Ok() const { return ThemeItems.Ok() && Assessments.Ok() && MinimalPairs.Ok(); }
-    QStringList Errors() const {
-        return ThemeItems.Errors + Assessments.Errors + MinimalPairs.Errors;
+    bool ok() const { return themeItems.ok() && assessments.ok() && minimalPairs.ok(); }
+    QStringList errors() const {
+        return themeItems.errors + assessments.errors + minimalPairs.errors;
     }
-    int RecordLines() const {
-        return ThemeItems.RecordLines + Assessments.RecordLines + MinimalPairs.RecordLines;
+    int recordLines() const {
+        return themeItems.recordLines + assessments.recordLines + minimalPairs.recordLines;
     }
 };
-TContentDefinitions ReadContentDefinitions(const QString& folder);
+ContentDefinitions readContentDefinitions(const QString& folder);
 
 // A stored word gets a vocabulary and a listening copy, and a word lesson, when its definition is
 // set and not "NOT DEFINED" (any case, anywhere in it) and the word is longer than 4 characters.
-bool ThiLineGetsWordCopies(const TThiLine& line);
+bool thiLineGetsWordCopies(const ThemeItemLine& line);
+
+}  // namespace varnolt

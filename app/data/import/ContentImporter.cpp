@@ -1,6 +1,6 @@
 #include "ContentImporter.h"
 
-#include "FileMoves.h"
+#include "FileMoveJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,9 @@
 #include <memory>
 
 #include "data/DatabaseOperations.h"
-#include "shell/AppFolders.h"
+#include "config/AppFolders.h"
+
+namespace varnolt {
 
 namespace {
 
@@ -28,39 +30,39 @@ QString lineLabel(const char* fileName, int lineNumber) {
 
 // The stored tree of one theme item line: positions from 0, every id still unknown, a syllable
 // spanning its phonemes and a word its syllables.
-TWrds wordsOf(const TThiLine& line) {
-    TWrds words;
-    for (qsizetype w = 0; w < line.Words.size(); ++w) {
-        const TThiWord& source = line.Words[w];
-        TWrd word;
-        word.Word = source.Word;
-        word.Index = int(w);
-        for (qsizetype s = 0; s < source.Syllables.size(); ++s) {
-            const TThiSyllable& from = source.Syllables[s];
-            TSyllable syllable;
-            syllable.Name = from.Name;
-            syllable.Stress = from.Stress;
-            syllable.Index = int(s);
-            syllable.Pitch = 0;
-            for (qsizetype p = 0; p < from.Phonemes.size(); ++p) {
-                const TThiPhoneme& ph = from.Phonemes[p];
-                TSyllablePhoneme phoneme;
-                phoneme.Index = int(p);
-                phoneme.PhonemeValue = ph.PhonemeValue;
-                phoneme.Start = ph.Start;
-                phoneme.Stop = ph.Stop;
-                phoneme.Display = ph.Display;
-                syllable.Phonemes.append(phoneme);
+Words wordsOf(const ThemeItemLine& line) {
+    Words words;
+    for (qsizetype w = 0; w < line.words.size(); ++w) {
+        const ThemeItemWord& source = line.words[w];
+        Word word;
+        word.word = source.word;
+        word.index = int(w);
+        for (qsizetype s = 0; s < source.syllables.size(); ++s) {
+            const ThemeItemSyllable& from = source.syllables[s];
+            Syllable syllable;
+            syllable.name = from.name;
+            syllable.stress = from.stress;
+            syllable.index = int(s);
+            syllable.pitch = 0;
+            for (qsizetype p = 0; p < from.phonemes.size(); ++p) {
+                const ThemeItemPhoneme& ph = from.phonemes[p];
+                SyllablePhoneme phoneme;
+                phoneme.index = int(p);
+                phoneme.phonemeValue = ph.phonemeValue;
+                phoneme.start = ph.start;
+                phoneme.stop = ph.stop;
+                phoneme.display = ph.display;
+                syllable.phonemes.append(phoneme);
             }
-            if (!syllable.Phonemes.isEmpty()) {
-                syllable.Start = syllable.Phonemes.first().Start;
-                syllable.Stop = syllable.Phonemes.last().Stop;
+            if (!syllable.phonemes.isEmpty()) {
+                syllable.start = syllable.phonemes.first().start;
+                syllable.stop = syllable.phonemes.last().stop;
             }
-            word.Syllables.append(syllable);
+            word.syllables.append(syllable);
         }
-        if (!word.Syllables.isEmpty()) {
-            word.Start = word.Syllables.first().Start;
-            word.Stop = word.Syllables.last().Stop;
+        if (!word.syllables.isEmpty()) {
+            word.start = word.syllables.first().start;
+            word.stop = word.syllables.last().stop;
         }
         words.append(word);
     }
@@ -69,55 +71,55 @@ TWrds wordsOf(const TThiLine& line) {
 
 // Moves the unpacked word files from the working folder into the word folder, keeping a journal
 // so that Undo puts the word folder back as it was (old files of the same name included).
-class TWordFilePlacement {
+class WordFilePlacement {
   public:
-    TWordFilePlacement(const QString& stagedRoot, const QString& wordsFolder,
+    WordFilePlacement(const QString& stagedRoot, const QString& wordsFolder,
                        const QString& asideFolder)
-        : stagedRoot(stagedRoot), wordsFolder(wordsFolder), asideFolder(asideFolder) {}
+        : m_stagedRoot(stagedRoot), m_wordsFolder(wordsFolder), m_asideFolder(asideFolder) {}
 
-    bool Place(const QStringList& relativePaths, QString* error) {
+    bool place(const QStringList& relativePaths, QString* error) {
         for (const QString& relative : relativePaths)
             if (!checkPlace(relative, error)) return false;
         for (const QString& relative : relativePaths) {
-            const QString target = wordsFolder + QLatin1Char('/') + relative;
+            const QString target = m_wordsFolder + QLatin1Char('/') + relative;
             QString failedAt;
-            if (!moves.MakeFolders(QFileInfo(target).path(), &failedAt)) {
+            if (!m_moves.makeFolders(QFileInfo(target).path(), &failedAt)) {
                 *error =
                     QStringLiteral("Cannot create the folder %1.").arg(QFileInfo(target).path());
                 return false;
             }
-            const QString aside = asideFolder + QStringLiteral("/.old-%1").arg(moves.Size());
-            if (!moves.MoveAside(target, aside)) {
+            const QString aside = m_asideFolder + QStringLiteral("/.old-%1").arg(m_moves.size());
+            if (!m_moves.moveAside(target, aside)) {
                 *error = QStringLiteral("Cannot move %1 aside: %2")
                              .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
                 return false;
             }
-            const QString source = stagedRoot + QLatin1Char('/') + relative;
+            const QString source = m_stagedRoot + QLatin1Char('/') + relative;
             // The working folder lies beside the word folder, so a rename normally does; a word
             // folder on a file system of its own gets a copy.
             if (!renamePath(source, target) && !QFile::copy(source, target)) {
                 *error = QStringLiteral("Cannot move %1 into place.").arg(target);
                 return false;
             }
-            moves.Placed(target);
-            ++placed;
+            m_moves.placed(target);
+            ++m_placed;
         }
         return true;
     }
 
-    void Undo() {
-        moves.Undo();
-        placed = 0;
+    void undo() {
+        m_moves.undo();
+        m_placed = 0;
     }
 
-    int Placed() const { return placed; }
+    int placed() const { return m_placed; }
 
   private:
     // A place whose folders pass through a symbolic link or a file, or that is itself a link or
     // a folder, is refused: a rename there could land outside the word folder.
     bool checkPlace(const QString& relative, QString* error) const {
         const QStringList parts = relative.split(QLatin1Char('/'));
-        QString path = wordsFolder;
+        QString path = m_wordsFolder;
         for (qsizetype i = 0; i < parts.size(); ++i) {
             path += QLatin1Char('/') + parts[i];
             const QFileInfo info(path);
@@ -137,42 +139,42 @@ class TWordFilePlacement {
         return true;
     }
 
-    QString stagedRoot;
-    QString wordsFolder;
-    QString asideFolder;
-    TFileMoves moves;
-    int placed = 0;
+    QString m_stagedRoot;
+    QString m_wordsFolder;
+    QString m_asideFolder;
+    FileMoveJournal m_moves;
+    int m_placed = 0;
 };
 
 }  // namespace
 
-QString DefaultPackWordsFolder() {
-    return AppFolders::UserDataFolder() + QLatin1String(kPackWordsSubfolder);
+QString defaultPackWordsFolder() {
+    return AppFolders::userDataFolder() + QLatin1String(kPackWordsSubfolder);
 }
 
-TContentImporter::TContentImporter(TDatabaseOperations& operations) : ops(operations) {}
+ContentImporter::ContentImporter(DatabaseOperations& operations) : m_ops(operations) {}
 
-void TContentImporter::Reset() {
-    lastAccentName.clear();
-    lastAccentId = -1;
-    lastThemeName.clear();
-    lastThemeAccent = lastThemeLevel = lastThemeId = -1;
-    counts = {};
-    skipped.clear();
+void ContentImporter::reset() {
+    m_lastAccentName.clear();
+    m_lastAccentId = -1;
+    m_lastThemeName.clear();
+    m_lastThemeAccent = m_lastThemeLevel = m_lastThemeId = -1;
+    m_counts = {};
+    m_skipped.clear();
 }
 
-bool TContentImporter::databaseFailed(const QString& where, const QString& what,
+bool ContentImporter::databaseFailed(const QString& where, const QString& what,
                                       QString* error) const {
     QString text = QStringLiteral("%1: the database refused to %2").arg(where, what);
-    const QString driver = ops.Database().LastErrorText().trimmed();
+    const QString driver = m_ops.database().lastErrorText().trimmed();
     if (!driver.isEmpty()) text += QStringLiteral(" (") + driver + QLatin1Char(')');
     *error = text;
     return false;
 }
 
-int TContentImporter::accentOf(const QString& name, const QString& where, QString* error) {
+int ContentImporter::accentOf(const QString& name, const QString& where, QString* error) {
     bool failed = false;
-    const int id = accents.AccentIdOf(ops, name, &failed);
+    const int id = m_accents.accentIdOf(m_ops, name, &failed);
     if (id >= 0) return id;
     if (failed)
         databaseFailed(where, QStringLiteral("look up the accent %1").arg(quoted(name)), error);
@@ -181,181 +183,181 @@ int TContentImporter::accentOf(const QString& name, const QString& where, QStrin
     return -1;
 }
 
-bool TContentImporter::ImportThemeItemLine(const TThiLine& line, QString* error) {
-    const QString where = lineLabel(kThemeItemsFileName, line.LineNumber);
-    TdtmDatabase& db = ops.Database();
+bool ContentImporter::importThemeItemLine(const ThemeItemLine& line, QString* error) {
+    const QString where = lineLabel(kThemeItemsFileName, line.lineNumber);
+    Database& db = m_ops.database();
 
     int accentId = -1;
-    if (!lastAccentName.isEmpty() && line.AccentName == lastAccentName && lastAccentId >= 0) {
-        accentId = lastAccentId;
+    if (!m_lastAccentName.isEmpty() && line.accentName == m_lastAccentName && m_lastAccentId >= 0) {
+        accentId = m_lastAccentId;
     } else {
-        accentId = accentOf(line.AccentName, where, error);
+        accentId = accentOf(line.accentName, where, error);
         if (accentId < 0) return false;
-        lastAccentName = line.AccentName;
-        lastAccentId = accentId;
+        m_lastAccentName = line.accentName;
+        m_lastAccentId = accentId;
     }
 
     int themeId = -1;
-    if (lastThemeId >= 0 && accentId == lastThemeAccent && line.Level == lastThemeLevel &&
-        line.ThemeName == lastThemeName) {
-        themeId = lastThemeId;
+    if (m_lastThemeId >= 0 && accentId == m_lastThemeAccent && line.level == m_lastThemeLevel &&
+        line.themeName == m_lastThemeName) {
+        themeId = m_lastThemeId;
     } else {
-        themeId = ops.FindTheme(accentId, line.ThemeName, line.Level);
-        if (themeId < 0 && db.LastFailed())
+        themeId = m_ops.findTheme(accentId, line.themeName, line.level);
+        if (themeId < 0 && db.lastFailed())
             return databaseFailed(where, QStringLiteral("look up the theme"), error);
         if (themeId < 0) {
-            TTheme theme;
-            theme.AccentId = accentId;
-            theme.Name = line.ThemeName;
-            theme.Level = line.Level;
-            themeId = ops.AddTheme(theme);
+            Theme theme;
+            theme.accentId = accentId;
+            theme.name = line.themeName;
+            theme.level = line.level;
+            themeId = m_ops.addTheme(theme);
             if (themeId < 0)
                 return databaseFailed(
-                    where, QStringLiteral("add the theme %1").arg(quoted(line.ThemeName)), error);
-            ++counts.ThemesAdded;
+                    where, QStringLiteral("add the theme %1").arg(quoted(line.themeName)), error);
+            ++m_counts.themesAdded;
         }
-        lastThemeAccent = accentId;
-        lastThemeLevel = line.Level;
-        lastThemeName = line.ThemeName;
-        lastThemeId = themeId;
+        m_lastThemeAccent = accentId;
+        m_lastThemeLevel = line.level;
+        m_lastThemeName = line.themeName;
+        m_lastThemeId = themeId;
     }
 
     const int existing =
-        ops.FindItemInTheme(accentId, themeId, line.Male, line.ItemName, line.ItemType);
-    if (existing < 0 && db.LastFailed())
+        m_ops.findItemInTheme(accentId, themeId, line.male, line.itemName, line.itemType);
+    if (existing < 0 && db.lastFailed())
         return databaseFailed(where, QStringLiteral("look up the item"), error);
     if (existing >= 0) {
-        ++counts.ItemsPresent;
+        ++m_counts.itemsPresent;
         return true;
     }
 
-    TThemeItem item;
-    item.ThemeId = themeId;
-    item.Name = line.ItemName;
-    item.ItemType = line.ItemType;
-    item.Male = line.Male;
-    item.Index = 0;
-    item.FileName = line.FileName;
-    item.Kind = line.Kind;
-    item.Definition = line.Definition;
-    item.AccentId = accentId;
-    item.Words = wordsOf(line);
-    if (!ops.SaveThemeItem(item))
-        return databaseFailed(where, QStringLiteral("store the item %1").arg(quoted(line.ItemName)),
+    ThemeItem item;
+    item.themeId = themeId;
+    item.name = line.itemName;
+    item.itemType = line.itemType;
+    item.male = line.male;
+    item.index = 0;
+    item.fileName = line.fileName;
+    item.kind = line.kind;
+    item.definition = line.definition;
+    item.accentId = accentId;
+    item.words = wordsOf(line);
+    if (!m_ops.saveThemeItem(item))
+        return databaseFailed(where, QStringLiteral("store the item %1").arg(quoted(line.itemName)),
                               error);
-    ++counts.ItemsAdded;
+    ++m_counts.itemsAdded;
 
-    if (!ThiLineGetsWordCopies(line)) return true;
+    if (!thiLineGetsWordCopies(line)) return true;
     // The vocabulary and listening exercises use copies of the word without its timing.
-    for (const int copyType : {int(itVocabulary), int(itListening)}) {
-        const int present = ops.FindThemeItem(themeId, line.ItemName, copyType, line.Male);
-        if (present < 0 && db.LastFailed())
+    for (const int copyType : {int(ItVocabulary), int(ItListening)}) {
+        const int present = m_ops.findThemeItem(themeId, line.itemName, copyType, line.male);
+        if (present < 0 && db.lastFailed())
             return databaseFailed(where, QStringLiteral("look up a copy of the word"), error);
         if (present >= 0) continue;
-        TThemeItem copy = item;
-        copy.Id = -1;
-        copy.ItemType = copyType;
-        copy.Words.clear();
-        if (!ops.SaveThemeItem(copy))
+        ThemeItem copy = item;
+        copy.id = -1;
+        copy.itemType = copyType;
+        copy.words.clear();
+        if (!m_ops.saveThemeItem(copy))
             return databaseFailed(where, QStringLiteral("store a copy of the word"), error);
-        ++counts.ItemsAdded;
+        ++m_counts.itemsAdded;
     }
-    const int lesson = ops.FindWordLessonForItem(accentId, line.Male, item.Id);
-    if (lesson < 0 && db.LastFailed())
+    const int lesson = m_ops.findWordLessonForItem(accentId, line.male, item.id);
+    if (lesson < 0 && db.lastFailed())
         return databaseFailed(where, QStringLiteral("look up the word lesson"), error);
     if (lesson < 0) {
-        if (ops.AddWordLesson(line.ItemName, accentId, line.Male, item.Id) < 0)
+        if (m_ops.addWordLesson(line.itemName, accentId, line.male, item.id) < 0)
             return databaseFailed(where, QStringLiteral("add the word lesson"), error);
-        ++counts.WordLessonsAdded;
+        ++m_counts.wordLessonsAdded;
     }
     return true;
 }
 
-bool TContentImporter::ImportAssessmentLine(const TAssLine& line, QString* error) {
-    const QString where = lineLabel(kAssessmentFileName, line.LineNumber);
-    TdtmDatabase& db = ops.Database();
-    const int accentId = accentOf(line.AccentName, where, error);
+bool ContentImporter::importAssessmentLine(const AssessmentLine& line, QString* error) {
+    const QString where = lineLabel(kAssessmentFileName, line.lineNumber);
+    Database& db = m_ops.database();
+    const int accentId = accentOf(line.accentName, where, error);
     if (accentId < 0) return false;
 
     // The word of that name, else the sentence, of the assessment's accent and voice.
     int itemId = -1;
-    for (const int type : {int(itWord), int(itSentence)}) {
-        itemId = ops.FindItemForAccent(accentId, line.Male, line.ItemName, type);
-        if (itemId < 0 && db.LastFailed())
+    for (const int type : {int(ItWord), int(ItSentence)}) {
+        itemId = m_ops.findItemForAccent(accentId, line.male, line.itemName, type);
+        if (itemId < 0 && db.lastFailed())
             return databaseFailed(where, QStringLiteral("look up the item"), error);
         if (itemId >= 0) break;
     }
     // An assessment is made only for an item it can hold: an empty one would be listed and
     // could not be taken.
     if (itemId < 0) {
-        skipped.append(QStringLiteral("%1: no word or sentence %2 of that accent and voice")
-                           .arg(where, quoted(line.ItemName)));
+        m_skipped.append(QStringLiteral("%1: no word or sentence %2 of that accent and voice")
+                           .arg(where, quoted(line.itemName)));
         return true;
     }
-    int assessmentId = ops.FindAssessment(line.AssessmentName, accentId, line.Male);
-    if (assessmentId < 0 && db.LastFailed())
+    int assessmentId = m_ops.findAssessment(line.assessmentName, accentId, line.male);
+    if (assessmentId < 0 && db.lastFailed())
         return databaseFailed(where, QStringLiteral("look up the assessment"), error);
     if (assessmentId < 0) {
-        assessmentId = ops.AddAssessment(line.AssessmentName, line.Level, accentId, line.Male);
+        assessmentId = m_ops.addAssessment(line.assessmentName, line.level, accentId, line.male);
         if (assessmentId < 0)
             return databaseFailed(
-                where, QStringLiteral("add the assessment %1").arg(quoted(line.AssessmentName)),
+                where, QStringLiteral("add the assessment %1").arg(quoted(line.assessmentName)),
                 error);
-        ++counts.AssessmentsAdded;
+        ++m_counts.assessmentsAdded;
     }
 
-    const int present = ops.FindAssessmentItem(assessmentId, itemId);
-    if (present < 0 && db.LastFailed())
+    const int present = m_ops.findAssessmentItem(assessmentId, itemId);
+    if (present < 0 && db.lastFailed())
         return databaseFailed(where, QStringLiteral("look up the assessment item"), error);
     if (present >= 0) return true;
-    if (!ops.AddAssessmentItem(assessmentId, itemId))
+    if (!m_ops.addAssessmentItem(assessmentId, itemId))
         return databaseFailed(where, QStringLiteral("add the assessment item"), error);
-    ++counts.AssessmentItemsAdded;
+    ++m_counts.assessmentItemsAdded;
     return true;
 }
 
-bool TContentImporter::ImportMinimalPairLine(const TMnpLine& line, QString* error) {
-    const QString where = lineLabel(kMinimalPairsFileName, line.LineNumber);
-    TdtmDatabase& db = ops.Database();
-    const int accentId = accentOf(line.AccentName, where, error);
+bool ContentImporter::importMinimalPairLine(const MinimalPairLine& line, QString* error) {
+    const QString where = lineLabel(kMinimalPairsFileName, line.lineNumber);
+    Database& db = m_ops.database();
+    const int accentId = accentOf(line.accentName, where, error);
     if (accentId < 0) return false;
 
     int words[2] = {-1, -1};
-    const QString names[2] = {line.FirstWord, line.SecondWord};
+    const QString names[2] = {line.firstWord, line.secondWord};
     for (int i = 0; i < 2; ++i) {
-        words[i] = ops.FindItemForAccent(accentId, line.Male, names[i].toUpper(), itWord);
-        if (words[i] < 0 && db.LastFailed())
+        words[i] = m_ops.findItemForAccent(accentId, line.male, names[i].toUpper(), ItWord);
+        if (words[i] < 0 && db.lastFailed())
             return databaseFailed(where, QStringLiteral("look up a word"), error);
         if (words[i] < 0) {
-            skipped.append(QStringLiteral("%1: no word %2 of that accent and voice")
+            m_skipped.append(QStringLiteral("%1: no word %2 of that accent and voice")
                                .arg(where, quoted(names[i])));
             return true;
         }
     }
-    const int present = ops.FindMinimalPairLesson(accentId, line.Male, words[0], words[1]);
-    if (present < 0 && db.LastFailed())
+    const int present = m_ops.findMinimalPairLesson(accentId, line.male, words[0], words[1]);
+    if (present < 0 && db.lastFailed())
         return databaseFailed(where, QStringLiteral("look up the lesson"), error);
     if (present >= 0) return true;
-    if (ops.AddMinimalPairLesson(line.LessonName, accentId, line.Male, words[0], words[1],
-                                 line.FirstPhoneme, line.SecondPhoneme) < 0)
+    if (m_ops.addMinimalPairLesson(line.lessonName, accentId, line.male, words[0], words[1],
+                                 line.firstPhoneme, line.secondPhoneme) < 0)
         return databaseFailed(
-            where, QStringLiteral("add the lesson %1").arg(quoted(line.LessonName)), error);
-    ++counts.MinimalPairsAdded;
+            where, QStringLiteral("add the lesson %1").arg(quoted(line.lessonName)), error);
+    ++m_counts.minimalPairsAdded;
     return true;
 }
 
-TImportResult TContentImporter::ImportDefinitions(
-    const TContentDefinitions& definitions, const std::function<void(int, int)>& progress,
+ImportResult ContentImporter::importDefinitions(
+    const ContentDefinitions& definitions, const std::function<void(int, int)>& progress,
     const std::function<bool(QString*)>& beforeCommit) {
-    TImportResult result;
-    Reset();
-    if (!definitions.Ok()) {
-        result.Errors = definitions.Errors();
+    ImportResult result;
+    reset();
+    if (!definitions.ok()) {
+        result.errors = definitions.errors();
         return result;
     }
     const int total =
-        int(definitions.ThemeItems.Lines.size() + definitions.Assessments.Lines.size() +
-            definitions.MinimalPairs.Lines.size());
+        int(definitions.themeItems.lines.size() + definitions.assessments.lines.size() +
+            definitions.minimalPairs.lines.size());
     int done = 0;
     QString error;
     auto step = [&](bool ok) {
@@ -365,73 +367,73 @@ TImportResult TContentImporter::ImportDefinitions(
         return true;
     };
     if (progress) progress(0, total);
-    const bool ok = ops.Database().RunInTransaction([&] {
-        for (const TThiLine& line : definitions.ThemeItems.Lines)
-            if (!step(ImportThemeItemLine(line, &error))) return false;
-        for (const TAssLine& line : definitions.Assessments.Lines)
-            if (!step(ImportAssessmentLine(line, &error))) return false;
-        for (const TMnpLine& line : definitions.MinimalPairs.Lines)
-            if (!step(ImportMinimalPairLine(line, &error))) return false;
+    const bool ok = m_ops.database().runInTransaction([&] {
+        for (const ThemeItemLine& line : definitions.themeItems.lines)
+            if (!step(importThemeItemLine(line, &error))) return false;
+        for (const AssessmentLine& line : definitions.assessments.lines)
+            if (!step(importAssessmentLine(line, &error))) return false;
+        for (const MinimalPairLine& line : definitions.minimalPairs.lines)
+            if (!step(importMinimalPairLine(line, &error))) return false;
         return !beforeCommit || beforeCommit(&error);
     });
-    counts.Lines = done;
+    m_counts.lines = done;
     if (!ok) {
         if (error.isEmpty()) {
             error = QStringLiteral("The database could not keep the import");
-            const QString driver = ops.Database().LastErrorText().trimmed();
+            const QString driver = m_ops.database().lastErrorText().trimmed();
             if (!driver.isEmpty()) error += QStringLiteral(" (") + driver + QLatin1Char(')');
             error += QLatin1Char('.');
         }
-        result.Errors.append(error);
+        result.errors.append(error);
         // Nothing of it was kept.
-        result.Counts = counts;
-        result.Counts.Lines = 0;
+        result.counts = m_counts;
+        result.counts.lines = 0;
         return result;
     }
-    result.Ok = true;
-    result.Counts = counts;
-    result.Skipped = skipped;
+    result.ok = true;
+    result.counts = m_counts;
+    result.skipped = m_skipped;
     return result;
 }
 
-TImportResult TContentImporter::ImportPack(const QString& packFile, const TImportOptions& options) {
-    TImportResult result;
+ImportResult ContentImporter::importPack(const QString& packFile, const ImportOptions& options) {
+    ImportResult result;
     const QString wordsFolder = QDir::cleanPath(
-        QFileInfo(options.WordsFolder.isEmpty() ? DefaultPackWordsFolder() : options.WordsFolder)
+        QFileInfo(options.wordsFolder.isEmpty() ? defaultPackWordsFolder() : options.wordsFolder)
             .absoluteFilePath());
     // The working folder lies beside the word folder, on the same file system, so that the
     // recordings are moved into place by a rename. Folders made for it go again on failure.
-    TFileMoves createdParents;
+    FileMoveJournal createdParents;
     const QString parent = QFileInfo(wordsFolder).path();
     QString failedAt;
-    if (!createdParents.MakeFolders(parent, &failedAt)) {
-        createdParents.Undo();
-        result.Errors.append(QStringLiteral("Cannot create the folder %1.").arg(parent));
+    if (!createdParents.makeFolders(parent, &failedAt)) {
+        createdParents.undo();
+        result.errors.append(QStringLiteral("Cannot create the folder %1.").arg(parent));
         return result;
     }
     auto stage = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/.") +
                                                  QFileInfo(wordsFolder).fileName() +
                                                  QStringLiteral("-import-XXXXXX"));
     if (!stage->isValid()) {
-        result.Errors.append(QStringLiteral("Cannot create a working folder beside %1: %2")
+        result.errors.append(QStringLiteral("Cannot create a working folder beside %1: %2")
                                  .arg(wordsFolder, stage->errorString()));
         stage.reset();
-        createdParents.Undo();
+        createdParents.undo();
         return result;
     }
     const QString stagedDefinitions = stage->filePath(QStringLiteral("definitions"));
     const QString stagedWords = stage->filePath(QStringLiteral("words"));
 
-    TUnpackOptions unpackOptions;
-    unpackOptions.Limits = options.Limits;
-    unpackOptions.Progress = options.UnpackProgress;
-    unpackOptions.Trace = options.Trace;
-    const TUnpackResult unpacked =
-        UnpackContentPack(packFile, {stagedDefinitions, stagedWords}, unpackOptions);
-    if (!unpacked.Ok) {
-        result.Errors.append(unpacked.ErrorText);
+    UnpackOptions unpackOptions;
+    unpackOptions.limits = options.limits;
+    unpackOptions.progress = options.unpackProgress;
+    unpackOptions.trace = options.trace;
+    const UnpackResult unpacked =
+        unpackContentPack(packFile, {stagedDefinitions, stagedWords}, unpackOptions);
+    if (!unpacked.ok) {
+        result.errors.append(unpacked.errorText);
         stage.reset();
-        createdParents.Undo();
+        createdParents.undo();
         return result;
     }
 
@@ -439,28 +441,30 @@ TImportResult TContentImporter::ImportPack(const QString& packFile, const TImpor
     QSet<QString> seen;
     const QString stagedPrefix =
         QDir::cleanPath(QFileInfo(stagedWords).absoluteFilePath()) + QLatin1Char('/');
-    for (const TUnpackedEntry& entry : unpacked.Entries) {
-        if (!entry.IsWordFile || !entry.Path.startsWith(stagedPrefix)) continue;
-        const QString relative = entry.Path.mid(stagedPrefix.size());
+    for (const UnpackedEntry& entry : unpacked.entries) {
+        if (!entry.isWordFile || !entry.path.startsWith(stagedPrefix)) continue;
+        const QString relative = entry.path.mid(stagedPrefix.size());
         if (seen.contains(relative)) continue;
         seen.insert(relative);
         wordFiles.append(relative);
     }
 
-    const TContentDefinitions definitions = ReadContentDefinitions(stagedDefinitions);
-    TWordFilePlacement placement(stagedWords, wordsFolder, stage->path());
-    result = ImportDefinitions(definitions, options.Progress,
-                               [&](QString* error) { return placement.Place(wordFiles, error); });
-    if (!result.Ok) {
-        placement.Undo();
+    const ContentDefinitions definitions = readContentDefinitions(stagedDefinitions);
+    WordFilePlacement placement(stagedWords, wordsFolder, stage->path());
+    result = importDefinitions(definitions, options.progress,
+                               [&](QString* error) { return placement.place(wordFiles, error); });
+    if (!result.ok) {
+        placement.undo();
         stage.reset();
-        createdParents.Undo();
+        createdParents.undo();
         return result;
     }
-    result.Counts.FilesPlaced = placement.Placed();
+    result.counts.filesPlaced = placement.placed();
     // The working folder goes with the old files it kept aside; folders made for it that
     // stayed empty go too.
     stage.reset();
-    createdParents.Undo();
+    createdParents.undo();
     return result;
 }
+
+}  // namespace varnolt

@@ -23,92 +23,96 @@
 #include "UnpackContentPack.h"
 #include "data/ThemeCatalogue.h"
 
-class TDatabaseOperations;
+namespace varnolt {
 
-struct TImportOptions {
+class DatabaseOperations;
+
+struct ImportOptions {
     // Receives the pack's entries with "\" (recordings and word data files).
-    QString WordsFolder;
-    TPackLimits Limits;
+    QString wordsFolder;
+    PackLimits limits;
     // The unpacking: bytes read so far and the pack's size.
-    std::function<void(qint64 position, qint64 size)> UnpackProgress;
+    std::function<void(qint64 position, qint64 size)> unpackProgress;
     // The database import: lines done so far and the lines of all three files; called once with
     // 0 before the first line and once after every line.
-    std::function<void(int done, int total)> Progress;
+    std::function<void(int done, int total)> progress;
     // The unpacker's trace lines (name : count per entry).
-    std::function<void(const QString& line)> Trace;
+    std::function<void(const QString& line)> trace;
 };
 
-struct TImportCounts {
-    int Lines = 0;  // lines imported (all three files)
-    int ThemesAdded = 0;
-    int ItemsAdded = 0;    // theme items, the vocabulary and listening copies included
-    int ItemsPresent = 0;  // theme item lines found already imported
-    int AssessmentsAdded = 0;
-    int AssessmentItemsAdded = 0;
-    int WordLessonsAdded = 0;
-    int MinimalPairsAdded = 0;
-    int FilesPlaced = 0;  // recordings and word data files moved into the word folder
+struct ImportCounts {
+    int lines = 0;  // lines imported (all three files)
+    int themesAdded = 0;
+    int itemsAdded = 0;    // theme items, the vocabulary and listening copies included
+    int itemsPresent = 0;  // theme item lines found already imported
+    int assessmentsAdded = 0;
+    int assessmentItemsAdded = 0;
+    int wordLessonsAdded = 0;
+    int minimalPairsAdded = 0;
+    int filesPlaced = 0;  // recordings and word data files moved into the word folder
 };
 
-struct TImportResult {
-    bool Ok = false;
+struct ImportResult {
+    bool ok = false;
     // Empty on success; otherwise why nothing was imported: the unpacker's sentence, the
     // definition files' errors (one per bad line), or "<file> line <n>: <what failed>". The
     // texts may quote the pack's values and the database's message: show them, never log them.
-    QStringList Errors;
+    QStringList errors;
     // Lines left out on purpose: an assessment or minimal-pair line whose items are not in the
     // database. "<file> line <n>: ..."
-    QStringList Skipped;
-    TImportCounts Counts;
+    QStringList skipped;
+    ImportCounts counts;
 
-    QString ErrorText() const { return Errors.join(QLatin1Char('\n')); }
+    QString errorText() const { return errors.join(QLatin1Char('\n')); }
 };
 
 // Where the recordings and word data files of a pack go by default: below the user data folder.
-QString DefaultPackWordsFolder();
+QString defaultPackWordsFolder();
 
-class TContentImporter {
+class ContentImporter {
   public:
-    explicit TContentImporter(TDatabaseOperations& operations);
+    explicit ContentImporter(DatabaseOperations& operations);
 
     // The whole import of a pack file, as described above.
-    TImportResult ImportPack(const QString& packFile, const TImportOptions& options);
+    ImportResult importPack(const QString& packFile, const ImportOptions& options);
 
     // The database part alone: every line of the three files in one transaction. Refuses
     // definitions with errors without touching the database. beforeCommit, when given, runs
     // last inside the transaction; returning false (with *error set) rolls everything back.
-    TImportResult ImportDefinitions(const TContentDefinitions& definitions,
+    ImportResult importDefinitions(const ContentDefinitions& definitions,
                                     const std::function<void(int done, int total)>& progress = {},
                                     const std::function<bool(QString* error)>& beforeCommit = {});
 
     // One line each. False (with *error set) when the line cannot be imported: an unknown
     // accent, or a database failure. They run inside the caller's transaction when there is one.
     // The "previous line" memory (accent, theme) lasts from one line to the next until Reset.
-    bool ImportThemeItemLine(const TThiLine& line, QString* error);
-    bool ImportAssessmentLine(const TAssLine& line, QString* error);
-    bool ImportMinimalPairLine(const TMnpLine& line, QString* error);
+    bool importThemeItemLine(const ThemeItemLine& line, QString* error);
+    bool importAssessmentLine(const AssessmentLine& line, QString* error);
+    bool importMinimalPairLine(const MinimalPairLine& line, QString* error);
 
     // Forgets the previous line and the counts (a new import starts with them empty). The accent
     // cache is kept.
-    void Reset();
+    void reset();
 
-    TAccentCache& Accents() { return accents; }
-    const TImportCounts& Counts() const { return counts; }
-    const QStringList& Skipped() const { return skipped; }
+    AccentCache& accents() { return m_accents; }
+    const ImportCounts& counts() const { return m_counts; }
+    const QStringList& skipped() const { return m_skipped; }
 
   private:
     int accentOf(const QString& name, const QString& where, QString* error);
     bool databaseFailed(const QString& where, const QString& what, QString* error) const;
 
-    TDatabaseOperations& ops;
-    TAccentCache accents;
+    DatabaseOperations& m_ops;
+    AccentCache m_accents;
     // The previous theme item line.
-    QString lastAccentName;
-    int lastAccentId = -1;
-    QString lastThemeName;
-    int lastThemeAccent = -1;
-    int lastThemeLevel = -1;
-    int lastThemeId = -1;
-    TImportCounts counts;
-    QStringList skipped;
+    QString m_lastAccentName;
+    int m_lastAccentId = -1;
+    QString m_lastThemeName;
+    int m_lastThemeAccent = -1;
+    int m_lastThemeLevel = -1;
+    int m_lastThemeId = -1;
+    ImportCounts m_counts;
+    QStringList m_skipped;
 };
+
+}  // namespace varnolt

@@ -11,6 +11,8 @@
 #include "ContentImporter.h"
 #include "data/DatabaseOperations.h"
 
+namespace varnolt {
+
 namespace {
 
 const char kUsage[] =
@@ -32,7 +34,7 @@ int usage(std::FILE* err, const QString& why) {
 
 }  // namespace
 
-bool ConnectionHoldsPassword(const QString& connection) {
+bool connectionHoldsPassword(const QString& connection) {
     const QString text = connection.trimmed();
     if (text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
         text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
@@ -50,12 +52,12 @@ bool ConnectionHoldsPassword(const QString& connection) {
                 return true;
         return false;
     }
-    static const QRegularExpression keyword(QStringLiteral("(^|[\\s;])(password|pwd)\\s*="),
+    static const QRegularExpression kEyword(QStringLiteral("(^|[\\s;])(password|pwd)\\s*="),
                                             QRegularExpression::CaseInsensitiveOption);
-    return keyword.match(text).hasMatch();
+    return kEyword.match(text).hasMatch();
 }
 
-int RunImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
+int runImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
     QString pack;
     QString sqliteFile;
     QString conninfo;
@@ -100,7 +102,7 @@ int RunImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
         return usage(err, QStringLiteral("--sqlite needs a file"));
     if (havePostgres && conninfo.trimmed().isEmpty())
         return usage(err, QStringLiteral("--postgres needs a connection string"));
-    if (havePostgres && ConnectionHoldsPassword(conninfo))
+    if (havePostgres && connectionHoldsPassword(conninfo))
         return usage(err, QStringLiteral("the connection string holds a password; give it in "
                                          "PGPASSWORD or the password file instead"));
     {
@@ -115,27 +117,27 @@ int RunImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
     const bool newFile = haveSqlite && !QFileInfo::exists(sqlitePath);
     int exitCode = ImportToolFailed;
     {
-        TdtmDatabase db(QStringLiteral("varnolt-import"));
+        Database db(QStringLiteral("varnolt-import"));
         const bool connected =
-            haveSqlite ? db.ConnectTo(TProgressLocation::Home, sqlitePath, /*createMissing=*/true)
-                       : db.ConnectTo(TProgressLocation::Server, conninfo);
+            haveSqlite ? db.connectTo(ProgressLocation::Home, sqlitePath, /*createMissing=*/true)
+                       : db.connectTo(ProgressLocation::Server, conninfo);
         if (!connected) {
-            print(err, QStringLiteral("varnolt-import: %1\n").arg(db.ConnectError()));
-            db.Disconnect();
+            print(err, QStringLiteral("varnolt-import: %1\n").arg(db.connectError()));
+            db.disconnect();
             if (newFile)
                 for (const char* suffix : {"", "-journal", "-wal", "-shm"})
                     QFile::remove(sqlitePath + QLatin1String(suffix));
             return ImportToolUsage;
         }
-        TDatabaseOperations ops(db);
-        TContentImporter importer(ops);
-        TImportOptions options;
-        options.WordsFolder = words;
+        DatabaseOperations ops(db);
+        ContentImporter importer(ops);
+        ImportOptions options;
+        options.wordsFolder = words;
         int lastPercent = -1;
         // On a terminal one line is rewritten; into a file or pipe a line per tenth.
         const bool terminal = ::isatty(::fileno(out)) == 1;
         if (!quiet) {
-            options.Progress = [&](int done, int total) {
+            options.progress = [&](int done, int total) {
                 const int percent = total > 0 ? int(qint64(done) * 100 / total) : 100;
                 const int step = terminal ? percent : percent / 10;
                 if (step == lastPercent && done != total) return;
@@ -152,36 +154,38 @@ int RunImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
                 }
             };
         }
-        const TImportResult result = importer.ImportPack(pack, options);
-        if (result.Ok) {
-            const TImportCounts& c = result.Counts;
+        const ImportResult result = importer.importPack(pack, options);
+        if (result.ok) {
+            const ImportCounts& c = result.counts;
             if (!quiet) {
                 print(out, QStringLiteral("imported %1 lines: %2 themes, %3 items (%4 already "
                                           "there), %5 assessments, %6 assessment items, %7 word "
                                           "lessons, %8 minimal pairs, %9 files\n")
-                               .arg(c.Lines)
-                               .arg(c.ThemesAdded)
-                               .arg(c.ItemsAdded)
-                               .arg(c.ItemsPresent)
-                               .arg(c.AssessmentsAdded)
-                               .arg(c.AssessmentItemsAdded)
-                               .arg(c.WordLessonsAdded)
-                               .arg(c.MinimalPairsAdded)
-                               .arg(c.FilesPlaced));
+                               .arg(c.lines)
+                               .arg(c.themesAdded)
+                               .arg(c.itemsAdded)
+                               .arg(c.itemsPresent)
+                               .arg(c.assessmentsAdded)
+                               .arg(c.assessmentItemsAdded)
+                               .arg(c.wordLessonsAdded)
+                               .arg(c.minimalPairsAdded)
+                               .arg(c.filesPlaced));
             }
-            for (const QString& line : result.Skipped)
+            for (const QString& line : result.skipped)
                 print(err, QStringLiteral("varnolt-import: skipped %1\n").arg(line));
             exitCode = ImportToolOk;
         } else {
             if (!quiet && terminal && lastPercent >= 0) print(out, QStringLiteral("\n"));
             print(err, QStringLiteral("varnolt-import: the import failed; nothing was changed.\n"));
-            for (const QString& line : result.Errors)
+            for (const QString& line : result.errors)
                 print(err, QStringLiteral("varnolt-import: %1\n").arg(line));
         }
-        db.Disconnect();
+        db.disconnect();
     }
     if (exitCode != ImportToolOk && newFile)
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             QFile::remove(sqlitePath + QLatin1String(suffix));
     return exitCode;
 }
+
+}  // namespace varnolt

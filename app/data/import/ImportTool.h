@@ -21,11 +21,15 @@
 
 #include <cstdio>
 
-enum TImportToolExit { ImportToolOk = 0, ImportToolFailed = 1, ImportToolUsage = 2 };
+namespace varnolt {
+
+enum ImportToolExit { ImportToolOk = 0, ImportToolFailed = 1, ImportToolUsage = 2 };
 
 // True when the connection text carries a password (a "password=" or "pwd=" keyword in any
 // letter case, as in the libpq and the older form, or a password in a URI).
-bool ConnectionHoldsPassword(const QString& connection);
+bool connectionHoldsPassword(const QString& connection);
 
 // args without the program name. Progress and the summary go to out, errors to err.
-int RunImportTool(const QStringList& args, std::FILE* out, std::FILE* err);
+int runImportTool(const QStringList& args, std::FILE* out, std::FILE* err);
+
+}  // namespace varnolt

@@ -4,9 +4,11 @@
 
 #include "ImportTool.h"
 
+using namespace varnolt;
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
-    return RunImportTool(args, stdout, stderr);
+    return runImportTool(args, stdout, stderr);
 }

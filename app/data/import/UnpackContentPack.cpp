@@ -1,6 +1,6 @@
 #include "UnpackContentPack.h"
 
-#include "FileMoves.h"
+#include "FileMoveJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +14,8 @@
 #include <memory>
 
 #include <unistd.h>
+
+namespace varnolt {
 
 namespace {
 
@@ -29,38 +31,38 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-class TUnpacker {
+class Unpacker {
   public:
-    TUnpacker(const QString& packFile, const TPackTargets& targets, const TUnpackOptions& options)
-        : packFile(packFile), options(options) {
-        roots[0].Folder = cleanFolder(targets.DefinitionsFolder);
-        roots[1].Folder = cleanFolder(targets.WordsFolder);
+    Unpacker(const QString& packFile, const PackTargets& targets, const UnpackOptions& options)
+        : m_packFile(packFile), m_options(options) {
+        m_roots[0].folder = cleanFolder(targets.definitionsFolder);
+        m_roots[1].folder = cleanFolder(targets.wordsFolder);
     }
 
-    TUnpackResult Run() {
-        TUnpackResult result;
+    UnpackResult run() {
+        UnpackResult result;
         bool ok = readPack() && commit();
         if (!ok) {
             rollBack();
-            result.ErrorText = error;
+            result.errorText = m_error;
             return result;
         }
-        for (TUnpackedEntry& entry : entries)
-            entry.Path = roots[entry.IsWordFile ? 1 : 0].Folder + QLatin1Char('/') + entry.Path;
-        result.Ok = true;
-        result.Entries = entries;
+        for (UnpackedEntry& entry : m_entries)
+            entry.path = m_roots[entry.isWordFile ? 1 : 0].folder + QLatin1Char('/') + entry.path;
+        result.ok = true;
+        result.entries = m_entries;
         // The working folders go now, with the old files that were kept aside.
-        for (TRoot& root : roots) root.Staging.reset();
+        for (Root& root : m_roots) root.staging.reset();
         return result;
     }
 
   private:
-    struct TRoot {
-        QString Folder;
-        std::unique_ptr<QTemporaryDir> Staging;
+    struct Root {
+        QString folder;
+        std::unique_ptr<QTemporaryDir> staging;
         // Relative paths written to Staging, in pack order, each once.
-        QStringList Staged;
-        QSet<QString> StagedSet;
+        QStringList staged;
+        QSet<QString> stagedSet;
     };
 
     static QString cleanFolder(const QString& folder) {
@@ -68,125 +70,125 @@ class TUnpacker {
     }
 
     bool fail(const QString& message) {
-        if (error.isEmpty()) error = message;
+        if (m_error.isEmpty()) m_error = message;
         return false;
     }
 
     void trace(const QString& line) const {
-        if (options.Trace) options.Trace(line);
+        if (m_options.trace) m_options.trace(line);
     }
 
     void progress(qint64 position) const {
-        if (options.Progress) options.Progress(position, packSize);
+        if (m_options.progress) m_options.progress(position, m_packSize);
     }
 
     // Creates the folder and its missing parents, remembering each so that a failure removes
     // them again.
     bool makeFolders(const QString& folder) {
         QString failedAt;
-        if (moves.MakeFolders(folder, &failedAt)) return true;
+        if (m_moves.makeFolders(folder, &failedAt)) return true;
         if (!failedAt.isEmpty())
             return fail(QStringLiteral("Cannot create the folder %1.").arg(failedAt));
         return fail(QStringLiteral("%1 is not a folder.").arg(folder));
     }
 
     // The hidden working folder beside a target folder, made on first use.
-    QTemporaryDir* staging(TRoot& root) {
-        if (root.Staging) return root.Staging.get();
-        if (root.Folder.isEmpty()) {
+    QTemporaryDir* staging(Root& root) {
+        if (root.staging) return root.staging.get();
+        if (root.folder.isEmpty()) {
             fail(QStringLiteral("No target folder was given for this kind of entry."));
             return nullptr;
         }
-        if (!makeFolders(root.Folder)) return nullptr;
-        const QFileInfo info(root.Folder);
+        if (!makeFolders(root.folder)) return nullptr;
+        const QFileInfo info(root.folder);
         auto dir =
             std::make_unique<QTemporaryDir>(info.path() + QStringLiteral("/.") + info.fileName() +
                                             QStringLiteral("-unpack-XXXXXX"));
         if (!dir->isValid()) {
             fail(QStringLiteral("Cannot create a working folder beside %1: %2")
-                     .arg(root.Folder, dir->errorString()));
+                     .arg(root.folder, dir->errorString()));
             return nullptr;
         }
-        root.Staging = std::move(dir);
-        return root.Staging.get();
+        root.staging = std::move(dir);
+        return root.staging.get();
     }
 
-    enum class TField { Ended, EndOfPack, TooLong };
+    enum class Field { Ended, EndOfPack, TooLong };
 
     // Reads up to the next "*"; the "*" is consumed and not kept.
-    TField readField(QFile& pack, int maxBytes, QByteArray* field) {
+    Field readField(QFile& pack, int maxBytes, QByteArray* field) {
         field->clear();
         char c = 0;
         while (pack.getChar(&c)) {
-            if (c == '*') return TField::Ended;
-            if (field->size() >= maxBytes) return TField::TooLong;
+            if (c == '*') return Field::Ended;
+            if (field->size() >= maxBytes) return Field::TooLong;
             field->append(c);
         }
-        return TField::EndOfPack;
+        return Field::EndOfPack;
     }
 
     bool readPack() {
-        QFile pack(packFile);
+        QFile pack(m_packFile);
         if (!pack.open(QIODevice::ReadOnly))
             return fail(
-                QStringLiteral("Cannot read the pack %1: %2").arg(packFile, pack.errorString()));
-        packSize = pack.size();
+                QStringLiteral("Cannot read the pack %1: %2").arg(m_packFile, pack.errorString()));
+        m_packSize = pack.size();
         progress(0);
-        const TPackLimits& limits = options.Limits;
+        const PackLimits& limits = m_options.limits;
         qint64 total = 0;
         int count = 0;
         for (;;) {
             const qint64 entryStart = pack.pos();
             QByteArray rawName;
-            const TField nameField = readField(pack, limits.MaxNameBytes, &rawName);
-            if (nameField == TField::EndOfPack) {
+            const Field nameField = readField(pack, limits.maxNameBytes, &rawName);
+            if (nameField == Field::EndOfPack) {
                 if (rawName.isEmpty()) break;
                 return fail(QStringLiteral("The pack ends inside an entry name (byte %1).")
                                 .arg(entryStart));
             }
-            if (nameField == TField::TooLong)
+            if (nameField == Field::TooLong)
                 return fail(
                     QStringLiteral("The entry name at byte %1 has no \"*\" within %2 bytes.")
                         .arg(entryStart)
-                        .arg(limits.MaxNameBytes));
-            if (++count > limits.MaxEntries)
+                        .arg(limits.maxNameBytes));
+            if (++count > limits.maxEntries)
                 return fail(
-                    QStringLiteral("The pack holds more than %1 entries.").arg(limits.MaxEntries));
+                    QStringLiteral("The pack holds more than %1 entries.").arg(limits.maxEntries));
 
-            TPackEntryName checked;
+            PackEntryName checked;
             QString why;
-            if (!CheckPackEntryName(rawName, limits, &checked, &why)) {
-                trace(PrintablePackText(rawName) + QStringLiteral(" : ? : ") + why);
+            if (!checkPackEntryName(rawName, limits, &checked, &why)) {
+                trace(printablePackText(rawName) + QStringLiteral(" : ? : ") + why);
                 return fail(why);
             }
             const QString name = QString::fromUtf8(rawName);
 
             QByteArray rawCount;
-            const TField countField = readField(pack, kMaxCountFieldBytes, &rawCount);
-            const QString countText = PrintablePackText(rawCount);
+            const Field countField = readField(pack, kMaxCountFieldBytes, &rawCount);
+            const QString countText = printablePackText(rawCount);
             auto entryFail = [&](const QString& message) {
                 trace(name + QStringLiteral(" : ") + countText + QStringLiteral(" : ") + message);
                 return fail(message);
             };
-            if (countField == TField::EndOfPack)
+            if (countField == Field::EndOfPack)
                 return entryFail(QStringLiteral("The pack ends inside the size of the entry %1.")
                                      .arg(quoted(name)));
-            const qint64 size = countField == TField::Ended ? ParsePackCount(rawCount) : -1;
+            const qint64 size = countField == Field::Ended ? parsePackCount(rawCount) : -1;
             if (size < 0)
                 return entryFail(
                     QStringLiteral("The size of the entry %1 is not a number of at most "
                                    "%2 digits: %3.")
                         .arg(quoted(name), QString::number(kMaxCountDigits), quoted(countText)));
-            if (size > limits.MaxEntryBytes)
+            if (size > limits.maxEntryBytes)
                 return entryFail(
                     QStringLiteral("The entry %1 is too large: %2 bytes (the limit is %3).")
                         .arg(quoted(name), QString::number(size),
-                             QString::number(limits.MaxEntryBytes)));
-            if (total + size > limits.MaxTotalBytes)
+                             QString::number(limits.maxEntryBytes)));
+            if (total + size > limits.maxTotalBytes)
                 return entryFail(
                     QStringLiteral("The pack is too large: its entries exceed %1 bytes.")
-                        .arg(limits.MaxTotalBytes));
-            const qint64 left = packSize - pack.pos();
+                        .arg(limits.maxTotalBytes));
+            const qint64 left = m_packSize - pack.pos();
             if (size > left)
                 return entryFail(
                     QStringLiteral("The pack ends inside the entry %1: %2 bytes announced, "
@@ -198,20 +200,20 @@ class TUnpacker {
             if (!stageEntry(pack, checked, size, &writeError)) return entryFail(writeError);
             trace(name + QStringLiteral(" : ") + countText);
             progress(pack.pos());
-            entries.append({name, size, checked.IsWordFile, checked.RelativePath});
+            m_entries.append({name, size, checked.isWordFile, checked.relativePath});
         }
-        if (count == 0) return fail(QStringLiteral("The pack %1 holds no entries.").arg(packFile));
+        if (count == 0) return fail(QStringLiteral("The pack %1 holds no entries.").arg(m_packFile));
         return true;
     }
 
-    bool stageEntry(QFile& pack, const TPackEntryName& entry, qint64 size, QString* writeError) {
-        TRoot& root = roots[entry.IsWordFile ? 1 : 0];
+    bool stageEntry(QFile& pack, const PackEntryName& entry, qint64 size, QString* writeError) {
+        Root& root = m_roots[entry.isWordFile ? 1 : 0];
         QTemporaryDir* dir = staging(root);
         if (!dir) {
-            *writeError = error;
+            *writeError = m_error;
             return false;
         }
-        const QString path = dir->filePath(entry.RelativePath);
+        const QString path = dir->filePath(entry.relativePath);
         if (!QDir().mkpath(QFileInfo(path).path())) {
             *writeError = QStringLiteral("Cannot create a folder for %1.").arg(path);
             return false;
@@ -226,7 +228,7 @@ class TUnpacker {
             const QByteArray block = pack.read(qMin(left, kCopyBlock));
             if (block.isEmpty()) {
                 *writeError =
-                    QStringLiteral("Cannot read the pack %1: %2").arg(packFile, pack.errorString());
+                    QStringLiteral("Cannot read the pack %1: %2").arg(m_packFile, pack.errorString());
                 return false;
             }
             if (out.write(block) != block.size()) {
@@ -241,9 +243,9 @@ class TUnpacker {
             return false;
         }
         out.close();
-        if (!root.StagedSet.contains(entry.RelativePath)) {
-            root.StagedSet.insert(entry.RelativePath);
-            root.Staged.append(entry.RelativePath);
+        if (!root.stagedSet.contains(entry.relativePath)) {
+            root.stagedSet.insert(entry.relativePath);
+            root.staged.append(entry.relativePath);
         }
         return true;
     }
@@ -272,41 +274,41 @@ class TUnpacker {
     }
 
     // Moves an existing file at path into the working folder, to be restored on failure.
-    bool moveAside(TRoot& root, const QString& path) {
+    bool moveAside(Root& root, const QString& path) {
         if (!occupied(QFileInfo(path))) return true;
         QTemporaryDir* dir = staging(root);
         if (!dir) return false;
-        const QString aside = dir->filePath(QStringLiteral(".old-%1").arg(moves.Size()));
-        if (!moves.MoveAside(path, aside))
+        const QString aside = dir->filePath(QStringLiteral(".old-%1").arg(m_moves.size()));
+        if (!m_moves.moveAside(path, aside))
             return fail(QStringLiteral("Cannot move %1 aside: %2").arg(path, systemError()));
         return true;
     }
 
     bool commit() {
-        for (const TRoot& root : roots)
-            for (const QString& relative : root.Staged)
-                if (!checkPlace(root.Folder, relative)) return false;
+        for (const Root& root : m_roots)
+            for (const QString& relative : root.staged)
+                if (!checkPlace(root.folder, relative)) return false;
 
         // Older definition files must not outlive this pack.
-        TRoot& definitions = roots[0];
-        if (!definitions.Folder.isEmpty() && QFileInfo(definitions.Folder).isDir()) {
+        Root& definitions = m_roots[0];
+        if (!definitions.folder.isEmpty() && QFileInfo(definitions.folder).isDir()) {
             for (const char* name :
                  {kThemeItemsFileName, kAssessmentFileName, kMinimalPairsFileName}) {
-                const QString path = definitions.Folder + QLatin1Char('/') + QLatin1String(name);
+                const QString path = definitions.folder + QLatin1Char('/') + QLatin1String(name);
                 if (QFileInfo(path).isDir()) continue;
                 if (!moveAside(definitions, path)) return false;
             }
         }
 
-        for (TRoot& root : roots) {
-            for (const QString& relative : root.Staged) {
-                const QString target = root.Folder + QLatin1Char('/') + relative;
+        for (Root& root : m_roots) {
+            for (const QString& relative : root.staged) {
+                const QString target = root.folder + QLatin1Char('/') + relative;
                 if (!makeFolders(QFileInfo(target).path())) return false;
                 if (!moveAside(root, target)) return false;
-                if (!renamePath(root.Staging->filePath(relative), target))
+                if (!renamePath(root.staging->filePath(relative), target))
                     return fail(
                         QStringLiteral("Cannot move %1 into place: %2").arg(target, systemError()));
-                moves.Placed(target);
+                m_moves.placed(target);
             }
         }
         return true;
@@ -314,23 +316,25 @@ class TUnpacker {
 
     // Undoes the moves in reverse order, then drops the working folders and the folders made.
     void rollBack() {
-        moves.Undo([this] {
-            for (TRoot& root : roots) root.Staging.reset();
+        m_moves.undo([this] {
+            for (Root& root : m_roots) root.staging.reset();
         });
     }
 
-    QString packFile;
-    TUnpackOptions options;
-    qint64 packSize = 0;
-    TRoot roots[2];  // definitions, words
-    QList<TUnpackedEntry> entries;
-    TFileMoves moves;
-    QString error;
+    QString m_packFile;
+    UnpackOptions m_options;
+    qint64 m_packSize = 0;
+    Root m_roots[2];  // definitions, words
+    QList<UnpackedEntry> m_entries;
+    FileMoveJournal m_moves;
+    QString m_error;
 };
 
 }  // namespace
 
-TUnpackResult UnpackContentPack(const QString& packFile, const TPackTargets& targets,
-                                const TUnpackOptions& options) {
-    return TUnpacker(packFile, targets, options).Run();
+UnpackResult unpackContentPack(const QString& packFile, const PackTargets& targets,
+                                const UnpackOptions& options) {
+    return Unpacker(packFile, targets, options).run();
 }
+
+}  // namespace varnolt

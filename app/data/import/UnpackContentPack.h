@@ -1,4 +1,4 @@
-// Unpacks a content pack (format in ContentPack.h) all or nothing.
+// Unpacks a content pack (format in ContentPackWriter.h) all or nothing.
 //
 // Every entry is first written into a hidden working folder beside its target folder. Only when
 // the whole pack has been read, every name checked and every size matched, are the files moved
@@ -14,42 +14,46 @@
 
 #include <functional>
 
-#include "ContentPack.h"
+#include "ContentPackWriter.h"
 
-struct TPackTargets {
+namespace varnolt {
+
+struct PackTargets {
     // Receives the entries without "\" (the definition files). Give it a folder of its own, such
     // as a fresh temporary folder: any plain name in the pack is written there.
-    QString DefinitionsFolder;
+    QString definitionsFolder;
     // Receives the entries with "\", below it ("Torvin\hello.wav" ->
     // <WordsFolder>/Torvin/hello.wav).
-    QString WordsFolder;
+    QString wordsFolder;
 };
 
-struct TUnpackOptions {
-    TPackLimits Limits;
+struct UnpackOptions {
+    PackLimits limits;
     // Called as the pack is read: bytes read so far and the pack's size.
-    std::function<void(qint64 position, qint64 size)> Progress;
+    std::function<void(qint64 position, qint64 size)> progress;
     // Receives the trace lines: name + " : " + count for each entry, and
     // name + " : " + count + " : " + error text for the entry that failed.
-    std::function<void(const QString& line)> Trace;
+    std::function<void(const QString& line)> trace;
 };
 
-struct TUnpackedEntry {
-    QString Name;  // as in the pack
-    qint64 Size = 0;
-    bool IsWordFile = false;
-    QString Path;  // where it now is
+struct UnpackedEntry {
+    QString name;  // as in the pack
+    qint64 size = 0;
+    bool isWordFile = false;
+    QString path;  // where it now is
 };
 
-struct TUnpackResult {
-    bool Ok = false;
+struct UnpackResult {
+    bool ok = false;
     // Empty on success; otherwise one sentence, naming the entry and the fault.
-    QString ErrorText;
-    QList<TUnpackedEntry> Entries;
+    QString errorText;
+    QList<UnpackedEntry> entries;
 };
 
 // Before the new files are moved in, the three definition files are removed from the definitions
 // folder, so that a pack without one of them does not leave an older one behind to be imported.
 // On failure nothing is removed.
-TUnpackResult UnpackContentPack(const QString& packFile, const TPackTargets& targets,
-                                const TUnpackOptions& options = {});
+UnpackResult unpackContentPack(const QString& packFile, const PackTargets& targets,
+                                const UnpackOptions& options = {});
+
+}  // namespace varnolt

@@ -15,8 +15,10 @@
 #include <system_error>
 
 #include "ContentImporter.h"
-#include "data/DDatabaseDataModule.h"
+#include "data/Database.h"
 #include "data/DatabaseOperations.h"
+
+using namespace varnolt;
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -34,28 +36,28 @@ int main(int argc, char* argv[]) {
 
     bool ok = false;
     {
-        TdtmDatabase db(QStringLiteral("seed"));
-        ok = db.ConnectTo(TProgressLocation::Home, temporary, /*createMissing=*/true) &&
-             db.ReadSchemaVersion() == TdtmDatabase::SchemaVersion;
+        Database db(QStringLiteral("seed"));
+        ok = db.connectTo(ProgressLocation::Home, temporary, /*createMissing=*/true) &&
+             db.readSchemaVersion() == Database::kSchemaVersion;
         if (!ok)
             std::fprintf(stderr, "varnolt_make_seed_db: %s\n",
-                         qUtf8Printable(db.ConnectError().isEmpty() ? db.LastErrorText()
-                                                                    : db.ConnectError()));
+                         qUtf8Printable(db.connectError().isEmpty() ? db.lastErrorText()
+                                                                    : db.connectError()));
         if (ok && !pack.isEmpty()) {
-            TDatabaseOperations operations(db);
-            TContentImporter importer(operations);
-            TImportOptions options;
-            options.WordsFolder = args[3];
-            const TImportResult result = importer.ImportPack(pack, options);
-            ok = result.Ok;
+            DatabaseOperations operations(db);
+            ContentImporter importer(operations);
+            ImportOptions options;
+            options.wordsFolder = args[3];
+            const ImportResult result = importer.importPack(pack, options);
+            ok = result.ok;
             if (!ok)
                 std::fprintf(stderr,
                              "varnolt_make_seed_db: the course pack %s was not imported:\n%s\n",
-                             qUtf8Printable(pack), qUtf8Printable(result.ErrorText()));
-            for (const QString& line : result.Skipped)
+                             qUtf8Printable(pack), qUtf8Printable(result.errorText()));
+            for (const QString& line : result.skipped)
                 std::fprintf(stderr, "varnolt_make_seed_db: skipped %s\n", qUtf8Printable(line));
         }
-        db.Disconnect();
+        db.disconnect();
     }
     if (!ok) {
         QFile::remove(temporary);

@@ -8,13 +8,15 @@
 #include <QPoint>
 #include <QString>
 
-#include "audio/client/LumeriseResults.h"
+#include "analysis/AnalysisResult.h"
+
+namespace varnolt {
 
 // ---- the vowel chart -------------------------------------------------------------------------
 
 // The accent's formant range: F2 from MinX to MaxX, F1 from MinY to MaxY (Hz).
-struct TVowelChartRange {
-    int MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+struct VowelChartRange {
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
 };
 
 // The rectangle of the chart picture that the formant range covers, in its own pixels.
@@ -25,54 +27,56 @@ constexpr int kVowelChartHeight = 95;
 
 // F2 runs right to left (front vowels on the left), F1 top to bottom (close vowels at the top).
 // An empty range puts every point at the rectangle's top-left corner.
-QPoint VowelChartPoint(const TVowelChartRange& range, int f2, int f1);
+QPoint vowelChartPoint(const VowelChartRange& range, int f2, int f1);
 
 // The colour of point k of a trajectory whose last index is n: the teacher's go from green to
 // cyan, the learner's from blue to purple.
-struct TTrackColour {
-    int Red = 0, Green = 0, Blue = 0;
+struct TrackColour {
+    int red = 0, green = 0, blue = 0;
 };
-TTrackColour VowelTrackColour(bool teacher, int k, int n);
+TrackColour vowelTrackColour(bool teacher, int k, int n);
 
 // ---- tongue advice ---------------------------------------------------------------------------
 
 // Text keys of the advice (empty: none).
-struct TTongueAdvice {
-    QString Vertical;    // "TONGUE_UP" / "TONGUE_DOWN"
-    QString Horizontal;  // "TONGUE_BACK" / "TONGUE_FORWARD"
+struct TongueAdvice {
+    QString vertical;    // "TONGUE_UP" / "TONGUE_DOWN"
+    QString horizontal;  // "TONGUE_BACK" / "TONGUE_FORWARD"
 };
 
 // Compares the mean F2 and F1 of the two trajectories (0 for an empty one). limitX and limitY
 // are the differences that still need no advice.
-TTongueAdvice TongueAdviceKeys(const TVowelPlotPoints& teacher, const TVowelPlotPoints& learner,
+TongueAdvice tongueAdviceKeys(const VowelPlotPoints& teacher, const VowelPlotPoints& learner,
                                int limitX, int limitY);
 
 // ---- the pitch, timing and loudness tables ---------------------------------------------------
 
-enum class TComparisonKind { Pitch, Timing, Loudness };
+enum class ComparisonKind { Pitch, Timing, Loudness };
 
-struct TComparisonRow {
-    int Syllable = 0;
-    QString WordText;  // the first row only
-    QString SyllableText;
-    QString CommentKey;  // empty: no comment
-    int Learner = 0;     // percent of the word's largest value
-    int Teacher = 0;
+struct ComparisonRow {
+    int syllable = 0;
+    QString wordText;  // the first row only
+    QString syllableText;
+    QString commentKey;  // empty: no comment
+    int learner = 0;     // percent of the word's largest value
+    int teacher = 0;
 };
 
 // The rows for one word; empty for a word beyond the results.
-QList<TComparisonRow> ComparisonRows(const TLumeriseResult& result, int word, TComparisonKind kind);
+QList<ComparisonRow> comparisonRows(const AnalysisResult& result, int word, ComparisonKind kind);
 
 // ---- the voice recorder's rows ---------------------------------------------------------------
 
 // The word with the lowest pronunciation score (the first on ties); -1 without words.
-int WorstWord(const TLumeriseResult& result);
+int worstWord(const AnalysisResult& result);
 
 // Widths of the word charts in a row of the given width: each word's share of the speech
 // length, the last word taking what remains.
-QList<int> WordChartWidths(const TLumeriseResult& result, bool teacher, int panelWidth);
+QList<int> wordChartWidths(const AnalysisResult& result, bool teacher, int panelWidth);
 
 // The play marker's left edge for a playing position (ms). total is the length the row stands
 // for, origin the start of the first word, x0 and width the row's chart area. A single word is
 // drawn in the middle third of its chart.
-int MarkerLeft(int positionMs, int originMs, int totalMs, int x0, int width, int wordCount);
+int markerLeft(int positionMs, int originMs, int totalMs, int x0, int width, int wordCount);
+
+}  // namespace varnolt

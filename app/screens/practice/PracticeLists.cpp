@@ -1,32 +1,34 @@
 #include "screens/practice/PracticeLists.h"
 
-#include "screens/components/DImagesDatamodule.h"
-#include "screens/feedback/FeedbackCommon.h"
+#include "widgets/PictureLists.h"
+#include "screens/feedback/PracticeServices.h"
 
-int PracticeStatusImage(int overall) {
-    return TdtmImages::StatusImage(overall);
+namespace varnolt {
+
+int practiceStatusImage(int overall) {
+    return PictureLists::statusImage(overall);
 }
 
-QString PracticeColumns(bool definition) {
-    QString columns = QStringLiteral("[IMAGE];") + UiText("ITEM", "Item") + QLatin1Char(';') +
-                      UiText("OVERALL", "Overall") + QLatin1Char(' ') + UiText("SCORE", "Score") +
+QString practiceColumns(bool definition) {
+    QString columns = QStringLiteral("[IMAGE];") + uiText("ITEM", "Item") + QLatin1Char(';') +
+                      uiText("OVERALL", "Overall") + QLatin1Char(' ') + uiText("SCORE", "Score") +
                       QStringLiteral(" (%)");
-    if (definition) columns += QLatin1Char(';') + UiText("DEFINITION", "Definition");
+    if (definition) columns += QLatin1Char(';') + uiText("DEFINITION", "Definition");
     return columns;
 }
 
-QStringList PracticeRowValues(const TScoredItemRow& row, bool definition) {
-    QStringList values = {QString::number(row.Band), row.Name,
-                          row.Overall < 0 ? QString() : QString::number(row.Overall)};
-    if (definition) values << row.Definition;
+QStringList practiceRowValues(const ScoredItemRow& row, bool definition) {
+    QStringList values = {QString::number(row.band), row.name,
+                          row.overall < 0 ? QString() : QString::number(row.overall)};
+    if (definition) values << row.definition;
     return values;
 }
 
-QString PracticeRowsText(const QList<TScoredItemRow>& rows, bool definition) {
+QString practiceRowsText(const QList<ScoredItemRow>& rows, bool definition) {
     QStringList lines;
-    for (const TScoredItemRow& row : rows) {
-        QStringList fields = {QString::number(row.ItemId)};
-        for (QString value : PracticeRowValues(row, definition)) {
+    for (const ScoredItemRow& row : rows) {
+        QStringList fields = {QString::number(row.itemId)};
+        for (QString value : practiceRowValues(row, definition)) {
             value.replace(QLatin1Char('|'), QLatin1Char(' '));
             value.replace(QLatin1Char('~'), QLatin1Char(' '));
             fields << value;
@@ -36,54 +38,56 @@ QString PracticeRowsText(const QList<TScoredItemRow>& rows, bool definition) {
     return lines.join(QLatin1Char('|'));
 }
 
-QList<TScoredItemRow> PracticeRowsOfLessons(const QList<TScoredLessonRow>& lessons) {
-    QList<TScoredItemRow> rows;
-    for (const TScoredLessonRow& lesson : lessons) {
-        TScoredItemRow row;
-        row.ItemId = lesson.Id;
-        row.Band = lesson.Band;
-        row.Name = lesson.Name;
-        row.Overall = lesson.Overall;
-        row.Definition = lesson.Definition;
+QList<ScoredItemRow> practiceRowsOfLessons(const QList<ScoredLessonRow>& lessons) {
+    QList<ScoredItemRow> rows;
+    for (const ScoredLessonRow& lesson : lessons) {
+        ScoredItemRow row;
+        row.itemId = lesson.id;
+        row.band = lesson.band;
+        row.name = lesson.name;
+        row.overall = lesson.overall;
+        row.definition = lesson.definition;
         rows << row;
     }
     return rows;
 }
 
-bool TThemeProgress::Prepare(TDatabaseOperations& operations, int userId, int accentId, bool male) {
-    counts.clear();
-    const TRows<TCountRow> totals = operations.CountThemeItemsByTheme(accentId, male ? 1 : 0);
-    const TRows<TAverageRow> tried = operations.UserThemeAverages(userId);
-    for (const TCountRow& row : totals.Rows) counts[{row.Key, row.Type}].Total += row.Count;
-    for (const TAverageRow& row : tried.Rows) {
-        TCounts& c = counts[{row.Key, row.Type}];
-        c.Tried += row.Count;
-        c.ScoreSum += qint64(row.Average) * row.Count;
+bool ThemeProgress::prepare(DatabaseOperations& operations, int userId, int accentId, bool male) {
+    m_counts.clear();
+    const QueryResult<CountRow> totals = operations.countThemeItemsByTheme(accentId, male ? 1 : 0);
+    const QueryResult<AverageRow> tried = operations.userThemeAverages(userId);
+    for (const CountRow& row : totals.rows) m_counts[{row.key, row.type}].total += row.count;
+    for (const AverageRow& row : tried.rows) {
+        Counts& c = m_counts[{row.key, row.type}];
+        c.tried += row.count;
+        c.scoreSum += qint64(row.average) * row.count;
     }
-    return totals.Ok && tried.Ok;
+    return totals.ok && tried.ok;
 }
 
-TTypeProgress TThemeProgress::combine(int total, int tried, qint64 scoreSum) {
-    TTypeProgress p;
+TypeProgress ThemeProgress::combine(int total, int tried, qint64 scoreSum) {
+    TypeProgress p;
     // A theme whose items were replaced may hold scores of items it no longer counts.
-    p.Completed = total > 0 ? std::min(100, int(qint64(100) * tried / total)) : 0;
-    p.Average = tried > 0 ? int(scoreSum / tried) : 0;
+    p.completed = total > 0 ? std::min(100, int(qint64(100) * tried / total)) : 0;
+    p.average = tried > 0 ? int(scoreSum / tried) : 0;
     return p;
 }
 
-TTypeProgress TThemeProgress::OfType(int themeId, int itemType) const {
-    const TCounts c = counts.value({themeId, itemType});
-    return combine(c.Total, c.Tried, c.ScoreSum);
+TypeProgress ThemeProgress::ofType(int themeId, int itemType) const {
+    const Counts c = m_counts.value({themeId, itemType});
+    return combine(c.total, c.tried, c.scoreSum);
 }
 
-TTypeProgress TThemeProgress::OfTheme(int themeId) const {
+TypeProgress ThemeProgress::ofTheme(int themeId) const {
     int total = 0, tried = 0;
     qint64 sum = 0;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+    for (auto it = m_counts.constBegin(); it != m_counts.constEnd(); ++it) {
         if (it.key().first != themeId) continue;
-        total += it->Total;
-        tried += it->Tried;
-        sum += it->ScoreSum;
+        total += it->total;
+        tried += it->tried;
+        sum += it->scoreSum;
     }
     return combine(total, tried, sum);
 }
+
+}  // namespace varnolt

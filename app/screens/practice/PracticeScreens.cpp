@@ -1,68 +1,72 @@
 #include "screens/practice/PracticeScreens.h"
 
-#include "screens/feedback/FeedbackCommon.h"
-#include "screens/practice/FSpeechFrame.h"
-#include "screens/practice/FThemesFrame.h"
-#include "shell/ui/ShellState.h"
-#include "shell/ui/TfrmMain.h"
+#include "screens/feedback/PracticeServices.h"
+#include "screens/practice/PracticeScreen.h"
+#include "screens/practice/ThemeChooserScreen.h"
+#include "shell/NavigationState.h"
+#include "shell/MainWindow.h"
+
+namespace varnolt {
 
 namespace {
 
 // The services as the program has them when a screen is made (the sound player is made after
 // the main window, and a program started again has new ones).
 void takeProgramServices() {
-    PracticeServices.Lumeriser = lumeriser;
-    PracticeServices.Sound = frmSound;
+    appPracticeServices.analysisClient = appAnalysisClient;
+    appPracticeServices.sound = appSoundPlayer;
 }
 
 }  // namespace
 
-void RegisterPracticeScreens(TfrmMain& main) {
-    TfrmMain* window = &main;
-    main.Frames().RegisterFrame({QStringLiteral("fmeThemes"),
+void registerPracticeScreens(MainWindow& main) {
+    MainWindow* window = &main;
+    main.frames().registerFrame({QStringLiteral("fmeThemes"),
                                  [window](QWidget* parent) {
                                      takeProgramServices();
-                                     auto* themes = new TfmeThemes(parent);
-                                     themes->Catalogue = themeCatalogue;
-                                     themes->OnOpenExercise = [window](int exercise, int theme) {
-                                         if (exercise == TfmeThemes::ExerciseSentences)
-                                             window->ShowThemeSentences(theme);
+                                     auto* themes = new ThemeChooserScreen(parent);
+                                     themes->programCatalogue = appThemeCatalogue;
+                                     themes->onOpenExercise = [window](int exercise, int theme) {
+                                         if (exercise == ThemeChooserScreen::ExerciseSentences)
+                                             window->showThemeSentences(theme);
                                          else
-                                             window->ShowThemeWords(theme);
+                                             window->showThemeWords(theme);
                                      };
                                      return themes;
                                  },
                                  {},
                                  {}});
-    main.Frames().RegisterFrame({QStringLiteral("fmeSpeech"),
+    main.frames().registerFrame({QStringLiteral("fmeSpeech"),
                                  [](QWidget* parent) {
                                      takeProgramServices();
-                                     return new TfmeSpeech(parent);
+                                     return new PracticeScreen(parent);
                                  },
                                  {},
-                                 [](QWidget* frame) { static_cast<TfmeSpeech*>(frame)->Stop(); }});
+                                 [](QWidget* frame) { static_cast<PracticeScreen*>(frame)->stop(); }});
 
-    main.SetFrameCall(TDestination::Themes, [](QWidget* frame, const TDestinationArgs& args) {
-        static_cast<TfmeThemes*>(frame)->ShowThemes(args.Id);
+    main.setFrameCall(Destination::Themes, [](QWidget* frame, const DestinationArgs& args) {
+        static_cast<ThemeChooserScreen*>(frame)->showThemes(args.id);
     });
-    main.SetFrameCall(TDestination::ThemeSentences,
-                      [](QWidget* frame, const TDestinationArgs& args) {
-                          Navigation.CurrentThemeId = args.Id;
-                          Navigation.CurrentExerciseType = 1;
-                          static_cast<TfmeSpeech*>(frame)->ShowThemeSentences(args.Id);
+    main.setFrameCall(Destination::ThemeSentences,
+                      [](QWidget* frame, const DestinationArgs& args) {
+                          appNavigation.currentThemeId = args.id;
+                          appNavigation.currentExerciseType = 1;
+                          static_cast<PracticeScreen*>(frame)->showThemeSentences(args.id);
                       });
-    main.SetFrameCall(TDestination::ThemeWords, [](QWidget* frame, const TDestinationArgs& args) {
-        Navigation.CurrentThemeId = args.Id;
-        Navigation.CurrentExerciseType = 2;
-        static_cast<TfmeSpeech*>(frame)->ShowThemeWords(args.Id);
+    main.setFrameCall(Destination::ThemeWords, [](QWidget* frame, const DestinationArgs& args) {
+        appNavigation.currentThemeId = args.id;
+        appNavigation.currentExerciseType = 2;
+        static_cast<PracticeScreen*>(frame)->showThemeWords(args.id);
     });
-    main.SetFrameCall(TDestination::SoundLessonWords,
-                      [](QWidget* frame, const TDestinationArgs& args) {
-                          static_cast<TfmeSpeech*>(frame)->ShowSoundLessonWords(args.Id);
+    main.setFrameCall(Destination::SoundLessonWords,
+                      [](QWidget* frame, const DestinationArgs& args) {
+                          static_cast<PracticeScreen*>(frame)->showSoundLessonWords(args.id);
                       });
     // The home screen's suggested words.
-    main.SetFrameCall(TDestination::WeakWords, [](QWidget* frame, const TDestinationArgs& args) {
-        static_cast<TfmeSpeech*>(frame)->ShowWeakWords(args.Id);
+    main.setFrameCall(Destination::WeakWords, [](QWidget* frame, const DestinationArgs& args) {
+        static_cast<PracticeScreen*>(frame)->showWeakWords(args.id);
     });
-    main.UpdateSections();
+    main.updateSections();
 }
+
+}  // namespace varnolt

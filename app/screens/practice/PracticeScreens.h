@@ -2,8 +2,12 @@
 // practice list ("fmeSpeech"), with the destinations that open them.
 #pragma once
 
-class TfrmMain;
+namespace varnolt {
 
-// Call once after the main window exists (TVarnoltProgram::Start). The screens take the
+class MainWindow;
+
+// Call once after the main window exists (AppContext::Start). The screens take the
 // program's analyser client and sound player when they are made.
-void RegisterPracticeScreens(TfrmMain& main);
+void registerPracticeScreens(MainWindow& main);
+
+}  // namespace varnolt

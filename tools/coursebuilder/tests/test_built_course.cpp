@@ -26,6 +26,7 @@
 #include "teacher_data.h"
 
 using namespace varnolt::coursebuilder;
+using namespace varnolt;
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,39 +86,39 @@ std::string heardSummary(const std::string& json) {
 }  // namespace
 
 TEST(BuiltCourse, DefinitionFilesHoldEveryItemAsTheWordDataSaysIt) {
-    const TContentDefinitions defs = ReadContentDefinitions(QString::fromStdString(kCourse));
-    ASSERT_TRUE(defs.Ok()) << defs.Errors().join("\n").toStdString();
+    const ContentDefinitions defs = readContentDefinitions(QString::fromStdString(kCourse));
+    ASSERT_TRUE(defs.ok()) << defs.errors().join("\n").toStdString();
     const Course& course = sources();
 
     int items = 0, assessmentItems = 0;
     for (const Theme& t : course.themes) items += static_cast<int>(t.items.size());
     for (const AssessmentSource& a : course.assessments)
         assessmentItems += static_cast<int>(a.items.size());
-    ASSERT_EQ(defs.ThemeItems.Lines.size(), 2 * items);
-    EXPECT_EQ(defs.Assessments.Lines.size(), 2 * assessmentItems);
-    ASSERT_EQ(defs.MinimalPairs.Lines.size(), 2 * static_cast<int>(course.pairs.size()));
-    for (const TMnpLine& l : defs.MinimalPairs.Lines)
-        EXPECT_NE(lumerise::lessonNumFromName(l.LessonName.toStdString()), -92)
-            << l.LessonName.toStdString();
+    ASSERT_EQ(defs.themeItems.lines.size(), 2 * items);
+    EXPECT_EQ(defs.assessments.lines.size(), 2 * assessmentItems);
+    ASSERT_EQ(defs.minimalPairs.lines.size(), 2 * static_cast<int>(course.pairs.size()));
+    for (const MinimalPairLine& l : defs.minimalPairs.lines)
+        EXPECT_NE(lumerise::lessonNumFromName(l.lessonName.toStdString()), -92)
+            << l.lessonName.toStdString();
 
     int at = 0;
     for (const Theme& t : course.themes) {
         for (const SourceItem& item : t.items) {
             for (const TeacherVoice& voice : teacherVoices()) {
-                const TThiLine& l = defs.ThemeItems.Lines[at++];
+                const ThemeItemLine& l = defs.themeItems.lines[at++];
                 const std::string what = voice.name + " " + item.text;
-                EXPECT_EQ(l.ThemeName.toStdString(), t.name) << what;
-                EXPECT_EQ(l.Level, t.level) << what;
-                EXPECT_EQ(l.ItemName.toStdString(), item.text) << what;
-                EXPECT_EQ(l.Male, voice.male ? 1 : 0) << what;
-                EXPECT_EQ(l.Definition.toStdString(), item.definition) << what;
-                EXPECT_EQ(l.FileName.toStdString(), recordingName(item.key, voice.male)) << what;
+                EXPECT_EQ(l.themeName.toStdString(), t.name) << what;
+                EXPECT_EQ(l.level, t.level) << what;
+                EXPECT_EQ(l.itemName.toStdString(), item.text) << what;
+                EXPECT_EQ(l.male, voice.male ? 1 : 0) << what;
+                EXPECT_EQ(l.definition.toStdString(), item.definition) << what;
+                EXPECT_EQ(l.fileName.toStdString(), recordingName(item.key, voice.male)) << what;
                 const int type = item.kind == ItemKind::Word       ? ThiWord
                                  : item.kind == ItemKind::Sentence ? ThiSentence
                                                                    : ThiRolePlay;
-                EXPECT_EQ(l.ItemType, type) << what;
+                EXPECT_EQ(l.itemType, type) << what;
                 const size_t words = item.kind == ItemKind::Word ? 1 : wordsOf(item.text).size();
-                EXPECT_EQ(static_cast<size_t>(l.Words.size()), words) << what;
+                EXPECT_EQ(static_cast<size_t>(l.words.size()), words) << what;
 
                 // The item's phonemes, in order, are the teacher file's, with the same times:
                 // the program pairs them one to one.
@@ -125,13 +126,13 @@ TEST(BuiltCourse, DefinitionFilesHoldEveryItemAsTheWordDataSaysIt) {
                 const std::string folder = kCourse + "/words_dat/" + voice.name + "/";
                 ASSERT_EQ(lumerise::loadIntMatrix(folder, item.key, "phoneme", phoneme), 1) << what;
                 int k = 0;
-                for (const TThiWord& w : l.Words)
-                    for (const TThiSyllable& s : w.Syllables)
-                        for (const TThiPhoneme& p : s.Phonemes) {
+                for (const ThemeItemWord& w : l.words)
+                    for (const ThemeItemSyllable& s : w.syllables)
+                        for (const ThemeItemPhoneme& p : s.phonemes) {
                             ASSERT_LT(k, phoneme.ncols - 1) << what;
-                            EXPECT_EQ(p.PhonemeValue, phoneme[0][k]) << what << " phoneme " << k;
-                            EXPECT_EQ(p.Start, phoneme[1][k]) << what << " phoneme " << k;
-                            EXPECT_EQ(p.Stop, phoneme[1][k + 1]) << what << " phoneme " << k;
+                            EXPECT_EQ(p.phonemeValue, phoneme[0][k]) << what << " phoneme " << k;
+                            EXPECT_EQ(p.start, phoneme[1][k]) << what << " phoneme " << k;
+                            EXPECT_EQ(p.stop, phoneme[1][k + 1]) << what << " phoneme " << k;
                             ++k;
                         }
                 EXPECT_EQ(k, phoneme.ncols - 1) << what;
@@ -144,25 +145,25 @@ TEST(BuiltCourse, DefinitionFilesHoldEveryItemAsTheWordDataSaysIt) {
 TEST(BuiltCourse, PackUnpacksToTheSameFiles) {
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    TPackTargets targets;
-    targets.DefinitionsFolder = scratch.filePath("defs");
-    targets.WordsFolder = scratch.filePath("words");
-    QDir().mkpath(targets.DefinitionsFolder);
-    QDir().mkpath(targets.WordsFolder);
-    const TUnpackResult result =
-        UnpackContentPack(QString::fromStdString(kCourse + "/" + kPackFileName), targets);
-    ASSERT_TRUE(result.Ok) << result.ErrorText.toStdString();
+    PackTargets targets;
+    targets.definitionsFolder = scratch.filePath("defs");
+    targets.wordsFolder = scratch.filePath("words");
+    QDir().mkpath(targets.definitionsFolder);
+    QDir().mkpath(targets.wordsFolder);
+    const UnpackResult result =
+        unpackContentPack(QString::fromStdString(kCourse + "/" + kPackFileName), targets);
+    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
 
     int builtFiles = 0;
     for (const auto& e : fs::recursive_directory_iterator(kCourse + "/words_dat"))
         if (e.is_regular_file()) ++builtFiles;
-    EXPECT_EQ(result.Entries.size(), 3 + builtFiles);
-    for (const TUnpackedEntry& e : result.Entries) {
-        const fs::path built = e.IsWordFile
+    EXPECT_EQ(result.entries.size(), 3 + builtFiles);
+    for (const UnpackedEntry& e : result.entries) {
+        const fs::path built = e.isWordFile
                                    ? fs::path(kCourse) / "words_dat" /
-                                         e.Name.toStdString().replace(e.Name.indexOf('\\'), 1, "/")
-                                   : fs::path(kCourse) / e.Name.toStdString();
-        EXPECT_EQ(readBytes(e.Path.toStdString()), readBytes(built)) << e.Name.toStdString();
+                                         e.name.toStdString().replace(e.name.indexOf('\\'), 1, "/")
+                                   : fs::path(kCourse) / e.name.toStdString();
+        EXPECT_EQ(readBytes(e.path.toStdString()), readBytes(built)) << e.name.toStdString();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "testmodels.h"
 
 using namespace varnolt::coursebuilder;
+using namespace varnolt;
 using varnolt::speechgen::Label;
 
 namespace {
@@ -229,45 +230,45 @@ TEST(DefinitionFiles, ReadBackIntoTheSameItems) {
         }
     const DefinitionFiles files = definitionFiles(course, spoken);
 
-    const TThemeItemsFile thi = ParseThemeItems(QByteArray::fromStdString(files.themeItems));
-    ASSERT_TRUE(thi.Ok()) << thi.Errors.join("\n").toStdString();
-    ASSERT_EQ(thi.Lines.size(), 12);
-    const TThiLine& sentence = thi.Lines[0];
-    EXPECT_EQ(sentence.AccentName, "US");
-    EXPECT_EQ(sentence.ThemeName, "At Home");
-    EXPECT_EQ(sentence.Level, 1);
-    EXPECT_EQ(sentence.ItemName, "I am at home, today.");
-    EXPECT_EQ(sentence.ItemType, ThiSentence);
-    EXPECT_EQ(sentence.Male, 1);
-    EXPECT_EQ(sentence.FileName, "i_am_at_home_todayM.wav");
-    ASSERT_EQ(sentence.Words.size(), 5);
-    EXPECT_EQ(sentence.Words[4].Word, "today");
-    EXPECT_EQ(sentence.Words[4].Syllables[0].Phonemes[1].Stop, 30);
-    EXPECT_EQ(thi.Lines[1].Male, 0);
-    EXPECT_EQ(thi.Lines[1].Words[4].Syllables[0].Phonemes[1].Stop, 40);
-    EXPECT_EQ(thi.Lines[2].ItemType, ThiWord);
-    EXPECT_EQ(thi.Lines[2].Definition, "a piece of furniture");
-    EXPECT_TRUE(ThiLineGetsWordCopies(thi.Lines[2]));
-    EXPECT_EQ(thi.Lines[6].ItemType, ThiRolePlay);
-    EXPECT_EQ(thi.Lines[6].Kind, "T");
-    EXPECT_EQ(thi.Lines[8].Kind, "S");
+    const ThemeItemsFile thi = parseThemeItems(QByteArray::fromStdString(files.themeItems));
+    ASSERT_TRUE(thi.ok()) << thi.errors.join("\n").toStdString();
+    ASSERT_EQ(thi.lines.size(), 12);
+    const ThemeItemLine& sentence = thi.lines[0];
+    EXPECT_EQ(sentence.accentName, "US");
+    EXPECT_EQ(sentence.themeName, "At Home");
+    EXPECT_EQ(sentence.level, 1);
+    EXPECT_EQ(sentence.itemName, "I am at home, today.");
+    EXPECT_EQ(sentence.itemType, ThiSentence);
+    EXPECT_EQ(sentence.male, 1);
+    EXPECT_EQ(sentence.fileName, "i_am_at_home_todayM.wav");
+    ASSERT_EQ(sentence.words.size(), 5);
+    EXPECT_EQ(sentence.words[4].word, "today");
+    EXPECT_EQ(sentence.words[4].syllables[0].phonemes[1].stop, 30);
+    EXPECT_EQ(thi.lines[1].male, 0);
+    EXPECT_EQ(thi.lines[1].words[4].syllables[0].phonemes[1].stop, 40);
+    EXPECT_EQ(thi.lines[2].itemType, ThiWord);
+    EXPECT_EQ(thi.lines[2].definition, "a piece of furniture");
+    EXPECT_TRUE(thiLineGetsWordCopies(thi.lines[2]));
+    EXPECT_EQ(thi.lines[6].itemType, ThiRolePlay);
+    EXPECT_EQ(thi.lines[6].kind, "T");
+    EXPECT_EQ(thi.lines[8].kind, "S");
 
-    const TAssessmentFile ass = ParseAssessments(QByteArray::fromStdString(files.assessments));
-    ASSERT_TRUE(ass.Ok()) << ass.Errors.join("\n").toStdString();
-    ASSERT_EQ(ass.Lines.size(), 4);
-    EXPECT_EQ(ass.Lines[0].AssessmentName, "Check");
-    EXPECT_EQ(ass.Lines[0].Level, 3);
-    EXPECT_EQ(ass.Lines[1].Male, 1);
-    EXPECT_EQ(ass.Lines[1].ItemName, "I am at home, today.");
-    EXPECT_EQ(ass.Lines[2].Male, 0);
-    EXPECT_EQ(ass.Lines[2].ItemName, "table");
+    const AssessmentFile ass = parseAssessments(QByteArray::fromStdString(files.assessments));
+    ASSERT_TRUE(ass.ok()) << ass.errors.join("\n").toStdString();
+    ASSERT_EQ(ass.lines.size(), 4);
+    EXPECT_EQ(ass.lines[0].assessmentName, "Check");
+    EXPECT_EQ(ass.lines[0].level, 3);
+    EXPECT_EQ(ass.lines[1].male, 1);
+    EXPECT_EQ(ass.lines[1].itemName, "I am at home, today.");
+    EXPECT_EQ(ass.lines[2].male, 0);
+    EXPECT_EQ(ass.lines[2].itemName, "table");
 
-    const TMinimalPairsFile mnp = ParseMinimalPairs(QByteArray::fromStdString(files.minimalPairs));
-    ASSERT_TRUE(mnp.Ok()) << mnp.Errors.join("\n").toStdString();
-    ASSERT_EQ(mnp.Lines.size(), 2);
-    EXPECT_EQ(mnp.Lines[1].LessonName, "Ship or chip");
-    EXPECT_EQ(mnp.Lines[1].Male, 0);
-    EXPECT_EQ(mnp.Lines[1].FirstPhoneme, -9);
+    const MinimalPairsFile mnp = parseMinimalPairs(QByteArray::fromStdString(files.minimalPairs));
+    ASSERT_TRUE(mnp.ok()) << mnp.errors.join("\n").toStdString();
+    ASSERT_EQ(mnp.lines.size(), 2);
+    EXPECT_EQ(mnp.lines[1].lessonName, "Ship or chip");
+    EXPECT_EQ(mnp.lines[1].male, 0);
+    EXPECT_EQ(mnp.lines[1].firstPhoneme, -9);
 }
 
 TEST(TeacherData, CombinedFileReadsBackThroughTheEngineLoaders) {

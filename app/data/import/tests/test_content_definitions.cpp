@@ -8,6 +8,8 @@
 
 #include "ContentDefinitions.h"
 
+namespace varnolt {
+
 namespace {
 
 // One good line of each file, with a name that holds "," and non-ASCII text.
@@ -31,46 +33,46 @@ void expectBadLines(TParse parse, const char* fileName, const QByteArray& good,
     for (const BadLine& c : cases) {
         SCOPED_TRACE(c.label);
         const auto file = parse(good + "\r\n\r\n" + c.line + "\r\n", QString::fromLatin1(fileName));
-        EXPECT_EQ(file.Lines.size(), 1);
-        EXPECT_EQ(file.RecordLines, 2);
-        ASSERT_EQ(file.Errors.size(), 1);
+        EXPECT_EQ(file.lines.size(), 1);
+        EXPECT_EQ(file.recordLines, 2);
+        ASSERT_EQ(file.errors.size(), 1);
         const QString prefix = QStringLiteral("%1 line 3: ").arg(fileName);
-        EXPECT_TRUE(file.Errors[0].startsWith(prefix)) << file.Errors[0].toStdString();
-        EXPECT_TRUE(file.Errors[0].contains(QString::fromUtf8(c.why)))
-            << file.Errors[0].toStdString();
+        EXPECT_TRUE(file.errors[0].startsWith(prefix)) << file.errors[0].toStdString();
+        EXPECT_TRUE(file.errors[0].contains(QString::fromUtf8(c.why)))
+            << file.errors[0].toStdString();
     }
 }
 
 TEST(ThemeItemsFile, GoodLineGivesEveryField) {
-    const TThemeItemsFile file = ParseThemeItems("\xEF\xBB\xBF" + kGoodItem + "\n");
-    ASSERT_TRUE(file.Ok()) << file.Errors.join('\n').toStdString();
-    ASSERT_EQ(file.Lines.size(), 1);
-    const TThiLine& line = file.Lines[0];
-    EXPECT_EQ(line.LineNumber, 1);
-    EXPECT_EQ(line.AccentName, "US");
-    EXPECT_EQ(line.ThemeName, "Travel");
-    EXPECT_EQ(line.Level, 1);
-    EXPECT_EQ(line.ItemName, QString::fromUtf8("Hello, Zoë"));
-    EXPECT_EQ(line.ItemType, ThiRolePlay);
-    EXPECT_EQ(line.Male, 0);
-    EXPECT_EQ(line.FileName, "hello_f.wav");
-    EXPECT_EQ(line.KindField, "teacher");
-    EXPECT_EQ(line.Kind, "T");
-    EXPECT_EQ(line.Definition, "a greeting");
-    ASSERT_EQ(line.Words.size(), 2);
-    EXPECT_EQ(line.Words[0].Word, "hello");
-    ASSERT_EQ(line.Words[0].Syllables.size(), 2);
-    const TThiSyllable& lo = line.Words[0].Syllables[1];
-    EXPECT_EQ(lo.Name, "lo");
-    EXPECT_EQ(lo.Stress, 0);
-    ASSERT_EQ(lo.Phonemes.size(), 2);
-    EXPECT_EQ(lo.Phonemes[0].PhonemeValue, -31);
-    EXPECT_EQ(lo.Phonemes[1].PhonemeValue, 16);
-    EXPECT_EQ(lo.Phonemes[1].Start, 30);
-    EXPECT_EQ(lo.Phonemes[1].Stop, 60);
-    EXPECT_EQ(lo.Phonemes[1].Display, 0);
-    EXPECT_EQ(line.Words[1].Word, QString::fromUtf8("zoë"));
-    EXPECT_EQ(line.Words[1].Syllables[0].Stress, -1);
+    const ThemeItemsFile file = parseThemeItems("\xEF\xBB\xBF" + kGoodItem + "\n");
+    ASSERT_TRUE(file.ok()) << file.errors.join('\n').toStdString();
+    ASSERT_EQ(file.lines.size(), 1);
+    const ThemeItemLine& line = file.lines[0];
+    EXPECT_EQ(line.lineNumber, 1);
+    EXPECT_EQ(line.accentName, "US");
+    EXPECT_EQ(line.themeName, "Travel");
+    EXPECT_EQ(line.level, 1);
+    EXPECT_EQ(line.itemName, QString::fromUtf8("Hello, Zoë"));
+    EXPECT_EQ(line.itemType, ThiRolePlay);
+    EXPECT_EQ(line.male, 0);
+    EXPECT_EQ(line.fileName, "hello_f.wav");
+    EXPECT_EQ(line.kindField, "teacher");
+    EXPECT_EQ(line.kind, "T");
+    EXPECT_EQ(line.definition, "a greeting");
+    ASSERT_EQ(line.words.size(), 2);
+    EXPECT_EQ(line.words[0].word, "hello");
+    ASSERT_EQ(line.words[0].syllables.size(), 2);
+    const ThemeItemSyllable& lo = line.words[0].syllables[1];
+    EXPECT_EQ(lo.name, "lo");
+    EXPECT_EQ(lo.stress, 0);
+    ASSERT_EQ(lo.phonemes.size(), 2);
+    EXPECT_EQ(lo.phonemes[0].phonemeValue, -31);
+    EXPECT_EQ(lo.phonemes[1].phonemeValue, 16);
+    EXPECT_EQ(lo.phonemes[1].start, 30);
+    EXPECT_EQ(lo.phonemes[1].stop, 60);
+    EXPECT_EQ(lo.phonemes[1].display, 0);
+    EXPECT_EQ(line.words[1].word, QString::fromUtf8("zoë"));
+    EXPECT_EQ(line.words[1].syllables[0].stress, -1);
 }
 
 TEST(ThemeItemsFile, KindsLevelsAndTypeField) {
@@ -88,20 +90,20 @@ TEST(ThemeItemsFile, KindsLevelsAndTypeField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.constData());
-        const TThemeItemsFile file = ParseThemeItems(c.line);
-        ASSERT_TRUE(file.Ok()) << file.Errors.join('\n').toStdString();
-        const TThiLine& line = file.Lines.value(0);
-        EXPECT_EQ(line.Level, c.level);
-        EXPECT_EQ(line.ItemType, c.itemType);
-        EXPECT_EQ(line.Male, c.male);
-        EXPECT_EQ(line.Kind, c.kind);
-        EXPECT_EQ(line.Words.size(), c.words);
+        const ThemeItemsFile file = parseThemeItems(c.line);
+        ASSERT_TRUE(file.ok()) << file.errors.join('\n').toStdString();
+        const ThemeItemLine& line = file.lines.value(0);
+        EXPECT_EQ(line.level, c.level);
+        EXPECT_EQ(line.itemType, c.itemType);
+        EXPECT_EQ(line.male, c.male);
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_EQ(line.words.size(), c.words);
     }
 }
 
 TEST(ThemeItemsFile, BadLinesAreReportedWithTheirNumber) {
     expectBadLines(
-        ParseThemeItems, "themeitems.thi", kGoodItem,
+        parseThemeItems, "themeitems.thi", kGoodItem,
         {
             {"no theme level", "US,Travel,[a],WORD,MALE,[a.wav],N,[]",
              "not theme name \"_\" level"},
@@ -141,17 +143,17 @@ TEST(ThemeItemsFile, BadLinesAreReportedWithTheirNumber) {
 }
 
 TEST(AssessmentFile, GoodLineAndBadLines) {
-    const TAssessmentFile file = ParseAssessments(kGoodAssessment);
-    ASSERT_TRUE(file.Ok()) << file.Errors.join('\n').toStdString();
-    const TAssLine& line = file.Lines.value(0);
-    EXPECT_EQ(line.AccentName, "US");
-    EXPECT_EQ(line.AssessmentName, "First test");
-    EXPECT_EQ(line.Level, 2);
-    EXPECT_EQ(line.Male, 1);
-    EXPECT_EQ(line.ItemName, QString::fromUtf8("Hello, Zoë"));
+    const AssessmentFile file = parseAssessments(kGoodAssessment);
+    ASSERT_TRUE(file.ok()) << file.errors.join('\n').toStdString();
+    const AssessmentLine& line = file.lines.value(0);
+    EXPECT_EQ(line.accentName, "US");
+    EXPECT_EQ(line.assessmentName, "First test");
+    EXPECT_EQ(line.level, 2);
+    EXPECT_EQ(line.male, 1);
+    EXPECT_EQ(line.itemName, QString::fromUtf8("Hello, Zoë"));
 
     expectBadLines(
-        ParseAssessments, "assessment.ass", kGoodAssessment,
+        parseAssessments, "assessment.ass", kGoodAssessment,
         {
             {"missing item", "US,First test,BEG,MALE", "gender is missing"},
             {"level", "US,First test,3,MALE,[a]", "unknown level \"3\""},
@@ -161,18 +163,18 @@ TEST(AssessmentFile, GoodLineAndBadLines) {
 }
 
 TEST(MinimalPairsFile, GoodLineAndBadLines) {
-    const TMinimalPairsFile file = ParseMinimalPairs(kGoodPair);
-    ASSERT_TRUE(file.Ok()) << file.Errors.join('\n').toStdString();
-    const TMnpLine& line = file.Lines.value(0);
-    EXPECT_EQ(line.AccentName, "US");
-    EXPECT_EQ(line.LessonName, "ship, sheep");
-    EXPECT_EQ(line.Male, 0);
-    EXPECT_EQ(line.FirstWord, "ship");
-    EXPECT_EQ(line.SecondWord, "sheep");
-    EXPECT_EQ(line.FirstPhoneme, 2);
-    EXPECT_EQ(line.SecondPhoneme, -1);
+    const MinimalPairsFile file = parseMinimalPairs(kGoodPair);
+    ASSERT_TRUE(file.ok()) << file.errors.join('\n').toStdString();
+    const MinimalPairLine& line = file.lines.value(0);
+    EXPECT_EQ(line.accentName, "US");
+    EXPECT_EQ(line.lessonName, "ship, sheep");
+    EXPECT_EQ(line.male, 0);
+    EXPECT_EQ(line.firstWord, "ship");
+    EXPECT_EQ(line.secondWord, "sheep");
+    EXPECT_EQ(line.firstPhoneme, 2);
+    EXPECT_EQ(line.secondPhoneme, -1);
 
-    expectBadLines(ParseMinimalPairs, "minpairs.mnp", kGoodPair,
+    expectBadLines(parseMinimalPairs, "minpairs.mnp", kGoodPair,
                    {
                        {"phoneme not a number", "US,[l],MALE,[a],[b],2,x",
                         "second phoneme \"x\" is not a whole number"},
@@ -201,11 +203,11 @@ TEST(ThemeItemsFile, WhichWordsGetCopies) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TThiLine line;
-        line.ItemType = c.itemType;
-        line.ItemName = QString::fromUtf8(c.name);
-        line.Definition = QString::fromUtf8(c.definition);
-        EXPECT_EQ(ThiLineGetsWordCopies(line), c.copies);
+        ThemeItemLine line;
+        line.itemType = c.itemType;
+        line.itemName = QString::fromUtf8(c.name);
+        line.definition = QString::fromUtf8(c.definition);
+        EXPECT_EQ(thiLineGetsWordCopies(line), c.copies);
     }
 }
 
@@ -217,17 +219,19 @@ TEST(ContentDefinitionsFolder, MissingFilesAreSkipped) {
     file.write(kGoodAssessment + "\nUS,bad\n");
     file.close();
 
-    const TContentDefinitions all = ReadContentDefinitions(folder.path());
-    EXPECT_FALSE(all.ThemeItems.Found);
-    EXPECT_FALSE(all.MinimalPairs.Found);
-    EXPECT_TRUE(all.Assessments.Found);
-    EXPECT_EQ(all.Assessments.Lines.size(), 1);
-    EXPECT_FALSE(all.Ok());
+    const ContentDefinitions all = readContentDefinitions(folder.path());
+    EXPECT_FALSE(all.themeItems.found);
+    EXPECT_FALSE(all.minimalPairs.found);
+    EXPECT_TRUE(all.assessments.found);
+    EXPECT_EQ(all.assessments.lines.size(), 1);
+    EXPECT_FALSE(all.ok());
     EXPECT_EQ(
-        all.Errors(),
+        all.errors(),
         QStringList{
             "assessment.ass line 2: the assessment name is missing or not followed by \",\""});
-    EXPECT_EQ(all.RecordLines(), 2);
+    EXPECT_EQ(all.recordLines(), 2);
 }
 
 }  // namespace
+
+}  // namespace varnolt

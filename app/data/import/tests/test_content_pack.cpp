@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 
 #include "ContentDefinitions.h"
-#include "ContentPack.h"
+#include "ContentPackWriter.h"
 #include "UnpackContentPack.h"
+
+namespace varnolt {
 
 namespace {
 
@@ -59,20 +61,20 @@ const QByteArray kMinimalPairs = "US,[ship or sheep],MALE,[ship],[sheep],2,1\n";
 class ContentPackTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(base.isValid());
-        targets.DefinitionsFolder = base.filePath("temp");
-        targets.WordsFolder = base.filePath("data/Data/SoundData/words_dat");
-        packFile = base.filePath("in/rt2453.pck");
-        QDir().mkpath(base.filePath("in"));
+        ASSERT_TRUE(m_base.isValid());
+        m_targets.definitionsFolder = m_base.filePath("temp");
+        m_targets.wordsFolder = m_base.filePath("data/Data/SoundData/words_dat");
+        m_packFile = m_base.filePath("in/rt2453.pck");
+        QDir().mkpath(m_base.filePath("in"));
     }
 
-    TUnpackResult unpack(const TUnpackOptions& options = {}) {
-        return UnpackContentPack(packFile, targets, options);
+    UnpackResult unpack(const UnpackOptions& options = {}) {
+        return unpackContentPack(m_packFile, m_targets, options);
     }
 
-    QTemporaryDir base;
-    TPackTargets targets;
-    QString packFile;
+    QTemporaryDir m_base;
+    PackTargets m_targets;
+    QString m_packFile;
 };
 
 TEST_F(ContentPackTest, WrittenPackUnpacksToTheSameFilesAndParses) {
@@ -80,70 +82,70 @@ TEST_F(ContentPackTest, WrittenPackUnpacksToTheSameFilesAndParses) {
     QByteArray recording;
     for (int i = 0; i < 20000; ++i) recording.append(char(i * 7));
     recording.append("*12*");
-    writeFile(base.filePath("source.wav"), recording);
+    writeFile(m_base.filePath("source.wav"), recording);
     // An old definition file the new pack lacks goes; an old recording is replaced.
-    writeFile(targets.DefinitionsFolder + "/assessment.ass", "stale\n");
-    writeFile(targets.WordsFolder + "/Torvin/hello.wav", "old");
+    writeFile(m_targets.definitionsFolder + "/assessment.ass", "stale\n");
+    writeFile(m_targets.wordsFolder + "/Torvin/hello.wav", "old");
 
-    TContentPackWriter writer(packFile);
-    ASSERT_TRUE(writer.Open());
-    ASSERT_TRUE(writer.AddFile("themeitems.thi", kThemeItems));
-    ASSERT_TRUE(writer.AddFile("minpairs.mnp", kMinimalPairs));
-    ASSERT_TRUE(writer.AddFileFrom("Torvin\\hello.wav", base.filePath("source.wav")));
-    ASSERT_TRUE(writer.AddFile("Lessa\\deep\\hello_phoneme.dat", "1 2 3\n"));
-    ASSERT_TRUE(writer.AddFile("Lessa\\empty.dat", QByteArray()));
-    ASSERT_TRUE(writer.Commit()) << writer.ErrorText().toStdString();
+    ContentPackWriter writer(m_packFile);
+    ASSERT_TRUE(writer.open());
+    ASSERT_TRUE(writer.addFile("themeitems.thi", kThemeItems));
+    ASSERT_TRUE(writer.addFile("minpairs.mnp", kMinimalPairs));
+    ASSERT_TRUE(writer.addFileFrom("Torvin\\hello.wav", m_base.filePath("source.wav")));
+    ASSERT_TRUE(writer.addFile("Lessa\\deep\\hello_phoneme.dat", "1 2 3\n"));
+    ASSERT_TRUE(writer.addFile("Lessa\\empty.dat", QByteArray()));
+    ASSERT_TRUE(writer.commit()) << writer.errorText().toStdString();
 
     QStringList trace;
     qint64 lastPosition = -1;
     qint64 seenSize = -1;
-    TUnpackOptions options;
-    options.Trace = [&](const QString& line) { trace << line; };
-    options.Progress = [&](qint64 position, qint64 size) {
+    UnpackOptions options;
+    options.trace = [&](const QString& line) { trace << line; };
+    options.progress = [&](qint64 position, qint64 size) {
         EXPECT_GE(position, lastPosition);
         lastPosition = position;
         seenSize = size;
     };
-    const TUnpackResult result = unpack(options);
-    ASSERT_TRUE(result.Ok) << result.ErrorText.toStdString();
+    const UnpackResult result = unpack(options);
+    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
 
-    EXPECT_EQ(readFile(targets.DefinitionsFolder + "/themeitems.thi"), kThemeItems);
-    EXPECT_EQ(readFile(targets.DefinitionsFolder + "/minpairs.mnp"), kMinimalPairs);
-    EXPECT_FALSE(QFile::exists(targets.DefinitionsFolder + "/assessment.ass"));
-    EXPECT_EQ(readFile(targets.WordsFolder + "/Torvin/hello.wav"), recording);
-    EXPECT_EQ(readFile(targets.WordsFolder + "/Lessa/deep/hello_phoneme.dat"), "1 2 3\n");
-    EXPECT_EQ(readFile(targets.WordsFolder + "/Lessa/empty.dat"), QByteArray());
+    EXPECT_EQ(readFile(m_targets.definitionsFolder + "/themeitems.thi"), kThemeItems);
+    EXPECT_EQ(readFile(m_targets.definitionsFolder + "/minpairs.mnp"), kMinimalPairs);
+    EXPECT_FALSE(QFile::exists(m_targets.definitionsFolder + "/assessment.ass"));
+    EXPECT_EQ(readFile(m_targets.wordsFolder + "/Torvin/hello.wav"), recording);
+    EXPECT_EQ(readFile(m_targets.wordsFolder + "/Lessa/deep/hello_phoneme.dat"), "1 2 3\n");
+    EXPECT_EQ(readFile(m_targets.wordsFolder + "/Lessa/empty.dat"), QByteArray());
 
-    ASSERT_EQ(result.Entries.size(), 5);
-    EXPECT_EQ(result.Entries[2].Name, "Torvin\\hello.wav");
-    EXPECT_TRUE(result.Entries[2].IsWordFile);
-    EXPECT_EQ(result.Entries[2].Path, targets.WordsFolder + "/Torvin/hello.wav");
+    ASSERT_EQ(result.entries.size(), 5);
+    EXPECT_EQ(result.entries[2].name, "Torvin\\hello.wav");
+    EXPECT_TRUE(result.entries[2].isWordFile);
+    EXPECT_EQ(result.entries[2].path, m_targets.wordsFolder + "/Torvin/hello.wav");
     EXPECT_EQ(trace.value(0), QString("themeitems.thi : %1").arg(kThemeItems.size()));
     EXPECT_EQ(trace.size(), 5);
-    EXPECT_EQ(lastPosition, QFileInfo(packFile).size());
-    EXPECT_EQ(seenSize, QFileInfo(packFile).size());
+    EXPECT_EQ(lastPosition, QFileInfo(m_packFile).size());
+    EXPECT_EQ(seenSize, QFileInfo(m_packFile).size());
 
     // No working folder is left beside the targets.
-    for (const QString& key : snapshot(base.path()).keys())
+    for (const QString& key : snapshot(m_base.path()).keys())
         EXPECT_FALSE(key.contains("-unpack-")) << key.toStdString();
 
-    const TContentDefinitions definitions = ReadContentDefinitions(targets.DefinitionsFolder);
-    EXPECT_TRUE(definitions.Ok()) << definitions.Errors().join('\n').toStdString();
-    EXPECT_TRUE(definitions.ThemeItems.Found);
-    EXPECT_FALSE(definitions.Assessments.Found);
-    ASSERT_EQ(definitions.ThemeItems.Lines.size(), 1);
-    EXPECT_EQ(definitions.ThemeItems.Lines[0].Words.value(0).Syllables.size(), 2);
-    ASSERT_EQ(definitions.MinimalPairs.Lines.size(), 1);
-    EXPECT_EQ(definitions.MinimalPairs.Lines[0].SecondWord, "sheep");
-    EXPECT_EQ(definitions.RecordLines(), 2);
+    const ContentDefinitions definitions = readContentDefinitions(m_targets.definitionsFolder);
+    EXPECT_TRUE(definitions.ok()) << definitions.errors().join('\n').toStdString();
+    EXPECT_TRUE(definitions.themeItems.found);
+    EXPECT_FALSE(definitions.assessments.found);
+    ASSERT_EQ(definitions.themeItems.lines.size(), 1);
+    EXPECT_EQ(definitions.themeItems.lines[0].words.value(0).syllables.size(), 2);
+    ASSERT_EQ(definitions.minimalPairs.lines.size(), 1);
+    EXPECT_EQ(definitions.minimalPairs.lines[0].secondWord, "sheep");
+    EXPECT_EQ(definitions.recordLines(), 2);
 }
 
 struct DamagedCase {
     const char* label;
     QByteArray pack;
     const char* why;  // part of the error text
-    qint64 maxEntryBytes = TPackLimits().MaxEntryBytes;
-    qint64 maxTotalBytes = TPackLimits().MaxTotalBytes;
+    qint64 maxEntryBytes = PackLimits().maxEntryBytes;
+    qint64 maxTotalBytes = PackLimits().maxTotalBytes;
 };
 
 TEST_F(ContentPackTest, DamagedPackChangesNothingAndSaysWhy) {
@@ -177,34 +179,34 @@ TEST_F(ContentPackTest, DamagedPackChangesNothingAndSaysWhy) {
         {"entry over the limit", good + entry("Lessa\\b.wav", QByteArray(1001, 'x')),
          "is too large: 1001 bytes (the limit is 1000)", 1000},
         {"pack over the limit", good + entry("Lessa\\b.wav", QByteArray(100, 'x')),
-         "entries exceed 200 bytes", TPackLimits().MaxEntryBytes, 200},
+         "entries exceed 200 bytes", PackLimits().maxEntryBytes, 200},
         {"empty pack", QByteArray(), "holds no entries"},
     };
     // An earlier import's files, which must survive.
-    writeFile(targets.DefinitionsFolder + "/themeitems.thi", "old items\n");
-    writeFile(targets.DefinitionsFolder + "/minpairs.mnp", "old pairs\n");
+    writeFile(m_targets.definitionsFolder + "/themeitems.thi", "old items\n");
+    writeFile(m_targets.definitionsFolder + "/minpairs.mnp", "old pairs\n");
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.label);
-        writeFile(packFile, c.pack);
-        const auto before = snapshot(base.path());
-        TUnpackOptions options;
-        options.Limits.MaxEntryBytes = c.maxEntryBytes;
-        options.Limits.MaxTotalBytes = c.maxTotalBytes;
-        const TUnpackResult result = unpack(options);
-        EXPECT_FALSE(result.Ok);
-        EXPECT_TRUE(result.ErrorText.contains(QString::fromUtf8(c.why)))
-            << result.ErrorText.toStdString();
-        EXPECT_EQ(snapshot(base.path()), before);
-        EXPECT_FALSE(QFileInfo::exists(targets.WordsFolder)) << "made folders are removed";
+        writeFile(m_packFile, c.pack);
+        const auto before = snapshot(m_base.path());
+        UnpackOptions options;
+        options.limits.maxEntryBytes = c.maxEntryBytes;
+        options.limits.maxTotalBytes = c.maxTotalBytes;
+        const UnpackResult result = unpack(options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.errorText.contains(QString::fromUtf8(c.why)))
+            << result.errorText.toStdString();
+        EXPECT_EQ(snapshot(m_base.path()), before);
+        EXPECT_FALSE(QFileInfo::exists(m_targets.wordsFolder)) << "made folders are removed";
     }
 }
 
 TEST_F(ContentPackTest, TargetPathThroughSymbolicLinkIsRefused) {
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
-    QDir().mkpath(targets.WordsFolder);
-    ASSERT_TRUE(QFile::link(outside.path(), targets.WordsFolder + "/Torvin"));
-    ASSERT_TRUE(QFile::link(outside.filePath("x"), targets.WordsFolder + "/Lessa.wav"));
+    QDir().mkpath(m_targets.wordsFolder);
+    ASSERT_TRUE(QFile::link(outside.path(), m_targets.wordsFolder + "/Torvin"));
+    ASSERT_TRUE(QFile::link(outside.filePath("x"), m_targets.wordsFolder + "/Lessa.wav"));
     const struct {
         const char* name;
         const char* why;
@@ -214,12 +216,12 @@ TEST_F(ContentPackTest, TargetPathThroughSymbolicLinkIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(packFile, entry("themeitems.thi", kThemeItems) + entry(c.name, "RIFF"));
-        const auto before = snapshot(base.path());
-        const TUnpackResult result = unpack();
-        EXPECT_FALSE(result.Ok);
-        EXPECT_TRUE(result.ErrorText.contains(c.why)) << result.ErrorText.toStdString();
-        EXPECT_EQ(snapshot(base.path()), before);
+        writeFile(m_packFile, entry("themeitems.thi", kThemeItems) + entry(c.name, "RIFF"));
+        const auto before = snapshot(m_base.path());
+        const UnpackResult result = unpack();
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.errorText.contains(c.why)) << result.errorText.toStdString();
+        EXPECT_EQ(snapshot(m_base.path()), before);
         EXPECT_TRUE(QDir(outside.path()).isEmpty());
     }
 }
@@ -227,41 +229,43 @@ TEST_F(ContentPackTest, TargetPathThroughSymbolicLinkIsRefused) {
 // A failure while the files are being moved into place (here the last staged file vanishes, as
 // it would on a failing disk) puts back what was already moved and replaced.
 TEST_F(ContentPackTest, FailureWhileMovingIntoPlacePutsEverythingBack) {
-    writeFile(targets.DefinitionsFolder + "/themeitems.thi", "old items\n");
-    writeFile(targets.DefinitionsFolder + "/assessment.ass", "old assessment\n");
-    writeFile(targets.WordsFolder + "/Torvin/hello.wav", "old recording");
-    writeFile(packFile, entry("themeitems.thi", kThemeItems) + entry("Torvin\\hello.wav", "new") +
+    writeFile(m_targets.definitionsFolder + "/themeitems.thi", "old items\n");
+    writeFile(m_targets.definitionsFolder + "/assessment.ass", "old assessment\n");
+    writeFile(m_targets.wordsFolder + "/Torvin/hello.wav", "old recording");
+    writeFile(m_packFile, entry("themeitems.thi", kThemeItems) + entry("Torvin\\hello.wav", "new") +
                             entry("Lessa\\b.wav", "RIFF"));
-    const auto before = snapshot(base.path());
+    const auto before = snapshot(m_base.path());
 
-    TUnpackOptions options;
-    options.Trace = [&](const QString& line) {
+    UnpackOptions options;
+    options.trace = [&](const QString& line) {
         if (!line.startsWith("Lessa")) return;
-        const QDir parent(QFileInfo(targets.WordsFolder).path());
+        const QDir parent(QFileInfo(m_targets.wordsFolder).path());
         const QStringList staging =
             parent.entryList({".words_dat-unpack-*"}, QDir::Dirs | QDir::Hidden);
         ASSERT_EQ(staging.size(), 1);
         ASSERT_TRUE(QFile::remove(parent.filePath(staging[0] + "/Lessa/b.wav")));
     };
-    const TUnpackResult result = unpack(options);
-    EXPECT_FALSE(result.Ok);
-    EXPECT_TRUE(result.ErrorText.contains("Cannot move")) << result.ErrorText.toStdString();
-    EXPECT_EQ(snapshot(base.path()), before);
+    const UnpackResult result = unpack(options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.errorText.contains("Cannot move")) << result.errorText.toStdString();
+    EXPECT_EQ(snapshot(m_base.path()), before);
 }
 
 TEST_F(ContentPackTest, WriterRefusesWhatTheUnpackerWouldRefuse) {
-    writeFile(packFile, "older pack");
-    TPackLimits limits;
-    limits.MaxEntryBytes = 4;
-    TContentPackWriter writer(packFile, limits);
-    ASSERT_TRUE(writer.Open());
-    ASSERT_TRUE(writer.AddFile("Torvin\\a.wav", "RIFF"));
-    EXPECT_FALSE(writer.AddFile("Torvin\\b.wav", "RIFFS"));
-    EXPECT_TRUE(writer.ErrorText().contains("larger than 4 bytes"))
-        << writer.ErrorText().toStdString();
-    EXPECT_FALSE(writer.AddFile("..\\x", "a"));
-    EXPECT_FALSE(writer.Commit());
-    EXPECT_EQ(readFile(packFile), "older pack");
+    writeFile(m_packFile, "older pack");
+    PackLimits limits;
+    limits.maxEntryBytes = 4;
+    ContentPackWriter writer(m_packFile, limits);
+    ASSERT_TRUE(writer.open());
+    ASSERT_TRUE(writer.addFile("Torvin\\a.wav", "RIFF"));
+    EXPECT_FALSE(writer.addFile("Torvin\\b.wav", "RIFFS"));
+    EXPECT_TRUE(writer.errorText().contains("larger than 4 bytes"))
+        << writer.errorText().toStdString();
+    EXPECT_FALSE(writer.addFile("..\\x", "a"));
+    EXPECT_FALSE(writer.commit());
+    EXPECT_EQ(readFile(m_packFile), "older pack");
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -11,12 +11,14 @@
 #include <cmath>
 #include <memory>
 
-#include "audio/client/LumeriseResults.h"
-#include "audio/client/TPhonemeInformationUnit.h"
-#include "data/DDatabaseDataModule.h"
+#include "analysis/AnalysisResult.h"
+#include "analysis/PhonemeTable.h"
+#include "data/Database.h"
 #include "data/DatabaseOperations.h"
-#include "screens/feedback/FeedbackCommon.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "screens/feedback/PracticeServices.h"
+#include "config/AppUtilities.h"
+
+namespace varnolt {
 
 namespace feedbacktest {
 
@@ -25,73 +27,73 @@ struct PhonemePlan {
     int heard;
     double score;
     int start, end;  // teacher ms; the learner's are shifted and stretched
-    TVowelPlotPoints teacherTrack, learnerTrack;
+    VowelPlotPoints teacherTrack, learnerTrack;
 };
 
-inline TSyllableResult side(const QString& text, const QList<PhonemePlan>& phonemes, bool teacher,
+inline SyllableResult side(const QString& text, const QList<PhonemePlan>& phonemes, bool teacher,
                             double pitch, double loud) {
-    TSyllableResult s;
-    s.Text = text;
-    s.Pitch = pitch;
-    s.Loudness = loud;
+    SyllableResult s;
+    s.text = text;
+    s.pitch = pitch;
+    s.loudness = loud;
     for (const PhonemePlan& p : phonemes) {
-        TPhonemeResult r;
-        r.Code = teacher ? p.code : p.heard;
-        r.Score = teacher ? 0.0 : p.score;
-        r.Scored = true;
-        r.Start = teacher ? p.start : 40 + p.start * 11 / 10;
-        r.End = teacher ? p.end : 40 + p.end * 11 / 10;
-        r.VowelPoints = teacher ? p.teacherTrack : p.learnerTrack;
-        s.Phonemes.append(r);
-        s.Score += r.Score / phonemes.size();
+        PhonemeResult r;
+        r.code = teacher ? p.code : p.heard;
+        r.score = teacher ? 0.0 : p.score;
+        r.scored = true;
+        r.start = teacher ? p.start : 40 + p.start * 11 / 10;
+        r.end = teacher ? p.end : 40 + p.end * 11 / 10;
+        r.vowelPoints = teacher ? p.teacherTrack : p.learnerTrack;
+        s.phonemes.append(r);
+        s.score += r.score / phonemes.size();
     }
-    s.Duration = s.Phonemes.last().End - s.Phonemes.first().Start;
+    s.duration = s.phonemes.last().end - s.phonemes.first().start;
     return s;
 }
 
-inline TVowelPlotPoints track(int f2a, int f1a, int f2b, int f1b, int n) {
-    TVowelPlotPoints points;
+inline VowelPlotPoints track(int f2a, int f1a, int f2b, int f1b, int n) {
+    VowelPlotPoints points;
     for (int i = 0; i < n; ++i)
         points.append({f2a + (f2b - f2a) * i / std::max(1, n - 1),
                        f1a + (f1b - f1a) * i / std::max(1, n - 1)});
     return points;
 }
 
-inline TLumeriseResult SampleResult() {
-    TLumeriseResult r;
-    r.ItemText = QStringLiteral("Please sit sofa");
-    r.Overall = 68;
-    r.Pronunciation = 66;
-    r.Pitch = 74;
-    r.Timing = 81;
-    r.Loudness = 90;
+inline AnalysisResult sampleResult() {
+    AnalysisResult r;
+    r.itemText = QStringLiteral("Please sit sofa");
+    r.overall = 68;
+    r.pronunciation = 66;
+    r.pitch = 74;
+    r.timing = 81;
+    r.loudness = 90;
 
-    TWordResult please;
-    please.Text = QStringLiteral("Please");
-    please.Pronunciation = 86;
+    WordResult please;
+    please.text = QStringLiteral("Please");
+    please.pronunciation = 86;
     const QList<PhonemePlan> pl = {
         {-21, -21, 92, 100, 180, {}, {}},
         {-29, -29, 78, 180, 240, {}, {}},
         {1, 1, 88, 240, 420, track(2150, 390, 2200, 380, 9), track(2120, 400, 2160, 395, 10)},
         {-8, -7, 55, 420, 520, {}, {}},
     };
-    please.TeacherSyllables = {side("please", pl, true, 80, 70)};
-    please.StudentSyllables = {side("please", pl, false, 62, 66)};
+    please.teacherSyllables = {side("please", pl, true, 80, 70)};
+    please.learnerSyllables = {side("please", pl, false, 62, 66)};
 
-    TWordResult sit;
-    sit.Text = QStringLiteral("sit");
-    sit.Pronunciation = 48;
+    WordResult sit;
+    sit.text = QStringLiteral("sit");
+    sit.pronunciation = 48;
     const QList<PhonemePlan> si = {
         {-7, -7, 81, 600, 720, {}, {}},
         {2, 1, 24, 720, 820, track(1880, 450, 1860, 470, 6), track(2120, 380, 2140, 370, 7)},
         {-3, -3, 64, 820, 900, {}, {}},
     };
-    sit.TeacherSyllables = {side("sit", si, true, 70, 80)};
-    sit.StudentSyllables = {side("sit", si, false, 74, 77)};
+    sit.teacherSyllables = {side("sit", si, true, 70, 80)};
+    sit.learnerSyllables = {side("sit", si, false, 74, 77)};
 
-    TWordResult sofa;
-    sofa.Text = QStringLiteral("sofa");
-    sofa.Pronunciation = 71;
+    WordResult sofa;
+    sofa.text = QStringLiteral("sofa");
+    sofa.pronunciation = 71;
     const QList<PhonemePlan> so = {
         {-7, -7, 90, 1000, 1100, {}, {}},
         {16, 16, 66, 1100, 1260, track(1000, 460, 880, 360, 10), track(1020, 610, 900, 520, 11)},
@@ -100,18 +102,18 @@ inline TLumeriseResult SampleResult() {
         {-13, -13, 83, 1260, 1360, {}, {}},
         {11, 11, 70, 1360, 1500, track(1500, 500, 1480, 510, 8), track(1470, 520, 1450, 530, 8)},
     };
-    sofa.TeacherSyllables = {side("so", so, true, 90, 85), side("fa", fa, true, 55, 50)};
-    sofa.StudentSyllables = {side("so", so, false, 58, 88), side("fa", fa, false, 60, 20)};
-    sofa.TeacherSyllables[1].Duration = 240;
-    sofa.StudentSyllables[1].Duration = 130;
+    sofa.teacherSyllables = {side("so", so, true, 90, 85), side("fa", fa, true, 55, 50)};
+    sofa.learnerSyllables = {side("so", so, false, 58, 88), side("fa", fa, false, 60, 20)};
+    sofa.teacherSyllables[1].duration = 240;
+    sofa.learnerSyllables[1].duration = 130;
 
-    r.WordResults = {please, sit, sofa};
+    r.wordResults = {please, sit, sofa};
 
     // Curves shaped by the words: loud while a word is spoken, quiet between them.
     const auto envelope = [&r](double ms, bool teacher) {
         double level = 0.02;
-        for (int w = 0; w < r.WordResults.size(); ++w) {
-            const TSpan span = WordSpan(r, teacher, w);
+        for (int w = 0; w < r.wordResults.size(); ++w) {
+            const Span span = wordSpan(r, teacher, w);
             if (ms >= span.first && ms <= span.second) {
                 const double x = (ms - span.first) / std::max(1, span.second - span.first);
                 level = std::max(level, std::sin(x * M_PI) * (0.6 + 0.4 * std::sin(ms / 37.0)));
@@ -120,21 +122,21 @@ inline TLumeriseResult SampleResult() {
         return level;
     };
     for (int i = 0; i < 706; ++i)  // 1.6 s of display samples
-        r.TeacherWave.append(int16_t(12000 * envelope(i / 0.441, true) * (i % 2 ? 1 : 0.8)));
+        r.teacherWave.append(int16_t(12000 * envelope(i / 0.441, true) * (i % 2 ? 1 : 0.8)));
     quint32 seed = 12345;
     for (int i = 0; i < 44100 * 17 / 10; ++i) {
         seed = seed * 1664525u + 1013904223u;
         const double noise = double(int(seed >> 16) - 32768) / 32768.0;
-        r.UserSamples.append(int16_t(14000 * envelope(i / 44.1, false) * noise));
+        r.userSamples.append(int16_t(14000 * envelope(i / 44.1, false) * noise));
     }
     for (int i = 0; i < 800; ++i) {
         const double ms = i * 2.0;
-        r.TeacherPitch.append(envelope(ms, true) > 0.05 ? 50 + 30 * std::sin(ms / 300.0) : 10);
-        r.UserPitch.append(envelope(ms * 1.06, false) > 0.05 ? 45 + 20 * std::sin(ms / 260.0) : 10);
+        r.teacherPitch.append(envelope(ms, true) > 0.05 ? 50 + 30 * std::sin(ms / 300.0) : 10);
+        r.userPitch.append(envelope(ms * 1.06, false) > 0.05 ? 45 + 20 * std::sin(ms / 260.0) : 10);
     }
     for (int i = 0; i < 170; ++i) {
-        r.TeacherLoud.append(100 * envelope(i * 10.0, true));
-        r.UserLoud.append(100 * envelope(i * 10.0, false));
+        r.teacherLoud.append(100 * envelope(i * 10.0, true));
+        r.userLoud.append(100 * envelope(i * 10.0, false));
     }
     return r;
 }
@@ -147,34 +149,36 @@ class Program {
         QFile create(file);
         create.open(QIODevice::WriteOnly);
         create.close();
-        db = std::make_unique<TdtmDatabase>(QStringLiteral("feedback"));
-        ok = db->ConnectTo(TProgressLocation::Home, QStringLiteral("DATA SOURCE=") + file + ';');
-        operations = std::make_unique<TDatabaseOperations>(*db);
-        accent = operations->FindAccentId(QStringLiteral("US"));
-        phonemes = std::make_unique<TPhonemeInformation>(
+        db = std::make_unique<Database>(QStringLiteral("feedback"));
+        ok = db->connectTo(ProgressLocation::Home, QStringLiteral("DATA SOURCE=") + file + ';');
+        operations = std::make_unique<DatabaseOperations>(*db);
+        accent = operations->findAccentId(QStringLiteral("US"));
+        phonemes = std::make_unique<PhonemeTable>(
             operations.get(),
             QStringLiteral(VARNOLT_SHARE_DIR) + QStringLiteral("/Data/PhonemeImages/"));
-        ok = ok && accent >= 0 && phonemes->Load();
-        if (dtmUtilities) {
-            dtmUtilities->CurrentAccentId = accent;
-            dtmUtilities->CurrentMale = true;
+        ok = ok && accent >= 0 && phonemes->load();
+        if (appUtilities) {
+            appUtilities->currentAccentId = accent;
+            appUtilities->currentMale = true;
         }
-        PracticeServices.Phonemes = phonemes.get();
-        PracticeServices.Operations = operations.get();
+        appPracticeServices.phonemes = phonemes.get();
+        appPracticeServices.operations = operations.get();
     }
     ~Program() {
-        PracticeServices = TPracticeServices();
+        appPracticeServices = PracticeServices();
         phonemes.reset();
         operations.reset();
-        db->Disconnect();
+        db->disconnect();
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<TdtmDatabase> db;
-    std::unique_ptr<TDatabaseOperations> operations;
-    std::unique_ptr<TPhonemeInformation> phonemes;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<DatabaseOperations> operations;
+    std::unique_ptr<PhonemeTable> phonemes;
     int accent = -1;
     bool ok = false;
 };
 
 }  // namespace feedbacktest
+
+}  // namespace varnolt

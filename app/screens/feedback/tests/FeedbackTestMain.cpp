@@ -1,11 +1,13 @@
-// GoogleTest with one QApplication for the frame tests, and one TdtmUtilities on the build's
+// GoogleTest with one QApplication for the frame tests, and one AppUtilities on the build's
 // program folder so that skin pictures, colours and texts are the program's own.
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "shell/DUtilitiesDatamodule.h"
+#include "config/AppUtilities.h"
+
+using namespace varnolt;
 
 int main(int argc, char** argv) {
     QTemporaryDir home;  // keeps the user's own folders out of reach
@@ -13,9 +15,9 @@ int main(int argc, char** argv) {
     // Also when the test list is read at build time, where nothing sets the platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TdtmUtilities utilities(QStringLiteral(VARNOLT_SHARE_DIR));
-    utilities.LoadLanguage();
-    utilities.LoadSkin();
+    AppUtilities utilities(QStringLiteral(VARNOLT_SHARE_DIR));
+    utilities.loadLanguage();
+    utilities.loadSkin();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

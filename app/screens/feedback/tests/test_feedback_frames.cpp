@@ -15,17 +15,19 @@
 #include "AudioTestSupport.h"
 #include "FeedbackFixture.h"
 #include "audio/SampleFiles.h"
-#include "audio/TWaveInDevice.h"
-#include "audio/client/THalvikDLLUnit.h"
-#include "screens/components/CItemListFrame.h"
-#include "screens/components/ScoreImages.h"
-#include "screens/components/SkinPictures.h"
-#include "screens/feedback/RComparisonFrames.h"
-#include "screens/feedback/RMouthDiagramFrame.h"
-#include "screens/feedback/RPronunciationFrame.h"
-#include "screens/feedback/RScoresFrame.h"
-#include "screens/feedback/RVoiceRecorderFrame.h"
-#include "screens/feedback/RWordControlFrame.h"
+#include "audio/WaveInputDevice.h"
+#include "analysis/AnalysisClient.h"
+#include "widgets/ItemList.h"
+#include "widgets/ScoreBar.h"
+#include "widgets/SkinPictures.h"
+#include "screens/feedback/ComparisonTab.h"
+#include "screens/feedback/MouthDiagram.h"
+#include "screens/feedback/PronunciationTab.h"
+#include "screens/feedback/ScoreSummary.h"
+#include "screens/feedback/VoiceRecorderWidget.h"
+#include "screens/feedback/WordChartPanel.h"
+
+namespace varnolt {
 
 using namespace feedbacktest;
 
@@ -38,29 +40,29 @@ struct PlayCall {
     bool operator==(const PlayCall&) const = default;
 };
 
-QList<TfmePhonemeScore*> phonemeRows(TfmePronunciation& frame) {
-    QList<TfmePhonemeScore*> rows;
-    for (TfmeItemListItem* row : frame.fmeItemList->Rows())
-        if (auto* p = qobject_cast<TfmePhonemeScore*>(row)) rows.append(p);
+QList<PhonemeScoreEntry*> phonemeRows(PronunciationTab& frame) {
+    QList<PhonemeScoreEntry*> rows;
+    for (ItemListEntry* row : frame.itemList->rows())
+        if (auto* p = qobject_cast<PhonemeScoreEntry*>(row)) rows.append(p);
     return rows;
 }
 
-void runAnimation(TfmeMouthDiagram& diagram) {
-    for (int i = 0; i < 1000 && diagram.Animating(); ++i) diagram.tmrTimer();
+void runAnimation(MouthDiagram& diagram) {
+    for (int i = 0; i < 1000 && diagram.animating(); ++i) diagram.tmrTimer();
 }
 
 class FeedbackFrames : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(program.ok); }
-    Program program;
-    TLumeriseResult result = SampleResult();
+    void SetUp() override { ASSERT_TRUE(m_program.ok); }
+    Program m_program;
+    AnalysisResult m_result = sampleResult();
 };
 
 TEST_F(FeedbackFrames, PronunciationListHasARowPerPhonemeOfTheWord) {
-    TfmePronunciation frame(&result);
+    PronunciationTab frame(&m_result);
     frame.resize(900, 300);
-    frame.ShowWord(2);  // "sofa": so (s, ow), fa (f, ax)
-    const QList<TfmePhonemeScore*> rows = phonemeRows(frame);
+    frame.showWord(2);  // "sofa": so (s, ow), fa (f, ax)
+    const QList<PhonemeScoreEntry*> rows = phonemeRows(frame);
     ASSERT_EQ(rows.size(), 4);
     struct Expected {
         const char* word;
@@ -78,76 +80,76 @@ TEST_F(FeedbackFrames, PronunciationListHasARowPerPhonemeOfTheWord) {
         const Expected& e = expected[i];
         EXPECT_EQ(rows[i]->lblWord->text(), QString::fromUtf8(e.word));
         EXPECT_EQ(rows[i]->lblTeacherSyllable->text(), QString::fromUtf8(e.syllable));
-        EXPECT_EQ(rows[i]->SyllableIndex, e.syllableIndex);
-        EXPECT_EQ(rows[i]->PhonemeIndex, e.phonemeIndex);
-        EXPECT_EQ(rows[i]->Id, e.phonemeIndex);
-        EXPECT_EQ(rows[i]->TeacherValue, e.teacher);
-        EXPECT_EQ(rows[i]->LearnerValue, e.learner);
-        EXPECT_EQ(rows[i]->imgScore->Score(), e.score);
-        EXPECT_TRUE(rows[i]->imgPhnmTeacher->File().endsWith(QString::fromUtf8(e.picture)))
-            << qPrintable(rows[i]->imgPhnmTeacher->File());
-        EXPECT_EQ(rows[i]->imgPhnmStudent->File(), rows[i]->imgPhnmTeacher->File());
+        EXPECT_EQ(rows[i]->syllableIndex, e.syllableIndex);
+        EXPECT_EQ(rows[i]->phonemeIndex, e.phonemeIndex);
+        EXPECT_EQ(rows[i]->id, e.phonemeIndex);
+        EXPECT_EQ(rows[i]->teacherValue, e.teacher);
+        EXPECT_EQ(rows[i]->learnerValue, e.learner);
+        EXPECT_EQ(rows[i]->imgScore->score(), e.score);
+        EXPECT_TRUE(rows[i]->imgPhnmTeacher->file().endsWith(QString::fromUtf8(e.picture)))
+            << qPrintable(rows[i]->imgPhnmTeacher->file());
+        EXPECT_EQ(rows[i]->imgPhnmLearner->file(), rows[i]->imgPhnmTeacher->file());
     }
     // Every syllable's first phoneme was chosen in turn; the last one, a consonant, shows its
     // mouth picture.
-    EXPECT_FALSE(frame.fmeMouthDiagram->ShowsVowelChart());
-    EXPECT_TRUE(frame.fmeMouthDiagram->imgMouth->File().endsWith(QStringLiteral("mouth_f.png")));
+    EXPECT_FALSE(frame.mouthDiagram->showsVowelChart());
+    EXPECT_TRUE(frame.mouthDiagram->imgMouth->file().endsWith(QStringLiteral("mouth_f.png")));
 
-    frame.ShowWord(7);  // beyond the words
+    frame.showWord(7);  // beyond the words
     EXPECT_TRUE(phonemeRows(frame).isEmpty());
-    EXPECT_FALSE(frame.fmeMouthDiagram->imgMouth->HasPicture());
+    EXPECT_FALSE(frame.mouthDiagram->imgMouth->hasPicture());
 }
 
 TEST_F(FeedbackFrames, ChoosingAPartPlaysItAndShowsItsDiagram) {
-    TfmePronunciation frame(&result);
+    PronunciationTab frame(&m_result);
     QList<PlayCall> calls;
-    frame.SetPlayHandler([&calls](int w, int s, bool t, int p) { calls.append({w, s, t, p}); });
-    frame.ShowWord(1);             // "sit"
+    frame.setPlayHandler([&calls](int w, int s, bool t, int p) { calls.append({w, s, t, p}); });
+    frame.showWord(1);             // "sit"
     EXPECT_TRUE(calls.isEmpty());  // choosing the first parts plays nothing
-    const QList<TfmePhonemeScore*> rows = phonemeRows(frame);
+    const QList<PhonemeScoreEntry*> rows = phonemeRows(frame);
     ASSERT_EQ(rows.size(), 3);
-    rows[1]->ChoosePart(TfmePhonemeScore::PartTeacherPhoneme);
-    rows[1]->ChoosePart(TfmePhonemeScore::PartLearnerPhoneme);
-    rows[0]->ChoosePart(TfmePhonemeScore::PartTeacherSyllable);
-    rows[2]->ChoosePart(TfmePhonemeScore::PartLearnerSyllable);
+    rows[1]->choosePart(PhonemeScoreEntry::PartTeacherPhoneme);
+    rows[1]->choosePart(PhonemeScoreEntry::PartLearnerPhoneme);
+    rows[0]->choosePart(PhonemeScoreEntry::PartTeacherSyllable);
+    rows[2]->choosePart(PhonemeScoreEntry::PartLearnerSyllable);
     EXPECT_EQ(calls, (QList<PlayCall>{
                          {1, 0, true, 1}, {1, 0, false, 1}, {1, 0, true, -1}, {1, 0, false, -1}}));
 
-    rows[1]->ChoosePart(TfmePhonemeScore::PartLearnerPhoneme);
-    EXPECT_TRUE(frame.fmeMouthDiagram->ShowsVowelChart());
-    EXPECT_TRUE(frame.fmeMouthDiagram->Animating());
-    rows[0]->ChoosePart(TfmePhonemeScore::PartTeacherPhoneme);
-    EXPECT_FALSE(frame.fmeMouthDiagram->ShowsVowelChart());
-    EXPECT_FALSE(frame.fmeMouthDiagram->Animating());
+    rows[1]->choosePart(PhonemeScoreEntry::PartLearnerPhoneme);
+    EXPECT_TRUE(frame.mouthDiagram->showsVowelChart());
+    EXPECT_TRUE(frame.mouthDiagram->animating());
+    rows[0]->choosePart(PhonemeScoreEntry::PartTeacherPhoneme);
+    EXPECT_FALSE(frame.mouthDiagram->showsVowelChart());
+    EXPECT_FALSE(frame.mouthDiagram->animating());
 }
 
 TEST_F(FeedbackFrames, VowelChartAnimatesOneSideThenDrawsTheOther) {
-    TfmeMouthDiagram diagram(&result, true);
+    MouthDiagram diagram(&m_result, true);
     diagram.resize(250, 200);
-    diagram.ShowPhoneme(1, 0, false, 1);  // the learner's vowel of "sit"
-    ASSERT_TRUE(diagram.ShowsVowelChart());
+    diagram.showPhoneme(1, 0, false, 1);  // the learner's vowel of "sit"
+    ASSERT_TRUE(diagram.showsVowelChart());
     // The accent's twelve vowels stand where their formants map to.
-    ASSERT_EQ(diagram.VowelPositions().size(), 12);
-    const TVowelRange range = program.operations->GetAccentVowelRange(program.accent, 1);
+    ASSERT_EQ(diagram.vowelPositions().size(), 12);
+    const VowelRange range = m_program.operations->getAccentVowelRange(m_program.accent, 1);
     EXPECT_EQ(
-        diagram.VowelPositions()[0],
-        qMakePair(1, VowelChartPoint({range.MinX, range.MaxX, range.MinY, range.MaxY}, 2154, 392)));
-    ASSERT_TRUE(diagram.Animating());
+        diagram.vowelPositions()[0],
+        qMakePair(1, vowelChartPoint({range.minX, range.maxX, range.minY, range.maxY}, 2154, 392)));
+    ASSERT_TRUE(diagram.animating());
     diagram.tmrTimer();
     // 7 points over the learner's 110 ms: 15 ms each, so the first 80-ms tick draws six.
-    EXPECT_EQ(diagram.DrawnPoints(), 6);
-    EXPECT_FALSE(diagram.OtherSideDrawn());
+    EXPECT_EQ(diagram.drawnPoints(), 6);
+    EXPECT_FALSE(diagram.otherSideDrawn());
     runAnimation(diagram);
-    EXPECT_EQ(diagram.DrawnPoints(), 7);
-    EXPECT_TRUE(diagram.OtherSideDrawn());
+    EXPECT_EQ(diagram.drawnPoints(), 7);
+    EXPECT_TRUE(diagram.otherSideDrawn());
 
     // Nothing to animate: the first tick draws the other side at once.
-    result.WordResults[1].StudentSyllables[0].Phonemes[1].VowelPoints.clear();
-    diagram.ShowPhoneme(1, 0, false, 1);
+    m_result.wordResults[1].learnerSyllables[0].phonemes[1].vowelPoints.clear();
+    diagram.showPhoneme(1, 0, false, 1);
     diagram.tmrTimer();
-    EXPECT_FALSE(diagram.Animating());
-    EXPECT_EQ(diagram.DrawnPoints(), 0);
-    EXPECT_TRUE(diagram.OtherSideDrawn());
+    EXPECT_FALSE(diagram.animating());
+    EXPECT_EQ(diagram.drawnPoints(), 0);
+    EXPECT_TRUE(diagram.otherSideDrawn());
 }
 
 TEST_F(FeedbackFrames, LargeMouthShowsWhatTheSoundWasHeardAsAndAdvice) {
@@ -163,122 +165,122 @@ TEST_F(FeedbackFrames, LargeMouthShowsWhatTheSoundWasHeardAsAndAdvice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TfrmLargeMouth form(&result, c.word, c.syllable, c.phoneme, false);
+        LargeMouthDialog form(&m_result, c.word, c.syllable, c.phoneme, false);
         EXPECT_EQ(form.lblWrongSound->isVisibleTo(&form), c.wrong);
         EXPECT_EQ(form.imgWrong->isVisibleTo(&form), c.wrong);
         if (c.wrong) {
-            EXPECT_TRUE(form.imgWrong->File().endsWith(QString::fromUtf8(c.wrongPicture)));
+            EXPECT_TRUE(form.imgWrong->file().endsWith(QString::fromUtf8(c.wrongPicture)));
         }
         EXPECT_EQ(form.pnlLabels->isVisibleTo(&form), c.legend);
         EXPECT_EQ(form.lblIns1->isVisibleTo(&form), c.advice);
         EXPECT_EQ(form.lblIns2->isVisibleTo(&form), c.advice);
     }
     // The learner's "sit" vowel lies further forward than the teacher's (F2 higher by about 250).
-    TfrmLargeMouth form(&result, 1, 0, 1, true);
-    EXPECT_EQ(form.lblIns2->text(), UiTextOf(QStringLiteral("TONGUE_BACK")));
+    LargeMouthDialog form(&m_result, 1, 0, 1, true);
+    EXPECT_EQ(form.lblIns2->text(), uiTextOf(QStringLiteral("TONGUE_BACK")));
     EXPECT_TRUE(form.lblIns1->text().isEmpty());
 }
 
 TEST_F(FeedbackFrames, SyllableTablesCommentAndPlayTheChosenSide) {
-    TfmePitch pitch(&result);
+    PitchTab pitch(&m_result);
     QList<PlayCall> calls;
-    pitch.SetPlayHandler([&calls](int w, int s, bool t, int p) { calls.append({w, s, t, p}); });
-    pitch.ShowWord(2);
-    QList<TfmeComparisonItem*> rows;
-    for (TfmeItemListItem* row : pitch.fmeItemList->Rows())
-        if (auto* item = qobject_cast<TfmeComparisonItem*>(row)) rows.append(item);
+    pitch.setPlayHandler([&calls](int w, int s, bool t, int p) { calls.append({w, s, t, p}); });
+    pitch.showWord(2);
+    QList<ComparisonEntry*> rows;
+    for (ItemListEntry* row : pitch.itemList->rows())
+        if (auto* item = qobject_cast<ComparisonEntry*>(row)) rows.append(item);
     ASSERT_EQ(rows.size(), 2);
     // so: 58 against 90 of the word's largest 90 -> 64 % and 100 %; fa: 66 % and 61 %.
     EXPECT_EQ(rows[0]->lblComments->text(),
-              QStringLiteral("  ") + UiTextOf(QStringLiteral("PITCH_LOW")));
-    EXPECT_EQ(rows[0]->imgStudent->Score(), 64);
-    EXPECT_EQ(rows[0]->imgTeacher->Score(), 100);
-    EXPECT_TRUE(rows[0]->imgStudent->Neutral());
+              QStringLiteral("  ") + uiTextOf(QStringLiteral("PITCH_LOW")));
+    EXPECT_EQ(rows[0]->imgLearner->score(), 64);
+    EXPECT_EQ(rows[0]->imgTeacher->score(), 100);
+    EXPECT_TRUE(rows[0]->imgLearner->neutral());
     EXPECT_EQ(rows[1]->lblComments->text(), QStringLiteral("  "));
     EXPECT_EQ(rows[0]->lblWord->text(), QStringLiteral("sofa"));
     EXPECT_TRUE(rows[1]->lblWord->text().isEmpty());
-    rows[1]->ChooseSide(1);
-    rows[0]->ChooseSide(0);
+    rows[1]->chooseSide(1);
+    rows[0]->chooseSide(0);
     EXPECT_EQ(calls, (QList<PlayCall>{{2, 1, true, -1}, {2, 0, false, -1}}));
 }
 
 class RecorderItems : public FeedbackFrames {
   protected:
-    TThemeItem item(const QString& file) {
-        TThemeItem i;
-        i.Id = 5;
-        i.Name = QStringLiteral("Please sit sofa");
-        i.FileName = file;
+    ThemeItem item(const QString& file) {
+        ThemeItem i;
+        i.id = 5;
+        i.name = QStringLiteral("Please sit sofa");
+        i.fileName = file;
         return i;
     }
-    QTemporaryDir recordings;
-    TLumeriser lumeriser;  // its models are never loaded here
+    QTemporaryDir m_recordings;
+    AnalysisClient m_lumeriser;  // its models are never loaded here
 };
 
 TEST_F(RecorderItems, ItemWithoutAnalysisDataRecordsEvenWhenTheTeacherCannotPlay) {
-    PracticeServices.Lumeriser = &lumeriser;
-    TfmeVoiceRecorder recorder;
+    appPracticeServices.analysisClient = &m_lumeriser;
+    VoiceRecorderWidget recorder;
     recorder.resize(800, 200);
     recorder.show();
     // No ".spt" beside it and no sound output: listening practice, and recording stays possible.
-    recorder.ShowItem(item(recordings.filePath(QStringLiteral("please1.wav"))));
-    EXPECT_FALSE(recorder.AnalysisMode());
-    EXPECT_EQ(recorder.lblStudentText->text(),
-              UiText("LI_NO_ANALYSIS", "Listening practice only, speech analysis available"));
-    EXPECT_EQ(recorder.Logic().RecordBlock(), TRecordBlock::None);
+    recorder.showItem(item(m_recordings.filePath(QStringLiteral("please1.wav"))));
+    EXPECT_FALSE(recorder.analysisMode());
+    EXPECT_EQ(recorder.lblLearnerText->text(),
+              uiText("LI_NO_ANALYSIS", "Listening practice only, speech analysis available"));
+    EXPECT_EQ(recorder.logic().recordBlock(), RecordBlock::None);
     EXPECT_TRUE(recorder.imgHoverRecord->isEnabled());
     EXPECT_FALSE(recorder.lblRecordReason->isVisible());
-    EXPECT_TRUE(recorder.StudentFile().endsWith(QStringLiteral("/test.wav")));
+    EXPECT_TRUE(recorder.learnerFile().endsWith(QStringLiteral("/test.wav")));
 }
 
 TEST_F(RecorderItems, ItemWithAnalysisDataWaitsVisiblyForTheModels) {
-    PracticeServices.Lumeriser = &lumeriser;
-    const QString wave = recordings.filePath(QStringLiteral("please1.wav"));
+    appPracticeServices.analysisClient = &m_lumeriser;
+    const QString wave = m_recordings.filePath(QStringLiteral("please1.wav"));
     const std::vector<qint16> display(441, 1000);
-    QFile spt(recordings.filePath(QStringLiteral("please1.spt")));
+    QFile spt(m_recordings.filePath(QStringLiteral("please1.spt")));
     ASSERT_TRUE(spt.open(QIODevice::WriteOnly));
     spt.write(reinterpret_cast<const char*>(display.data()), qint64(display.size() * 2));
     spt.close();
-    TfmeVoiceRecorder recorder;
+    VoiceRecorderWidget recorder;
     recorder.resize(800, 200);
     recorder.show();
-    recorder.ShowItem(item(wave));
-    EXPECT_TRUE(recorder.AnalysisMode());
-    EXPECT_EQ(lumeriser.Result.TeacherWave.size(), 441);
-    ASSERT_EQ(recorder.TeacherCharts().size(), 1);
-    EXPECT_TRUE(recorder.TeacherCharts()[0]->isVisible());
-    EXPECT_EQ(recorder.TeacherCharts()[0]->Caption(), QStringLiteral("Please sit sofa"));
-    EXPECT_EQ(recorder.Logic().RecordBlock(), TRecordBlock::ModelsLoading);
+    recorder.showItem(item(wave));
+    EXPECT_TRUE(recorder.analysisMode());
+    EXPECT_EQ(m_lumeriser.result.teacherWave.size(), 441);
+    ASSERT_EQ(recorder.teacherCharts().size(), 1);
+    EXPECT_TRUE(recorder.teacherCharts()[0]->isVisible());
+    EXPECT_EQ(recorder.teacherCharts()[0]->caption(), QStringLiteral("Please sit sofa"));
+    EXPECT_EQ(recorder.logic().recordBlock(), RecordBlock::ModelsLoading);
     EXPECT_FALSE(recorder.imgHoverRecord->isEnabled());
     EXPECT_TRUE(recorder.lblRecordReason->isVisible());
     EXPECT_FALSE(recorder.lblRecordReason->text().isEmpty());
 }
 
 TEST_F(RecorderItems, RecordsThroughTheCaptureComponentAndStopsAfterTrailingSilence) {
-    PracticeServices.Lumeriser = &lumeriser;
-    TScriptedStream stream;
-    auto device = std::make_unique<TWaveInDevice>();
-    device->SetSource(&stream);
-    QDir().mkpath(dtmUtilities->UserDataFolder);  // as the start-up check leaves it
-    TfmeVoiceRecorder recorder(nullptr, std::make_unique<TAudioIn>(std::move(device)));
+    appPracticeServices.analysisClient = &m_lumeriser;
+    ScriptedStream stream;
+    auto device = std::make_unique<WaveInputDevice>();
+    device->setSource(&stream);
+    QDir().mkpath(appUtilities->userDataFolder);  // as the start-up check leaves it
+    VoiceRecorderWidget recorder(nullptr, std::make_unique<AudioCapture>(std::move(device)));
     int failures = 0;
-    recorder.OnRecordingFailed = [&failures](TfmeVoiceRecorder*) { ++failures; };
-    recorder.Logic().SpeakPoint = 25;
-    recorder.Logic().SilenceVal = 800;
+    recorder.onRecordingFailed = [&failures](VoiceRecorderWidget*) { ++failures; };
+    recorder.logic().speakPoint = 25;
+    recorder.logic().silenceVal = 800;
     int started = 0;
-    recorder.OnRecordingStarted = [&started](TfmeVoiceRecorder*) { ++started; };
+    recorder.onRecordingStarted = [&started](VoiceRecorderWidget*) { ++started; };
     recorder.show();
-    recorder.ShowItem(item(recordings.filePath(QStringLiteral("please1.wav"))));
+    recorder.showItem(item(m_recordings.filePath(QStringLiteral("please1.wav"))));
     recorder.imgHoverRecordClick();
-    ASSERT_TRUE(recorder.Logic().LearnerRecording());
+    ASSERT_TRUE(recorder.logic().learnerRecording());
     EXPECT_EQ(started, 1);
 
     // One second of voice, then silence until the recorder stops by itself.
-    stream.Push(Bytes(Tone(220, 12000, 44100)));
-    stream.Push(Bytes(std::vector<qint16>(44100 * 3, 0)));
-    ASSERT_TRUE(PumpUntil([&] { return !recorder.Logic().Recording(); }));
+    stream.push(bytes(makeTone(220, 12000, 44100)));
+    stream.push(bytes(std::vector<qint16>(44100 * 3, 0)));
+    ASSERT_TRUE(pumpUntil([&] { return !recorder.logic().recording(); }));
     std::vector<qint16> written;
-    ReadStudentWave(recorder.StudentFile(), true, written);
+    readLearnerWave(recorder.learnerFile(), true, written);
     // The voice and a little more than the 800 ms of trailing silence (the ring needs a few
     // values to fall below the threshold), not the whole three seconds.
     EXPECT_GT(written.size(), size_t(44100 * 18 / 10));
@@ -296,60 +298,62 @@ void save(QWidget& widget, const QString& name) {
 }
 
 TEST_F(RecorderItems, ScreenshotsOfAFilledResultView) {
-    PracticeServices.Lumeriser = &lumeriser;
+    appPracticeServices.analysisClient = &m_lumeriser;
     QWidget window;
     window.setWindowTitle(QStringLiteral("Varnolt"));
     window.resize(960, 720);
     window.setAutoFillBackground(true);
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, SkinColour(TSkinColour::Background));
+    palette.setColor(QPalette::Window, skinColour(SkinColour::Background));
     window.setPalette(palette);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(8, 8, 8, 8);
-    auto* scores = new TfmeScores(&window);
+    auto* scores = new ScoreSummary(&window);
     scores->setFixedHeight(70);
     layout->addWidget(scores);
-    auto* recorder = new TfmeVoiceRecorder(&window);
+    auto* recorder = new VoiceRecorderWidget(&window);
     recorder->setFixedHeight(230);
     layout->addWidget(recorder);
     auto* stack = new QStackedWidget(&window);
     layout->addWidget(stack, 1);
-    auto* pronunciation = new TfmePronunciation(&lumeriser.Result, stack);
-    auto* pitch = new TfmePitch(&lumeriser.Result, stack);
-    auto* timing = new TfmeTiming(&lumeriser.Result, stack);
-    auto* loudness = new TfmeLoudness(&lumeriser.Result, stack);
+    auto* pronunciation = new PronunciationTab(&m_lumeriser.result, stack);
+    auto* pitch = new PitchTab(&m_lumeriser.result, stack);
+    auto* timing = new TimingTab(&m_lumeriser.result, stack);
+    auto* loudness = new LoudnessTab(&m_lumeriser.result, stack);
     for (QWidget* w : {static_cast<QWidget*>(pronunciation), static_cast<QWidget*>(pitch),
                        static_cast<QWidget*>(timing), static_cast<QWidget*>(loudness)})
         stack->addWidget(w);
     window.show();
     QApplication::processEvents();
 
-    lumeriser.Result = result;
-    recorder->ShowAnalysedResults();
-    scores->ShowScores(result.Overall, result.Pronunciation, result.Loudness, result.Timing,
-                       result.Pitch);
-    EXPECT_EQ(recorder->SelectedWord(), 1);  // "sit", the worst word
-    ASSERT_EQ(recorder->StudentCharts().size(), 3);
-    EXPECT_TRUE(recorder->StudentCharts()[1]->Marked());
+    m_lumeriser.result = m_result;
+    recorder->showAnalysedResults();
+    scores->showScores(m_result.overall, m_result.pronunciation, m_result.loudness, m_result.timing,
+                       m_result.pitch);
+    EXPECT_EQ(recorder->selectedWord(), 1);  // "sit", the worst word
+    ASSERT_EQ(recorder->learnerCharts().size(), 3);
+    EXPECT_TRUE(recorder->learnerCharts()[1]->marked());
 
-    const int word = recorder->SelectedWord();
-    pronunciation->ShowWord(word);
-    phonemeRows(*pronunciation)[1]->ChoosePart(TfmePhonemeScore::PartLearnerPhoneme);
-    runAnimation(*pronunciation->fmeMouthDiagram);
-    pitch->ShowWord(2);
-    timing->ShowWord(2);
-    loudness->ShowWord(2);
+    const int word = recorder->selectedWord();
+    pronunciation->showWord(word);
+    phonemeRows(*pronunciation)[1]->choosePart(PhonemeScoreEntry::PartLearnerPhoneme);
+    runAnimation(*pronunciation->mouthDiagram);
+    pitch->showWord(2);
+    timing->showWord(2);
+    loudness->showWord(2);
     const char* names[] = {"pronunciation", "pitch", "timing", "loudness"};
     for (int tab = 1; tab <= 4; ++tab) {
-        recorder->SetDisplayMode(tab);
+        recorder->setDisplayMode(tab);
         stack->setCurrentIndex(tab - 1);
         save(window, QStringLiteral("feedback_%1.png").arg(QLatin1String(names[tab - 1])));
     }
 
-    TfrmLargeMouth large(&lumeriser.Result, word, 0, 1, false);
+    LargeMouthDialog large(&m_lumeriser.result, word, 0, 1, false);
     large.show();
-    runAnimation(*large.fmeMouthDiagram);
+    runAnimation(*large.mouthDiagram);
     save(large, QStringLiteral("feedback_large_mouth.png"));
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -4,12 +4,14 @@
 
 #include "screens/feedback/FeedbackRules.h"
 
+namespace varnolt {
+
 namespace {
 
 TEST(VowelChart, MapsFormantsOntoThePictureRectangle) {
-    const TVowelChartRange r{1000, 2000, 300, 800};  // F2 1000..2000, F1 300..800
+    const VowelChartRange r{1000, 2000, 300, 800};  // F2 1000..2000, F1 300..800
     struct Case {
-        TVowelChartRange range;
+        VowelChartRange range;
         int f2, f1;
         QPoint expected;
     } cases[] = {
@@ -22,7 +24,7 @@ TEST(VowelChart, MapsFormantsOntoThePictureRectangle) {
         {{1000, 2000, 800, 300}, 1500, 500, {80, 60}},  // reversed F1 range
     };
     for (const Case& c : cases)
-        EXPECT_EQ(VowelChartPoint(c.range, c.f2, c.f1), c.expected) << c.f2 << "," << c.f1;
+        EXPECT_EQ(vowelChartPoint(c.range, c.f2, c.f1), c.expected) << c.f2 << "," << c.f1;
 }
 
 TEST(VowelChart, TrackColoursFadeAlongTheTrajectory) {
@@ -36,17 +38,17 @@ TEST(VowelChart, TrackColoursFadeAlongTheTrajectory) {
         {true, 0, 0, 0, 255, 0},  // a single point
     };
     for (const Case& c : cases) {
-        const TTrackColour colour = VowelTrackColour(c.teacher, c.k, c.n);
-        EXPECT_EQ(colour.Red, c.red);
-        EXPECT_EQ(colour.Green, c.green);
-        EXPECT_EQ(colour.Blue, c.blue);
+        const TrackColour colour = vowelTrackColour(c.teacher, c.k, c.n);
+        EXPECT_EQ(colour.red, c.red);
+        EXPECT_EQ(colour.green, c.green);
+        EXPECT_EQ(colour.blue, c.blue);
     }
 }
 
 TEST(TongueAdvice, ComparesMeanFormantsAgainstTheLimits) {
-    const TVowelPlotPoints teacher = {{1500, 500}, {1700, 700}};  // means F2 1600, F1 600
+    const VowelPlotPoints teacher = {{1500, 500}, {1700, 700}};  // means F2 1600, F1 600
     struct Case {
-        TVowelPlotPoints learner;
+        VowelPlotPoints learner;
         QString vertical, horizontal;
     } cases[] = {
         {{{1600, 600}}, "", ""},
@@ -57,107 +59,107 @@ TEST(TongueAdvice, ComparesMeanFormantsAgainstTheLimits) {
         {{}, "TONGUE_DOWN", "TONGUE_FORWARD"},  // nothing heard: means of 0
     };
     for (const Case& c : cases) {
-        const TTongueAdvice a = TongueAdviceKeys(teacher, c.learner, 100, 100);
-        EXPECT_EQ(a.Vertical, c.vertical);
-        EXPECT_EQ(a.Horizontal, c.horizontal);
+        const TongueAdvice a = tongueAdviceKeys(teacher, c.learner, 100, 100);
+        EXPECT_EQ(a.vertical, c.vertical);
+        EXPECT_EQ(a.horizontal, c.horizontal);
     }
-    EXPECT_TRUE(TongueAdviceKeys({}, {}, 100, 100).Vertical.isEmpty());
+    EXPECT_TRUE(tongueAdviceKeys({}, {}, 100, 100).vertical.isEmpty());
 }
 
-TSyllableResult syllable(const QString& text, double pitch, double loud, int duration) {
-    TSyllableResult s;
-    s.Text = text;
-    s.Pitch = pitch;
-    s.Loudness = loud;
-    s.Duration = duration;
+SyllableResult syllable(const QString& text, double pitch, double loud, int duration) {
+    SyllableResult s;
+    s.text = text;
+    s.pitch = pitch;
+    s.loudness = loud;
+    s.duration = duration;
     return s;
 }
 
-TLumeriseResult twoSyllableWord(double learnerPitch, int learnerDuration) {
-    TLumeriseResult r;
-    TWordResult w;
-    w.Text = QStringLiteral("water");
-    w.TeacherSyllables = {syllable("wa", 100, 50, 200), syllable("ter", 80, 40, 100)};
-    w.StudentSyllables = {syllable("wa", learnerPitch, 50, learnerDuration),
+AnalysisResult twoSyllableWord(double learnerPitch, int learnerDuration) {
+    AnalysisResult r;
+    WordResult w;
+    w.text = QStringLiteral("water");
+    w.teacherSyllables = {syllable("wa", 100, 50, 200), syllable("ter", 80, 40, 100)};
+    w.learnerSyllables = {syllable("wa", learnerPitch, 50, learnerDuration),
                           syllable("ter", 80, 40, 100)};
-    r.WordResults = {w};
+    r.wordResults = {w};
     return r;
 }
 
 TEST(ComparisonRows, CommentsOutsideTheTolerance) {
     struct Case {
-        TComparisonKind kind;
+        ComparisonKind kind;
         double learnerPitch;
         int learnerDuration;
         QString comment;
         int learner, teacher;
     } cases[] = {
-        {TComparisonKind::Pitch, 84, 200, "PITCH_LOW", 84, 100},    // 16 below
-        {TComparisonKind::Pitch, 85, 200, "", 85, 100},             // 15 below
-        {TComparisonKind::Pitch, 200, 200, "PITCH_HIGH", 100, 50},  // scaled to the learner's
-        {TComparisonKind::Timing, 100, 139, "TIMING_SHORT", 69, 100},
-        {TComparisonKind::Timing, 100, 140, "", 70, 100},
-        {TComparisonKind::Timing, 100, 400, "TIMING_LONG", 100, 50},
-        {TComparisonKind::Loudness, 100, 200, "", 100, 100},
+        {ComparisonKind::Pitch, 84, 200, "PITCH_LOW", 84, 100},    // 16 below
+        {ComparisonKind::Pitch, 85, 200, "", 85, 100},             // 15 below
+        {ComparisonKind::Pitch, 200, 200, "PITCH_HIGH", 100, 50},  // scaled to the learner's
+        {ComparisonKind::Timing, 100, 139, "TIMING_SHORT", 69, 100},
+        {ComparisonKind::Timing, 100, 140, "", 70, 100},
+        {ComparisonKind::Timing, 100, 400, "TIMING_LONG", 100, 50},
+        {ComparisonKind::Loudness, 100, 200, "", 100, 100},
     };
     for (const Case& c : cases) {
-        const QList<TComparisonRow> rows =
-            ComparisonRows(twoSyllableWord(c.learnerPitch, c.learnerDuration), 0, c.kind);
+        const QList<ComparisonRow> rows =
+            comparisonRows(twoSyllableWord(c.learnerPitch, c.learnerDuration), 0, c.kind);
         ASSERT_EQ(rows.size(), 2);
-        EXPECT_EQ(rows[0].CommentKey, c.comment) << c.learnerPitch << " " << c.learnerDuration;
-        EXPECT_EQ(rows[0].Learner, c.learner);
-        EXPECT_EQ(rows[0].Teacher, c.teacher);
-        EXPECT_EQ(rows[0].WordText, QStringLiteral("water"));
-        EXPECT_TRUE(rows[1].WordText.isEmpty());
-        EXPECT_EQ(rows[1].SyllableText, QStringLiteral("ter"));
-        EXPECT_EQ(rows[1].Syllable, 1);
+        EXPECT_EQ(rows[0].commentKey, c.comment) << c.learnerPitch << " " << c.learnerDuration;
+        EXPECT_EQ(rows[0].learner, c.learner);
+        EXPECT_EQ(rows[0].teacher, c.teacher);
+        EXPECT_EQ(rows[0].wordText, QStringLiteral("water"));
+        EXPECT_TRUE(rows[1].wordText.isEmpty());
+        EXPECT_EQ(rows[1].syllableText, QStringLiteral("ter"));
+        EXPECT_EQ(rows[1].syllable, 1);
     }
 }
 
 TEST(ComparisonRows, ZeroValuesAndMissingWords) {
-    TLumeriseResult r = twoSyllableWord(0, 0);
-    for (TSyllableResult* s :
-         {&r.WordResults[0].TeacherSyllables[0], &r.WordResults[0].TeacherSyllables[1],
-          &r.WordResults[0].StudentSyllables[1]})
-        s->Pitch = s->Loudness = s->Duration = 0;
-    r.WordResults[0].StudentSyllables[0].Loudness = 0;
-    for (const TComparisonKind kind :
-         {TComparisonKind::Pitch, TComparisonKind::Loudness, TComparisonKind::Timing}) {
-        for (const TComparisonRow& row : ComparisonRows(r, 0, kind)) {
-            EXPECT_EQ(row.Learner, 0);
-            EXPECT_EQ(row.Teacher, 0);
-            EXPECT_TRUE(row.CommentKey.isEmpty());
+    AnalysisResult r = twoSyllableWord(0, 0);
+    for (SyllableResult* s :
+         {&r.wordResults[0].teacherSyllables[0], &r.wordResults[0].teacherSyllables[1],
+          &r.wordResults[0].learnerSyllables[1]})
+        s->pitch = s->loudness = s->duration = 0;
+    r.wordResults[0].learnerSyllables[0].loudness = 0;
+    for (const ComparisonKind kind :
+         {ComparisonKind::Pitch, ComparisonKind::Loudness, ComparisonKind::Timing}) {
+        for (const ComparisonRow& row : comparisonRows(r, 0, kind)) {
+            EXPECT_EQ(row.learner, 0);
+            EXPECT_EQ(row.teacher, 0);
+            EXPECT_TRUE(row.commentKey.isEmpty());
         }
     }
-    EXPECT_TRUE(ComparisonRows(r, 1, TComparisonKind::Pitch).isEmpty());
-    EXPECT_TRUE(ComparisonRows(r, -1, TComparisonKind::Pitch).isEmpty());
+    EXPECT_TRUE(comparisonRows(r, 1, ComparisonKind::Pitch).isEmpty());
+    EXPECT_TRUE(comparisonRows(r, -1, ComparisonKind::Pitch).isEmpty());
 }
 
-TLumeriseResult wordsWithSpans(const QList<QPair<int, int>>& spans, const QList<int>& scores) {
-    TLumeriseResult r;
+AnalysisResult wordsWithSpans(const QList<QPair<int, int>>& spans, const QList<int>& scores) {
+    AnalysisResult r;
     for (int i = 0; i < spans.size(); ++i) {
-        TWordResult w;
-        w.Text = QStringLiteral("w%1").arg(i);
-        w.Pronunciation = scores.value(i);
-        TSyllableResult s;
-        TPhonemeResult p;
-        p.Start = spans[i].first;
-        p.End = spans[i].second;
-        s.Phonemes = {p};
-        w.TeacherSyllables = {s};
-        w.StudentSyllables = {s};
-        r.WordResults.append(w);
+        WordResult w;
+        w.text = QStringLiteral("w%1").arg(i);
+        w.pronunciation = scores.value(i);
+        SyllableResult s;
+        PhonemeResult p;
+        p.start = spans[i].first;
+        p.end = spans[i].second;
+        s.phonemes = {p};
+        w.teacherSyllables = {s};
+        w.learnerSyllables = {s};
+        r.wordResults.append(w);
     }
     return r;
 }
 
 TEST(RecorderRows, WorstWordAndChartWidths) {
-    const TLumeriseResult r = wordsWithSpans({{100, 400}, {400, 500}, {500, 1100}}, {70, 40, 40});
-    EXPECT_EQ(WorstWord(r), 1);  // the first of the two lowest
-    EXPECT_EQ(WorstWord(TLumeriseResult()), -1);
+    const AnalysisResult r = wordsWithSpans({{100, 400}, {400, 500}, {500, 1100}}, {70, 40, 40});
+    EXPECT_EQ(worstWord(r), 1);  // the first of the two lowest
+    EXPECT_EQ(worstWord(AnalysisResult()), -1);
     // Speech length 1000 ms: 300 and 100 ms of 500 pixels; the last takes the rest.
-    EXPECT_EQ(WordChartWidths(r, true, 500), (QList<int>{150, 50, 300}));
-    EXPECT_EQ(WordChartWidths(wordsWithSpans({{0, 333}}, {1}), false, 500), (QList<int>{500}));
+    EXPECT_EQ(wordChartWidths(r, true, 500), (QList<int>{150, 50, 300}));
+    EXPECT_EQ(wordChartWidths(wordsWithSpans({{0, 333}}, {1}), false, 500), (QList<int>{500}));
 }
 
 TEST(RecorderRows, MarkerPosition) {
@@ -171,7 +173,9 @@ TEST(RecorderRows, MarkerPosition) {
         {1100, 100, 1000, 10, 600, 1, 410},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MarkerLeft(c.p, c.s, c.total, c.x0, c.width, c.words), c.expected) << c.p;
+        EXPECT_EQ(markerLeft(c.p, c.s, c.total, c.x0, c.width, c.words), c.expected) << c.p;
 }
 
 }  // namespace
+
+}  // namespace varnolt

@@ -11,104 +11,108 @@
 
 #include <memory>
 
-#include "audio/client/THalvikDLLUnit.h"
-#include "audio/client/TPhonemeInformationUnit.h"
-#include "data/DDatabaseDataModule.h"
+#include "analysis/AnalysisClient.h"
+#include "analysis/PhonemeTable.h"
+#include "data/Database.h"
 #include "data/DatabaseOperations.h"
-#include "screens/components/DImagesDatamodule.h"
-#include "screens/feedback/FeedbackCommon.h"
-#include "shell/DUtilitiesDatamodule.h"
+#include "widgets/PictureLists.h"
+#include "screens/feedback/PracticeServices.h"
+#include "config/AppUtilities.h"
+
+namespace varnolt {
 
 namespace practicetest {
 
-inline TThemeItem Item(int themeId, const QString& name, int type,
+inline ThemeItem makeItem(int themeId, const QString& name, int type,
                        const QString& definition = QString()) {
-    TSyllablePhoneme p;
-    p.PhonemeValue = 2;
-    p.Display = 1;
-    TSyllable s;
-    s.Name = name;
-    s.Phonemes = {p};
-    TWrd w;
-    w.Word = name;
-    w.Syllables = {s};
-    TThemeItem item;
-    item.ThemeId = themeId;
-    item.Name = name;
-    item.ItemType = type;
-    item.Male = 1;
-    item.FileName = name + QStringLiteral("1.wav");
-    item.Definition = definition;
-    item.Words = {w};
+    SyllablePhoneme p;
+    p.phonemeValue = 2;
+    p.display = 1;
+    Syllable s;
+    s.name = name;
+    s.phonemes = {p};
+    Word w;
+    w.word = name;
+    w.syllables = {s};
+    ThemeItem item;
+    item.themeId = themeId;
+    item.name = name;
+    item.itemType = type;
+    item.male = 1;
+    item.fileName = name + QStringLiteral("1.wav");
+    item.definition = definition;
+    item.words = {w};
     return item;
 }
 
 class PracticeDatabase : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(db.ConnectTo(TProgressLocation::Home, folder.filePath("practice.db"), true))
-            << db.ConnectError().toStdString();
-        ops = std::make_unique<TDatabaseOperations>(db);
-        PracticeServices.Operations = ops.get();
-        PracticeServices.Lumeriser = &lumeriser;
-        accent = ops->FindAccentId(QStringLiteral("US"));
-        phonemes = std::make_unique<TPhonemeInformation>(
-            ops.get(), QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
-        phonemes->Load();
-        PracticeServices.Phonemes = phonemes.get();
-        TUser user;
-        user.Name = user.Logon = QStringLiteral("learner");
-        user.Male = 1;
-        user.AccentId = accent;
-        ASSERT_TRUE(ops->SaveUserLocal(0, user));
-        dtmUtilities->CurrentUserId = user.Id;
-        dtmUtilities->CurrentAccentId = accent;
-        dtmUtilities->CurrentMale = true;
-        TdtmUtilities::SetMessagePresenter(
-            [this](TMessageKind, const QString&, const QString& text) { messages << text; });
+        ASSERT_TRUE(m_db.connectTo(ProgressLocation::Home, m_folder.filePath("practice.db"), true))
+            << m_db.connectError().toStdString();
+        m_ops = std::make_unique<DatabaseOperations>(m_db);
+        appPracticeServices.operations = m_ops.get();
+        appPracticeServices.analysisClient = &m_lumeriser;
+        m_accent = m_ops->findAccentId(QStringLiteral("US"));
+        m_phonemes = std::make_unique<PhonemeTable>(
+            m_ops.get(), QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
+        m_phonemes->load();
+        appPracticeServices.phonemes = m_phonemes.get();
+        User user;
+        user.name = user.logon = QStringLiteral("learner");
+        user.male = 1;
+        user.accentId = m_accent;
+        ASSERT_TRUE(m_ops->saveUserLocal(0, user));
+        appUtilities->currentUserId = user.id;
+        appUtilities->currentAccentId = m_accent;
+        appUtilities->currentMale = true;
+        AppUtilities::setMessagePresenter(
+            [this](MessageKind, const QString&, const QString& text) { m_messages << text; });
     }
     void TearDown() override {
-        TdtmUtilities::SetMessagePresenter({});
-        PracticeServices = TPracticeServices();
-        dtmUtilities->CurrentUserId = -1;
-        phonemes.reset();
-        ops.reset();
-        db.Disconnect();
+        AppUtilities::setMessagePresenter({});
+        appPracticeServices = PracticeServices();
+        appUtilities->currentUserId = -1;
+        m_phonemes.reset();
+        m_ops.reset();
+        m_db.disconnect();
     }
 
     // A theme of the learner's accent; returns its id.
-    int AddTheme(const QString& name, int level) {
-        TTheme theme;
-        theme.Name = name;
-        theme.AccentId = accent;
-        theme.Level = level;
-        return ops->AddTheme(theme);
+    int addTheme(const QString& name, int level) {
+        Theme theme;
+        theme.name = name;
+        theme.accentId = m_accent;
+        theme.level = level;
+        return m_ops->addTheme(theme);
     }
-    int AddItem(int themeId, const QString& name, int type, const QString& definition = QString()) {
-        TThemeItem item = Item(themeId, name, type, definition);
-        EXPECT_TRUE(ops->SaveThemeItem(item)) << db.LastErrorText().toStdString();
-        return item.Id;
+    int addItem(int themeId, const QString& name, int type, const QString& definition = QString()) {
+        ThemeItem item = makeItem(themeId, name, type, definition);
+        EXPECT_TRUE(m_ops->saveThemeItem(item)) << m_db.lastErrorText().toStdString();
+        return item.id;
     }
     // The learner's stored five scores of an item; empty when none is stored.
-    QList<int> StoredScores(int itemId) {
-        const TSqlRows rows = db.Query(
+    QList<int> storedScores(int itemId) {
+        const SqlRows rows = m_db.query(
             "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
             "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
-            {dtmUtilities->CurrentUserId, itemId});
+            {appUtilities->currentUserId, itemId});
         QList<int> scores;
-        if (rows.Count() == 1)
-            for (int k = 0; k < 5; ++k) scores << rows.Int(0, k);
+        if (rows.count() == 1)
+            for (int k = 0; k < 5; ++k) scores << rows.integer(0, k);
         return scores;
     }
 
-    QTemporaryDir folder;
-    TdtmDatabase db{QStringLiteral("practice")};
-    std::unique_ptr<TDatabaseOperations> ops;
-    std::unique_ptr<TPhonemeInformation> phonemes;
-    TLumeriser lumeriser;  // its models are never loaded here
-    TdtmImages images;
-    int accent = -1;
-    QStringList messages;
+    QTemporaryDir m_folder;
+    Database m_db{QStringLiteral("practice")};
+    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<PhonemeTable> m_phonemes;
+    AnalysisClient m_lumeriser;  // its models are never loaded here
+    PictureLists m_images;
+    int m_accent = -1;
+    QStringList m_messages;
 };
 
 }  // namespace practicetest
+
+}  // namespace varnolt

@@ -21,27 +21,29 @@
 
 #include "AudioTestSupport.h"
 #include "audio/SampleFiles.h"
-#include "audio/client/THalvikDLLUnit.h"
-#include "data/DDatabaseDataModule.h"
+#include "analysis/AnalysisClient.h"
+#include "data/Database.h"
 #include "data/DatabaseOperations.h"
 #include "data/Passwords.h"
 #include "generator.h"
-#include "screens/components/CFourTabsFrame.h"
-#include "screens/components/CItemListFrame.h"
-#include "screens/components/CVirtualListViewFrame.h"
-#include "screens/feedback/RMouthDiagramFrame.h"
-#include "screens/feedback/RPronunciationFrame.h"
-#include "screens/feedback/RScoresFrame.h"
-#include "screens/feedback/RVoiceRecorderFrame.h"
-#include "screens/practice/FSpeechFrame.h"
-#include "screens/practice/FThemesFrame.h"
-#include "screens/practice/FVoicingFrame.h"
+#include "widgets/TabStrip.h"
+#include "widgets/ItemList.h"
+#include "widgets/RecordListView.h"
+#include "screens/feedback/MouthDiagram.h"
+#include "screens/feedback/PronunciationTab.h"
+#include "screens/feedback/ScoreSummary.h"
+#include "screens/feedback/VoiceRecorderWidget.h"
+#include "screens/practice/PracticeScreen.h"
+#include "screens/practice/ThemeChooserScreen.h"
+#include "screens/feedback/FeedbackBlock.h"
 #include "screens/practice/PracticeScreens.h"
-#include "shell/DUtilitiesDatamodule.h"
-#include "shell/ui/ShellState.h"
-#include "shell/ui/TVarnoltProgram.h"
-#include "shell/ui/TfmeLogon.h"
-#include "shell/ui/TfrmMain.h"
+#include "config/AppUtilities.h"
+#include "shell/NavigationState.h"
+#include "shell/AppContext.h"
+#include "shell/LogonScreen.h"
+#include "shell/MainWindow.h"
+
+namespace varnolt {
 
 namespace {
 
@@ -105,7 +107,7 @@ void screenshot(QWidget* widget, const QString& name) {
 class PracticeEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        QString missing = TestSoundServerMissing();
+        QString missing = testSoundServerMissing();
         if (missing.isEmpty()) missing = courseMissing();
         if (missing.isEmpty() && !learnerSays("yes")) missing = QStringLiteral("no espeak-ng");
         if (!missing.isEmpty()) {
@@ -113,15 +115,15 @@ class PracticeEndToEnd : public ::testing::Test {
                 FAIL() << missing.toStdString();
             GTEST_SKIP() << missing.toStdString();
         }
-        ASSERT_TRUE(home.isValid());
-        qputenv("VARNOLT_HOME", home.path().toUtf8());
-        Passwords::SetIterationsForTesting(1000);
-        TdtmUtilities::SetMessagePresenter(
-            [this](TMessageKind, const QString&, const QString& text) { messages << text; });
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("VARNOLT_HOME", m_home.path().toUtf8());
+        Passwords::setIterationsForTesting(1000);
+        AppUtilities::setMessagePresenter(
+            [this](MessageKind, const QString&, const QString& text) { m_messages << text; });
     }
     void TearDown() override {
-        TdtmUtilities::SetMessagePresenter({});
-        Passwords::SetIterationsForTesting(0);
+        AppUtilities::setMessagePresenter({});
+        Passwords::setIterationsForTesting(0);
         qunsetenv("VARNOLT_HOME");
     }
 
@@ -138,26 +140,26 @@ class PracticeEndToEnd : public ::testing::Test {
 
     // One attempt: Record, the reading played into the microphone over the room's noise, and
     // the recorder left to stop by itself. True when the analysis came back.
-    bool attempt(TfmeSpeech* speech, const char* text) {
+    bool attempt(PracticeScreen* speech, const char* text) {
         const auto said = learnerSays(text);
         if (!said) return false;
-        const QString wave = home.filePath(QStringLiteral("reading.wav"));
-        const QString floor = home.filePath(QStringLiteral("floor.wav"));
+        const QString wave = m_home.filePath(QStringLiteral("reading.wav"));
+        const QString floor = m_home.filePath(QStringLiteral("floor.wav"));
         const std::vector<qint16> noise = noiseFloor(int(said->size()) + 44100 * 6);
-        if (!WriteStudentWave(wave, int(said->size()), said->data()) ||
-            !WriteStudentWave(floor, int(noise.size()), noise.data()))
+        if (!writeLearnerWave(wave, int(said->size()), said->data()) ||
+            !writeLearnerWave(floor, int(noise.size()), noise.data()))
             return false;
-        TfmeVoiceRecorder* recorder = speech->fmeVoicing->VoiceRecorder();
+        VoiceRecorderWidget* recorder = speech->feedbackBlock->voiceRecorder();
         QProcess room;
         room.start(QStringLiteral("paplay"),
                    {QStringLiteral("-d"), QStringLiteral("vsink"), floor});
         if (!room.waitForStarted(5000)) return false;
         QThread::msleep(300);
 
-        const int failuresBefore = int(messages.size());
-        recorder->imgHoverRecord->Click();
-        const bool started = waitFor([&] { return recorder->Logic().Recording(); }, 10000);
-        EXPECT_TRUE(started) << "Record did not start: " << recorder->RecordReason().toStdString();
+        const int failuresBefore = int(m_messages.size());
+        recorder->imgHoverRecord->click();
+        const bool started = waitFor([&] { return recorder->logic().recording(); }, 10000);
+        EXPECT_TRUE(started) << "Record did not start: " << recorder->recordReason().toStdString();
         // Let the recorder hear the room before the learner speaks.
         waitFor([] { return false; }, 400);
         QProcess player;
@@ -167,146 +169,148 @@ class PracticeEndToEnd : public ::testing::Test {
         // The recorder stops by itself on the trailing silence, then the analysis runs.
         const bool done = waitFor(
             [&] {
-                return (speech->fmeVoicing->ResultsShown() && !recorder->Logic().Recording()) ||
-                       messages.size() > failuresBefore;
+                return (speech->feedbackBlock->resultsShown() && !recorder->logic().recording()) ||
+                       m_messages.size() > failuresBefore;
             },
             60000);
         room.kill();
         room.waitForFinished(5000);
-        EXPECT_EQ(int(messages.size()), failuresBefore) << messages.last().toStdString();
+        EXPECT_EQ(int(m_messages.size()), failuresBefore) << m_messages.last().toStdString();
         EXPECT_TRUE(done);
         // Stopped by itself on the trailing silence: the whole reading, and not the 17 s limit.
-        const qsizetype recorded = recorder->Logic().Samples().size();
+        const qsizetype recorded = recorder->logic().samples().size();
         EXPECT_GE(recorded, qsizetype(said->size()));
-        EXPECT_LT(recorded, qsizetype(44100) * TVoiceRecorderLogic::kMaxRecordingMs / 1000);
-        return done && speech->fmeVoicing->ResultsShown();
+        EXPECT_LT(recorded, qsizetype(44100) * VoiceRecorder::kMaxRecordingMs / 1000);
+        return done && speech->feedbackBlock->resultsShown();
     }
 
-    QTemporaryDir home;
-    QStringList messages;
+    QTemporaryDir m_home;
+    QStringList m_messages;
 };
 
 TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSaved) {
-    TVarnoltProgram program({});
-    ASSERT_TRUE(program.Start());
-    TfrmMain* main = program.MainForm();
-    main->SplashMs = 0;
-    main->RunUserManagement = [] {};
-    RegisterPracticeScreens(*main);
-    ASSERT_TRUE(main->CanShow(TDestination::Themes));
+    AppContext program({});
+    ASSERT_TRUE(program.start());
+    MainWindow* main = program.mainForm();
+    main->splashMs = 0;
+    main->runUserManagement = [] {};
+    registerPracticeScreens(*main);
+    ASSERT_TRUE(main->canShow(Destination::Themes));
 
-    TUser learner;
-    learner.Name = QStringLiteral("Tom Learner");
-    learner.Logon = QStringLiteral("TOM");
-    learner.Email = QStringLiteral("tom@example.org");
-    learner.Male = 1;
-    learner.AccentId = dtmOperations->FindAccentId(QStringLiteral("US"));
-    ASSERT_TRUE(dtmOperations->SaveUserLocal(0, learner));
-    program.ShowMainWindow();
+    User learner;
+    learner.name = QStringLiteral("Tom Learner");
+    learner.logon = QStringLiteral("TOM");
+    learner.email = QStringLiteral("tom@example.org");
+    learner.male = 1;
+    learner.accentId = appOperations->findAccentId(QStringLiteral("US"));
+    ASSERT_TRUE(appOperations->saveUserLocal(0, learner));
+    program.showMainWindow();
     main->showNormal();
     main->resize(1280, 900);
     ASSERT_TRUE(waitFor([&] { return !main->tmrReg.isActive(); }, 10000));
 
     // Log on.
-    auto* logon = qobject_cast<TfmeLogon*>(main->Frames().FindFrame(QStringLiteral("fmeLogon")));
+    auto* logon = qobject_cast<LogonScreen*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
     ASSERT_NE(logon, nullptr);
-    logon->FillLogonList();
+    logon->fillLogonList();
     ASSERT_TRUE(logon->imgLoginClick());
-    ASSERT_EQ(dtmUtilities->CurrentUserId, learner.Id);
-    ASSERT_NE(lumeriser, nullptr);
-    ASSERT_TRUE(waitFor([] { return lumeriser->ModelState() != TModelState::Loading; }, 180000));
-    ASSERT_EQ(lumeriser->ModelState(), TModelState::Ready);
+    ASSERT_EQ(appUtilities->currentUserId, learner.id);
+    ASSERT_NE(appAnalysisClient, nullptr);
+    ASSERT_TRUE(waitFor([] { return appAnalysisClient->modelState() != ModelState::Loading; }, 180000));
+    ASSERT_EQ(appAnalysisClient->modelState(), ModelState::Ready);
 
     // Open the theme of the sentence, and its sentences.
     const int itemId =
-        dtmOperations->FindThemeItemByName(QString::fromLatin1(kSentence), itSentence, 1);
+        appOperations->findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
     ASSERT_GE(itemId, 0) << "the sample course has no sentence \"" << kSentence << "\"";
-    const int themeId = dtmOperations->LoadThemeItem(itemId).ThemeId;
-    main->ShowThemes(themeId);
-    auto* themes = qobject_cast<TfmeThemes*>(main->Frames().FindFrame(QStringLiteral("fmeThemes")));
+    const int themeId = appOperations->loadThemeItem(itemId).themeId;
+    main->showThemes(themeId);
+    auto* themes = qobject_cast<ThemeChooserScreen*>(main->frames().findFrame(QStringLiteral("fmeThemes")));
     ASSERT_NE(themes, nullptr);
-    EXPECT_EQ(themes->SelectedThemeId(), themeId);
+    EXPECT_EQ(themes->selectedThemeId(), themeId);
     screenshot(main, QStringLiteral("practice_themes"));
-    themes->fmeItemListTypes->SelectById(TfmeThemes::ExerciseSentences);
-    auto* speech = qobject_cast<TfmeSpeech*>(main->Frames().FindFrame(QStringLiteral("fmeSpeech")));
+    themes->typeList->selectById(ThemeChooserScreen::ExerciseSentences);
+    auto* speech = qobject_cast<PracticeScreen*>(main->frames().findFrame(QStringLiteral("fmeSpeech")));
     ASSERT_NE(speech, nullptr);
     ASSERT_TRUE(speech->isVisible());
     int row = -1;
-    for (int r = 0; r < speech->fmeVlvw->Records().size(); ++r)
-        if (speech->fmeVlvw->Records()[r].Key == itemId) row = r;
+    for (int r = 0; r < speech->listView->records().size(); ++r)
+        if (speech->listView->records()[r].key == itemId) row = r;
     ASSERT_GE(row, 0);
 
     // Choosing the row loads the sentence and plays the teacher; Record waits for the end.
-    speech->fmeVlvw->lvw->selectRow(row);
-    TfmeVoiceRecorder* recorder = speech->fmeVoicing->VoiceRecorder();
-    ASSERT_EQ(recorder->Item().Id, itemId);
-    EXPECT_TRUE(recorder->AnalysisMode());
-    EXPECT_EQ(recorder->Logic().RecordBlock(), TRecordBlock::TeacherFirst)
+    speech->listView->lvw->selectRow(row);
+    VoiceRecorderWidget* recorder = speech->feedbackBlock->voiceRecorder();
+    ASSERT_EQ(recorder->item().id, itemId);
+    EXPECT_TRUE(recorder->analysisMode());
+    EXPECT_EQ(recorder->logic().recordBlock(), RecordBlock::TeacherFirst)
         << "the teacher is playing";
-    ASSERT_TRUE(waitFor([&] { return recorder->Logic().RecordEnabled(); }, 30000))
-        << recorder->RecordReason().toStdString();
+    ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
+        << recorder->recordReason().toStdString();
 
     ASSERT_TRUE(attempt(speech, kSentence));
-    const TLumeriseResult good = lumeriser->Result;
-    std::cout << "[ scores    ] overall " << good.Overall << ", pronunciation "
-              << good.Pronunciation << ", pitch " << good.Pitch << ", timing " << good.Timing
-              << ", loudness " << good.Loudness << "\n";
+    const AnalysisResult good = appAnalysisClient->result;
+    std::cout << "[ scores    ] overall " << good.overall << ", pronunciation "
+              << good.pronunciation << ", pitch " << good.pitch << ", timing " << good.timing
+              << ", loudness " << good.loudness << "\n";
     // The five scores on the bar.
-    const int expected[] = {good.Overall, good.Pronunciation, good.Pitch, good.Timing,
-                            good.Loudness};
+    const int expected[] = {good.overall, good.pronunciation, good.pitch, good.timing,
+                            good.loudness};
     for (int k = 0; k < 5; ++k)
-        EXPECT_EQ(speech->fmeVoicing->fmeScores->imgScore[size_t(k)]->Score(), expected[k]) << k;
-    EXPECT_GT(good.Overall, 0);
+        EXPECT_EQ(speech->feedbackBlock->scoreSummary->imgScore[size_t(k)]->score(), expected[k]) << k;
+    EXPECT_GT(good.overall, 0);
     // The phoneme rows of the selected word.
-    TfmePronunciation* pronunciation = speech->fmeVoicing->fmePronunciation;
-    EXPECT_EQ(speech->fmeVoicing->CurrentTab(), TfmeVoicing::TabPronunciation);
-    const QList<TfmeItemListItem*> rows = pronunciation->fmeItemList->Rows();
+    PronunciationTab* pronunciation = speech->feedbackBlock->pronunciationTab;
+    EXPECT_EQ(speech->feedbackBlock->currentTab(), FeedbackBlock::TabPronunciation);
+    const QList<ItemListEntry*> rows = pronunciation->itemList->rows();
     EXPECT_FALSE(rows.isEmpty());
     // The row shows the score, and the database holds it.
-    EXPECT_EQ(speech->fmeVlvw->Records()[row].Values[2], QString::number(good.Overall));
-    const TSqlRows stored = dtmOperations->Database().Query(
+    EXPECT_EQ(speech->listView->records()[row].values[2], QString::number(good.overall));
+    const SqlRows stored = appOperations->database().query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
-        {learner.Id, itemId});
-    ASSERT_EQ(stored.Count(), 1);
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.Int(0, k), expected[k]) << k;
+        {learner.id, itemId});
+    ASSERT_EQ(stored.count(), 1);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.integer(0, k), expected[k]) << k;
 
     // Screenshots: each result tab, and the large mouth window of a phoneme.
     const char* tabs[] = {"pronunciation", "pitch", "timing", "loudness"};
     for (int tab = 1; tab <= 4; ++tab) {
-        speech->fmeVoicing->fmeFourTabs->SelectTab(tab);
+        speech->feedbackBlock->tabStrip->selectTab(tab);
         screenshot(main, QStringLiteral("practice_%1").arg(QLatin1String(tabs[tab - 1])));
     }
-    speech->fmeVoicing->fmeFourTabs->SelectTab(1);
+    speech->feedbackBlock->tabStrip->selectTab(1);
     bool largeShown = false;
     // A vowel of the selected word, so that the vowel chart shows both speakers' tracks.
-    TfmePhonemeScore* chosen = nullptr;
-    for (TfmeItemListItem* r : pronunciation->fmeItemList->Rows())
-        if (auto* phoneme = qobject_cast<TfmePhonemeScore*>(r))
-            if (!chosen || (phoneme->TeacherValue > 0 && chosen->TeacherValue <= 0))
+    PhonemeScoreEntry* chosen = nullptr;
+    for (ItemListEntry* r : pronunciation->itemList->rows())
+        if (auto* phoneme = qobject_cast<PhonemeScoreEntry*>(r))
+            if (!chosen || (phoneme->teacherValue > 0 && chosen->teacherValue <= 0))
                 chosen = phoneme;
     ASSERT_NE(chosen, nullptr);
-    chosen->ChoosePart(TfmePhonemeScore::PartLearnerPhoneme);
-    pronunciation->ShowLargeForm = [&](TfrmLargeMouth* form) {
+    chosen->choosePart(PhonemeScoreEntry::PartLearnerPhoneme);
+    pronunciation->showLargeForm = [&](LargeMouthDialog* form) {
         form->show();
         waitFor([] { return false; }, 1500);  // the vowel chart's animation
         screenshot(form, QStringLiteral("practice_large_mouth"));
         largeShown = true;
     };
-    pronunciation->fmeMouthDiagramimgMouthClick();
+    pronunciation->openLargeMouth();
     EXPECT_TRUE(largeShown);
 
     // A mispronounced reading of the same sentence scores lower.
-    ASSERT_TRUE(waitFor([&] { return recorder->Logic().RecordEnabled(); }, 30000))
-        << recorder->RecordReason().toStdString();
+    ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
+        << recorder->recordReason().toStdString();
     ASSERT_TRUE(attempt(speech, kMispronounced));
-    const TLumeriseResult bad = lumeriser->Result;
-    std::cout << "[ scores    ] mispronounced: overall " << bad.Overall << ", pronunciation "
-              << bad.Pronunciation << "\n";
-    EXPECT_LT(bad.Overall, good.Overall);
-    EXPECT_LT(bad.Pronunciation, good.Pronunciation);
+    const AnalysisResult bad = appAnalysisClient->result;
+    std::cout << "[ scores    ] mispronounced: overall " << bad.overall << ", pronunciation "
+              << bad.pronunciation << "\n";
+    EXPECT_LT(bad.overall, good.overall);
+    EXPECT_LT(bad.pronunciation, good.pronunciation);
 
     main->close();
 }
 
 }  // namespace
+
+}  // namespace varnolt

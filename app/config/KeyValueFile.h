@@ -1,0 +1,98 @@
+// The two key=value readers behind the configuration, the skin and the language files.
+//
+// KeyValueFile reads 8-bit text (UTF-8; a file that is not valid UTF-8 is read as
+// Latin-1 so that no byte is lost). Utf16KeyValueFile reads UTF-16LE text that starts
+// with a byte-order mark.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace varnolt {
+
+// What the path placeholders of stored values stand for.
+struct PathPlaceholders {
+    QString programFolder;                               // with a trailing "/"
+    QString languageFolder = QStringLiteral("ENGLISH");  // the configured display language
+};
+
+// The folder name "[LNGDIRDEF]\" stands for: the language folder shipped with the program.
+inline constexpr const char* kDefaultLanguageFolder = "ENGLISH";
+
+// Resolves a placeholder at the start of a stored value: "[APPDIR]\" is the program folder,
+// "[LNGDIRDEF]\" the default language folder, "[LNGDIR]\" the configured language folder. Stored
+// paths may use "\" between folders; once a placeholder has made the value a path, every "\" in
+// it becomes "/". A value without a leading placeholder comes back unchanged.
+QString resolveLeadingPlaceholder(const QString& value, const PathPlaceholders& places);
+
+class KeyValueFile {
+  public:
+    enum class LoadResult {
+        Missing,  // no file: every key reads its default
+        Loaded,
+        Unreadable,  // the file exists but could not be read; ErrorText says why
+        Damaged,     // the file holds bytes no text file has (NUL): read nothing from it
+    };
+
+    // One block of the file as written: a header line in braces (empty for the lines before the
+    // first header) and the lines under it, unchanged and without line ends.
+    struct Block {
+        QString header;
+        QStringList lines;
+    };
+
+    LoadResult load(const QString& fileName, const PathPlaceholders& places);
+    LoadResult load(const QString& fileName, const QString& programFolder) {
+        return load(fileName, PathPlaceholders{programFolder});
+    }
+    void clear();
+
+    // The value of the first kept line that starts with key + "=" (keys are case-sensitive).
+    bool findValue(const QString& key, QString* value) const;
+    QString readString(const QString& key, const QString& defaultValue) const;
+    // Absent key: the default. Present but not a whole number: 0.
+    int readInteger(const QString& key, int defaultValue) const;
+
+    // The value of the key's first line as written, placeholders unresolved.
+    bool findRawValue(const QString& key, QString* value) const;
+
+    const QList<Block>& blocks() const { return m_blocks; }
+    QString errorText() const { return m_errorText; }
+
+    // Splits "KEY=value" into its key; false for a line without "=".
+    static bool keyOfLine(const QString& line, QString* key);
+
+  private:
+    struct Pair {
+        QString key;
+        QString value;
+    };
+    QList<Pair> m_pairs;
+    QList<Block> m_blocks;
+    QString m_errorText;
+};
+
+class Utf16KeyValueFile {
+  public:
+    Utf16KeyValueFile() { clear(); }
+
+    // False when the file is missing, unreadable or does not start with the UTF-16LE byte-order
+    // mark; the table is then empty and every Text() gives its default.
+    bool load(const QString& fileName);
+    // Reads the bytes of a whole file (byte-order mark included).
+    bool loadFromBytes(const QByteArray& bytes);
+    void clear();
+
+    QString text(const QString& key, const QString& defaultValue) const;
+    int count() const { return int(m_pairs.size()); }
+
+  private:
+    struct Pair {
+        QString key;
+        QString value;
+    };
+    QList<Pair> m_pairs;
+};
+
+}  // namespace varnolt

@@ -1,0 +1,208 @@
+// Reading the configuration's values and rewriting the file: defaults, upper-casing, carrying
+// other concerns' lines through, the backup, and a write that fails half-way.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "ConfigTestFixture.h"
+
+namespace varnolt {
+
+namespace {
+
+class Configuration : public ConfigTest {
+  protected:
+    // Reads the given file as the user's configuration.
+    void read(AppUtilities& utilities, const QByteArray& text) {
+        writeConfig(text);
+        utilities.readConfiguration();
+    }
+    QStringList leftoverFiles() const {
+        return QDir(configFolder())
+            .entryList(QDir::Files)
+            .filter(QRegularExpression("^(?!varnolt\\.cfg(\\.bak)?$)"));
+    }
+};
+
+TEST_F(Configuration, MissingKeysTakeDefaults) {
+    AppUtilities utilities(programFolder());
+    read(utilities, "{General}\n");
+    EXPECT_EQ(utilities.languageCh, QString("ENGLISH"));
+    EXPECT_EQ(utilities.maxProfiles, 3);
+    EXPECT_EQ(utilities.group, 0);
+    EXPECT_FALSE(utilities.recordData);
+    EXPECT_FALSE(utilities.autoHelp);
+    EXPECT_EQ(utilities.speakPoint, 25);
+    EXPECT_EQ(utilities.silenceVal, 800);
+    EXPECT_EQ(utilities.progressLocation, ProgressLocation::Home);
+    EXPECT_EQ(utilities.edition, Edition::Standard);
+    EXPECT_EQ(utilities.languageOptions[9], QString("NONE"));
+    EXPECT_EQ(utilities.wizShow, QString("NONE"));
+    EXPECT_EQ(utilities.scaling, 0);
+    EXPECT_EQ(utilities.localWsdlFile, programFolder() + "varnolt.wsdl");
+}
+
+TEST_F(Configuration, ValuesAsTheyAreRead) {
+    AppUtilities utilities(programFolder());
+    read(utilities,
+         "GROUP=letters\n"
+         "MAX_PROFILES=5\n"
+         "SPEAK_POINT=\n"
+         "RECORD_DATA=y\n"
+         "AUTO_HELP=Yes\n"
+         "LANGUAGECH=french\n"
+         "LANGUAGE_OP2=german\n"
+         "APPLICATIONTYPE=pellucanChina\n"
+         "PROGRESS_LOCATION=server\n"
+         "WSDL=https://Example.org/Service/Progress.WSDL\n"
+         "LOCAL_DATABASE=DATA SOURCE=[APPDIR]\\Data\\MyCourse.db;\n"
+         "PROGRESS_DATABASE=host=Db.School dbname=Varnolt\n"
+         "THEME_FILE=[APPDIR]\\Themes\\Main.thm\n");
+    EXPECT_EQ(utilities.group, 0);  // letters: 0, not the default
+    EXPECT_EQ(utilities.maxProfiles, 5);
+    EXPECT_EQ(utilities.speakPoint, 0);
+    EXPECT_TRUE(utilities.recordData);  // flags compare upper-cased
+    EXPECT_FALSE(utilities.autoHelp);   // anything but "Y" is no
+    EXPECT_EQ(utilities.languageCh, QString("FRENCH"));
+    EXPECT_EQ(utilities.languageOptions[1], QString("GERMAN"));
+    EXPECT_EQ(utilities.edition, Edition::PellucanChina);
+    EXPECT_EQ(utilities.progressLocation, ProgressLocation::Server);
+    // Paths, addresses and connection strings keep their letters.
+    EXPECT_EQ(utilities.wsdl, QString("https://Example.org/Service/Progress.WSDL"));
+    EXPECT_EQ(utilities.localDatabase, "DATA SOURCE=" + programFolder() + "Data/MyCourse.db;");
+    EXPECT_EQ(utilities.progressDatabase, QString("host=Db.School dbname=Varnolt"));
+    EXPECT_EQ(utilities.themeFile, programFolder() + "Themes/Main.thm");
+    EXPECT_EQ(utilities.languageFile(), programFolder() + "FRENCH/varnolt.lng");
+}
+
+TEST_F(Configuration, WebLocationSendsProgress) {
+    AppUtilities utilities(programFolder());
+    read(utilities, "RECORD_DATA=N\nPROGRESS_LOCATION=WEB\n");
+    EXPECT_TRUE(utilities.recordData);
+    ASSERT_TRUE(utilities.writeConfiguration());
+    const QByteArray written = readFile(configFile());
+    EXPECT_TRUE(written.contains("\nRECORD_DATA=Y\n"));
+    EXPECT_FALSE(written.contains("RECORD_DATA=N"));
+}
+
+TEST_F(Configuration, RewriteCarriesOtherConcernsThrough) {
+    AppUtilities utilities(programFolder());
+    read(utilities,
+         "ENV_WEIGHT=0.25\n"
+         "{Web stuff}\n"
+         "SOAP_TIMEOUT=30\n"
+         "LANGUAGECH=ENGLISH\n"
+         "; a remark the user wrote\n"
+         "{Sound Settings}\n"
+         "SPEAK_POINT=31\n"
+         "MIC_NAME=[APPDIR]\\mic\n"
+         "{Printing}\n"
+         "PAPER=A4\n"
+         "\n"
+         "MARGIN=10\n"
+         "GROUP=4\n"
+         "{Database stuff}\n"
+         "LOCAL_DATABASE=DATA SOURCE=[APPDIR]\\Data\\varnolt.db;\n"
+         "APPLICATIONTYPE=SOMETHING ELSE\n"
+         "POOL=3\n");
+    EXPECT_EQ(utilities.group, 4);  // a known key is found in any block
+    utilities.setConfigValue("SOAP_TIMEOUT", "45");
+    utilities.setConfigValue("NEW_KEY", "new");
+    ASSERT_TRUE(utilities.writeConfiguration());
+
+    const QString expected =
+        "{General}\n"
+        "ENV_WEIGHT=0.25\n"
+        "NEW_KEY=new\n"
+        "MAX_PROFILES=3\n"
+        "GROUP=4\n"
+        "RECORD_DATA=N\n"
+        "AUTO_HELP=N\n"
+        "\n"
+        "{Web stuff}\n"
+        "WSDL=\n"
+        "SOAP_TIMEOUT=45\n"
+        "; a remark the user wrote\n"
+        "LANGUAGECH=ENGLISH\n"
+        "LANGUAGE_OP1=NONE\nLANGUAGE_OP2=NONE\nLANGUAGE_OP3=NONE\nLANGUAGE_OP4=NONE\nLANGUAGE_OP5="
+        "NONE\n"
+        "LANGUAGE_OP6=NONE\nLANGUAGE_OP7=NONE\nLANGUAGE_OP8=NONE\nLANGUAGE_OP9=NONE\nLANGUAGE_OP10="
+        "NONE\n"
+        "WIZ_SHOW=NONE\n"
+        "THEME_FILE=\n"
+        "\n"
+        "HELP_FILE=\n"
+        "\n"
+        "{Sound Settings}\n"
+        "SPEAK_POINT=31\n"
+        "SILENCE_VAL=800\n"
+        "MIC_NAME=[APPDIR]\\mic\n"  // carried as written, placeholder and all
+        "\n"
+        "{Database stuff}\n"
+        "LOCAL_DATABASE=DATA SOURCE=[APPDIR]\\Data/varnolt.db;\n"
+        "PROGRESS_LOCATION=HOME\n"
+        "PROGRESS_DATABASE=\n"  // the standard edition writes no APPLICATIONTYPE
+        "SCALING=0\n"
+        "HOME_PASSWORD=VARNHOME\n"
+        "PROTECT_KEY=90\n"
+        "POOL=3\n"
+        "\n"
+        "{Printing}\n"
+        "PAPER=A4\n"
+        "MARGIN=10\n";
+    EXPECT_EQ(QString::fromUtf8(readFile(configFile())), expected);
+
+    // Reading what was written and writing again changes nothing.
+    AppUtilities again(programFolder());
+    again.readConfiguration();
+    EXPECT_EQ(again.configString("SOAP_TIMEOUT", ""), QString("45"));
+    ASSERT_TRUE(again.writeConfiguration());
+    EXPECT_EQ(QString::fromUtf8(readFile(configFile())), expected);
+}
+
+TEST_F(Configuration, BackupHoldsThePreviousFile) {
+    AppUtilities utilities(programFolder());
+    read(utilities, "GROUP=1\n");
+    const QByteArray first = readFile(configFile());
+
+    ASSERT_TRUE(utilities.writeConfiguration());
+    const QByteArray second = readFile(configFile());
+    EXPECT_EQ(readFile(backupFile()), first);
+
+    utilities.group = 2;
+    ASSERT_TRUE(utilities.writeConfiguration());
+    EXPECT_EQ(readFile(backupFile()), second);
+    EXPECT_TRUE(readFile(configFile()).contains("\nGROUP=2\n"));
+
+    // Writing the same values again keeps the backup of the last real change.
+    ASSERT_TRUE(utilities.writeConfiguration());
+    EXPECT_EQ(readFile(backupFile()), second);
+    EXPECT_TRUE(leftoverFiles().isEmpty()) << qPrintable(leftoverFiles().join(", "));
+}
+
+TEST_F(Configuration, FailedWriteLeavesTheFileWhole) {
+    AppUtilities utilities(programFolder());
+    read(utilities, "GROUP=1\nOTHER=kept\n");
+    const QByteArray before = readFile(configFile());
+
+    utilities.group = 9;
+    utilities.failNextWriteForTesting();
+    EXPECT_FALSE(utilities.writeConfiguration());
+    EXPECT_EQ(readFile(configFile()), before);
+    EXPECT_TRUE(leftoverFiles().isEmpty()) << qPrintable(leftoverFiles().join(", "));
+
+    ASSERT_TRUE(utilities.writeConfiguration());
+    EXPECT_TRUE(readFile(configFile()).contains("\nGROUP=9\n"));
+}
+
+TEST_F(Configuration, DamagedFileIsNeverRewritten) {
+    AppUtilities utilities(programFolder());
+    const QByteArray damaged("GROUP=1\n\0\0\x01garbage", 18);
+    read(utilities, damaged);
+    EXPECT_FALSE(utilities.writeConfiguration());
+    EXPECT_EQ(readFile(configFile()), damaged);
+}
+
+}  // namespace
+
+}  // namespace varnolt

@@ -1,0 +1,211 @@
+// Database: the one place that talks SQL. It owns the connection (SQLite for the locations
+// HOME and WEB, PostgreSQL for SERVER), runs statements with bound parameters, keeps the schema
+// current and hides the differences between the two SQL dialects.
+//
+// Rules every caller can rely on:
+//  - Values from outside (names, passwords, search text, pack lines, server replies) travel only
+//    as bound parameters ("?" in the statement text); the statement text is a fixed template.
+//  - Data access never raises. A failed query returns an empty result whose Ok is false (never a
+//    partial list); a failed command returns false. In debug mode the error log receives the
+//    statement text, which holds placeholders only, never a bound value.
+//  - Typed rows keep every value intact; the "|"/"~" result text exists for the callers that
+//    still cut text, and cannot carry a value that itself holds "|" or "~".
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+
+#include "config/AppUtilities.h"
+
+namespace varnolt {
+
+enum class SqlDialect { Sqlite, Postgres };
+
+// The rows of one SELECT, values typed as the driver delivers them.
+struct SqlRows {
+    bool ok = false;  // false: the statement failed and Rows is empty
+    QStringList columns;
+    QList<QVariantList> rows;
+
+    int count() const { return int(rows.size()); }
+    bool isEmpty() const { return rows.isEmpty(); }
+    // The value at (row, column); an invalid QVariant when out of range.
+    QVariant value(int row, int column) const;
+    bool isNull(int row, int column) const;
+    // NULL, out of range or not a whole number: the default.
+    int integer(int row, int column, int defaultValue = -1) const;
+    qint64 int64(int row, int column, qint64 defaultValue = -1) const;
+    double real(int row, int column, double defaultValue = 0.0) const;
+    // NULL or out of range: an empty text. Text is returned exactly as stored.
+    QString text(int row, int column) const;
+    // A date-time column, stored as a timestamp (PostgreSQL) or as ISO text (SQLite). NULL, empty
+    // or unreadable: an invalid QDateTime.
+    QDateTime dateTime(int row, int column) const;
+    // The first field of the first row as an integer.
+    int firstInt(int defaultValue = -1) const { return integer(0, 0, defaultValue); }
+    // The index of a column by name, compared without letter case (PostgreSQL folds names to
+    // lower case); -1 when absent.
+    int columnIndex(const QString& name) const;
+};
+
+class Database {
+  public:
+    // The score from which an attempt counts as passed.
+    static constexpr int kPassMark = 60;
+    // The schema version this program writes and knows.
+    static constexpr int kSchemaVersion = 1;
+
+    // Each instance has its own named connection; the program's one instance (appDatabase) uses
+    // the default name. Tools and tests may make more, each used on the thread that made it.
+    explicit Database(const QString& connectionName = QStringLiteral("varnolt"));
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // ---- connection -------------------------------------------------------------------------
+    // Connects as the configuration says: LOCAL_DATABASE for HOME and WEB, the progress
+    // database's connection (with its password from the secret file) for SERVER. Brings the
+    // schema up to date and fills the feature flags. False leaves the connection closed and
+    // ConnectError() telling why (never holding a password).
+    bool connect();
+    // The same with the location and connection given: a "DATA SOURCE=<file>;" string or a plain
+    // file name for SQLite; a libpq keyword string, a postgresql:// URI or an older
+    // "Server=..;Database=..;User ID=..;Password=.." string for PostgreSQL.
+    // createMissing lets SQLite make a new file (the seed tool does); otherwise a missing file is
+    // an error, so a mistyped path never turns into an empty database.
+    bool connectTo(ProgressLocation location, const QString& connection,
+                   bool createMissing = false);
+    void disconnect();
+    bool isOpen() const;
+    QString connectError() const { return m_connectError; }
+    SqlDialect dialect() const { return m_dialect; }
+    QSqlDatabase connection() const;
+
+    // Reads the schema version: 0 for a database without the version table, -1 on failure.
+    int readSchemaVersion();
+    // Runs the upgrade steps from the stored version to SchemaVersion, each in one transaction.
+    // A database newer than this program is refused and left untouched (the reason goes to
+    // ConnectError()). Connect runs it; tests and tools may run it themselves.
+    bool upgradeSchema();
+    // Fills the feature flags and the level counts for the configured edition.
+    void detectSchemaFeatures(Edition edition);
+
+    // ---- statements ---------------------------------------------------------------------------
+    // A SELECT with "?" placeholders filled from params in order.
+    SqlRows query(const QString& sql, const QVariantList& params = {});
+    // INSERT, UPDATE, DELETE or DDL; rowsAffected receives the count when given.
+    bool command(const QString& sql, const QVariantList& params = {},
+                 int* rowsAffected = nullptr);
+    // An INSERT that returns the new row's key (read back with RETURNING); -1 on failure.
+    qint64 insertReturningId(const QString& sql, const QVariantList& params,
+                             const QString& idColumn);
+    // Inserts a row or, when a row with the same key columns exists, updates its other columns,
+    // in one statement, so concurrent saves of the same key never make two rows. The key columns
+    // must carry a UNIQUE constraint. Table and column names are identifiers of this program.
+    bool upsert(const QString& table, const QStringList& keyColumns, const QVariantList& keyValues,
+                const QStringList& valueColumns, const QVariantList& values);
+
+    // The result text form: rows joined by "|", fields by "~", a separator added only after a
+    // non-empty text. Empty on failure.
+    QString runQuery(const QString& sql, const QVariantList& params = {});
+    bool runCommand(const QString& sql, const QVariantList& params = {}) {
+        return command(sql, params);
+    }
+    static QString resultText(const SqlRows& rows);
+
+    // Whether the last Query or Command failed, and the driver's message for it. The message may
+    // quote stored values: it is for the caller's decisions, never for a log.
+    bool lastFailed() const { return m_lastFailed; }
+    QString lastErrorText() const { return m_lastErrorText; }
+
+    // ---- transactions -------------------------------------------------------------------------
+    // Nested calls join the outer transaction: only the outermost Commit commits, and a Rollback
+    // anywhere makes the whole transaction roll back.
+    bool beginTransaction();
+    bool commit();
+    void rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
+    // Runs work inside a transaction; commits when it returns true, else rolls back.
+    bool runInTransaction(const std::function<bool()>& work);
+
+    // ---- dialect ------------------------------------------------------------------------------
+    // An average rounded half up to a whole number: "CAST(ROUND(<expr>) AS INTEGER)".
+    QString roundedAvgSql(const QString& expr) const;
+    // The upper-case function. On SQLite the connection's UPPER is replaced by one that knows all
+    // of Unicode, so both backends upper-case the same way.
+    QString upperSql() const { return QStringLiteral("UPPER"); }
+    // "UPPER(<column>) = UPPER(?)": a comparison without letter case; bind the text as typed.
+    QString upperEqualsSql(const QString& column) const;
+    // "UPPER(<column>) LIKE UPPER(?) ESCAPE '!'": a pattern match without letter case; bind a
+    // pattern made with LikePattern, in which "%" and "_" typed by the learner match literally.
+    QString likeSql(const QString& column) const;
+    enum class LikeMode { BeginsWith, Contains, EndsWith, Exactly };
+    static QString likePattern(const QString& text, LikeMode mode);
+    // Escapes the wildcards and the escape character of a LIKE pattern.
+    static QString escapeLike(const QString& text);
+    // " LIMIT <n>" appended to a SELECT.
+    QString limitSql(int count) const;
+    // The current local date and time of the database, to the second.
+    QString nowSql() const;
+    // 0 when the column is NULL, 1 when at least PassMark, 2 when below.
+    QString scoreBandSql(const QString& column) const;
+    // The value to bind for a date-time column.
+    static QVariant dateTimeValue(const QDateTime& when);
+
+    // ---- schema feature flags (filled by Connect) --------------------------------------------
+    bool hasUnitsTable = false;
+    bool hasThemeUnitColumn = false;
+    bool hasUserLogTable = false;
+    bool hasUserLevelColumn = false;
+    bool unitsMode = false;
+    int themeLevelCount = 3;
+    int userLevelCount = 4;
+
+    bool hasTable(const QString& table);
+    bool hasColumn(const QString& table, const QString& column);
+
+  private:
+    bool openSqlite(const QString& connection, bool createMissing);
+    bool openPostgres(const QString& connection);
+    bool afterOpen();
+    bool failConnect(const QString& reason);
+    bool prepareAndRun(class QSqlQuery& query, const QString& sql, const QVariantList& params);
+    void noteFailure(const QString& sql, const QString& what, const class QSqlError& error);
+    void trace(qint64 elapsedNs, const QString& sql);
+    bool rawExec(const QString& sql);
+
+    QString m_name;
+    SqlDialect m_dialect = SqlDialect::Sqlite;
+    QString m_connectError;
+    bool m_lastFailed = false;
+    QString m_lastErrorText;
+    int m_transactionDepth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// Commits when Commit() is called, rolls back when it goes out of scope without.
+class Transaction {
+  public:
+    explicit Transaction(Database& database);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool started() const { return m_started; }
+    bool commit();
+
+  private:
+    Database& m_db;
+    bool m_started = false;
+    bool m_done = false;
+};
+
+// The program's instance while it exists, else null.
+extern Database* appDatabase;
+
+}  // namespace varnolt

@@ -1,0 +1,105 @@
+// The syllable tables of the pitch, timing and loudness tabs: for the selected word, each
+// syllable's learner value against the teacher's as two bars with a comment, and a click on a
+// syllable plays it from the learner's or the teacher's recording.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+#include "widgets/ItemListEntry.h"
+#include "screens/feedback/FeedbackRules.h"
+
+class QLabel;
+
+namespace varnolt {
+
+class ItemList;
+class PictureButton;
+class ScoreBar;
+
+// Plays (word, syllable, teacherRow, phoneme) — the voice recorder's PlaySection.
+using PlaySectionHandler =
+    std::function<void(int word, int syllable, bool teacherRow, int phoneme)>;
+
+// One syllable row.
+class ComparisonEntry : public ItemListEntry {
+    Q_OBJECT
+  public:
+    explicit ComparisonEntry(QWidget* parent = nullptr);
+
+    void setRow(const QString& wordText, const QString& syllableText, const QString& comment,
+                int teacherValue, int learnerValue);
+    // 0 learner, 1 teacher.
+    void chooseSide(int side);
+    int side() const { return m_side; }
+    int syllable = 0;
+
+    QLabel* lblWord;
+    QWidget* pnlUserSyllable;
+    PictureButton* imgHoverUserSyllable;
+    QLabel* lblUserSyllable;
+    QWidget* pnlTeacherSyllable;
+    PictureButton* imgHoverTeacherSyllable;
+    QLabel* lblTeacherSyllable;
+    ScoreBar* imgLearner;
+    ScoreBar* imgTeacher;
+    QLabel* lblComments;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    int m_side = 0;
+};
+
+// The shared table; the three tabs differ in the value, the captions and the comments.
+class ComparisonTab : public QFrame {
+    Q_OBJECT
+  public:
+    ComparisonTab(ComparisonKind kind, const AnalysisResult* result,
+                        QWidget* parent = nullptr);
+
+    void showWord(int word);
+    void setPlayHandler(PlaySectionHandler handler) { m_play = std::move(handler); }
+    ComparisonKind kind() const { return m_kind; }
+    int word() const { return m_word; }
+
+    ItemList* itemList;
+
+  private:
+    void itemListSelectionChanged(ItemListEntry* row);
+
+    ComparisonKind m_kind;
+    const AnalysisResult* m_result;
+    PlaySectionHandler m_play;
+    int m_word = -1;
+};
+
+class PitchTab : public ComparisonTab {
+    Q_OBJECT
+  public:
+    explicit PitchTab(const AnalysisResult* result, QWidget* parent = nullptr)
+        : ComparisonTab(ComparisonKind::Pitch, result, parent) {}
+};
+
+class TimingTab : public ComparisonTab {
+    Q_OBJECT
+  public:
+    explicit TimingTab(const AnalysisResult* result, QWidget* parent = nullptr)
+        : ComparisonTab(ComparisonKind::Timing, result, parent) {}
+};
+
+class LoudnessTab : public ComparisonTab {
+    Q_OBJECT
+  public:
+    explicit LoudnessTab(const AnalysisResult* result, QWidget* parent = nullptr)
+        : ComparisonTab(ComparisonKind::Loudness, result, parent) {}
+};
+
+// A syllable cell: a small play button and the syllable's text.
+QWidget* makeSyllableCell(QWidget* parent, const QString& name, PictureButton** button,
+                          QLabel** label);
+
+}  // namespace varnolt

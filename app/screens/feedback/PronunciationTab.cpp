@@ -1,0 +1,262 @@
+#include "screens/feedback/PronunciationTab.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "analysis/PhonemeTable.h"
+#include "widgets/ItemList.h"
+#include "widgets/PictureButton.h"
+#include "widgets/ScoreBar.h"
+#include "widgets/SkinPictures.h"
+#include "screens/feedback/PracticeServices.h"
+#include "screens/feedback/MouthDiagram.h"
+
+namespace varnolt {
+
+namespace {
+
+QWidget* phonemeCell(QWidget* parent, const QString& name, const QString& hint, PictureButton** play,
+                     PictureBox** picture) {
+    auto* cell = new QWidget(parent);
+    cell->setObjectName(name);
+    cell->setFixedWidth(60);
+    cell->setToolTip(hint);
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(2, 1, 2, 1);
+    layout->setSpacing(2);
+    *play = new PictureButton(cell);
+    (*play)->setFixedSize(18, 18);
+    (*play)->setSkinImages(QStringLiteral("BTN_PLAY_SMALL"),
+                           QStringLiteral("BTN_PLAY_SMALL_HOVER"));
+    *picture = new PictureBox(cell);
+    (*picture)->setFixedSize(28, 28);
+    (*picture)->setToolTip(hint);
+    layout->addWidget(*play);
+    layout->addWidget(*picture);
+    return cell;
+}
+
+}  // namespace
+
+PhonemeScoreEntry::PhonemeScoreEntry(QWidget* parent) : ItemListEntry(parent) {
+    setFixedHeight(30);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    lblWord = makeLabel(this, QStringLiteral("lblWord"), QString());
+    lblWord->setFixedWidth(140);
+    lblWord->setContentsMargins(6, 0, 0, 0);
+    layout->addWidget(lblWord);
+    layout->addWidget(makeDivider(this));
+    pnlUserSyllable = makeSyllableCell(this, QStringLiteral("pnlUserSyllable"),
+                                       &imgHoverUserSyllable, &lblUserSyllable);
+    layout->addWidget(pnlUserSyllable);
+    layout->addWidget(makeDivider(this));
+    pnlTeacherSyllable = makeSyllableCell(this, QStringLiteral("pnlTeacherSyllable"),
+                                          &imgHoverTeacherSyllable, &lblTeacherSyllable);
+    layout->addWidget(pnlTeacherSyllable);
+    layout->addWidget(makeDivider(this));
+    pnlPhonemeLearner = phonemeCell(
+        this, QStringLiteral("pnlPhonemeStudent"),
+        QStringLiteral("Student Phoneme: Click on the picture on the right for more detail."),
+        &imgHoverPlayLearnerPhnm, &imgPhnmLearner);
+    layout->addWidget(pnlPhonemeLearner);
+    layout->addWidget(makeDivider(this));
+    pnlPhonemeTeacher = phonemeCell(
+        this, QStringLiteral("pnlPhonemeTeacher"),
+        QStringLiteral("Teacher Phoneme: : Click on the picture on the right for more detail."),
+        &imgHoverPlayPhonemeTeacher, &imgPhnmTeacher);
+    layout->addWidget(pnlPhonemeTeacher);
+    layout->addWidget(makeDivider(this));
+    imgScore = new ScoreBar(this);
+    imgScore->setObjectName(QStringLiteral("imgScore"));
+    imgScore->setFixedWidth(106);
+    layout->addWidget(imgScore);
+    layout->addStretch(1);
+
+    imgHoverTeacherSyllable->onClick = [this](PictureButton*) { choosePart(PartTeacherSyllable); };
+    imgHoverUserSyllable->onClick = [this](PictureButton*) { choosePart(PartLearnerSyllable); };
+    imgHoverPlayPhonemeTeacher->onClick = [this](PictureButton*) { choosePart(PartTeacherPhoneme); };
+    imgHoverPlayLearnerPhnm->onClick = [this](PictureButton*) { choosePart(PartLearnerPhoneme); };
+    imgPhnmTeacher->onClick = [this] { choosePart(PartTeacherPhoneme); };
+    imgPhnmLearner->onClick = [this] { choosePart(PartLearnerPhoneme); };
+    for (QWidget* w :
+         {static_cast<QWidget*>(lblTeacherSyllable), static_cast<QWidget*>(lblUserSyllable)})
+        w->installEventFilter(this);
+}
+
+bool PhonemeScoreEntry::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == lblTeacherSyllable) {
+            choosePart(PartTeacherSyllable);
+            return true;
+        }
+        if (watched == lblUserSyllable) {
+            choosePart(PartLearnerSyllable);
+            return true;
+        }
+        // These choose their part themselves; the row's own selection would come first.
+        if (watched == imgHoverTeacherSyllable || watched == imgHoverUserSyllable ||
+            watched == imgHoverPlayPhonemeTeacher || watched == imgHoverPlayLearnerPhnm ||
+            watched == imgPhnmTeacher || watched == imgPhnmLearner)
+            return false;
+    }
+    return ItemListEntry::eventFilter(watched, event);
+}
+
+void PhonemeScoreEntry::setRow(const QString& wordText, const QString& syllableText,
+                              int phonemeIndex, int syllableIndex, int wordIndex, int learnerValue,
+                              int teacherValue, int score, const QString& learnerPicture,
+                              const QString& teacherPicture) {
+    lblWord->setText(wordText);
+    const bool hasSyllable = !syllableText.isEmpty();
+    lblUserSyllable->setText(syllableText);
+    lblTeacherSyllable->setText(syllableText);
+    for (QWidget* w :
+         {static_cast<QWidget*>(imgHoverUserSyllable), static_cast<QWidget*>(lblUserSyllable),
+          static_cast<QWidget*>(imgHoverTeacherSyllable),
+          static_cast<QWidget*>(lblTeacherSyllable)})
+        w->setVisible(hasSyllable);
+    this->phonemeIndex = phonemeIndex;
+    this->syllableIndex = syllableIndex;
+    this->wordIndex = wordIndex;
+    this->learnerValue = learnerValue;
+    this->teacherValue = teacherValue;
+    imgPhnmLearner->setPictureFile(learnerPicture);
+    imgPhnmTeacher->setPictureFile(teacherPicture);
+    imgScore->setScore(score);
+    imgScore->setToolTip(scoreImageHint(score));
+}
+
+void PhonemeScoreEntry::choosePart(int part) {
+    const QColor parent = palette().color(QPalette::Window);
+    paintCell(pnlPhonemeLearner, parent, false);
+    paintCell(pnlPhonemeTeacher, parent, false);
+    chosenPart = part;
+    if (part == PartTeacherPhoneme)
+        paintCell(pnlPhonemeTeacher, skinColour(SkinColour::Highlight), true);
+    if (part == PartLearnerPhoneme)
+        paintCell(pnlPhonemeLearner, skinColour(SkinColour::Highlight), true);
+    select();
+}
+
+PronunciationTab::PronunciationTab(const AnalysisResult* r, QWidget* parent)
+    : QFrame(parent), m_result(r) {
+    setObjectName(QStringLiteral("fmePronunciation"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, skinColour(SkinColour::Control));
+    setPalette(p);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    itemList = new ItemList(this);
+    itemList->setObjectName(QStringLiteral("fmeItemList"));
+    layout->addWidget(itemList, 1);
+    pnlRight = new QWidget(this);
+    pnlRight->setObjectName(QStringLiteral("pnlRight"));
+    pnlRight->setFixedWidth(257);
+    auto* right = new QVBoxLayout(pnlRight);
+    right->setContentsMargins(4, 4, 4, 4);
+    mouthDiagram = new MouthDiagram(m_result, true, pnlRight);
+    mouthDiagram->onClick = [this] { openLargeMouth(); };
+    right->addWidget(mouthDiagram);
+    layout->addWidget(pnlRight);
+
+    itemList->showCaptions();
+    itemList->addCaption(uiText("WORD", "Word"), 142, Qt::AlignLeft);
+    itemList->addCaption(uiText("STUDENT", "Student"), 82, Qt::AlignLeft);
+    itemList->addCaption(uiText("TEACHER", "Teacher"), 82, Qt::AlignLeft);
+    itemList->addCaption(uiText("STUDENT", "Student"), 62, Qt::AlignLeft);
+    itemList->addCaption(uiText("TEACHER", "Teacher"), 62, Qt::AlignLeft);
+    itemList->addCaption(uiText("SCORE", "Score"), 106, Qt::AlignLeft);
+    // Captions in the lists' text font, so that the narrow columns' headings fit.
+    for (QLabel* caption : itemList->pnlCaptions->findChildren<QLabel*>()) {
+        QFont font = standardFont();
+        font.setBold(true);
+        caption->setFont(font);
+    }
+    itemList->onItemSelected = [this](ItemListEntry* row) { phonemeRowChosen(row); };
+}
+
+void PronunciationTab::showWord(int w) {
+    mouthDiagram->clear();
+    itemList->setVisible(false);
+    itemList->clear();
+    m_word = w;
+    if (w >= 0 && w < m_result->wordResults.size()) {
+        const WordResult& wr = m_result->wordResults[w];
+        PhonemeTable* table = appPracticeServices.phonemeTable();
+        const int accent = currentAccent();
+        for (int i = 0; i < wr.teacherSyllables.size(); ++i) {
+            const SyllableResult& ts = wr.teacherSyllables[i];
+            for (int j = 0; j < ts.phonemes.size(); ++j) {
+                const int a = ts.phonemes[j].code;
+                const PhonemeResult* lp =
+                    i < wr.learnerSyllables.size() && j < wr.learnerSyllables[i].phonemes.size()
+                        ? &wr.learnerSyllables[i].phonemes[j]
+                        : nullptr;
+                const int b = lp ? lp->code : 0;
+                const int score = lp ? static_cast<int>(lp->score) : 0;
+                const QString picture = table ? table->pictureFile(accent, a) : QString();
+                auto* row = new PhonemeScoreEntry;
+                row->id = j;
+                row->setRow(i == 0 && j == 0 ? wr.text : QString(), j == 0 ? ts.text : QString(), j,
+                            i, w, b, a, score, picture, picture);
+                itemList->addRow(row, QStringLiteral("phonemeScore"));
+            }
+        }
+    }
+    itemList->addDivider();
+    for (ItemListEntry* row : itemList->rows())
+        if (auto* p = qobject_cast<PhonemeScoreEntry*>(row); p && p->id == 0)
+            p->choosePart(PhonemeScoreEntry::PartNone);
+    itemList->setVisible(true);
+}
+
+void PronunciationTab::phonemeRowChosen(ItemListEntry* row) {
+    auto* p = qobject_cast<PhonemeScoreEntry*>(row);
+    if (!p) {
+        mouthDiagram->clear();
+        return;
+    }
+    m_chosenWord = p->wordIndex;
+    m_chosenSyllable = p->syllableIndex;
+    m_chosenPhoneme = p->phonemeIndex;
+    m_chosenTeacher = p->chosenPart == PhonemeScoreEntry::PartTeacherPhoneme;
+    mouthDiagram->showPhoneme(m_chosenWord, m_chosenSyllable, m_chosenTeacher, m_chosenPhoneme);
+    if (!m_play) return;
+    switch (p->chosenPart) {
+        case PhonemeScoreEntry::PartLearnerPhoneme:
+            m_play(m_chosenWord, m_chosenSyllable, false, m_chosenPhoneme);
+            break;
+        case PhonemeScoreEntry::PartTeacherPhoneme:
+            m_play(m_chosenWord, m_chosenSyllable, true, m_chosenPhoneme);
+            break;
+        case PhonemeScoreEntry::PartLearnerSyllable:
+            m_play(m_chosenWord, m_chosenSyllable, false, -1);
+            break;
+        case PhonemeScoreEntry::PartTeacherSyllable:
+            m_play(m_chosenWord, m_chosenSyllable, true, -1);
+            break;
+        default:
+            break;
+    }
+}
+
+void PronunciationTab::openLargeMouth() {
+    if (m_chosenWord < 0) return;
+    auto* form = new LargeMouthDialog(m_result, m_chosenWord, m_chosenSyllable, m_chosenPhoneme,
+                                    m_chosenTeacher, window());
+    form->playPhoneme = m_play;
+    if (showLargeForm) {
+        showLargeForm(form);
+    } else {
+        form->exec();
+    }
+    delete form;
+}
+
+}  // namespace varnolt

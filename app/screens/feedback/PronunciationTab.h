@@ -1,0 +1,92 @@
+// PronunciationTab: the pronunciation tab. For the selected word, one row per phoneme of each
+// syllable (PhonemeScoreEntry) with the teacher's phoneme symbol, a score bar and play buttons for
+// the syllable and the phoneme of either recording; beside the list, the mouth diagram of the
+// chosen phoneme, which opens the large form when clicked.
+#pragma once
+
+#include <QFrame>
+
+#include "widgets/ItemListEntry.h"
+#include "screens/feedback/ComparisonTab.h"
+
+class QLabel;
+
+namespace varnolt {
+
+class ItemList;
+class MouthDiagram;
+class PictureButton;
+class PictureBox;
+class ScoreBar;
+
+class PhonemeScoreEntry : public ItemListEntry {
+    Q_OBJECT
+  public:
+    enum {
+        PartNone = 0,
+        PartTeacherSyllable = 1,
+        PartLearnerSyllable = 2,
+        PartTeacherPhoneme = 3,
+        PartLearnerPhoneme = 4
+    };
+
+    explicit PhonemeScoreEntry(QWidget* parent = nullptr);
+
+    void setRow(const QString& wordText, const QString& syllableText, int phonemeIndex,
+                int syllableIndex, int wordIndex, int learnerValue, int teacherValue, int score,
+                const QString& learnerPicture, const QString& teacherPicture);
+    void choosePart(int part);
+    void selectFirstPart() override { choosePart(PartNone); }
+    qint32 selectionId() const override { return id; }
+
+    int wordIndex = 0, syllableIndex = 0, phonemeIndex = 0;
+    int learnerValue = 0, teacherValue = 0;
+    int chosenPart = PartNone;
+
+    QLabel* lblWord;
+    QWidget* pnlUserSyllable;
+    PictureButton* imgHoverUserSyllable;
+    QLabel* lblUserSyllable;
+    QWidget* pnlTeacherSyllable;
+    PictureButton* imgHoverTeacherSyllable;
+    QLabel* lblTeacherSyllable;
+    QWidget* pnlPhonemeLearner;
+    PictureButton* imgHoverPlayLearnerPhnm;
+    PictureBox* imgPhnmLearner;
+    QWidget* pnlPhonemeTeacher;
+    PictureButton* imgHoverPlayPhonemeTeacher;
+    PictureBox* imgPhnmTeacher;
+    ScoreBar* imgScore;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+class PronunciationTab : public QFrame {
+    Q_OBJECT
+  public:
+    explicit PronunciationTab(const AnalysisResult* result, QWidget* parent = nullptr);
+
+    void showWord(int word);
+    void setPlayHandler(PlaySectionHandler handler) { m_play = std::move(handler); }
+    void openLargeMouth();
+    // The large form is shown modally; tests set this to look at it instead.
+    std::function<void(class LargeMouthDialog*)> showLargeForm;
+
+    int word() const { return m_word; }
+
+    ItemList* itemList;
+    QWidget* pnlRight;
+    MouthDiagram* mouthDiagram;
+
+  private:
+    void phonemeRowChosen(ItemListEntry* row);
+
+    const AnalysisResult* m_result;
+    PlaySectionHandler m_play;
+    int m_word = -1;
+    int m_chosenWord = -1, m_chosenSyllable = -1, m_chosenPhoneme = -1;
+    bool m_chosenTeacher = true;
+};
+
+}  // namespace varnolt

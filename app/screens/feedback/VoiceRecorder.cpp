@@ -1,0 +1,252 @@
+#include "screens/feedback/VoiceRecorder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+
+#include "audio/SampleFiles.h"
+
+namespace varnolt {
+
+VoiceRecorder::VoiceRecorder() = default;
+
+void VoiceRecorder::changed() {
+    if (onStateChanged) onStateChanged();
+}
+
+QString VoiceRecorder::itemKey(const QString& teacherFile, bool indiaEdition) {
+    QString name = teacherFile;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const int cut = indiaEdition && !name.contains(QStringLiteral("US_")) ? 4 : 5;
+    return name.left(std::max(0, int(name.size()) - cut));
+}
+
+void VoiceRecorder::deleteLearnerFile() {
+    if (closeLearnerPlayer) closeLearnerPlayer();
+    if (!learnerFile.isEmpty() && QFileInfo::exists(learnerFile)) QFile::remove(learnerFile);
+}
+
+void VoiceRecorder::itemLoaded(bool withAnalysis) {
+    m_captureProcessing = false;
+    m_stopReason = SrNone;
+    m_analyseAfterStop = 0;
+    if (m_captureCount > 0 && stopCapture) stopCapture();
+    deleteLearnerFile();
+    m_samples.clear();
+    m_utterance.clear();
+    m_analysisMode = withAnalysis;
+    m_learnerRecording = false;
+    m_itemLoaded = true;
+    m_teacherHeard = false;
+    m_analysing = false;
+    changed();
+}
+
+void VoiceRecorder::teacherHeard() {
+    m_teacherHeard = true;
+    changed();
+}
+
+RecordBlock VoiceRecorder::recordBlock() const {
+    if (!m_itemLoaded) return RecordBlock::NoItem;
+    if (m_learnerRecording) return RecordBlock::None;  // a click stops it
+    if (m_analysing) return RecordBlock::Analysing;
+    if (m_analysisMode) {
+        const ModelState state = modelState ? modelState() : ModelState::Ready;
+        if (state == ModelState::Failed) return RecordBlock::ModelsFailed;
+        if (state != ModelState::Ready) return RecordBlock::ModelsLoading;
+    }
+    if (!m_teacherHeard) return RecordBlock::TeacherFirst;
+    return RecordBlock::None;
+}
+
+void VoiceRecorder::recordClicked() {
+    // A capture that runs only for the calibration is not a learner's recording yet.
+    if (m_learnerRecording) {
+        if (m_levelCount <= kMinLevelsBeforeUserStop) return;
+        m_stopReason = SrUser;
+        m_analyseAfterStop = 1;
+        if (stopCapture) stopCapture();
+        return;
+    }
+    if (!recordEnabled()) return;
+    startRecording();
+}
+
+void VoiceRecorder::resetLevels() {
+    m_ring.fill(0);
+    m_ringPos = 0;
+    m_levelCount = 0;
+    m_silentCount = 0;
+    m_minLevel = -1;
+    m_maxLevel = -1;
+    m_speechStarted = false;
+}
+
+void VoiceRecorder::startRecording() {
+    m_recording = true;
+    m_learnerRecording = true;
+    m_stopReason = SrNone;
+    m_analyseAfterStop = 0;
+    if (onRecordingStarted) onRecordingStarted();
+    resetLevels();
+    deleteLearnerFile();
+    m_samples.clear();
+    m_utterance.clear();
+    // The calibration may have left the device running; it then goes on for this recording.
+    if (m_captureCount == 0 && (!startCapture || !startCapture())) {
+        m_recording = false;
+        m_learnerRecording = false;
+        changed();
+        return;
+    }
+    m_captureProcessing = true;
+    changed();
+}
+
+void VoiceRecorder::startCalibrationIfNeeded() {
+    if (speakPoint > 0) return;
+    m_calibrating = true;
+    resetLevels();
+    if (!startCapture || !startCapture()) m_calibrating = false;
+}
+
+bool VoiceRecorder::bufferFilled(const qint16* data, int byteCount) {
+    if (!m_captureProcessing || !data || byteCount <= 0) return true;
+    const int count = byteCount / 2;
+    m_samples.reserve(m_samples.size() + count);
+    for (int i = 0; i < count; ++i) m_samples.append(data[i]);
+    for (const int level : levelValues(data, byteCount, 20.0)) {
+        addLevel(level);
+        if (!m_captureProcessing) break;  // stopped on this value
+    }
+    return true;
+}
+
+void VoiceRecorder::addLevel(int level) {
+    m_ring[m_ringPos] = level;
+    ++m_levelCount;
+    m_ringPos = (m_ringPos + 1) % kRingSize;
+
+    // The sum of twenty values over nineteen: the threshold was tuned with this mean.
+    int sum = 0;
+    for (const int v : m_ring) sum += v;
+    const double mean = sum / 19.0;
+    if (m_levelCount > kRingSize) {
+        const int m = static_cast<int>(mean);
+        m_minLevel = m_minLevel == -1 ? m : std::min(m_minLevel, m);
+        m_maxLevel = m_maxLevel == -1 ? m : std::max(m_maxLevel, m);
+    }
+    if (speakPoint >= mean) {
+        ++m_silentCount;
+    } else {
+        m_silentCount = 0;
+        m_speechStarted = true;
+    }
+
+    if (m_calibrating) {
+        if (m_ringPos > 9) {
+            m_stopReason = SrCalibrated;
+            m_analyseAfterStop = 0;
+            int first = 0;
+            for (int i = 0; i < 10; ++i) first += m_ring[i];
+            speakPoint = static_cast<int>(first / 10.0) + kCalibrationMargin;
+            m_calibrating = false;
+            if (saveSpeakPoint) saveSpeakPoint(speakPoint);
+            m_speechStarted = false;
+        }
+        return;
+    }
+    const bool trailingSilence = m_speechStarted && m_silentCount * 10 > silenceVal;
+    const bool tooLong = m_levelCount * 10 > kMaxRecordingMs;
+    if (trailingSilence || tooLong) {
+        m_stopReason = SrAutomatic;
+        m_analyseAfterStop = 1;
+        m_captureProcessing = false;
+        if (stopCapture) stopCapture();
+        m_silentCount = 0;
+        m_levelCount = 0;
+    }
+}
+
+void VoiceRecorder::captureStarted() {
+    m_recording = true;
+    m_stopReason = SrNone;
+    m_analyseAfterStop = 0;
+    ++m_captureCount;
+    changed();
+}
+
+void VoiceRecorder::captureStopped() {
+    if (m_analyseAfterStop == 1) finishRecording();
+    m_recording = false;
+    m_learnerRecording = false;
+    m_stopReason = SrNone;
+    m_analyseAfterStop = 0;
+    m_captureCount = std::max(0, m_captureCount - 1);
+    changed();
+}
+
+void VoiceRecorder::finishRecording() {
+    m_captureProcessing = false;
+    m_analysing = true;  // Record stays disabled until ReactivateRecord
+    changed();
+    analyseRecording();
+}
+
+void VoiceRecorder::reactivateRecord() {
+    m_analysing = false;
+    changed();
+}
+
+void VoiceRecorder::analyseRecording() {
+    if (m_captureCount > 0 && stopCapture) stopCapture();
+    try {
+        if (!m_analysisMode) {
+            // Listening practice keeps the recording only as the learner's file: a file that
+            // cannot be written is a failed recording, not a silent loss.
+            QString error;
+            if (!m_samples.isEmpty() &&
+                !writeLearnerWave(learnerFile, int(m_samples.size()), m_samples.constData(), &error))
+                fail(QStringLiteral("The recording could not be saved: ") + error);
+        } else if (m_samples.isEmpty()) {
+            fail(QStringLiteral("Zero length voice recorded."));
+        } else {
+            QString error;
+            const bool ok = analyse ? analyse(m_samples, error) : false;
+            if (ok) {
+                if (wordChartsWanted) readLearnerWave(learnerFile, true, m_utterance);
+                if (onAnalysed) onAnalysed();
+            } else {
+                fail(error);
+            }
+        }
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+    }
+    m_recording = false;
+    changed();
+}
+
+void VoiceRecorder::fail(const QString& message) {
+    RecordingFailure f;
+    f.maxLevel = m_maxLevel;
+    f.minLevel = m_minLevel;
+    f.message = message;
+    f.itemName = itemName;
+    f.themeName = themeName;
+    f.recordedMs = static_cast<int>(m_samples.size() / 441) * 10;
+    if (trace)
+        trace(QStringLiteral("MinDB = %1, MaxDB = %2, Record ms = %3, Progress = %4")
+                  .arg(f.minLevel)
+                  .arg(f.maxLevel)
+                  .arg(f.recordedMs)
+                  .arg(message));
+    if (reportToServer) reportToServer(f);
+    if (onFailure) onFailure(f);
+}
+
+}  // namespace varnolt

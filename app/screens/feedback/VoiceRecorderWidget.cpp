@@ -1,0 +1,657 @@
+#include "screens/feedback/VoiceRecorderWidget.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <vector>
+
+#include "audio/SampleFiles.h"
+#include "audio/AudioCapture.h"
+#include "audio/SoundPlayer.h"
+#include "analysis/AnalysisClient.h"
+#include "data/DatabaseOperations.h"
+#include "data/Logs.h"
+#include "widgets/PictureButton.h"
+#include "widgets/SkinPictures.h"
+#include "screens/feedback/PracticeServices.h"
+#include "screens/feedback/FeedbackRules.h"
+#include "screens/feedback/WordChartPanel.h"
+#include "config/AppUtilities.h"
+
+namespace varnolt {
+
+namespace {
+QWidget* rowBorder(QWidget* parent, const QString& name) {
+    QWidget* border = makePanel(parent, name, Qt::black);
+    auto* layout = new QHBoxLayout(border);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    return border;
+}
+
+QLabel* rowText(QWidget* parent, const QString& name) {
+    QLabel* label = makeLabel(parent, name, QString());
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+}  // namespace
+
+VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioCapture> given)
+    : QFrame(parent), m_capture(given ? std::move(given) : std::make_unique<AudioCapture>()) {
+    setObjectName(QStringLiteral("fmeVoiceRecorder"));
+    const QColor control = skinColour(SkinColour::Control);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    pnlAll = new QWidget(this);
+    pnlAll->setObjectName(QStringLiteral("pnlAll"));
+    outer->addWidget(pnlAll);
+    auto* allLayout = new QVBoxLayout(pnlAll);
+    allLayout->setContentsMargins(0, 0, 0, 0);
+    pnlBorder = new QWidget(pnlAll);
+    pnlBorder->setObjectName(QStringLiteral("pnlBorder"));
+    allLayout->addWidget(pnlBorder);
+    auto* rows = new QVBoxLayout(pnlBorder);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+
+    // The teacher row.
+    pnlTeacherBorder = rowBorder(pnlBorder, QStringLiteral("pnlTeacherBorder"));
+    pnlTeacherControls = makePanel(pnlTeacherBorder, QStringLiteral("pnlTeacherControls"), control);
+    pnlTeacherControls->setFixedWidth(60);
+    auto* tc = new QVBoxLayout(pnlTeacherControls);
+    tc->setContentsMargins(2, 4, 2, 4);
+    lblTeacher =
+        makeLabel(pnlTeacherControls, QStringLiteral("lblTeacher"), uiText("TEACHER", "Teacher"));
+    lblTeacher->setAlignment(Qt::AlignCenter);
+    imgHoverPlayTeacher = new PictureButton(pnlTeacherControls);
+    imgHoverPlayTeacher->setObjectName(QStringLiteral("imgHoverPlayTeacher"));
+    tc->addWidget(lblTeacher);
+    tc->addWidget(imgHoverPlayTeacher, 1);
+    pnlTeacherItems = makePanel(pnlTeacherBorder, QStringLiteral("pnlTeacherItems"), control);
+    auto* ti = new QVBoxLayout(pnlTeacherItems);
+    ti->setContentsMargins(3, 3, 3, 3);
+    pnlTeacherSizable = new QWidget(pnlTeacherItems);
+    pnlTeacherSizable->setObjectName(QStringLiteral("pnlTeacherSizable"));
+    ti->addWidget(pnlTeacherSizable);
+    lblTeacherText = rowText(pnlTeacherSizable, QStringLiteral("lblTeacherText"));
+    pnlTeacherBorder->layout()->addWidget(pnlTeacherControls);
+    pnlTeacherBorder->layout()->addWidget(pnlTeacherItems);
+    rows->addWidget(pnlTeacherBorder, 1);
+
+    pnlSpacer = makePanel(pnlBorder, QStringLiteral("pnlSpacer"), Qt::black);
+    pnlSpacer->setFixedHeight(1);
+    rows->addWidget(pnlSpacer);
+
+    // The learner row.
+    pnlLearnerBorder = rowBorder(pnlBorder, QStringLiteral("pnlStudentBorder"));
+    pnlLearnerControls = makePanel(pnlLearnerBorder, QStringLiteral("pnlStudentControls"), control);
+    pnlLearnerControls->setFixedWidth(60);
+    auto* sc = new QVBoxLayout(pnlLearnerControls);
+    sc->setContentsMargins(2, 4, 2, 4);
+    lblLearner =
+        makeLabel(pnlLearnerControls, QStringLiteral("lblStudent"), uiText("STUDENT", "Student"));
+    lblLearner->setAlignment(Qt::AlignCenter);
+    sc->addWidget(lblLearner);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    imgHoverPlayLearner = new PictureButton(pnlLearnerControls);
+    imgHoverPlayLearner->setObjectName(QStringLiteral("imgHoverPlayStudent"));
+    imgHoverRecord = new PictureButton(pnlLearnerControls);
+    imgHoverRecord->setObjectName(QStringLiteral("imgHoverRecord"));
+    // The play button takes half the controls' width, Record the rest.
+    buttons->addWidget(imgHoverPlayLearner, 1);
+    buttons->addWidget(imgHoverRecord, 1);
+    sc->addLayout(buttons, 1);
+    pnlLearnerItems = makePanel(pnlLearnerBorder, QStringLiteral("pnlStudentItems"), control);
+    auto* si = new QVBoxLayout(pnlLearnerItems);
+    si->setContentsMargins(3, 3, 3, 3);
+    pnlLearnerSizable = new QWidget(pnlLearnerItems);
+    pnlLearnerSizable->setObjectName(QStringLiteral("pnlStudentSizable"));
+    si->addWidget(pnlLearnerSizable);
+    lblLearnerText = rowText(pnlLearnerSizable, QStringLiteral("lblStudentText"));
+    lblRecordReason = rowText(pnlLearnerSizable, QStringLiteral("lblRecordReason"));
+    QPalette reason = lblRecordReason->palette();
+    reason.setColor(QPalette::WindowText, QColor(150, 40, 0));
+    lblRecordReason->setPalette(reason);
+    lblRecordReason->hide();
+    pnlLearnerBorder->layout()->addWidget(pnlLearnerControls);
+    pnlLearnerBorder->layout()->addWidget(pnlLearnerItems);
+    rows->addWidget(pnlLearnerBorder, 1);
+
+    QWidget* spacer2 = makePanel(pnlBorder, QStringLiteral("pnlSpacer2"), Qt::black);
+    spacer2->setFixedHeight(1);
+    rows->addWidget(spacer2);
+
+    pnlVoiceMarker = makePanel(pnlAll, QStringLiteral("pnlVoiceMarker"), QColor(0, 255, 0));
+    pnlVoiceMarker->setGeometry(0, 0, 2, 41);
+    pnlVoiceMarker->hide();
+
+    pnlTeacherSizable->installEventFilter(this);
+    pnlLearnerSizable->installEventFilter(this);
+
+    tmr = new QTimer(this);
+    tmr->setInterval(250);
+    tmrVoiceMarker = new QTimer(this);
+    tmrVoiceMarker->setInterval(10);
+    tmrReactivateRecord = new QTimer(this);
+    tmrReactivateRecord->setInterval(100);
+    tmrModels = new QTimer(this);
+    tmrModels->setInterval(250);
+    connect(tmr, &QTimer::timeout, this, &VoiceRecorderWidget::tmrTimer);
+    connect(tmrVoiceMarker, &QTimer::timeout, this, &VoiceRecorderWidget::tmrVoiceMarkerTimer);
+    connect(tmrReactivateRecord, &QTimer::timeout, this,
+            &VoiceRecorderWidget::tmrReactivateRecordTimer);
+    connect(tmrModels, &QTimer::timeout, this, [this] { updateRecordButton(); });
+
+    imgHoverPlayTeacher->onClick = [this](PictureButton*) { imgHoverPlayTeacherClick(); };
+    imgHoverPlayLearner->onClick = [this](PictureButton*) { imgHoverPlayLearnerClick(); };
+    imgHoverRecord->onClick = [this](PictureButton*) { imgHoverRecordClick(); };
+
+    // The capture component.
+    m_capture->onBufferFilled = [this](const qint16* samples, int& bytes) {
+        return m_logic.bufferFilled(samples, bytes);
+    };
+    m_capture->onStart = [this](AudioCaptureBase*) { m_logic.captureStarted(); };
+    m_capture->onStop = [this](AudioCaptureBase*) {
+        m_logic.captureStopped();
+        if (m_logic.analysing()) {
+            tmr->stop();
+            setPlayButtons(2);
+            tmrReactivateRecord->start();
+        }
+        updateRecordButton();
+    };
+
+    // The logic's hooks.
+    m_logic.learnerFile = appUtilities ? appUtilities->testWavePath() : QString();
+    m_logic.speakPoint = appUtilities ? appUtilities->speakPoint : 25;
+    m_logic.silenceVal = appUtilities ? appUtilities->silenceVal : 800;
+    m_logic.startCapture = [this] { return m_capture->start(); };
+    m_logic.stopCapture = [this] { m_capture->stopAtOnce(); };
+    m_logic.modelState = [this] {
+        AnalysisClient* l = analysisClient();
+        return l ? l->modelState() : ModelState::Failed;
+    };
+    m_logic.analyse = [this](const QList<int16_t>& samples, QString& error) {
+        AnalysisClient* l = analysisClient();
+        if (!l) {
+            error = QStringLiteral("no analyser");
+            return false;
+        }
+        l->result.userSamples = samples;
+        l->initRealTime(44100, int(samples.size()));
+        l->addRealTimeSamples(samples.constData(), int(samples.size()));
+        l->collectRecording();
+        const bool india = appUtilities && appUtilities->edition == Edition::PellucanIndia;
+        QString status;
+        const bool ok = l->analyse(VoiceRecorder::itemKey(m_teacherFile, india), status, m_item);
+        if (!ok) error = l->lastEngineError().isEmpty() ? status : l->lastEngineError();
+        return ok;
+    };
+    m_logic.saveSpeakPoint = [](int value) {
+        if (!appUtilities) return;
+        appUtilities->speakPoint = value;
+        appUtilities->writeConfiguration();
+    };
+    m_logic.closeLearnerPlayer = [this] {
+        if (SoundPlayer* s = sound()) s->closeLearner();
+    };
+    m_logic.onFailure = [this](const RecordingFailure& f) { failed(f); };
+    m_logic.trace = [this](const QString& line) { trace(line); };
+    m_logic.onRecordingStarted = [this] {
+        if (onRecordingStarted) onRecordingStarted(this);
+        tmr->start();
+        clearResults(true);
+    };
+    m_logic.onAnalysed = [this] {
+        if (m_showWordCharts) {
+            if (AnalysisClient* l = analysisClient()) {
+                const std::vector<qint16>& u = m_logic.utterance();
+                l->result.userSamples = QList<int16_t>(u.begin(), u.end());
+            }
+            showAnalysedResults();
+        }
+        if (onResultsReady) onResultsReady(this);
+    };
+    m_logic.onStateChanged = [this] { updateRecordButton(); };
+
+    setPlayButtons(0);
+    updateRecordButton();
+    m_logic.startCalibrationIfNeeded();
+}
+
+VoiceRecorderWidget::~VoiceRecorderWidget() {
+    tmrReactivateRecord->stop();
+    tmrVoiceMarker->stop();
+    tmr->stop();
+    tmrModels->stop();
+    m_capture->onStart = nullptr;
+    m_capture->onStop = nullptr;
+    m_capture->onBufferFilled = nullptr;
+}
+
+AnalysisClient* VoiceRecorderWidget::analysisClient() const {
+    return appPracticeServices.analysisClient;
+}
+SoundPlayer* VoiceRecorderWidget::sound() const {
+    return appPracticeServices.sound;
+}
+
+void VoiceRecorderWidget::trace(const QString& line) const {
+    writeTrace(line, appUtilities && appUtilities->debugMode);
+}
+
+// ---- buttons ---------------------------------------------------------------------------------
+
+void VoiceRecorderWidget::setPlayButtons(int state) {
+    m_playButtonsState = state;
+    const QString off = QStringLiteral("BTN_PLAY_DISABLED");
+    const QString on = QStringLiteral("BTN_PLAY_ENABLED");
+    const QString hover = QStringLiteral("BTN_PLAY_HOVER");
+    imgHoverPlayTeacher->setSkinImages(state == 0 ? off : on, state == 0 ? off : hover);
+    imgHoverPlayLearner->setSkinImages(state == 2 ? on : off, state == 2 ? hover : off);
+    imgHoverPlayTeacher->setEnabled(state != 0);
+    imgHoverPlayLearner->setEnabled(state == 2);
+    if (state != 2) updateRecordButton();
+}
+
+void VoiceRecorderWidget::setRecordImages(bool enabled) {
+    if (enabled)
+        imgHoverRecord->setSkinImages(QStringLiteral("BTN_RECORD_ENABLED"),
+                                      QStringLiteral("BTN_RECORD_HOVER"));
+    else
+        imgHoverRecord->setSkinImages(QStringLiteral("BTN_RECORD_DISABLED"),
+                                      QStringLiteral("BTN_RECORD_DISABLED"));
+}
+
+QString VoiceRecorderWidget::recordReason() const {
+    switch (m_logic.recordBlock()) {
+        case RecordBlock::ModelsLoading:
+            return uiText("RECORD_WAIT_MODELS",
+                          "Recording will be possible as soon as the speech analysis has loaded.");
+        case RecordBlock::ModelsFailed:
+            return uiText("RECORD_NO_MODELS",
+                          "The speech analysis could not be loaded, so recording is not possible.");
+        case RecordBlock::TeacherFirst:
+            return uiText("RECORD_LISTEN_FIRST", "Listen to the teacher first.");
+        default:
+            return QString();
+    }
+}
+
+void VoiceRecorderWidget::updateRecordButton() {
+    const RecordBlock block = m_logic.recordBlock();
+    const bool models = block == RecordBlock::ModelsLoading || block == RecordBlock::ModelsFailed;
+    if (block == RecordBlock::ModelsLoading) {
+        if (!tmrModels->isActive()) tmrModels->start();
+    } else {
+        tmrModels->stop();
+    }
+    lblRecordReason->setText(models ? recordReason() : QString());
+    lblRecordReason->setVisible(models);
+    if (models) lblRecordReason->raise();
+    if (m_logic.learnerRecording()) {
+        imgHoverRecord->setEnabled(true);
+        return;  // the blink timer draws it
+    }
+    const bool enabled = block == RecordBlock::None;
+    imgHoverRecord->setEnabled(enabled);
+    setRecordImages(enabled);
+    const QString hint =
+        m_logic.analysisMode()
+            ? uiText("RECORD", "Record")
+            : uiText("LI_RECORD_NO_ANALYSIS", "Recording practice only, speech analysis available");
+    const QString reason = recordReason();
+    imgHoverRecord->setToolTip(enabled || reason.isEmpty() ? hint : reason);
+}
+
+// ---- items -----------------------------------------------------------------------------------
+
+void VoiceRecorderWidget::loadItem(int itemId) {
+    DatabaseOperations* db = appPracticeServices.database();
+    showItem(db ? db->loadThemeItem(itemId) : ThemeItem());
+}
+
+void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    tmrVoiceMarker->stop();
+    tmrReactivateRecord->stop();
+    clearResults(false);
+    setPlayButtons(1);
+    m_item = loaded;
+    m_teacherFile = m_item.fileName;
+    m_teacherFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    m_logic.itemName = m_item.name;
+    DatabaseOperations* db = appPracticeServices.database();
+    m_logic.themeName = db && m_item.themeId >= 0 ? db->loadTheme(m_item.themeId).name : QString();
+
+    const QString analysisFile =
+        m_teacherFile.left(std::max(0, int(m_teacherFile.size()) - 4)) + QStringLiteral(".spt");
+    const bool analysis = !m_teacherFile.isEmpty() && QFileInfo::exists(analysisFile);
+    m_logic.itemLoaded(analysis);
+    if (analysis) {
+        lblTeacherText->clear();
+        lblLearnerText->clear();
+        lblTeacherText->hide();
+        lblLearnerText->hide();
+        if (AnalysisClient* l = analysisClient()) {
+            l->setTeacherItem(m_item);
+            std::vector<qint16> samples;
+            readRawSamples(analysisFile, samples);
+            l->result.teacherWave = QList<int16_t>(samples.begin(), samples.end());
+            l->result.userSamples.clear();
+        }
+        showTeacherWhole();
+    } else {
+        const QString text =
+            uiText("LI_NO_ANALYSIS", "Listening practice only, speech analysis available");
+        lblTeacherText->setText(text);
+        lblLearnerText->setText(text);
+        for (QLabel* l : {lblTeacherText, lblLearnerText}) {
+            l->setGeometry(l->parentWidget()->rect());
+            l->show();
+        }
+    }
+    updateRecordButton();
+    QApplication::restoreOverrideCursor();
+    if (isVisible()) playTeacherSection(0, -1);
+}
+
+void VoiceRecorderWidget::freeze() {
+    m_frozen = true;
+    tmrVoiceMarker->stop();
+    tmr->stop();
+}
+
+void VoiceRecorderWidget::setShowWordCharts(bool on) {
+    m_showWordCharts = on;
+    m_logic.wordChartsWanted = on;
+}
+
+void VoiceRecorderWidget::clearResults(bool keepTeacher) {
+    setPlayButtons(0);
+    pnlVoiceMarker->hide();
+    if (!keepTeacher) {
+        for (WordChartPanel* c : m_teacherCharts) {
+            c->hide();
+            c->clearChart();
+        }
+        if (SoundPlayer* s = sound()) s->stopTeacher();
+    }
+    for (WordChartPanel* c : m_learnerCharts) {
+        c->hide();
+        c->clearChart();
+    }
+    m_selectedWord = -1;
+}
+
+// ---- charts ----------------------------------------------------------------------------------
+
+WordChartPanel* VoiceRecorderWidget::chartAt(bool teacher, int index) {
+    QList<WordChartPanel*>& list = teacher ? m_teacherCharts : m_learnerCharts;
+    QWidget* panel = teacher ? pnlTeacherSizable : pnlLearnerSizable;
+    static const AnalysisResult kEmpty;
+    while (list.size() <= index) {
+        AnalysisClient* l = analysisClient();
+        auto* chart = new WordChartPanel(l ? &l->result : &kEmpty, teacher, panel);
+        // The smallest free "wrdCtrl" number in the panel.
+        for (int n = 1;; ++n) {
+            const QString name = QStringLiteral("wrdCtrl%1").arg(n);
+            if (!panel->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
+                chart->setObjectName(name);
+                break;
+            }
+        }
+        chart->tag = int(list.size());
+        chart->hide();
+        chart->onClick = [this](WordChartPanel* c) { wordChartClicked(c); };
+        list.append(chart);
+    }
+    return list[index];
+}
+
+void VoiceRecorderWidget::showTeacherWhole() {
+    WordChartPanel* chart = chartAt(true, 0);
+    for (WordChartPanel* c : m_teacherCharts) c->hide();
+    chart->setGeometry(pnlTeacherSizable->rect());
+    chart->showWordChart(-1, false, false, true);
+    chart->show();
+}
+
+void VoiceRecorderWidget::showAnalysedResults() {
+    AnalysisClient* l = analysisClient();
+    if (!l) return;
+    setPlayButtons(2);  // both recordings can be heard now
+    layoutRow(true);
+    layoutRow(false);
+    const int worst = worstWord(l->result);
+    m_selectedWord = worst >= 0 ? worst : 0;
+    for (WordChartPanel* c : m_teacherCharts + m_learnerCharts)
+        if (c->isVisible()) c->setHighlight(c->tag == m_selectedWord);
+}
+
+void VoiceRecorderWidget::layoutRow(bool teacher) {
+    AnalysisClient* l = analysisClient();
+    const AnalysisResult& r = l->result;
+    const int words = int(r.wordResults.size());
+    for (int i = 0; i < words; ++i) chartAt(teacher, i);
+    const QList<WordChartPanel*>& list = teacher ? m_teacherCharts : m_learnerCharts;
+    for (WordChartPanel* c : list) {
+        c->hide();
+        c->clearChart();
+    }
+    const int worst = worstWord(r);
+    for (int i = 0; i < words; ++i) list[i]->showWordChart(i, false, i == worst, teacher);
+    resizeRow(teacher);
+}
+
+void VoiceRecorderWidget::resizeRow(bool teacher) {
+    AnalysisClient* l = analysisClient();
+    QWidget* panel = teacher ? pnlTeacherSizable : pnlLearnerSizable;
+    const QList<WordChartPanel*>& list = teacher ? m_teacherCharts : m_learnerCharts;
+    if (!l) return;
+    if (teacher && !list.isEmpty() && list[0]->word() == -1) {
+        list[0]->setGeometry(panel->rect());
+        if (m_logic.analysisMode()) list[0]->show();
+        return;
+    }
+    const QList<int> widths = wordChartWidths(l->result, teacher, panel->width());
+    int x = 0;
+    for (int i = 0; i < list.size(); ++i) {
+        if (i >= widths.size() || list[i]->word() < 0) continue;
+        list[i]->setGeometry(x, 0, widths[i], panel->height());
+        list[i]->show();
+        x += widths[i];
+    }
+}
+
+void VoiceRecorderWidget::setDisplayMode(int mode) {
+    m_displayMode = mode;
+    for (WordChartPanel* c : m_teacherCharts + m_learnerCharts)
+        if (c->isVisible() && c->word() >= 0) c->drawMode(mode);
+}
+
+void VoiceRecorderWidget::wordChartClicked(WordChartPanel* chart) {
+    AnalysisClient* l = analysisClient();
+    if (!l || chart->word() < 0) {
+        if (chart->word() == -1) imgHoverPlayTeacherClick();
+        return;
+    }
+    if (chart->tag != m_selectedWord) {
+        m_selectedWord = chart->tag;
+        if (onWordClicked) onWordClicked(this);
+    }
+    const Span span =
+        chart->teacherRow() ? l->teacherWordSpan(chart->tag) : l->learnerWordSpan(chart->tag);
+    if (chart->teacherRow())
+        playTeacherSection(span.first, span.second);
+    else
+        playLearnerSection(span.first, span.second);
+    for (WordChartPanel* c : m_teacherCharts + m_learnerCharts)
+        c->setHighlight(c->tag == m_selectedWord);
+}
+
+bool VoiceRecorderWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && !m_frozen &&
+        (watched == pnlTeacherSizable || watched == pnlLearnerSizable)) {
+        pnlVoiceMarker->hide();
+        const bool teacher = watched == pnlTeacherSizable;
+        resizeRow(teacher);
+        QLabel* text = teacher ? lblTeacherText : lblLearnerText;
+        text->setGeometry(static_cast<QWidget*>(watched)->rect());
+        if (!teacher) lblRecordReason->setGeometry(pnlLearnerSizable->rect());
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// ---- playing ---------------------------------------------------------------------------------
+
+void VoiceRecorderWidget::imgHoverPlayTeacherClick() {
+    try {
+        playTeacherSection(0, -1);
+    } catch (...) {
+    }
+}
+
+void VoiceRecorderWidget::imgHoverPlayLearnerClick() {
+    try {
+        playLearnerSection(0, -1);
+    } catch (...) {
+    }
+}
+
+void VoiceRecorderWidget::playSection(int word, int syllable, bool teacherRow, int phoneme) {
+    AnalysisClient* l = analysisClient();
+    if (!l) return;
+    const AnalysisResult& r = l->result;
+    Span span{-1, -1};
+    if (phoneme == -1)
+        span = syllableSpan(r, teacherRow, word, syllable);
+    else if (phonemeExists(r, teacherRow, word, syllable, phoneme))
+        span = phonemeSpan(r, teacherRow, word, syllable, phoneme);
+    if (span.first < 0) return;
+    if (teacherRow)
+        playTeacherSection(span.first, span.second);
+    else
+        playLearnerSection(span.first, span.second);
+}
+
+void VoiceRecorderWidget::playTeacherSection(int startMs, int stopMs) {
+    SoundPlayer* s = sound();
+    // A teacher recording that cannot be played must not keep the learner from recording.
+    if (m_teacherFile.isEmpty() || !QFileInfo::exists(m_teacherFile) || !s) {
+        m_logic.teacherCouldNotPlay();
+        return;
+    }
+    m_markerOnTeacher = true;
+    AnalysisClient* l = analysisClient();
+    m_markerTotal = l ? l->teacherSpeechLength() : 1;
+    pnlVoiceMarker->setGeometry(pnlVoiceMarker->x(),
+                                pnlTeacherBorder->mapTo(pnlAll, QPoint(0, 0)).y() + 3, 2,
+                                pnlTeacherItems->height() - 6);
+    s->playTeacher(m_teacherFile, startMs, false, stopMs);
+    if (!s->lastError().isEmpty() || !s->teacherPlayer()) {
+        m_logic.teacherCouldNotPlay();
+        return;
+    }
+    m_markerEnd = stopMs == -1 ? s->teacherLength() - 11 : stopMs;
+    tmrVoiceMarker->start();
+}
+
+void VoiceRecorderWidget::playLearnerSection(int startMs, int stopMs) {
+    SoundPlayer* s = sound();
+    if (!s || m_logic.learnerFile.isEmpty() || !QFileInfo::exists(m_logic.learnerFile)) return;
+    m_markerOnTeacher = false;
+    AnalysisClient* l = analysisClient();
+    m_markerTotal = l ? l->learnerSpeechLength() : 1;
+    pnlVoiceMarker->setGeometry(pnlVoiceMarker->x(),
+                                pnlLearnerBorder->mapTo(pnlAll, QPoint(0, 0)).y() + 3, 2,
+                                pnlLearnerItems->height() - 6);
+    s->playLearner(m_logic.learnerFile, startMs, false, stopMs);
+    m_markerEnd = stopMs == -1 ? s->learnerLength() - 11 : stopMs;
+    tmrVoiceMarker->start();
+}
+
+void VoiceRecorderWidget::tmrVoiceMarkerTimer() {
+    trace(QStringLiteral("Player running"));
+    SoundPlayer* s = sound();
+    if (!s) {
+        tmrVoiceMarker->stop();
+        return;
+    }
+    try {
+        const int position = m_markerOnTeacher ? s->teacherPosition() : s->learnerPosition();
+        AudioFilePlayer* player = m_markerOnTeacher ? s->teacherPlayer() : s->learnerPlayer();
+        moveMarker(position);
+        const bool ended = position >= m_markerEnd || !player;
+        if (ended) {
+            tmrVoiceMarker->stop();
+            trace(QStringLiteral("Player stopped"));
+            if (m_markerOnTeacher) m_logic.teacherHeard();
+        }
+    } catch (...) {
+        tmrVoiceMarker->stop();
+    }
+}
+
+void VoiceRecorderWidget::moveMarker(int position) {
+    if (m_frozen) return;
+    trace(QStringLiteral("Update voice trace"));
+    AnalysisClient* l = analysisClient();
+    SoundPlayer* s = sound();
+    position = std::min(position, m_markerEnd);
+    int total = m_markerTotal;
+    if (m_markerOnTeacher && total < 5 && s) total = s->teacherLength();
+    const int words = l ? int(l->result.wordResults.size()) : 0;
+    const int origin = l ? wordSpan(l->result, m_markerOnTeacher, 0).first : 0;
+    const int x0 = pnlTeacherSizable->mapTo(pnlAll, QPoint(0, 0)).x();
+    const int w = pnlTeacherSizable->width();
+    const int left = markerLeft(position, origin, total, x0, w, words);
+    pnlVoiceMarker->move(left, pnlVoiceMarker->y());
+    pnlVoiceMarker->show();
+    pnlVoiceMarker->raise();
+}
+
+// ---- recording -------------------------------------------------------------------------------
+
+void VoiceRecorderWidget::imgHoverRecordClick() {
+    // A double click must not start and stop in one go: the handler is detached while pending
+    // events run.
+    const auto handler = imgHoverRecord->onClick;
+    imgHoverRecord->onClick = nullptr;
+    QCoreApplication::processEvents();
+    imgHoverRecord->onClick = handler;
+    m_logic.recordClicked();
+    updateRecordButton();
+}
+
+void VoiceRecorderWidget::tmrTimer() {
+    if (!m_logic.learnerRecording()) {
+        tmr->stop();
+        updateRecordButton();
+        return;
+    }
+    m_blinkPhase = !m_blinkPhase;
+    setRecordImages(!m_blinkPhase);
+}
+
+void VoiceRecorderWidget::tmrReactivateRecordTimer() {
+    tmrReactivateRecord->stop();
+    m_logic.reactivateRecord();
+    updateRecordButton();
+}
+
+void VoiceRecorderWidget::failed(const RecordingFailure&) {
+    if (!m_quietFailures && appUtilities)
+        appUtilities->showWarning(uiText(
+            "ERROR_SORRY", "Sorry, your recording could not be analysed. Please try again."));
+    if (onRecordingFailed) onRecordingFailed(this);
+}
+
+}  // namespace varnolt

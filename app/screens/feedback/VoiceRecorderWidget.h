@@ -1,0 +1,138 @@
+// VoiceRecorderWidget: the frame at the centre of every practice screen. The teacher's recording
+// in the upper row, the learner's attempt in the lower one; either plays with a moving marker;
+// Record captures the learner, stops by itself after trailing silence, and hands the recording
+// to the analyser; after a good analysis both rows show one chart per word, sized by the word's
+// duration, the worst word marked. The decisions are VoiceRecorder's; this frame wires the
+// devices and draws.
+#pragma once
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "audio/AudioCapture.h"
+#include "data/Records.h"
+#include "screens/feedback/VoiceRecorder.h"
+
+class QLabel;
+class QTimer;
+
+namespace varnolt {
+
+class PictureButton;
+class WordChartPanel;
+class SoundPlayer;
+
+class VoiceRecorderWidget : public QFrame {
+    Q_OBJECT
+  public:
+    // capture: the capture component (null: one on the system's default input).
+    explicit VoiceRecorderWidget(QWidget* parent = nullptr,
+                               std::unique_ptr<AudioCapture> capture = nullptr);
+    ~VoiceRecorderWidget() override;
+
+    // ---- operations of the owners -----------------------------------------------------------
+    void loadItem(int itemId);
+    // The same for an item already loaded (tests, screens that hold the item).
+    void showItem(const ThemeItem& item);
+    void freeze();
+    void clearResults(bool keepTeacher);
+    void setDisplayMode(int mode);
+    void playSection(int word, int syllable, bool teacherRow, int phoneme);
+    int selectedWord() const { return m_selectedWord; }
+    void setQuietFailures(bool on) { m_quietFailures = on; }
+    void setShowWordCharts(bool on);
+
+    std::function<void(VoiceRecorderWidget*)> onResultsReady;
+    std::function<void(VoiceRecorderWidget*)> onWordClicked;
+    std::function<void(VoiceRecorderWidget*)> onRecordingStarted;
+    std::function<void(VoiceRecorderWidget*)> onRecordingFailed;
+
+    // Lays out both rows from the analyser's current results (after an analysis).
+    void showAnalysedResults();
+
+    // ---- handlers ----------------------------------------------------------------------------
+    void imgHoverPlayTeacherClick();
+    void imgHoverPlayLearnerClick();
+    void imgHoverRecordClick();
+    void tmrTimer();
+    void tmrVoiceMarkerTimer();
+    void tmrReactivateRecordTimer();
+
+    VoiceRecorder& logic() { return m_logic; }
+    const ThemeItem& item() const { return m_item; }
+    bool analysisMode() const { return m_logic.analysisMode(); }
+    int playButtonsState() const { return m_playButtonsState; }
+    int displayMode() const { return m_displayMode; }
+    QString recordReason() const;
+    QList<WordChartPanel*> teacherCharts() const { return m_teacherCharts; }
+    QList<WordChartPanel*> learnerCharts() const { return m_learnerCharts; }
+    QString learnerFile() const { return m_logic.learnerFile; }
+
+    QWidget* pnlAll;
+    QWidget* pnlBorder;
+    QWidget* pnlTeacherBorder;
+    QWidget* pnlTeacherControls;
+    QLabel* lblTeacher;
+    PictureButton* imgHoverPlayTeacher;
+    QWidget* pnlTeacherItems;
+    QWidget* pnlTeacherSizable;
+    QLabel* lblTeacherText;
+    QWidget* pnlSpacer;
+    QWidget* pnlLearnerBorder;
+    QWidget* pnlLearnerControls;
+    QLabel* lblLearner;
+    PictureButton* imgHoverPlayLearner;
+    PictureButton* imgHoverRecord;
+    QWidget* pnlLearnerItems;
+    QWidget* pnlLearnerSizable;
+    QLabel* lblLearnerText;
+    QLabel* lblRecordReason;
+    QWidget* pnlVoiceMarker;
+    QTimer* tmr;
+    QTimer* tmrVoiceMarker;
+    QTimer* tmrReactivateRecord;
+    QTimer* tmrModels;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    AnalysisClient* analysisClient() const;
+    SoundPlayer* sound() const;
+    void setPlayButtons(int state);
+    void updateRecordButton();
+    void setRecordImages(bool enabled);
+    void showTeacherWhole();
+    void layoutRow(bool teacher);
+    void resizeRow(bool teacher);
+    void wordChartClicked(WordChartPanel* chart);
+    void playTeacherSection(int startMs, int stopMs);
+    void playLearnerSection(int startMs, int stopMs);
+    void moveMarker(int position);
+    void failed(const RecordingFailure& failure);
+    void trace(const QString& line) const;
+    WordChartPanel* chartAt(bool teacher, int index);
+
+    std::unique_ptr<AudioCapture> m_capture;
+    VoiceRecorder m_logic;
+    ThemeItem m_item;
+    QString m_teacherFile;
+    bool m_frozen = false;
+    bool m_quietFailures = false;
+    bool m_showWordCharts = true;
+    int m_playButtonsState = 0;
+    int m_displayMode = 1;
+    bool m_blinkPhase = false;
+    bool m_markerOnTeacher = true;
+    int m_markerTotal = 1;
+    int m_markerEnd = 0;
+    int m_selectedWord = -1;
+    QList<WordChartPanel*> m_teacherCharts;
+    QList<WordChartPanel*> m_learnerCharts;
+};
+
+}  // namespace varnolt

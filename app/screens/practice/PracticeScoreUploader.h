@@ -1,0 +1,28 @@
+// Where the practice screens hand each saved score for the progress server. The default sends
+// nothing; the server client installs its own uploader (it copies the values and sends them on a
+// worker thread, so these calls return at once).
+#pragma once
+
+#include <QString>
+
+#include "data/DatabaseOperations.h"
+
+namespace varnolt {
+
+class PracticeScoreUploader {
+  public:
+    virtual ~PracticeScoreUploader() = default;
+    virtual void uploadThemeScore(const QString& themeName, const QString& itemName,
+                                  const Scores& scores, int level, int itemType) {
+        (void)themeName, (void)itemName, (void)scores, (void)level, (void)itemType;
+    }
+    virtual void uploadSoundLessonScore(const QString& lessonName, int lessonType, int phoneme,
+                                        const Scores& scores) {
+        (void)lessonName, (void)lessonType, (void)phoneme, (void)scores;
+    }
+};
+
+// The uploader in use; null sends nothing.
+extern PracticeScoreUploader* appPracticeScoreUploader;
+
+}  // namespace varnolt

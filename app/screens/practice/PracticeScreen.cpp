@@ -1,0 +1,235 @@
+#include "screens/practice/PracticeScreen.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "audio/AudioCapture.h"
+#include "audio/SoundPlayer.h"
+#include "widgets/RecordListView.h"
+#include "widgets/PictureLists.h"
+#include "widgets/PictureButton.h"
+#include "widgets/SkinPictures.h"
+#include "widgets/GradientPanel.h"
+#include "screens/feedback/PracticeServices.h"
+#include "screens/feedback/VoiceRecorderWidget.h"
+#include "screens/feedback/FeedbackBlock.h"
+#include "screens/practice/PracticeScoreUploader.h"
+#include "config/AppUtilities.h"
+
+namespace varnolt {
+
+PracticeScoreUploader* appPracticeScoreUploader = nullptr;
+
+namespace {
+
+bool indiaEdition() {
+    return appUtilities && appUtilities->edition == Edition::PellucanIndia;
+}
+
+int currentUser() {
+    return appUtilities ? appUtilities->currentUserId : -1;
+}
+
+}  // namespace
+
+PracticeListInfo PracticeScreen::listInfo(PracticeList list) {
+    switch (list) {
+        case PracticeList::ThemeSentences:
+            return {SaveMode::ThemeItem, false, QStringLiteral("HLP_THEMES_SENTENCES")};
+        case PracticeList::ThemeWords:
+            return {SaveMode::ThemeItem, true, QStringLiteral("HLP_THEMES_WORDS")};
+        case PracticeList::WeakWords:
+            return {SaveMode::ThemeItem, false, QStringLiteral("HLP_THEMES_WORDS")};
+        case PracticeList::SoundLessonWords:
+            return {SaveMode::SoundLessonWord, true, QStringLiteral("HLP_SOUNDLESSON_WORDS")};
+    }
+    return {};
+}
+
+PracticeScreen::PracticeScreen(QWidget* parent, std::unique_ptr<AudioCapture> capture) : QFrame(parent) {
+    setObjectName(QStringLiteral("fmeSpeech"));
+    paintBackground(this, skinColour(SkinColour::Background));
+
+    pnlTopGrad = new GradientPanel(this);
+    pnlTopGrad->setObjectName(QStringLiteral("pnlTopGrad"));
+    pnlTopGrad->setColor1(skinColour(SkinColour::Background));
+    pnlTopGrad->setColor2(skinColour(SkinColour::AltBackground));
+    pnlTopGrad->setHorizontal(false);
+    listView = new RecordListView(pnlTopGrad);
+    listView->setObjectName(QStringLiteral("fmeVlvw"));
+    listView->setCaption(QStringLiteral("Words"));
+    if (appPictures) listView->setSmallPictures(appPictures->imgLstStatus);
+    auto* top = new QVBoxLayout(pnlTopGrad);
+    top->setContentsMargins(8, 8, 8, 4);
+    top->addWidget(listView);
+
+    feedbackBlock = new FeedbackBlock(this, std::move(capture));
+    VoiceRecorderWidget* recorder = feedbackBlock->voiceRecorder();
+    recorder->imgHoverPlayTeacher->setToolTip(uiText("HEAR_TEACHER", "Hear the teacher"));
+    recorder->imgHoverPlayLearner->setToolTip(uiText("HEAR_YOU", "Hear yourself"));
+    recorder->imgHoverRecord->setToolTip(uiText("RECORD", "Record"));
+    feedbackBlock->onSpeechResult = [this](FeedbackBlock* block, int overall, int loudness, int timing,
+                                        int pitch, int pronunciation) {
+        speechResultPublished(block, overall, loudness, timing, pitch, pronunciation);
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlTopGrad, 1);
+    layout->addWidget(feedbackBlock, 3);
+
+    // The list tells of chosen rows; a cleared selection is seen on its selection model.
+    listView->onSelect = [this](int key) { showItem(key); };
+    connect(listView->lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (listView->selectedRow() < 0 && m_selectedItemId != -1) showItem(-1);
+    });
+}
+
+PracticeScreen::~PracticeScreen() {
+    // The list lets go of its rows before the voicing block and its recorder go.
+    listView->onSelect = nullptr;
+    disconnect(listView->lvw->selectionModel(), nullptr, this, nullptr);
+    feedbackBlock->onSpeechResult = nullptr;
+}
+
+void PracticeScreen::stop() {
+    feedbackBlock->freeze();
+    if (SoundPlayer* sound = appPracticeServices.sound) {
+        sound->stopTeacher();
+        sound->closeLearner();
+    }
+}
+
+// ---- lists -----------------------------------------------------------------------------------
+
+void PracticeScreen::showThemeSentences(int themeId) {
+    DatabaseOperations* db = appPracticeServices.database();
+    const int male = currentMale() ? 1 : 0;
+    QueryResult<ScoredItemRow> rows;
+    if (db)
+        rows = indiaEdition() ? db->listThemeItemsWithScoresById(themeId, 1, male, currentUser())
+                              : db->listThemeItemsWithScores(themeId, 1, male, currentUser());
+    showList(PracticeList::ThemeSentences, rows, -1);
+}
+
+void PracticeScreen::showThemeWords(int themeId) {
+    DatabaseOperations* db = appPracticeServices.database();
+    const int male = currentMale() ? 1 : 0;
+    QueryResult<ScoredItemRow> rows;
+    if (db)
+        rows = indiaEdition() ? db->listThemeItemsWithScoresById(themeId, 2, male, currentUser())
+                              : db->listThemeItemsWithScores(themeId, 2, male, currentUser());
+    showList(PracticeList::ThemeWords, rows, -1);
+}
+
+void PracticeScreen::showWeakWords(int userId, int selectItemId) {
+    DatabaseOperations* db = appPracticeServices.database();
+    showList(PracticeList::WeakWords, db ? db->listWeakestWords(userId) : QueryResult<ScoredItemRow>(),
+             selectItemId);
+}
+
+void PracticeScreen::showSoundLessonWords(int phoneme) {
+    DatabaseOperations* db = appPracticeServices.database();
+    m_lessonPhoneme = phoneme;
+    int accent = currentAccent();
+    if (indiaEdition() && db) accent = db->findAccentId(QStringLiteral("US"));
+    QueryResult<ScoredItemRow> rows;
+    if (db) {
+        const QueryResult<ScoredLessonRow> lessons =
+            db->listWordLessons(accent, currentMale() ? 1 : 0, currentUser(), phoneme);
+        rows.ok = lessons.ok;
+        rows.rows = practiceRowsOfLessons(lessons.rows);
+    }
+    showList(PracticeList::SoundLessonWords, rows, -1);
+}
+
+void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey) {
+    const PracticeListInfo info = listInfo(list);
+    m_currentList = list;
+    listView->setColumns(practiceColumns(info.definition), true);
+    m_selectedItemId = -1;
+    listView->clear();
+    feedbackBlock->clearAll();
+    m_saveMode = info.saveMode;
+    listView->loadRows(practiceRowsText(rows.rows, info.definition), true, info.definition, true);
+    // The row text cannot carry the separators; the records get the texts as they are.
+    for (int i = 0; i < rows.rows.size() && i < listView->model->records.size(); ++i)
+        listView->model->records[i].values = practiceRowValues(rows.rows[i], info.definition);
+    listView->model->reset();
+    if (selectKey >= 0 && listView->selectByKey(selectKey, true)) showItem(selectKey);
+}
+
+void PracticeScreen::showItem(int itemId) {
+    m_selectedItemId = itemId;
+    if (itemId >= 0)
+        feedbackBlock->loadItem(itemId);
+    else
+        feedbackBlock->clearAll();
+}
+
+// ---- results ---------------------------------------------------------------------------------
+
+void PracticeScreen::speechResultPublished(FeedbackBlock*, int overall, int loudness, int timing,
+                                       int pitch, int pronunciation) {
+    if (listView->selectedRow() >= 0) {
+        listView->setSelectedValue(0, QString::number(practiceStatusImage(overall)));
+        listView->setSelectedValue(2, QString::number(overall));
+    }
+    Scores scores;
+    scores.overall = overall;
+    scores.pron = pronunciation;
+    scores.pitch = pitch;
+    scores.timing = timing;
+    scores.loudness = loudness;
+    if (m_saveMode == SaveMode::ThemeItem)
+        saveThemeItem(scores);
+    else
+        saveSoundLessonWord(scores);
+}
+
+void PracticeScreen::saveThemeItem(const Scores& scores) {
+    DatabaseOperations* db = appPracticeServices.database();
+    if (!db || m_selectedItemId < 0) return;
+    const ThemeItem item = db->loadThemeItem(m_selectedItemId);
+    const Theme theme = db->loadTheme(item.themeId);
+    if (item.id < 0 || theme.id < 0 ||
+        !db->saveThemeItemScore(currentUser(), theme.id, item.id, item.itemType, theme.name,
+                                item.name, scores)) {
+        notSaved();
+        return;
+    }
+    if (appPracticeScoreUploader)
+        appPracticeScoreUploader->uploadThemeScore(theme.name, item.name, scores, theme.level,
+                                                item.itemType);
+}
+
+void PracticeScreen::saveSoundLessonWord(const Scores& scores) {
+    DatabaseOperations* db = appPracticeServices.database();
+    if (!db || m_selectedItemId < 0) return;
+    int accent = currentAccent();
+    if (indiaEdition()) accent = db->findAccentId(QStringLiteral("US"));
+    const int lesson = db->findWordLessonForItem(accent, currentMale() ? 1 : 0, m_selectedItemId);
+    // A word without its lesson keeps the new score in its row only.
+    if (lesson < 0) return;
+    const ThemeItem item = db->loadThemeItem(m_selectedItemId);
+    if (!db->saveSoundLessonScore(currentUser(), lesson, 2, item.name, scores, m_lessonPhoneme)) {
+        notSaved();
+        return;
+    }
+    if (appPracticeScoreUploader)
+        appPracticeScoreUploader->uploadSoundLessonScore(item.name, 2, m_lessonPhoneme, scores);
+}
+
+void PracticeScreen::notSaved() {
+    // The learner sees his score, so he must also learn that it is not kept.
+    if (appUtilities)
+        appUtilities->showWarning(
+            uiText("PRACTICE_SCORE_NOT_SAVED",
+                   "Your score could not be saved. It is shown, but it will not appear in your "
+                   "progress."));
+}
+
+}  // namespace varnolt

@@ -1,0 +1,80 @@
+// PracticeScreen: the practice screen. A list of items over the feedback block; choosing a row loads
+// that item into the recorder, and every analysed attempt is written back into its row and saved
+// as the learner's progress.
+//
+// Each way in fills the list from its own query and names how attempts are saved (PracticeList);
+// a new list is one more entry in that table and one Show function.
+#pragma once
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "audio/AudioCapture.h"
+#include "data/DatabaseOperations.h"
+#include "screens/practice/PracticeLists.h"
+
+namespace varnolt {
+
+class GradientPanel;
+class RecordListView;
+class FeedbackBlock;
+
+enum class PracticeList { ThemeSentences, ThemeWords, WeakWords, SoundLessonWords };
+
+struct PracticeListInfo {
+    SaveMode saveMode = SaveMode::ThemeItem;
+    bool definition = false;
+    QString helpKey;
+};
+
+class PracticeScreen : public QFrame {
+    Q_OBJECT
+  public:
+    explicit PracticeScreen(QWidget* parent = nullptr, std::unique_ptr<AudioCapture> capture = nullptr);
+    ~PracticeScreen() override;
+
+    static PracticeListInfo listInfo(PracticeList list);
+
+    // ---- ways in ------------------------------------------------------------------------------
+    void showThemeSentences(int themeId);
+    void showThemeWords(int themeId);
+    // The user's weakest words, with the row of selectItemId chosen (-1: none).
+    void showWeakWords(int userId, int selectItemId = -1);
+    void showSoundLessonWords(int phoneme);
+
+    // Stops playback, recording and the recorder's timers (before the screen is freed).
+    void stop();
+
+    // ---- handlers -----------------------------------------------------------------------------
+    // A row was chosen (key: its item id) or the selection was cleared (-1).
+    void showItem(int itemId);
+    void speechResultPublished(FeedbackBlock* block, int overall, int loudness, int timing, int pitch,
+                               int pronunciation);
+
+    int selectedItemId() const { return m_selectedItemId; }
+    SaveMode saveMode() const { return m_saveMode; }
+    PracticeList currentList() const { return m_currentList; }
+    // The skin key of the current list's quick-help page.
+    QString helpKey() const { return listInfo(m_currentList).helpKey; }
+
+    GradientPanel* pnlTopGrad;
+    RecordListView* listView;
+    FeedbackBlock* feedbackBlock;
+
+  private:
+    void showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey);
+    void saveThemeItem(const Scores& scores);
+    void saveSoundLessonWord(const Scores& scores);
+    void notSaved();
+
+    PracticeList m_currentList = PracticeList::ThemeSentences;
+    SaveMode m_saveMode = SaveMode::ThemeItem;
+    int m_selectedItemId = -1;
+    int m_lessonPhoneme = 0;
+};
+
+}  // namespace varnolt

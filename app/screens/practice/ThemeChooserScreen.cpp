@@ -1,0 +1,171 @@
+#include "screens/practice/ThemeChooserScreen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "data/DatabaseOperations.h"
+#include "data/ThemeCatalogue.h"
+#include "widgets/ItemList.h"
+#include "widgets/SkinPictures.h"
+#include "widgets/GradientPanel.h"
+#include "screens/feedback/PracticeServices.h"
+#include "config/AppUtilities.h"
+
+namespace varnolt {
+
+namespace {
+
+constexpr quint8 kThemeTag = 1;
+// Item types of the database for the exercise rows.
+constexpr int kSentenceType = 1;
+constexpr int kWordType = 2;
+
+int itemTypeOf(int exercise) {
+    return exercise == ThemeChooserScreen::ExerciseSentences ? kSentenceType : kWordType;
+}
+
+QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
+    QLabel* label = makeLabel(parent, name, text);
+    QFont font = label->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+ThemeChooserScreen::ThemeChooserScreen(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("fmeThemes"));
+    paintBackground(this, skinColour(SkinColour::Background));
+
+    pnlTopGrad = new GradientPanel(this);
+    pnlTopGrad->setObjectName(QStringLiteral("pnlTopGrad"));
+    pnlTopGrad->setColor1(skinColour(SkinColour::Background));
+    pnlTopGrad->setColor2(skinColour(SkinColour::AltBackground));
+    pnlTopGrad->setHorizontal(false);
+
+    auto* step1 = new QWidget(pnlTopGrad);
+    lblStep1 = stepLabel(step1, QStringLiteral("lblStep1"),
+                         uiText("THEMES_SELECT_STEP1", "Step 1: Choose a theme"));
+    themeList = new ItemList(step1);
+    themeList->setObjectName(QStringLiteral("fmeItemListThemes"));
+    themeList->addCaption(QString(), 11, Qt::AlignLeft);
+    themeList->addCaption(uiText("ITEM", "Item"), 50, Qt::AlignLeft);
+    themeList->addCaption(uiText("COMPLETED", "Completed"), 119, Qt::AlignRight);
+    themeList->addCaption(uiText("SCORE", "Score"), 145, Qt::AlignRight);
+    themeList->showCaptions();
+    themeList->onItemSelected = [this](ItemListEntry* row) { themeSelected(row); };
+    auto* step1Layout = new QVBoxLayout(step1);
+    step1Layout->setContentsMargins(0, 0, 0, 0);
+    step1Layout->addWidget(lblStep1);
+    step1Layout->addWidget(themeList, 1);
+
+    auto* step2 = new QWidget(pnlTopGrad);
+    lblStep2 = stepLabel(step2, QStringLiteral("lblStep2"),
+                         uiText("THEMES_SELECT_STEP2", "Step 2: Choose an exercise"));
+    typeList = new ItemList(step2);
+    typeList->setObjectName(QStringLiteral("fmeItemListTypes"));
+    const struct {
+        int exercise;
+        const char* picture;
+        const char* key;
+        const char* text;
+    } types[] = {
+        {ExerciseSentences, "THEMES_SENTENCES_IMAGE", "SENTENCES", "Sentences"},
+        {ExerciseWords, "THEMES_WORDS_IMAGE", "WORDS", "Words"},
+    };
+    for (const auto& type : types) {
+        const QString caption = uiText(type.key, type.text);
+        typeList->addLargeItem(type.exercise, caption, 0, 0, caption,
+                                       skinPictureFile(QString::fromLatin1(type.picture)));
+        typeList->addDivider();
+    }
+    typeList->onItemSelected = [this](ItemListEntry* row) { listItemClicked(row); };
+    auto* step2Layout = new QVBoxLayout(step2);
+    step2Layout->setContentsMargins(0, 0, 0, 0);
+    step2Layout->addWidget(lblStep2);
+    step2Layout->addWidget(typeList, 1);
+
+    // The two steps side by side in equal halves.
+    auto* steps = new QHBoxLayout(pnlTopGrad);
+    steps->setContentsMargins(12, 12, 12, 12);
+    steps->setSpacing(12);
+    steps->addWidget(step1, 1);
+    steps->addWidget(step2, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pnlTopGrad);
+}
+
+ThemeChooserScreen::~ThemeChooserScreen() {
+    themeList->onItemSelected = nullptr;
+    typeList->onItemSelected = nullptr;
+}
+
+ThemeCatalogue* ThemeChooserScreen::catalogue() {
+    if (programCatalogue) return programCatalogue;
+    if (!m_ownCatalogue) m_ownCatalogue = std::make_unique<ThemeCatalogue>();
+    if (DatabaseOperations* db = appPracticeServices.database()) m_ownCatalogue->rebuildCatalogue(*db);
+    return m_ownCatalogue.get();
+}
+
+void ThemeChooserScreen::showThemes(int themeId) {
+    DatabaseOperations* db = appPracticeServices.database();
+    const int user = appUtilities ? appUtilities->currentUserId : -1;
+    const int accent = currentAccent();
+    if (db) m_progress.prepare(*db, user, accent, currentMale());
+
+    themeList->clear();
+    ThemeCatalogue* themes = catalogue();
+    const Edition edition = appUtilities ? appUtilities->edition : Edition::Standard;
+    const int userLevel = appUtilities ? appUtilities->currentUserLevel : 1;
+    for (int level = 1; level <= 3; ++level) {
+        const QList<const ThemeCatalogueEntry*> entries =
+            themes->themesForLevel(level, accent, edition, userLevel);
+        if (entries.isEmpty()) continue;
+        themeList->addCaptionRow(db ? db->levelName(level) : QString::number(level));
+        for (const ThemeCatalogueEntry* entry : entries) {
+            const TypeProgress p = m_progress.ofTheme(entry->id);
+            themeList->addItem(entry->id, entry->name, kThemeTag, p.completed, p.average);
+        }
+    }
+    for (int exercise : {int(ExerciseSentences), int(ExerciseWords)})
+        typeList->setLargeItemProgress(exercise, 0, 0);
+    typeList->clearSelection();
+
+    // Choosing a theme only shows its progress, so the program may choose one too.
+    int wanted = themeId >= 0 ? themeId : m_selectedThemeId;
+    if (wanted < 0 || !themeList->findRow(wanted))
+        wanted = themeList->firstSelectableId();
+    m_selectedThemeId = -1;
+    if (wanted >= 0) themeList->selectById(wanted);
+}
+
+void ThemeChooserScreen::themeSelected(ItemListEntry* row) {
+    m_selectedThemeId = row ? row->id : -1;
+    showTypeProgress(m_selectedThemeId);
+}
+
+void ThemeChooserScreen::showTypeProgress(int themeId) {
+    for (int exercise : {int(ExerciseSentences), int(ExerciseWords)}) {
+        const TypeProgress p =
+            themeId >= 0 ? m_progress.ofType(themeId, itemTypeOf(exercise)) : TypeProgress();
+        typeList->setLargeItemProgress(exercise, p.completed, p.average);
+    }
+}
+
+void ThemeChooserScreen::listItemClicked(ItemListEntry* row) {
+    if (!row) return;
+    if (m_selectedThemeId < 0) {
+        typeList->clearSelection();
+        if (appUtilities)
+            appUtilities->showWarning(
+                uiText("MUST_SELECT", "Please choose an item from the list first."));
+        return;
+    }
+    if (onOpenExercise) onOpenExercise(row->id, m_selectedThemeId);
+}
+
+}  // namespace varnolt

@@ -1,0 +1,61 @@
+// ThemeChooserScreen: the theme chooser. Step 1 lists the themes level by level with the learner's
+// progress in each; step 2 lists the exercises of the chosen theme with his progress in each.
+// Only the exercises whose screens exist are offered: sentences and words.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "screens/practice/PracticeLists.h"
+
+class QLabel;
+
+namespace varnolt {
+
+class GradientPanel;
+class ItemList;
+class ItemListEntry;
+class ThemeCatalogue;
+
+class ThemeChooserScreen : public QFrame {
+    Q_OBJECT
+  public:
+    // Exercise types in the order of the type list; the row id is the type.
+    enum { ExerciseSentences = 0, ExerciseWords = 1 };
+
+    explicit ThemeChooserScreen(QWidget* parent = nullptr);
+    ~ThemeChooserScreen() override;
+
+    // The theme list with the theme selected (-1: the remembered one, else the first).
+    void showThemes(int themeId);
+
+    // ---- handlers -----------------------------------------------------------------------------
+    void themeSelected(ItemListEntry* row);
+    void listItemClicked(ItemListEntry* row);
+
+    int selectedThemeId() const { return m_selectedThemeId; }
+
+    // The program's catalogue (null: the screen reads its own at every ShowThemes).
+    ThemeCatalogue* programCatalogue = nullptr;
+    // Opens an exercise of a theme: (exercise type of the type list, theme id).
+    std::function<void(int exercise, int themeId)> onOpenExercise;
+
+    GradientPanel* pnlTopGrad;
+    QLabel* lblStep1;
+    ItemList* themeList;
+    QLabel* lblStep2;
+    ItemList* typeList;
+
+  private:
+    ThemeCatalogue* catalogue();
+    void showTypeProgress(int themeId);
+
+    std::unique_ptr<ThemeCatalogue> m_ownCatalogue;
+    ThemeProgress m_progress;
+    int m_selectedThemeId = -1;
+};
+
+}  // namespace varnolt

@@ -1,0 +1,285 @@
+#include "shell/HomeScreen.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "analysis/PhonemeTable.h"
+#include "data/DatabaseOperations.h"
+#include "data/ThemeCatalogue.h"
+#include "widgets/TabStrip.h"
+#include "widgets/ItemList.h"
+#include "widgets/RedrawLock.h"
+#include "widgets/SkinPictures.h"
+#include "widgets/GradientPanel.h"
+#include "shell/NavigationState.h"
+#include "widgets/SkinButton.h"
+#include "shell/MainWindow.h"
+
+namespace varnolt {
+
+namespace {
+
+constexpr int kSuggestedRows = 5;
+
+struct Progress {
+    int completed = 0;  // percent of the items scored
+    int average = 0;    // average overall score of the scored items
+};
+
+// Percent of a theme's sentences and words that the learner has scored, and their average.
+QHash<int, Progress> themeProgress(int userId, int accentId, int male) {
+    QHash<int, int> totals;
+    for (const CountRow& row : appOperations->countThemeItemsByTheme(accentId, male).rows)
+        totals[row.key] += row.count;
+    QHash<int, QPair<int, qint64>> scored;  // count, sum of averages weighted by count
+    for (const AverageRow& row : appOperations->userThemeAverages(userId).rows) {
+        auto& s = scored[row.key];
+        s.first += row.count;
+        s.second += qint64(row.average) * row.count;
+    }
+    QHash<int, Progress> result;
+    for (auto it = scored.constBegin(); it != scored.constEnd(); ++it) {
+        const int total = totals.value(it.key(), 0);
+        Progress p;
+        p.completed = total > 0 ? qMin(100, int(100 * it->first / total)) : 0;
+        p.average = it->first > 0 ? int(it->second / it->first) : 0;
+        result.insert(it.key(), p);
+    }
+    return result;
+}
+
+}  // namespace
+
+HomeScreen::HomeScreen(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("fmeMain"));
+    paintBackground(this, skinColour(SkinColour::Control));
+
+    pnlWeb = new GradientPanel(this);
+    pnlWeb->setObjectName(QStringLiteral("pnlWeb"));
+    pnlWeb->setColor1(skinColour(SkinColour::Control));
+    pnlWeb->setColor2(skinColour(SkinColour::AltBackground));
+    pnlWeb->setHorizontal(false);
+    wbMain = new QTextBrowser(pnlWeb);
+    wbMain->setObjectName(QStringLiteral("wbMain"));
+    wbMain->setOpenLinks(false);
+    wbMain->setFrameShape(QFrame::NoFrame);
+    wbMain->viewport()->setAutoFillBackground(false);
+    wbMain->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    wbMain->setFocusPolicy(Qt::NoFocus);
+    connect(wbMain, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    auto* web = new QVBoxLayout(pnlWeb);
+    web->setContentsMargins(24, 16, 24, 8);
+    web->addWidget(wbMain);
+
+    tabStrip = new ThreeTabStrip(this);
+    tabStrip->setObjectName(QStringLiteral("fmeThreeTabs"));
+    tabStrip->setCaptions(
+        appUtilities ? appUtilities->txtBeginner : QStringLiteral("Beginner"),
+        appUtilities ? appUtilities->txtIntermediate : QStringLiteral("Intermediate"),
+        appUtilities ? appUtilities->txtAdvanced : QStringLiteral("Advanced"));
+    tabStrip->showTab(1);
+    tabStrip->onTabClick = [this](int tab) { fillItems(tab); };
+
+    itemList = new ItemList(this);
+    itemList->setObjectName(QStringLiteral("fmeItemListItems"));
+    itemList->showCaptions();
+    const auto text = [](const char* key, const char* english) {
+        return shellText(QLatin1String(key), QLatin1String(english));
+    };
+    itemList->addCaption(
+        appUtilities ? appUtilities->txtCompleted : QStringLiteral("Completed"), 119,
+        Qt::AlignRight);
+    itemList->addCaption(appUtilities ? appUtilities->txtScore : QStringLiteral("Score"),
+                                 145, Qt::AlignRight);
+    itemList->addCaption(QString(), 11, Qt::AlignLeft);
+    itemList->addCaption(appUtilities ? appUtilities->txtItem : QStringLiteral("Item"), 50,
+                                 Qt::AlignLeft);
+    itemList->onItemSelected = [this](ItemListEntry* row) { itemSelected(row); };
+
+    pnlSuggested = new QFrame(this);
+    pnlSuggested->setObjectName(QStringLiteral("pnlSuggested"));
+    paintBackground(pnlSuggested, skinColour(SkinColour::Control));
+    pnlSuggested->setFrameShape(QFrame::NoFrame);
+    lblSuggested = new QLabel(text("SUGGESTED_LESSONS", "Suggested Lessons"), pnlSuggested);
+    lblSuggested->setObjectName(QStringLiteral("lblSuggested"));
+    lblSuggested->setFont(titleFont());
+    suggestedList = new ItemList(pnlSuggested);
+    suggestedList->setObjectName(QStringLiteral("fmeItemListSuggested"));
+    suggestedList->onItemSelected = [this](ItemListEntry* row) {
+        suggestedSelected(row);
+    };
+    auto* suggested = new QVBoxLayout(pnlSuggested);
+    const int border =
+        appUtilities
+            ? qBound(0, appUtilities->skinInteger(QStringLiteral("LIST_BORDER_WIDTH"), 1), 40)
+            : 1;
+    suggested->setContentsMargins(border, border, border, border);
+    suggested->addWidget(lblSuggested);
+    suggested->addWidget(suggestedList, 1);
+
+    auto* items = new QVBoxLayout;
+    items->setSpacing(0);
+    items->addWidget(tabStrip);
+    items->addWidget(itemList, 1);
+
+    auto* lower = new QHBoxLayout;
+    lower->setContentsMargins(16, 8, 16, 16);
+    lower->setSpacing(16);
+    lower->addLayout(items, 2);
+    lower->addWidget(pnlSuggested, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlWeb, 1);
+    layout->addLayout(lower, 2);
+
+    for (QWidget* w : {static_cast<QWidget*>(pnlWeb), static_cast<QWidget*>(pnlSuggested),
+                       static_cast<QWidget*>(lblSuggested), static_cast<QWidget*>(this)})
+        w->installEventFilter(this);
+    setTabOrder(tabStrip, itemList);
+    setTabOrder(itemList, suggestedList);
+}
+
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Moving off the lists onto the screen's own panels takes the hover highlight away.
+    if (event->type() == QEvent::Enter) {
+        itemList->clearHover();
+        suggestedList->clearHover();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void HomeScreen::refreshLists() {
+    fillItems(tabStrip->currentTab());
+    fillSuggested();
+    showWebPage();
+}
+
+void HomeScreen::fillItems(int level) {
+    RedrawLock lock(itemList);
+    itemList->clear();
+    if (!appOperations || !appUtilities || appUtilities->currentUserId < 0) return;
+    const int user = appUtilities->currentUserId;
+    const int accent = appUtilities->currentAccentId;
+    const int male = appUtilities->currentMale ? 1 : 0;
+
+    const QueryResult<AssessmentListRow> assessments =
+        appOperations->listAssessmentsForLevel(level, accent, male);
+    if (!assessments.isEmpty()) {
+        itemList->addCaptionRow(
+            shellText(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments")));
+        const AssessmentListRow& first = assessments.rows.first();
+        int average = -1;
+        for (const AverageRow& row : appOperations->userAssessmentAverages(user).rows)
+            if (row.key == first.id) average = row.average;
+        const int items = qMax(1, int(appOperations->loadAssessment(first.id).items.size()));
+        int done = 0;
+        for (const AverageRow& row : appOperations->userAssessmentAverages(user).rows)
+            if (row.key == first.id) done = row.count;
+        itemList->addItem(first.id, first.name, 0, qMin(100, 100 * done / items),
+                                  qMax(0, average));
+    }
+
+    if (!appThemeCatalogue) return;
+    const auto themes = appThemeCatalogue->themesForLevel(level, accent, appUtilities->edition,
+                                                       appUtilities->currentUserLevel);
+    if (themes.isEmpty()) return;
+    itemList->addCaptionRow(shellText(QStringLiteral("THEMES"), QStringLiteral("Themes")));
+    const QHash<int, Progress> progress = themeProgress(user, accent, male);
+    for (const ThemeCatalogueEntry* theme : themes) {
+        const Progress p = progress.value(theme->id);
+        itemList->addItem(theme->id, theme->name, 1, p.completed, p.average);
+    }
+}
+
+void HomeScreen::fillSuggested() {
+    RedrawLock lock(suggestedList);
+    suggestedList->clear();
+    if (!appOperations || !appUtilities || appUtilities->currentUserId < 0) return;
+    const int user = appUtilities->currentUserId;
+    const int accent = appUtilities->currentAccentId;
+    suggestedList->addCaptionRow(
+        shellText(QStringLiteral("PHONEMES"), QStringLiteral("Phonemes")));
+    const QueryResult<WeakPhonemeRow> phonemes = appOperations->weakestPhonemes(accent, user);
+    for (int i = 0; i < phonemes.count() && i < kSuggestedRows; ++i) {
+        const WeakPhonemeRow& row = phonemes.rows[i];
+        const QString picture = appPhonemeTable
+                                    ? appPhonemeTable->pictureFile(accent, row.phonemeValue)
+                                    : QString();
+        PhonemeEntry* item =
+            suggestedList->addPhonemeItem(row.phonemeValue, picture, row.average);
+        item->tag = 2;
+    }
+    suggestedList->addCaptionRow(
+        shellText(QStringLiteral("WORDS"), QStringLiteral("Words")));
+    const QueryResult<ScoredItemRow> words = appOperations->listScoredWords(user);
+    for (int i = 0; i < words.count() && i < kSuggestedRows; ++i)
+        suggestedList->addLineItem(words.rows[i].itemId, words.rows[i].name, 3,
+                                          qMax(0, words.rows[i].overall));
+}
+
+QString HomeScreen::webPageAddress() const {
+    if (!appUtilities) return QString();
+    const bool many = appOperations && appOperations->countThemes() > 3;
+    if (appUtilities->isInternetConnected())
+        return many ? appUtilities->onlineWebPage2 : appUtilities->onlineWebPage;
+    return many ? appUtilities->localWebPage : appUtilities->localWebPageNp;
+}
+
+void HomeScreen::showWebPage() {
+    const QString address = webPageAddress();
+    const QUrl url = QUrl::fromUserInput(address);
+    if (!address.isEmpty() && url.isLocalFile() && QFileInfo::exists(url.toLocalFile())) {
+        wbMain->setSource(url);
+        return;
+    }
+    // A page this screen cannot show itself (none configured, or on the web) gets a welcome
+    // text; a web page is offered as a link that opens in the browser.
+    const QString product = appUtilities ? appUtilities->productName : QStringLiteral("Varnolt");
+    QString html =
+        QStringLiteral("<h2>%1</h2><p>%2</p>")
+            .arg(shellText(QStringLiteral("WELCOME_TITLE"), QStringLiteral("Welcome to %1"))
+                     .arg(product)
+                     .toHtmlEscaped(),
+                 shellText(
+                     QStringLiteral("WELCOME_TEXT"),
+                     QStringLiteral("Choose a level below and pick a theme to practise. "
+                                    "Your weakest sounds and words are suggested on the right."))
+                     .toHtmlEscaped());
+    if (url.isValid() &&
+        (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+        html += QStringLiteral("<p><a href=\"%1\">%2</a></p>")
+                    .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                         shellText(QStringLiteral("WELCOME_LINK"), QStringLiteral("News and tips"))
+                             .toHtmlEscaped());
+    wbMain->setHtml(html);
+}
+
+void HomeScreen::itemSelected(ItemListEntry* row) {
+    if (!appMainWindow || !row) return;
+    if (row->tag == 0)
+        appMainWindow->showAssessment(row->id);
+    else if (row->tag == 1)
+        appMainWindow->showThemes(row->id);
+}
+
+void HomeScreen::suggestedSelected(ItemListEntry* row) {
+    if (!appMainWindow || !row) return;
+    if (row->tag == 2)
+        appMainWindow->showSoundLessons(row->id);
+    else if (row->tag == 3)
+        appMainWindow->showWeakWords(appUtilities ? appUtilities->currentUserId : -1);
+    else
+        appMainWindow->showProgress();
+}
+
+}  // namespace varnolt

@@ -1,0 +1,48 @@
+// The home screen (frame "fmeMain"): a welcome page on top; below it the level tabs over the
+// list of the level's assessment and themes with the learner's progress, and at the right the
+// suggested lessons (his weakest phonemes and words). Picking a row opens its screen.
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QTextBrowser;
+
+namespace varnolt {
+
+class GradientPanel;
+class ItemList;
+class ItemListEntry;
+class ThreeTabStrip;
+
+class HomeScreen : public QFrame {
+    Q_OBJECT
+  public:
+    explicit HomeScreen(QWidget* parent = nullptr);
+
+    // Everything the screen shows, for the logged-on learner (run on every visit).
+    void refreshLists();
+    // The item list for one level (1..3).
+    void fillItems(int level);
+    void fillSuggested();
+    void showWebPage();
+    // The address the welcome page comes from.
+    QString webPageAddress() const;
+
+    GradientPanel* pnlWeb;
+    QTextBrowser* wbMain;
+    ThreeTabStrip* tabStrip;
+    ItemList* itemList;
+    QFrame* pnlSuggested;
+    QLabel* lblSuggested;
+    ItemList* suggestedList;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void itemSelected(ItemListEntry* row);
+    void suggestedSelected(ItemListEntry* row);
+};
+
+}  // namespace varnolt

@@ -1,0 +1,259 @@
+#include "shell/LogonScreen.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "data/DatabaseOperations.h"
+#include "widgets/SkinPictures.h"
+#include "widgets/SkinButton.h"
+
+namespace varnolt {
+
+namespace {
+
+// Log-on names are kept in capitals: typing turns into capitals as it goes.
+void upperCaseInput(QLineEdit* edit) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper == text) return;
+        const int cursor = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(cursor);
+    });
+}
+
+}  // namespace
+
+// ---- UserIdentityForm
+// -------------------------------------------------------------------------------
+
+UserIdentityForm::UserIdentityForm(UserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts) {
+    setObjectName(QStringLiteral("fmeUserLogin"));
+    const QFont title = titleFont();
+    lblChoose = new QLabel(
+        shellText(QStringLiteral("CHOOSE_USER"), QStringLiteral("Who is practising today?")), this);
+    lblChoose->setObjectName(QStringLiteral("lblChoose"));
+    lblUserName =
+        new QLabel(shellText(QStringLiteral("USERNAME"), QStringLiteral("User name")), this);
+    lblUserName->setObjectName(QStringLiteral("lblUserName"));
+    edtUserName = new QLineEdit(this);
+    edtUserName->setObjectName(QStringLiteral("edtUserName"));
+    upperCaseInput(edtUserName);
+    lblPassword =
+        new QLabel(shellText(QStringLiteral("PASSWORD"), QStringLiteral("Password")), this);
+    lblPassword->setObjectName(QStringLiteral("lblPassword"));
+    edtPassword = new QLineEdit(this);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->setEchoMode(QLineEdit::Password);
+    lboxNames = new QListWidget(this);
+    lboxNames->setObjectName(QStringLiteral("lboxNames"));
+    lboxNames->setSortingEnabled(true);
+    lblUserName->setBuddy(edtUserName);
+    lblPassword->setBuddy(edtPassword);
+    for (QWidget* w : {static_cast<QWidget*>(lblChoose), static_cast<QWidget*>(lblUserName),
+                       static_cast<QWidget*>(edtUserName), static_cast<QWidget*>(lblPassword),
+                       static_cast<QWidget*>(edtPassword), static_cast<QWidget*>(lboxNames)})
+        w->setFont(title);
+    edtUserName->setMinimumHeight(32);
+    edtPassword->setMinimumHeight(32);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(lblChoose);
+    layout->addWidget(lblUserName);
+    layout->addWidget(edtUserName);
+    layout->addSpacing(6);
+    layout->addWidget(lblPassword);
+    layout->addWidget(edtPassword);
+    layout->addWidget(lboxNames, 1);
+
+    const bool typed = m_accounts.typesCredentials();
+    lblUserName->setVisible(typed);
+    edtUserName->setVisible(typed);
+    lblPassword->setVisible(typed);
+    edtPassword->setVisible(typed);
+    lboxNames->setVisible(!typed);
+    lblChoose->setVisible(!typed);
+    if (typed) {
+        edtUserName->clear();
+        edtPassword->clear();
+    } else {
+        fillLogonList();
+    }
+    setTabOrder(edtUserName, edtPassword);
+    auto submit = [this] {
+        if (onSubmit) onSubmit();
+    };
+    connect(edtUserName, &QLineEdit::returnPressed, this, submit);
+    connect(edtPassword, &QLineEdit::returnPressed, this, submit);
+    connect(lboxNames, &QListWidget::itemActivated, this, submit);
+}
+
+void UserIdentityForm::fillLogonList() {
+    lboxNames->clear();
+    if (!appOperations) return;
+    const QueryResult<QString> names = appOperations->listLogons();
+    for (const QString& name : names.rows) lboxNames->addItem(name);
+    if (lboxNames->count() > 0) lboxNames->setCurrentRow(0);
+}
+
+int UserIdentityForm::countLogons() const {
+    return appOperations ? appOperations->listLogons().count() : 0;
+}
+
+bool UserIdentityForm::checkLogon() {
+    LogonCheck check;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (edtUserName->isVisibleTo(this)) {
+        check = m_accounts.checkTypedLogon(edtUserName->text(), edtPassword->text());
+    } else {
+        const QListWidgetItem* item = lboxNames->currentItem();
+        check = m_accounts.checkListedLogon(item && item->isSelected() ? item->text() : QString());
+    }
+    QApplication::restoreOverrideCursor();
+    m_user = check.user;
+    if (!check.ok) {
+        if (appUtilities) appUtilities->showError(check.error.text());
+        // A wrong password is typed again from scratch.
+        if (edtPassword->isVisibleTo(this)) {
+            edtPassword->clear();
+            edtPassword->setFocus();
+        }
+        return false;
+    }
+    return true;
+}
+
+void UserIdentityForm::completeLogon() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_accounts.completeLogon(m_user);
+    edtPassword->clear();
+    QApplication::restoreOverrideCursor();
+}
+
+// ---- LogonScreen
+// -----------------------------------------------------------------------------------
+
+LogonScreen::LogonScreen(UserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts) {
+    setObjectName(QStringLiteral("fmeLogon"));
+    pnlAll = new QFrame(this);
+    pnlAll->setObjectName(QStringLiteral("pnlAll"));
+    paintBackground(pnlAll, skinColour(SkinColour::Background));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pnlAll);
+
+    pnlLogon = new QFrame(pnlAll);
+    pnlLogon->setObjectName(QStringLiteral("pnlLogon"));
+    paintBackground(pnlLogon, skinColour(SkinColour::Control));
+    pnlLogon->setFrameShape(QFrame::StyledPanel);
+    pnlLogon->setFixedSize(720, 380);
+
+    // The panel stays centred however the window is sized.
+    auto* centre = new QGridLayout(pnlAll);
+    centre->addWidget(pnlLogon, 1, 1);
+    centre->setRowStretch(0, 1);
+    centre->setRowStretch(2, 1);
+    centre->setColumnStretch(0, 1);
+    centre->setColumnStretch(2, 1);
+
+    imgLogo = new QLabel(pnlLogon);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setFixedSize(300, 300);
+    imgLogo->setAlignment(Qt::AlignCenter);
+
+    identityForm = new UserIdentityForm(m_accounts, pnlLogon);
+    identityForm->onSubmit = [this] { imgLoginClick(); };
+
+    imgCreateUser = new SkinButton(
+        QStringLiteral("BTN_CREATE_USER"),
+        shellText(QStringLiteral("CREATE_USER"), QStringLiteral("New profile")), pnlLogon);
+    imgCreateUser->setObjectName(QStringLiteral("imgCreateUser"));
+    imgCreateUser->onClick = [this] { openUserManagement(); };
+    imgLogin =
+        new SkinButton(QStringLiteral("BTN_LOGIN"),
+                         shellText(QStringLiteral("LOGIN"), QStringLiteral("Log in")), pnlLogon);
+    imgLogin->setObjectName(QStringLiteral("imgLogin"));
+    imgLogin->onClick = [this] { imgLoginClick(); };
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(imgCreateUser);
+    buttons->addStretch(1);
+    buttons->addWidget(imgLogin);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(identityForm, 1);
+    right->addLayout(buttons);
+
+    auto* panel = new QHBoxLayout(pnlLogon);
+    panel->setContentsMargins(24, 24, 24, 24);
+    panel->setSpacing(24);
+    panel->addWidget(imgLogo);
+    panel->addLayout(right, 1);
+
+    setTabOrder(identityForm->edtUserName, identityForm->edtPassword);
+    setTabOrder(identityForm->edtPassword, identityForm->lboxNames);
+    setTabOrder(identityForm->lboxNames, imgLogin);
+    setTabOrder(imgLogin, imgCreateUser);
+    showLogo();
+}
+
+void LogonScreen::showLogo() {
+    const qreal dpr = devicePixelRatioF();
+    QPixmap logo = skinPicture(QStringLiteral("LOGO_IMAGE"), dpr, QSize());
+    if (!logo.isNull()) {
+        const QSize logical =
+            logo.deviceIndependentSize().toSize().scaled(imgLogo->size(), Qt::KeepAspectRatio);
+        logo = skinPicture(QStringLiteral("LOGO_IMAGE"), dpr, logical);
+        imgLogo->setPixmap(logo);
+    } else {
+        imgLogo->setText(appUtilities ? appUtilities->productName : QStringLiteral("Varnolt"));
+        QFont font = titleFont();
+        font.setPointSize(font.pointSize() * 2);
+        font.setBold(true);
+        imgLogo->setFont(font);
+    }
+}
+
+void LogonScreen::prepareLogon() {
+    imgCreateUser->show();
+    if (appUtilities) appUtilities->currentUserId = -1;
+    identityForm->edtPassword->clear();
+}
+
+void LogonScreen::firstUseCheck() {
+    if (m_accounts.location() == ProgressLocation::Home && identityForm->countLogons() <= 0)
+        openUserManagement();
+}
+
+void LogonScreen::openUserManagement() {
+    if (runUserManagement) runUserManagement();
+    identityForm->fillLogonList();
+}
+
+bool LogonScreen::imgLoginClick() {
+    if (!identityForm->checkLogon()) return false;
+    identityForm->completeLogon();
+    if (m_onLoggedOn) m_onLoggedOn();
+    return true;
+}
+
+void LogonScreen::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    showLogo();
+    if (identityForm->edtUserName->isVisibleTo(this))
+        identityForm->edtUserName->setFocus();
+    else
+        identityForm->lboxNames->setFocus();
+}
+
+}  // namespace varnolt

@@ -1,0 +1,89 @@
+// The log-on screen (frame "fmeLogon") and the small frame that identifies a user, which the
+// user management wizard reuses for its "which profile" step.
+//
+// HOME lists the log-on names to pick from and asks no password; SERVER and WEB ask for the
+// log-on name (typed in capitals) and the password. A failed check shows its message and leaves
+// everything as it was, so the learner can correct the entry.
+#pragma once
+
+#include <QFrame>
+#include <QWidget>
+
+#include <functional>
+
+#include "data/Records.h"
+#include "shell/UserAccounts.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace varnolt {
+
+class SkinButton;
+
+class UserIdentityForm : public QFrame {
+    Q_OBJECT
+  public:
+    UserIdentityForm(UserAccounts& accounts, QWidget* parent = nullptr);
+
+    void fillLogonList();
+    int countLogons() const;
+    // Shows the first failure (ShowError) and returns false; on success the identified user is
+    // kept (User()).
+    bool checkLogon();
+    // Everything a successful log-on sets up (speakers, values, models, server).
+    void completeLogon();
+    const User& user() const { return m_user; }
+
+    QLabel* lblChoose;  // the list's heading (HOME)
+    QLabel* lblUserName;
+    QLineEdit* edtUserName;
+    QLabel* lblPassword;
+    QLineEdit* edtPassword;
+    QListWidget* lboxNames;
+
+    // Enter in the edits or a double click in the list.
+    std::function<void()> onSubmit;
+
+  private:
+    UserAccounts& m_accounts;
+    User m_user;
+};
+
+class LogonScreen : public QFrame {
+    Q_OBJECT
+  public:
+    LogonScreen(UserAccounts& accounts, QWidget* parent = nullptr);
+
+    // Centres the log-on panel, shows the create-user button; nobody is logged on afterwards.
+    void prepareLogon();
+    void setLogonCallback(std::function<void()> callback) { m_onLoggedOn = std::move(callback); }
+    // A home installation without users opens the wizard for the first profile.
+    void firstUseCheck();
+    void openUserManagement();
+    // The log-in button: check, complete, then the callback. False when the check failed.
+    bool imgLoginClick();
+    void fillLogonList() { identityForm->fillLogonList(); }
+
+    QFrame* pnlAll;
+    QFrame* pnlLogon;
+    QLabel* imgLogo;
+    UserIdentityForm* identityForm;
+    SkinButton* imgCreateUser;
+    SkinButton* imgLogin;
+
+    // Opens the wizard; the main window sets it (tests replace it).
+    std::function<void()> runUserManagement;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void showLogo();
+
+    UserAccounts& m_accounts;
+    std::function<void()> m_onLoggedOn;
+};
+
+}  // namespace varnolt

@@ -1,0 +1,571 @@
+#include "shell/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "analysis/AnalysisClient.h"
+#include "analysis/PhonemeTable.h"
+#include "data/DatabaseOperations.h"
+#include "data/Logs.h"
+#include "data/ThemeCatalogue.h"
+#include "widgets/SkinPictures.h"
+#include "shell/NavigationState.h"
+#include "widgets/SkinButton.h"
+#include "shell/TopBar.h"
+#include "shell/LogonScreen.h"
+#include "shell/HomeScreen.h"
+#include "shell/SplashWindow.h"
+#include "shell/UserManagementWizard.h"
+#include "version.h"
+
+namespace varnolt {
+
+MainWindow* appMainWindow = nullptr;
+
+// ---- the section tabs
+// ----------------------------------------------------------------------------
+
+// One section tab of the left column, drawn from the skin colours so it is sharp at any scale.
+// The selected tab takes the colour of the screens, so it reads as joined to them.
+class SectionTab : public QWidget {
+  public:
+    SectionTab(int tag, const QString& text, QWidget* parent)
+        : QWidget(parent), tag(tag), text(text) {
+        setObjectName(QStringLiteral("imgTab%1").arg(tag));
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(text);
+        setAccessibleName(text);
+        setFont(titleFont());
+        setMinimumHeight(52);
+        setAttribute(Qt::WA_Hover);
+    }
+    int tag;
+    QString text;
+    bool selected = false;
+    std::function<void(int)> onClick;
+
+    void setSelected(bool on) {
+        selected = on;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(8, 3, 0, -3);
+        QColor fill = selected
+                          ? skinColour(SkinColour::Control)
+                          : (underMouse() && isEnabled() ? skinColour(SkinColour::Highlight)
+                                                         : skinColour(SkinColour::AltBackground));
+        QPainterPath path;
+        path.addRoundedRect(r.adjusted(0, 0, 12, 0), 10, 10);  // square on the screen's side
+        p.setClipRect(r);
+        p.fillPath(path, fill);
+        p.setClipping(false);
+        if (hasFocus()) {
+            p.setPen(QPen(skinColour(SkinColour::ControlContrast), 2, Qt::DotLine));
+            p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 7, 7);
+        }
+        QColor ink =
+            appUtilities ? appUtilities->titleFont.toColor() : palette().windowText().color();
+        if (!isEnabled()) ink.setAlpha(110);
+        p.setPen(ink);
+        QFont f = font();
+        f.setBold(selected);
+        p.setFont(f);
+        p.drawText(r.adjusted(16, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+                   text);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && isEnabled() && onClick) onClick(tag);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+            event->key() == Qt::Key_Space) {
+            if (onClick) onClick(tag);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
+// ---- destinations
+// --------------------------------------------------------------------------------
+
+namespace {
+
+// Tab tags (1..6) and the appNavigation tab numbers they stand for.
+constexpr std::array<int, 6> kTabOfTag = {1, 3, 4, 5, 6, 7};
+
+const QHash<int, DestinationInfo>& destinationTable() {
+    static const QHash<int, DestinationInfo> kTable = {
+        {int(Destination::Logon), {"fmeLogon", 0, 0, {}, {}, "HLP_LOGIN", false}},
+        {int(Destination::Main), {"fmeMain", 1, 0, {}, {}, "HLP_MAIN", true}},
+        {int(Destination::SoundWizard), {"fmeSoundWizard", 2, 3, {}, {}, "HLP_MAIN", true}},
+        {int(Destination::Assessment), {"fmeAssessment", 3, 2, {}, {}, "HLP_ASSESSMENT", true}},
+        {int(Destination::Themes), {"fmeThemes", 4, 1, {}, {}, "HLP_THEMES", true}},
+        {int(Destination::ThemeSentences),
+         {"fmeSpeech", 4, 1, "SENTENCES", "Sentences", "HLP_THEMES_SENTENCES", true}},
+        {int(Destination::ThemeWords),
+         {"fmeSpeech", 4, 1, "WORDS", "Words", "HLP_THEMES_WORDS", true}},
+        {int(Destination::ThemeRolePlay),
+         {"fmeThemeRolePlay", 4, 1, "ROLE_PLAY", "Role play", "HLP_THEMES_ROLEPLAY", true}},
+        {int(Destination::ThemeVocabulary),
+         {"fmeThemeVocab", 4, 1, "VOCABULARY", "Vocabulary", "HLP_THEMES_VOCABULARY", true}},
+        {int(Destination::ThemeListening),
+         {"fmeThemeVocab", 4, 1, "LISTENING", "Listening", "HLP_THEMES_LISTENING", true}},
+        {int(Destination::WeakWords), {"fmeSpeech", 1, 7, {}, {}, "HLP_THEMES_WORDS", true}},
+        {int(Destination::SoundLessons),
+         {"fmeSoundLessons", 5, 4, {}, {}, "HLP_SOUNDLESSON", true}},
+        {int(Destination::SoundLessonWords),
+         {"fmeSpeech", 5, 4, "WORDS", "Words", "HLP_SOUNDLESSON_WORDS", true}},
+        {int(Destination::MinimalPairs),
+         {"fmeSoundLessonsMinimalPairs", 5, 4, "MIN_PAIRS", "Minimal Pairs", "HLP_SOUNDLESSON_MP",
+          true}},
+        {int(Destination::Progress), {"fmeProgress", 6, 5, {}, {}, "HLP_PROGRESS", true}},
+        {int(Destination::Dictionary), {"fmeDictionary", 7, 6, {}, {}, "HLP_DICTIONARY", true}},
+        {int(Destination::DictionaryWord),
+         {"fmeSpeech", 7, 6, "WORDS", "Words", "HLP_DICTIONARY_WORDS", true}},
+    };
+    return kTable;
+}
+
+// The destination a tab's tag opens.
+Destination destinationOfTag(int tag) {
+    switch (tag) {
+        case 2:
+            return Destination::Assessment;
+        case 3:
+            return Destination::Themes;
+        case 4:
+            return Destination::SoundLessons;
+        case 5:
+            return Destination::Progress;
+        case 6:
+            return Destination::Dictionary;
+        default:
+            return Destination::Main;
+    }
+}
+
+}  // namespace
+
+const DestinationInfo& MainWindow::destinationInfo(Destination destination) {
+    return *destinationTable().constFind(int(destination));
+}
+
+// ---- the window
+// ----------------------------------------------------------------------------------
+
+MainWindow::MainWindow(UserAccounts& accounts, QWidget* parent)
+    : QMainWindow(parent), m_accounts(accounts), m_frames(this) {
+    if (!appMainWindow) appMainWindow = this;
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(appUtilities ? appUtilities->mainCaption()
+                                : QStringLiteral("Varnolt:  v") + AppUtilities::kVersionText);
+    QApplication::setApplicationDisplayName(appUtilities ? appUtilities->productName
+                                                         : QStringLiteral("Varnolt"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("varnolt")));
+    if (appUtilities) setFont(itemFont());
+    m_frames.trace = [](const QString& line) {
+        if (appUtilities) writeTrace(line, appUtilities->debugMode);
+    };
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("pnlAll"));
+    paintBackground(central, skinColour(SkinColour::Background));
+    setCentralWidget(central);
+
+    pnlLeft = new QWidget(central);
+    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
+    pnlLeft->setFixedWidth(184);
+    auto* left = new QVBoxLayout(pnlLeft);
+    left->setContentsMargins(0, 12, 0, 12);
+    left->setSpacing(4);
+    auto* product =
+        new QLabel(appUtilities ? appUtilities->productName : QStringLiteral("Varnolt"), pnlLeft);
+    product->setObjectName(QStringLiteral("lblProduct"));
+    QFont productFont = titleFont();
+    productFont.setPointSizeF(productFont.pointSizeF() * 1.5);
+    productFont.setBold(true);
+    product->setFont(productFont);
+    product->setAlignment(Qt::AlignCenter);
+    product->setMinimumHeight(56);
+    left->addWidget(product);
+    left->addSpacing(12);
+    const std::array<QPair<const char*, const char*>, 6> tabTexts = {
+        {{"HOME", "Home"},
+         {"ASSESSMENTS", "Assessments"},
+         {"THEMES", "Themes"},
+         {"SOUND_LESSON", "Sound Lessons"},
+         {"PROGRESS", "Progress"},
+         {"DICTIONARY", "Dictionary"}}};
+    for (int i = 0; i < 6; ++i) {
+        imgTabs[i] = new SectionTab(
+            i + 1, shellText(QLatin1String(tabTexts[i].first), QLatin1String(tabTexts[i].second)),
+            pnlLeft);
+        imgTabs[i]->onClick = [this](int tag) { tabClick(tag); };
+        left->addWidget(imgTabs[i]);
+    }
+    left->addStretch(1);
+
+    auto* right = new QWidget(central);
+    right->setObjectName(QStringLiteral("pnlRight"));
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    topBar = new TopBar(right);
+    rightLayout->addWidget(topBar);
+    pnlMainFrameHolder = new QWidget(right);
+    pnlMainFrameHolder->setObjectName(QStringLiteral("pnlMainFrameHolder"));
+    paintBackground(pnlMainFrameHolder, skinColour(SkinColour::Control));
+    rightLayout->addWidget(pnlMainFrameHolder, 1);
+
+    auto* all = new QHBoxLayout(central);
+    all->setContentsMargins(0, 0, 0, 0);
+    all->setSpacing(0);
+    all->addWidget(pnlLeft);
+    all->addWidget(right, 1);
+
+    // Menus and the band.
+    connect(topBar->actLogout, &QAction::triggered, this, [this] { logout(); });
+    connect(topBar->actExit, &QAction::triggered, this, [this] { close(); });
+    connect(topBar->actUserManagement, &QAction::triggered, this,
+            [this] { openUserManagement(); });
+    connect(topBar->actSoundWizard, &QAction::triggered, this, [this] { showSoundWizard(); });
+    connect(topBar->actAbout, &QAction::triggered, this, [this] { showAbout(); });
+    connect(topBar->actHelp, &QAction::triggered, this, [this] { openHelp(); });
+    // The settings dialog and the pack download come with their own work.
+    topBar->actAppSettings->setVisible(false);
+    topBar->actDownloadPacks->setVisible(false);
+    connect(topBar, &TopBar::homeClicked, this, [this] { showMain(); });
+    connect(topBar, &TopBar::sectionClicked, this, [this] { sectionClick(); });
+    topBar->imgBack->onClick = [this] { backClick(); };
+    topBar->imgHelp->onClick = [this] { openHelp(); };
+
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { openHelp(); });
+    auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(f2, &QShortcut::activated, this,
+            [this] { showMousePercent(mapFromGlobal(QCursor::pos())); });
+
+    tmrReg.setSingleShot(true);
+    tmrReg.setInterval(100);
+    connect(&tmrReg, &QTimer::timeout, this, [this] { deferredStartup(); });
+    tmrModels.setInterval(250);
+    connect(&tmrModels, &QTimer::timeout, this, [this] { updateModelStatus(); });
+
+    runUserManagement = [this] {
+        UserManagementWizard wizard(m_accounts, this);
+        wizard.exec();
+    };
+    setMinimumSize(950, 700);
+    registerShellFrames();
+    updateSections();
+    refreshTabs();
+    if (appUtilities) clearTraceLog();
+}
+
+MainWindow::~MainWindow() {
+    if (appMainWindow == this) appMainWindow = nullptr;
+}
+
+void MainWindow::registerShellFrames() {
+    m_frames.registerFrame({QStringLiteral("fmeLogon"),
+                          [this](QWidget* parent) {
+                              auto* logon = new LogonScreen(m_accounts, parent);
+                              logon->runUserManagement = [this] {
+                                  if (runUserManagement) runUserManagement();
+                              };
+                              return logon;
+                          },
+                          {},
+                          {}});
+    m_frames.registerFrame({QStringLiteral("fmeMain"),
+                          [](QWidget* parent) { return new HomeScreen(parent); },
+                          [](QWidget* frame) { static_cast<HomeScreen*>(frame)->refreshLists(); },
+                          {}});
+    setFrameCall(Destination::Logon, [this](QWidget* frame, const DestinationArgs&) {
+        auto* logon = static_cast<LogonScreen*>(frame);
+        logon->prepareLogon();
+        logon->setLogonCallback([this] { userLoggedOn(); });
+    });
+}
+
+void MainWindow::setFrameCall(Destination destination, ScreenCall call) {
+    m_frameCalls.insert(int(destination), std::move(call));
+}
+
+bool MainWindow::canShow(Destination destination) const {
+    return m_frames.isRegistered(destinationInfo(destination).frame);
+}
+
+void MainWindow::updateSections() {
+    for (SectionTab* tab : imgTabs) tab->setVisible(canShow(destinationOfTag(tab->tag)));
+    topBar->actSoundWizard->setVisible(canShow(Destination::SoundWizard));
+}
+
+QList<int> MainWindow::visibleTabs() const {
+    QList<int> tags;
+    for (const SectionTab* tab : imgTabs)
+        if (!tab->isHidden()) tags << tab->tag;
+    return tags;
+}
+
+int MainWindow::selectedTabTag() const {
+    for (const SectionTab* tab : imgTabs)
+        if (tab->selected) return tab->tag;
+    return 0;
+}
+
+bool MainWindow::loggedOn() const {
+    return appUtilities && appUtilities->currentUserId >= 0;
+}
+
+void MainWindow::showFrame(const QString& name, int tab) {
+    if (!m_frames.placeFrame(pnlMainFrameHolder, name, true)) return;
+    appNavigation.currentTab = tab;
+    refreshTabs();
+}
+
+void MainWindow::refreshTabs() {
+    const int tab = appNavigation.currentTab;
+    for (SectionTab* t : imgTabs) t->setEnabled(tab != 0);
+    // Tab 2 (sound check) has no tab of its own: the previous selection stays.
+    if (tab == 2) return;
+    for (SectionTab* t : imgTabs) t->setSelected(tab != 0 && kTabOfTag[t->tag - 1] == tab);
+}
+
+bool MainWindow::showDestination(Destination destination, const DestinationArgs& args) {
+    if (destination != Destination::Logon && !loggedOn()) destination = Destination::Logon;
+    const DestinationInfo& info = destinationInfo(destination);
+    if (!m_frames.isRegistered(info.frame)) return false;
+    showFrame(info.frame, info.tab);
+    QWidget* frame = m_frames.findFrame(info.frame);
+    if (!frame) return false;
+    const auto call = m_frameCalls.constFind(int(destination));
+    if (call != m_frameCalls.constEnd() && *call) (*call)(frame, args);
+    const QString home =
+        info.homeCrumb ? shellText(QStringLiteral("HOME"), QStringLiteral("Home")) : QString();
+    const QString sub = info.subKey.isEmpty() ? QString() : shellText(info.subKey, info.subDefault);
+    topBar->setBreadcrumb(home, info.section, sub);
+    // Back leads nowhere while logged off, and home is where it leads to.
+    topBar->imgBack->setVisible(loggedOn());
+    topBar->actLogout->setEnabled(loggedOn());
+    topBar->imgBack->setEnabled(destination != Destination::Main);
+    setHelpPage(info.helpKey);
+    return true;
+}
+
+void MainWindow::showMain() {
+    showDestination(Destination::Main);
+}
+
+void MainWindow::setHelpPage(const QString& helpKey) {
+    if (!appUtilities) return;
+    appUtilities->currentHelpPage = appUtilities->skinString(helpKey, QString());
+}
+
+void MainWindow::openHelp() {
+    if (!appUtilities) return;
+    // The current screen's quick-help page, else the main help file.
+    for (const QString& file :
+         {appUtilities->currentHelpPage, appUtilities->helpFile, appUtilities->helpFileDef}) {
+        if (!file.isEmpty() && QFileInfo::exists(file)) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+            return;
+        }
+    }
+}
+
+void MainWindow::showAbout() {
+    const QString product = appUtilities ? appUtilities->productName : QStringLiteral("Varnolt");
+    QMessageBox::about(
+        this, QStringLiteral("About ") + product,
+        QStringLiteral("<h3>%1</h3><p>%2</p><p>%3</p>")
+            .arg(product.toHtmlEscaped(),
+                 shellText(QStringLiteral("ABOUT_TEXT"),
+                           QStringLiteral("A pronunciation trainer for learners of English."))
+                     .toHtmlEscaped(),
+                 QStringLiteral("Version ") + AppUtilities::kVersionText));
+}
+
+void MainWindow::tabClick(int tag) {
+    if (!loggedOn()) return;
+    switch (tag) {
+        case 1:
+            showMain();
+            break;
+        case 2:
+            showAssessment(-1);
+            break;
+        case 3:
+            showThemes(-1);
+            break;
+        case 4:
+            showSoundLessons(-32500);
+            break;
+        case 5:
+            showProgress();
+            break;
+        case 6:
+            showDictionary();
+            break;
+        default:
+            break;
+    }
+    refreshTabs();
+}
+
+void MainWindow::sectionClick() {
+    switch (topBar->section()) {
+        case 1:
+            showThemes(-1);
+            break;
+        case 2:
+            showAssessment(-1);
+            break;
+        case 4:
+            showSoundLessons(-32500);
+            break;
+        case 5:
+            showProgress();
+            break;
+        case 6:
+            showDictionary();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::backClick() {
+    if (!loggedOn()) return;
+    if (!topBar->lbl5->text().isEmpty())
+        sectionClick();
+    else
+        showMain();
+}
+
+void MainWindow::showMousePercent(const QPoint& position) {
+    if (width() <= 0 || height() <= 0) return;
+    const int x = int(100.0 * position.x() / width());
+    const int y = int(100.0 * position.y() / height());
+    setWindowTitle(QString::number(x) + QStringLiteral(" : ") + QString::number(y));
+}
+
+void MainWindow::userLoggedOn() {
+    if (userLog) userLog->start();
+    showMain();
+    refreshTabs();
+    updateModelStatus();
+    tmrModels.start();
+    emit loggedOnChanged(true);
+}
+
+void MainWindow::userLoggedOff() {
+    if (userLog) userLog->stop();
+}
+
+void MainWindow::logout() {
+    if (!loggedOn()) return;
+    userLoggedOff();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_accounts.logoff();
+    if (appUtilities) appUtilities->currentUserId = -1;
+    QApplication::restoreOverrideCursor();
+    tmrModels.stop();
+    topBar->setStatus(QString());
+    showLogon();
+    emit loggedOnChanged(false);
+}
+
+void MainWindow::openUserManagement() {
+    if (runUserManagement) runUserManagement();
+    if (!loggedOn())
+        if (auto* logon = qobject_cast<LogonScreen*>(m_frames.findFrame(QStringLiteral("fmeLogon"))))
+            logon->fillLogonList();
+}
+
+void MainWindow::updateModelStatus() {
+    if (!appAnalysisClient || !loggedOn()) {
+        topBar->setStatus(QString());
+        tmrModels.stop();
+        return;
+    }
+    switch (appAnalysisClient->modelState()) {
+        case ModelState::Loading:
+            topBar->setStatus(shellText(QStringLiteral("LOADING_MODELS"),
+                                            QStringLiteral("Preparing your teacher's voice…")));
+            break;
+        case ModelState::Failed:
+            topBar->setStatus(shellText(QStringLiteral("MODELS_FAILED"),
+                                            QStringLiteral("Speech analysis is not available")));
+            topBar->lblStatus->setToolTip(appAnalysisClient->modelError());
+            tmrModels.stop();
+            break;
+        default:
+            topBar->setStatus(QString());
+            tmrModels.stop();
+            break;
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_shownOnce) return;
+    m_shownOnce = true;
+    if (splashMs > 0) SplashWindow::showFor(splashMs, this);
+    showLogon();
+    // The phoneme table, and the speakers of the current accent until someone logs on.
+    if (appOperations && !appPhonemeTable)
+        m_phonemeTable = std::make_unique<PhonemeTable>(appOperations);
+    if (appPhonemeTable) appPhonemeTable->load();
+    if (appOperations && appUtilities) {
+        const int male = appUtilities->currentMale ? 1 : 0;
+        appOperations->primarySpeaker =
+            appOperations->loadSpeaker(appUtilities->currentAccentId, male);
+        appOperations->secondarySpeaker =
+            appOperations->loadSpeaker(appUtilities->currentAccentId, 1 - male);
+    }
+    tmrReg.start();
+}
+
+void MainWindow::deferredStartup() {
+    if (appThemeCatalogue && appOperations) appThemeCatalogue->rebuildCatalogue(*appOperations);
+    if (auto* logon = qobject_cast<LogonScreen*>(m_frames.findFrame(QStringLiteral("fmeLogon"))))
+        logon->firstUseCheck();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    if (loggedOn()) {
+        userLoggedOff();
+        // Out of the learner's way while the log-off is recorded; the server call is time-limited.
+        showMinimized();
+        m_accounts.logoff();
+    }
+    tmrReg.stop();
+    tmrModels.stop();
+    event->accept();
+}
+
+}  // namespace varnolt

@@ -1,0 +1,171 @@
+// MainWindow: the one main window. A column of section tabs on the left, the top bar (menus,
+// breadcrumb, help and back) and the frame holder that shows one screen at a time.
+//
+// Screens are reached only through the destinations below. Each destination names its frame,
+// section tab, breadcrumb and quick-help page; a screen plugs in by registering its frame with
+// the frame manager and, where the destination must tell it what to show, a frame call. A
+// destination whose frame nobody registered does nothing, and a section tab whose screen is
+// not part of the build is left out of the window.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "shell/ScreenManager.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace varnolt {
+
+class TopBar;
+class LogonScreen;
+class UserAccounts;
+class UserLog;
+class SectionTab;
+class PhonemeTable;
+
+enum class Destination {
+    Logon,
+    Main,
+    SoundWizard,
+    Assessment,
+    Themes,
+    ThemeSentences,
+    ThemeWords,
+    ThemeRolePlay,
+    ThemeVocabulary,
+    ThemeListening,
+    WeakWords,
+    SoundLessons,
+    SoundLessonWords,
+    MinimalPairs,
+    Progress,
+    Dictionary,
+    DictionaryWord,
+};
+
+// What a destination hands its frame: an id (theme, assessment, user, phoneme or item) and,
+// for a dictionary word, the word.
+struct DestinationArgs {
+    int id = -1;
+    QString word;
+};
+
+struct DestinationInfo {
+    QString frame;
+    int tab = 0;
+    int section = 0;  // breadcrumb section (0 none)
+    QString subKey;   // breadcrumb sub-page language key
+    QString subDefault;
+    QString helpKey;  // skin key of the quick-help page
+    bool homeCrumb = true;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    MainWindow(UserAccounts& accounts, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    static const DestinationInfo& destinationInfo(Destination destination);
+
+    // ---- plugging screens in -----------------------------------------------------------------
+    ScreenManager& frames() { return m_frames; }
+    // The call a destination makes on its frame after placing it.
+    using ScreenCall = std::function<void(QWidget* frame, const DestinationArgs& args)>;
+    void setFrameCall(Destination destination, ScreenCall call);
+    // Re-reads which sections have screens (after registering frames).
+    void updateSections();
+    // Whether the destination's frame is registered.
+    bool canShow(Destination destination) const;
+
+    // ---- destinations ------------------------------------------------------------------------
+    bool showDestination(Destination destination, const DestinationArgs& args = {});
+    void showLogon() { showDestination(Destination::Logon); }
+    void showMain();
+    void showSoundWizard() { showDestination(Destination::SoundWizard); }
+    void showAssessment(int assessmentId) { showDestination(Destination::Assessment, {assessmentId, {}}); }
+    void showThemes(int themeId) { showDestination(Destination::Themes, {themeId, {}}); }
+    void showThemeSentences(int themeId) { showDestination(Destination::ThemeSentences, {themeId, {}}); }
+    void showThemeWords(int themeId) { showDestination(Destination::ThemeWords, {themeId, {}}); }
+    void showThemeRolePlay(int themeId) { showDestination(Destination::ThemeRolePlay, {themeId, {}}); }
+    void showThemeVocabulary(int themeId) { showDestination(Destination::ThemeVocabulary, {themeId, {}}); }
+    void showThemeListening(int themeId) { showDestination(Destination::ThemeListening, {themeId, {}}); }
+    void showWeakWords(int userId) { showDestination(Destination::WeakWords, {userId, {}}); }
+    void showSoundLessons(int phoneme) { showDestination(Destination::SoundLessons, {phoneme, {}}); }
+    void showSoundLessonWords(int phoneme) { showDestination(Destination::SoundLessonWords, {phoneme, {}}); }
+    void showMinimalPairs(int phoneme) { showDestination(Destination::MinimalPairs, {phoneme, {}}); }
+    void showProgress() { showDestination(Destination::Progress); }
+    void showDictionary() { showDestination(Destination::Dictionary); }
+    void showDictionaryWord(const QString& word, int itemId) {
+        showDestination(Destination::DictionaryWord, {itemId, word});
+    }
+
+    // ---- session -----------------------------------------------------------------------------
+    void userLoggedOn();
+    void userLoggedOff();
+    // File > Logout.
+    void logout();
+    // Settings > User Management.
+    void openUserManagement();
+    // Tab click by the tab's tag (1 home, 2 assessments, 3 themes, 4 sound lessons, 5 progress,
+    // 6 dictionary).
+    void tabClick(int tag);
+    void backClick();
+    void sectionClick();
+    // F2: the mouse position as percentages of the window, written into the caption.
+    void showMousePercent(const QPoint& position);
+    bool loggedOn() const;
+    // The tags of the tabs shown now.
+    QList<int> visibleTabs() const;
+    int selectedTabTag() const;
+
+    TopBar* topBar;
+    QWidget* pnlLeft;
+    QWidget* pnlMainFrameHolder;
+    std::array<SectionTab*, 6> imgTabs{};
+    QTimer tmrReg;
+    QTimer tmrModels;
+    UserLog* userLog = nullptr;  // set by the program; null in tests without one
+
+    // Replaced by tests: the wizard run (default: modal UserManagementWizard).
+    std::function<void()> runUserManagement;
+    // The splash's time on screen; 0 shows none.
+    int splashMs = 1000;
+    // Runs the deferred start-up (tmrReg).
+    void deferredStartup();
+
+  signals:
+    void loggedOnChanged(bool loggedOn);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void showFrame(const QString& name, int tab);
+    void refreshTabs();
+    void setHelpPage(const QString& helpKey);
+    void openHelp();
+    void showAbout();
+    void updateModelStatus();
+    void registerShellFrames();
+
+    UserAccounts& m_accounts;
+    ScreenManager m_frames;
+    QHash<int, ScreenCall> m_frameCalls;
+    std::unique_ptr<PhonemeTable> m_phonemeTable;
+    bool m_shownOnce = false;
+    bool m_closing = false;
+};
+
+// The program's main window while it exists, else null.
+extern MainWindow* appMainWindow;
+
+}  // namespace varnolt

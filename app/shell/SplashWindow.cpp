@@ -1,0 +1,46 @@
+#include "shell/SplashWindow.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "widgets/SkinPictures.h"
+#include "config/AppUtilities.h"
+#include "widgets/SkinButton.h"
+
+namespace varnolt {
+
+SplashWindow::SplashWindow(QWidget* parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("frmSplash"));
+    const QString caption = appUtilities
+                                ? appUtilities->mainCaption()
+                                : QStringLiteral("Varnolt:  v") + AppUtilities::kVersionText;
+    setWindowTitle(caption);
+    paintBackground(this, skinColour(SkinColour::Control));
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setAlignment(Qt::AlignCenter);
+    const QPixmap picture =
+        skinPicture(QStringLiteral("LOGO_IMAGE"), devicePixelRatioF(), QSize(320, 320));
+    if (!picture.isNull()) logo->setPixmap(picture);
+    auto* title = new QLabel(caption, this);
+    title->setObjectName(QStringLiteral("lblCaption"));
+    title->setFont(titleFont());
+    title->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 32, 32, 24);
+    layout->addWidget(logo, 1);
+    layout->addWidget(title);
+    setFixedSize(420, 420);
+}
+
+SplashWindow* SplashWindow::showFor(int ms, QWidget* parent) {
+    auto* splash = new SplashWindow(parent);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QTimer::singleShot(ms, splash, &QWidget::close);
+    return splash;
+}
+
+}  // namespace varnolt

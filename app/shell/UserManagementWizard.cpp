@@ -1,0 +1,485 @@
+#include "shell/UserManagementWizard.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "data/DatabaseOperations.h"
+#include "widgets/RecordListView.h"
+#include "widgets/SkinPictures.h"
+#include "widgets/SkinButton.h"
+#include "shell/LogonScreen.h"
+
+namespace varnolt {
+
+namespace {
+
+enum { StepTask = 0, StepIdentify = 1, StepDetails = 2, StepDelete = 3, StepResult = 4 };
+
+void showMessage(const UserMessage& message) {
+    if (appUtilities && !message.isEmpty()) appUtilities->showError(message.text());
+}
+
+// A value of a "|"/"~" result text may not hold either separator.
+QString listValue(QString text) {
+    text.replace(QLatin1Char('|'), QLatin1Char(' '));
+    text.replace(QLatin1Char('~'), QLatin1Char(' '));
+    return text;
+}
+
+void selectText(QComboBox* combo, const QString& text) {
+    combo->setCurrentIndex(combo->findText(text));
+}
+
+}  // namespace
+
+// ---- ChooseTaskPage
+// -----------------------------------------------------------------
+
+ChooseTaskPage::ChooseTaskPage(bool offerDelete, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("fmeUserMaintenanceSelector"));
+    rgrpTask = new QButtonGroup(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 24, 24, 24);
+    layout->setSpacing(14);
+    const QList<QPair<QString, QString>> tasks = {
+        {QStringLiteral("UM_CREATE"), QStringLiteral("Create a new profile")},
+        {QStringLiteral("UM_EDIT"), QStringLiteral("Change an existing profile")},
+        {QStringLiteral("UM_DELETE"), QStringLiteral("Delete a profile")}};
+    for (int i = 0; i < tasks.size(); ++i) {
+        if (i == 2 && !offerDelete) break;
+        auto* radio = new QRadioButton(shellText(tasks[i].first, tasks[i].second), this);
+        radio->setObjectName(QStringLiteral("rbTask%1").arg(i));
+        radio->setFont(itemFont());
+        rgrpTask->addButton(radio, i);
+        layout->addWidget(radio);
+    }
+    layout->addStretch(1);
+    setChoice(0);
+}
+
+int ChooseTaskPage::choice() const {
+    return qMax(0, rgrpTask->checkedId());
+}
+
+void ChooseTaskPage::setChoice(int choice) {
+    if (QAbstractButton* button = rgrpTask->button(choice)) button->setChecked(true);
+}
+
+// ---- UserDetailsPage
+// -----------------------------------------------------------------------------
+
+UserDetailsPage::UserDetailsPage(UserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts) {
+    setObjectName(QStringLiteral("fmeUserDetails"));
+    const QFont font = itemFont();
+    setFont(font);
+    auto makeEdit = [this](const char* name) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setMinimumWidth(320);
+        return edit;
+    };
+    auto makeCombo = [this](const char* name) {
+        auto* combo = new QComboBox(this);  // a drop-down list: only listed values
+        combo->setObjectName(QLatin1String(name));
+        combo->setEditable(false);
+        return combo;
+    };
+    edtName = makeEdit("edtName");
+    edtLogonName = makeEdit("edtLogonName");
+    connect(edtLogonName, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper == text) return;
+        const int cursor = edtLogonName->cursorPosition();
+        edtLogonName->setText(upper);
+        edtLogonName->setCursorPosition(cursor);
+    });
+    edtEMail = makeEdit("edtEMail");
+    cboxGender = makeCombo("cboxGender");
+    cboxAccents = makeCombo("cboxAccents");
+    cboxNationality = makeCombo("cboxNationality");
+    edtPassword = makeEdit("edtPassword");
+    edtPassword->setEchoMode(QLineEdit::Password);
+    cboxClass = makeCombo("cboxClass");
+
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(28, 16, 28, 16);
+    form->setVerticalSpacing(10);
+    form->setHorizontalSpacing(18);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto addRow = [&](const QString& key, const QString& english, QWidget* field) {
+        auto* label = new QLabel(shellText(key, english), this);
+        label->setBuddy(field);
+        form->addRow(label, field);
+        return label;
+    };
+    addRow(QStringLiteral("UM_NAME"), QStringLiteral("Name"), edtName);
+    addRow(QStringLiteral("UM_LOGON"), QStringLiteral("Logon Name"), edtLogonName);
+    addRow(QStringLiteral("UM_EMAIL"), QStringLiteral("Email"), edtEMail);
+    addRow(QStringLiteral("UM_GENDER"), QStringLiteral("Gender"), cboxGender);
+    lblAccent = addRow(QStringLiteral("UM_ACCENT"), QStringLiteral("Accent"), cboxAccents);
+    lblNationality = addRow(QStringLiteral("UM_NATIVE_LANGUAGE"), QStringLiteral("Native Language"),
+                            cboxNationality);
+    lblPassword = addRow(QStringLiteral("UM_PASSWORD"), QStringLiteral("Password"), edtPassword);
+    lblClass = addRow(QStringLiteral("UM_CLASS"), QStringLiteral("Class"), cboxClass);
+    if (appUtilities && appUtilities->edition == Edition::PellucanChina) {
+        lblClass->hide();
+        cboxClass->hide();
+    }
+    fillDetailLists();
+}
+
+void UserDetailsPage::fillDetailLists() {
+    cboxNationality->clear();
+    cboxAccents->clear();
+    cboxGender->clear();
+    cboxClass->clear();
+    if (appOperations) {
+        cboxNationality->addItems(appOperations->listNationalities().rows);
+        QStringList accents = appOperations->listAccentNamesWithThemes().rows;
+        // Before any course is installed no accent has themes yet; a profile still needs one.
+        if (accents.isEmpty())
+            for (const QList<QVariant>& row :
+                 appOperations->database()
+                     .query("SELECT ACC_NAME FROM ACCENTS ORDER BY ACC_NAME")
+                     .rows)
+                accents << row.value(0).toString();
+        cboxAccents->addItems(accents);
+    }
+    cboxGender->addItem(shellText(QStringLiteral("FEMALE_NAME"), QStringLiteral("Female")));
+    cboxGender->addItem(shellText(QStringLiteral("MALE_NAME"), QStringLiteral("Male")));
+    if (appOperations && m_accounts.location() != ProgressLocation::Home) {
+        const int group = m_accounts.location() == ProgressLocation::Web && appUtilities
+                              ? appUtilities->group
+                              : -1;
+        cboxClass->addItems(appOperations->listClassNames(group).rows);
+    }
+}
+
+void UserDetailsPage::showUser(bool edit, const User& shown) {
+    const ProgressLocation location = m_accounts.location();
+    const bool home = location == ProgressLocation::Home;
+    const Edition edition = appUtilities ? appUtilities->edition : Edition::Standard;
+    lblPassword->setVisible(!home);
+    edtPassword->setVisible(!home);
+    const bool classShown = !home && edition != Edition::PellucanChina;
+    lblClass->setVisible(classShown);
+    cboxClass->setVisible(classShown);
+    const bool unitsEdition = edition == Edition::PellucanIndia;
+    for (QWidget* w :
+         {static_cast<QWidget*>(lblAccent), static_cast<QWidget*>(cboxAccents),
+          static_cast<QWidget*>(lblNationality), static_cast<QWidget*>(cboxNationality)})
+        w->setVisible(!unitsEdition);
+
+    m_isEdit = edit;
+    m_user = shown;
+    edtName->clear();
+    edtLogonName->clear();
+    edtEMail->clear();
+    edtPassword->clear();
+    cboxGender->setCurrentIndex(0);
+    if (cboxAccents->count() > 0) cboxAccents->setCurrentIndex(0);
+    if (cboxNationality->count() > 0) cboxNationality->setCurrentIndex(0);
+    if (m_isEdit && appOperations) {
+        edtName->setText(m_user.name);
+        edtLogonName->setText(m_user.logon);
+        edtEMail->setText(m_user.email);
+        // The stored value stands for "unchanged"; the edit never shows it.
+        edtPassword->setText(m_user.password);
+        cboxGender->setCurrentIndex(m_user.male == 1 ? 1 : 0);
+        selectText(cboxNationality, appOperations->getNationalityName(m_user.nationalityId));
+        selectText(cboxAccents, appOperations->getAccentName(m_user.accentId));
+        if (classShown)
+            selectText(cboxClass, appOperations->getUserClassName(
+                                      m_user.id, appUtilities ? appUtilities->group : 0));
+    }
+    edtName->setFocus();
+}
+
+UserDetails UserDetailsPage::details() const {
+    UserDetails details;
+    details.name = edtName->text().trimmed();
+    details.logon = edtLogonName->text().trimmed();
+    details.email = edtEMail->text().trimmed();
+    details.password = edtPassword->isVisibleTo(this) ? edtPassword->text() : QString();
+    details.male = qMax(0, cboxGender->currentIndex());
+    if (cboxAccents->isVisibleTo(this)) details.accent = cboxAccents->currentText();
+    if (cboxNationality->isVisibleTo(this)) details.nationality = cboxNationality->currentText();
+    if (cboxClass->isVisibleTo(this)) details.className = cboxClass->currentText();
+    return details;
+}
+
+bool UserDetailsPage::validateDetails() {
+    const UserMessage message = m_accounts.validateDetails(details(), m_isEdit ? m_user.id : -1);
+    showMessage(message);
+    return message.isEmpty();
+}
+
+bool UserDetailsPage::saveDetails() {
+    return m_accounts.saveDetails(details(), m_isEdit ? m_user.id : -1);
+}
+
+// ---- DeleteUserPage
+// --------------------------------------------------------------------------
+
+DeleteUserPage::DeleteUserPage(UserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts) {
+    setObjectName(QStringLiteral("fmeUserDeleteList"));
+    lvwUsers = new RecordListView(this);
+    lvwUsers->setObjectName(QStringLiteral("lvwUsers"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(lvwUsers);
+}
+
+void DeleteUserPage::fillDeleteList() {
+    lvwUsers->setColumns(QStringLiteral("Name;Logon;Accent;Native Language"), true);
+    lvwUsers->clear();
+    if (!appOperations) return;
+    QStringList rows;
+    for (const UserListRow& row : appOperations->listUsersWithAccentAndLanguage().rows)
+        rows << QStringList{QString::number(row.id), listValue(row.name), listValue(row.logon),
+                            listValue(row.accentName), listValue(row.language)}
+                    .join(QLatin1Char('~'));
+    lvwUsers->loadRows(rows.join(QLatin1Char('|')), true, false, true);
+}
+
+bool DeleteUserPage::deleteSelectedUser() {
+    if (lvwUsers->selectedCount() < 1) {
+        if (appUtilities) appUtilities->showWarning(shellText(QStringLiteral("ERR_USER_DELETE")));
+        return false;
+    }
+    return m_accounts.deleteUser(lvwUsers->selectedKey());
+}
+
+// ---- StartAgainPage
+// --------------------------------------------------------------------------
+
+StartAgainPage::StartAgainPage(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("fmeUserStartAgain"));
+    lblMessage = new QLabel(this);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setFont(titleFont());
+    lblMessage->setAlignment(Qt::AlignCenter);
+    lblMessage->setWordWrap(true);
+    lblIns = new QLabel(shellText(QStringLiteral("USA_PRESS_NEXT_OR_DONE"),
+                                  QStringLiteral("Press Next to do more, or Done to finish.")),
+                        this);
+    lblIns->setObjectName(QStringLiteral("lblIns"));
+    lblIns->setFont(itemFont());
+    lblIns->setAlignment(Qt::AlignCenter);
+    lblIns->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    layout->addWidget(lblMessage);
+    layout->addSpacing(16);
+    layout->addWidget(lblIns);
+    layout->addStretch(1);
+}
+
+// ---- UserManagementWizard
+// --------------------------------------------------------------------------
+
+UserManagementWizard::UserManagementWizard(UserAccounts& accounts, QWidget* parent)
+    : QDialog(parent), m_accounts(accounts) {
+    setObjectName(QStringLiteral("frmUserManagement"));
+    setWindowTitle(shellText(QStringLiteral("UM_TITLE"), QStringLiteral("User Management Wizard")));
+    setModal(true);
+    paintBackground(this, skinColour(SkinColour::Background));
+
+    lblIns = new QLabel(this);
+    lblIns->setObjectName(QStringLiteral("lblIns"));
+    lblIns->setFont(titleFont());
+    lblIns->setWordWrap(true);
+    lblIns->setMinimumHeight(48);
+
+    pnlFrameHolder = new QStackedWidget(this);
+    pnlFrameHolder->setObjectName(QStringLiteral("pnlFrameHolder"));
+    paintBackground(pnlFrameHolder, skinColour(SkinColour::Control));
+    pnlFrameHolder->setFrameShape(QFrame::StyledPanel);
+
+    chooseTaskPage = new ChooseTaskPage(m_accounts.deleteOffered(), pnlFrameHolder);
+    identityForm = new UserIdentityForm(m_accounts, pnlFrameHolder);
+    identityForm->layout()->setContentsMargins(24, 16, 24, 16);
+    identityForm->onSubmit = [this] { imgNextClick(); };
+    userDetailsPage = new UserDetailsPage(m_accounts, pnlFrameHolder);
+    deleteUserPage = new DeleteUserPage(m_accounts, pnlFrameHolder);
+    startAgainPage = new StartAgainPage(pnlFrameHolder);
+    for (QWidget* frame :
+         {static_cast<QWidget*>(chooseTaskPage), static_cast<QWidget*>(identityForm),
+          static_cast<QWidget*>(userDetailsPage), static_cast<QWidget*>(deleteUserPage),
+          static_cast<QWidget*>(startAgainPage)})
+        pnlFrameHolder->addWidget(frame);
+
+    imgPrevious = new SkinButton(
+        QStringLiteral("BTN_PREVIOUS"),
+        shellText(QStringLiteral("UM_PREVIOUS"), QStringLiteral("Previous")), this);
+    imgPrevious->setObjectName(QStringLiteral("imgPrevious"));
+    imgPrevious->onClick = [this] { imgPreviousClick(); };
+    imgNext = new SkinButton(QStringLiteral("BTN_NEXT"),
+                               shellText(QStringLiteral("UM_NEXT"), QStringLiteral("Next")), this);
+    imgNext->setObjectName(QStringLiteral("imgNext"));
+    imgNext->onClick = [this] { imgNextClick(); };
+    imgCancel =
+        new SkinButton(QStringLiteral("BTN_CANCEL"),
+                         shellText(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")), this);
+    imgCancel->setObjectName(QStringLiteral("imgCancel"));
+    imgCancel->onClick = [this] { imgCancelClick(); };
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(imgPrevious);
+    buttons->addStretch(1);
+    buttons->addWidget(imgNext);
+    buttons->addWidget(imgCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+    layout->addWidget(lblIns);
+    layout->addWidget(pnlFrameHolder, 1);
+    layout->addLayout(buttons);
+    setMinimumSize(600, 440);
+    resize(640, 480);
+    goToStep(StepTask);
+}
+
+void UserManagementWizard::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_shownOnce) return;
+    m_shownOnce = true;
+    goToStep(StepTask);
+    if (m_accounts.location() == ProgressLocation::Home && identityForm->countLogons() == 0) {
+        // First use: the first profile must be made.
+        m_firstUse = true;
+        chooseTaskPage->setChoice(0);
+        imgNextClick();
+    }
+    updateButtons();
+}
+
+void UserManagementWizard::goToStep(int newStep) {
+    m_step = newStep;
+    static const char* const kEys[] = {"UM_TASK_TYPE", "UM_LOGON_PASSWORD", "UM_ENTER_DETAILS",
+                                       "UM_SELECT_DELETE"};
+    static const char* const kEnglish[] = {
+        "What would you like to do?", "Identify the profile you want to change.",
+        "Enter the details of the profile.", "Select the profile you want to delete."};
+    if (m_step < StepResult)
+        lblIns->setText(shellText(QLatin1String(kEys[m_step]), QLatin1String(kEnglish[m_step])));
+    pnlFrameHolder->setCurrentIndex(m_step);
+    updateButtons();
+}
+
+void UserManagementWizard::updateButtons() {
+    const bool previousShown = !m_firstUse && m_step >= StepIdentify && m_step <= StepDelete;
+    imgPrevious->setVisible(previousShown);
+    imgPrevious->setEnabled(previousShown);
+    imgCancel->setVisible(!m_firstUse);
+    imgCancel->setEnabled(!m_firstUse);
+    imgCancel->setSkinKey(m_step == StepResult ? QStringLiteral("BTN_DONE")
+                                             : QStringLiteral("BTN_CANCEL"));
+    imgCancel->setCaption(m_step == StepResult
+                              ? shellText(QStringLiteral("UM_DONE"), QStringLiteral("Done"))
+                              : shellText(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")));
+}
+
+void UserManagementWizard::imgNextClick() {
+    switch (m_step) {
+        case StepTask: {
+            const int task = chooseTaskPage->choice();
+            if (task == 0) {
+                if (m_accounts.createRefusedByLimit()) {
+                    if (appUtilities)
+                        appUtilities->showWarning(shellText(QStringLiteral("UM_MAX_PROFILES")));
+                    const int next = m_accounts.stepAfterRefusedCreate();
+                    if (next == StepDelete) deleteUserPage->fillDeleteList();
+                    goToStep(next);
+                } else {
+                    userDetailsPage->showUser(false, User{});
+                    goToStep(StepDetails);
+                    userDetailsPage->edtName->setFocus();
+                }
+            } else if (task == 1) {
+                identityForm->fillLogonList();
+                goToStep(StepIdentify);
+            } else {
+                deleteUserPage->fillDeleteList();
+                goToStep(StepDelete);
+            }
+            break;
+        }
+        case StepIdentify:
+            if (identityForm->checkLogon() && appOperations) {
+                userDetailsPage->showUser(true, appOperations->loadUser(identityForm->user().id));
+                goToStep(StepDetails);
+                userDetailsPage->edtName->setFocus();
+            }
+            break;
+        case StepDetails:
+            if (userDetailsPage->validateDetails()) {
+                if (!userDetailsPage->saveDetails()) {
+                    showMessage({QStringLiteral("UM_NOT_SAVED"),
+                                 QStringLiteral("The profile could not be saved.")});
+                    break;
+                }
+                if (m_accounts.location() == ProgressLocation::Home &&
+                    identityForm->countLogons() == 1) {
+                    reject();  // the first profile was just made
+                    return;
+                }
+                startAgainPage->lblMessage->setText(shellText(
+                    QStringLiteral("UM_SAVED"), QStringLiteral("The profile has been saved.")));
+                goToStep(StepResult);
+            }
+            break;
+        case StepDelete:
+            if (deleteUserPage->deleteSelectedUser()) {
+                startAgainPage->lblMessage->setText(shellText(
+                    QStringLiteral("UM_DELETED"), QStringLiteral("The profile has been deleted.")));
+                goToStep(StepResult);
+            }
+            break;
+        case StepResult:
+            m_firstUse = false;
+            goToStep(StepTask);
+            break;
+    }
+    updateButtons();
+}
+
+void UserManagementWizard::imgPreviousClick() {
+    if (m_step >= StepIdentify && m_step <= StepDelete && !m_firstUse) goToStep(StepTask);
+}
+
+void UserManagementWizard::imgCancelClick() {
+    reject();
+}
+
+void UserManagementWizard::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Enter in a drop-down list opens it; elsewhere it means Next.
+            if (qobject_cast<QComboBox*>(focusWidget())) break;
+            imgNextClick();
+            return;
+        case Qt::Key_Escape:
+            if (!m_firstUse) imgCancelClick();
+            return;
+        default:
+            break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace varnolt

@@ -1,0 +1,58 @@
+#include "widgets/ScoreBar.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+#include "widgets/SkinPictures.h"
+
+namespace varnolt {
+
+QString scoreImageKey(int score, bool neutral) {
+    if (score > 100) return QString();
+    int band = 0;
+    if (score > 0) band = (score + 9) / 10 * 10;  // 1..10 -> 10, 11..20 -> 20, ...
+    const QString prefix = neutral ? QStringLiteral("PB_NEUTRAL_") : QStringLiteral("PB_COLOUR_");
+    return prefix + QStringLiteral("%1").arg(band, 3, 10, QLatin1Char('0'));
+}
+
+QString scoreImageHint(int score) {
+    if (score <= 0) return QStringLiteral("0%");
+    if (score >= 100) return QStringLiteral("100%");
+    return QString::number(score) + '%';
+}
+
+ScoreBar::ScoreBar(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setScore(0);
+}
+
+void ScoreBar::setScore(int value, bool asNeutral) {
+    m_score = value;
+    m_neutral = asNeutral;
+    const QString key = scoreImageKey(m_score, m_neutral);
+    m_file = key.isEmpty() ? QString() : skinPictureFile(key);
+    if (!m_file.isEmpty() && pictureSize(m_file).isEmpty()) m_file.clear();
+    setToolTip(scoreImageHint(m_score));
+    updateGeometry();
+    update();
+}
+
+QSize ScoreBar::sizeHint() const {
+    const QSize size = m_file.isEmpty() ? QSize() : pictureSize(m_file);
+    return size.isEmpty() ? QSize(120, 16) : size;
+}
+
+void ScoreBar::paintEvent(QPaintEvent*) {
+    if (m_file.isEmpty()) return;
+    // The bar keeps its picture's proportions, centred in the widget.
+    QSize natural = pictureSize(m_file);
+    if (natural.isEmpty()) return;
+    QSize target = natural.scaled(size(), Qt::KeepAspectRatio);
+    const QPixmap pixmap = loadPicture(m_file, devicePixelRatioF(), target);
+    if (pixmap.isNull()) return;
+    QPainter painter(this);
+    const QPoint at((width() - target.width()) / 2, (height() - target.height()) / 2);
+    painter.drawPixmap(at, pixmap);
+}
+
+}  // namespace varnolt

@@ -1,0 +1,321 @@
+// The list, tab strips, picture button and list view, driven as a user would drive them.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "widgets/TabStrip.h"
+#include "widgets/ItemList.h"
+#include "widgets/RecordListView.h"
+#include "widgets/PictureButton.h"
+#include "widgets/SkinPictures.h"
+
+namespace varnolt {
+
+namespace {
+
+void click(QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+void key(QWidget* w, int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+void enter(QWidget* w) {
+    QEnterEvent e(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
+    QApplication::sendEvent(w, &e);
+}
+
+// A row made elsewhere, as the practice screens make theirs: selection through its own parts.
+class PartRow : public ItemListEntry {
+  public:
+    explicit PartRow(QWidget* parent = nullptr) : ItemListEntry(parent) {
+        part = new QLabel("part", this);
+    }
+    void selectFirstPart() override {
+        chosenPart = 0;
+        select();
+    }
+    qint32 selectionId() const override { return 500 + id; }
+    QLabel* part;
+    int chosenPart = -1;
+};
+
+}  // namespace
+
+TEST(ItemList, RowsAreNamedBySmallestFreeNumberAndSelectionIsSingle) {
+    ItemList list;
+    list.resize(500, 400);
+    int events = 0;
+    list.onItemSelected = [&](ItemListEntry*) { ++events; };
+    list.addCaptionRow("THEMES");
+    auto* first = list.addItem(7, "Shopping", 1, 50, 72);
+    auto* second = list.addItem(8, "Travel", 1, 0, 0);
+    list.addDivider();
+    auto* line = list.addLineItem(9, "ship", 3, 40);
+    EXPECT_EQ(first->objectName(), QString("fmeItem1"));
+    EXPECT_EQ(second->objectName(), QString("fmeItem2"));
+    EXPECT_EQ(line->objectName(), QString("fmeLineItem1"));
+    EXPECT_EQ(list.rows().size(), 4);
+    EXPECT_TRUE(list.pnlAll->findChild<QWidget*>("pnlSpacer1"));
+
+    EXPECT_EQ(list.firstSelectableId(), 7);
+    click(second->lblCaption);  // a click on a label inside the row selects the row
+    EXPECT_EQ(second->state(), ItemListEntry::StateSelected);
+    EXPECT_EQ(list.selectedId(), 8);
+    EXPECT_EQ(list.selectedTag(), 1);
+    list.selectById(9);
+    EXPECT_EQ(second->state(), ItemListEntry::StateNormal);
+    EXPECT_EQ(line->state(), ItemListEntry::StateSelected);
+    EXPECT_EQ(list.selectedTag(), 3);
+    EXPECT_EQ(events, 2);
+
+    // A caption row never becomes selected.
+    auto* caption = list.rows().first();
+    caption->select();
+    EXPECT_EQ(caption->state(), ItemListEntry::StateNormal);
+    EXPECT_EQ(list.selectedId(), 9);
+
+    // After a row is freed, the next row of its kind takes its number again.
+    delete first;
+    EXPECT_EQ(list.addItem(10, "Work", 1, 0, 0)->objectName(), QString("fmeItem1"));
+
+    list.clear();
+    EXPECT_TRUE(list.rows().isEmpty());
+    EXPECT_EQ(list.selectedId(), -1);
+    EXPECT_EQ(list.addItem(1, "Again", 1, 0, 0)->objectName(), QString("fmeItem1"));
+}
+
+TEST(ItemList, HoverIsExclusiveAndNeverOverSelection) {
+    ItemList list;
+    auto* a = list.addItem(1, "a", 1, 0, 0);
+    auto* b = list.addItem(2, "b", 1, 0, 0);
+    auto* play = list.addRolePlayItem(3, "Teacher", true, "Hello.");
+    enter(a);
+    EXPECT_EQ(a->state(), ItemListEntry::StateHovered);
+    enter(b->lblCaption);  // the mouse reaching a child hovers its row
+    EXPECT_EQ(b->state(), ItemListEntry::StateHovered);
+    EXPECT_EQ(a->state(), ItemListEntry::StateNormal);
+    b->select();
+    b->hover();
+    EXPECT_EQ(b->state(), ItemListEntry::StateSelected);
+    play->hover();  // role-play lines do not hover
+    EXPECT_EQ(play->state(), ItemListEntry::StateNormal);
+    a->hover();
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(list.sbox->viewport(), &move);  // over the list's own panel
+    EXPECT_EQ(a->state(), ItemListEntry::StateNormal);
+    EXPECT_EQ(b->state(), ItemListEntry::StateSelected);
+}
+
+TEST(ItemList, CaptionOnlyListHasNoSelectableRowAndKeysMoveSelection) {
+    ItemList list;
+    list.addCaptionRow("PHONEMES");
+    list.addCaptionRow("WORDS");
+    EXPECT_EQ(list.firstSelectableId(), -1);
+    key(&list, Qt::Key_Down);
+    EXPECT_EQ(list.selectedId(), -1);
+
+    list.addLineItem(4, "ship", 3, 10);
+    list.addLineItem(5, "chip", 3, 90);
+    key(&list, Qt::Key_Down);
+    EXPECT_EQ(list.selectedId(), 4);
+    key(&list, Qt::Key_Down);
+    key(&list, Qt::Key_Down);  // stops at the last row
+    EXPECT_EQ(list.selectedId(), 5);
+    key(&list, Qt::Key_Home);
+    EXPECT_EQ(list.selectedId(), 4);
+}
+
+TEST(ItemList, RowsMadeElsewhereJoinThroughAddRow) {
+    ItemList list;
+    list.addItem(1, "a", 1, 0, 0);
+    auto* row = new PartRow;
+    row->id = 2;
+    row->tag = 9;
+    list.addRow(row, "phonemeScore");
+    EXPECT_EQ(row->objectName(), QString("phonemeScore1"));
+    EXPECT_EQ(row->parentWidget(), list.pnlAll);
+    click(row->part);  // children added before AddRow are wired by it
+    EXPECT_EQ(list.selectedId(), 502);
+    EXPECT_EQ(list.selectedTag(), 9);
+    list.selectById(1);
+    EXPECT_EQ(row->state(), ItemListEntry::StateNormal);
+    list.selectById(502);
+    EXPECT_EQ(row->chosenPart, 0);
+    EXPECT_EQ(row->state(), ItemListEntry::StateSelected);
+}
+
+TEST(ItemList, UpdatesByIdReachTheirRows) {
+    ItemList list;
+    auto* large = list.addLargeItem(3, "Sentences", 0, 0, "hint", skinPictureFile("LOGO_IMAGE"));
+    auto* learner = list.addRolePlayItem(4, "You", false, "Fine, thanks.");
+    auto* teacher = list.addRolePlayItem(5, "Teacher", true, "How are you?");
+    list.setLargeItemProgress(3, 40, 85);
+    list.setRolePlayScore(4, 77);
+    EXPECT_EQ(large->imgCompleted->score(), 40);
+    EXPECT_EQ(large->imgAverage->score(), 85);
+    EXPECT_TRUE(large->imgPicture->hasPicture());
+    EXPECT_EQ(learner->imgScore->score(), 77);
+    EXPECT_EQ(learner->imgScore->toolTip(), QString("77%"));
+    EXPECT_TRUE(learner->imgSpeaker->hasPicture());
+    EXPECT_TRUE(teacher->imgScore->isHidden());
+    EXPECT_EQ(teacher->lblSpeaker->text(), QString("Teacher: "));
+}
+
+TEST(ItemList, CaptionsGoLeftInOrderAndRightBeforeEarlierOnes) {
+    ItemList list;
+    list.showCaptions();
+    auto* completed = list.addCaption("Completed", 119, Qt::AlignRight);
+    auto* score = list.addCaption("Score", 145, Qt::AlignRight);
+    auto* blank = list.addCaption("", 11, Qt::AlignLeft);
+    auto* item = list.addCaption("Item", 50, Qt::AlignLeft);
+    list.resize(600, 300);
+    list.show();
+    QApplication::processEvents();
+    EXPECT_EQ(blank->objectName(), QString("lbl3"));
+    EXPECT_LT(blank->x(), item->x());
+    EXPECT_LT(item->x(), score->x());
+    EXPECT_LT(score->x(), completed->x());
+}
+
+TEST(Tabs, FourOrThreeTabsChoosePicturesAndReportClicks) {
+    TabStrip tabs;
+    int clicked = 0;
+    tabs.onTabClick = [&](int n) { clicked = n; };
+    tabs.setCaptions("Pronunciation", "Pitch", "Timing", "Loudness");
+    tabs.resize(480, 34);
+    tabs.selectTab(2);
+    EXPECT_EQ(tabs.pictureKey(), QString("HTAB4_2"));
+    EXPECT_EQ(clicked, 2);
+    click(tabs.lbl[3]);
+    EXPECT_EQ(tabs.currentTab(), 4);
+    EXPECT_EQ(clicked, 4);
+    tabs.showTab(1);  // no event
+    EXPECT_EQ(clicked, 4);
+
+    tabs.setCaptions("Beginner", "Intermediate", "Advanced", "");
+    EXPECT_EQ(tabs.tabCount(), 3);
+    EXPECT_TRUE(tabs.lbl[3]->isHidden());
+    EXPECT_EQ(tabs.pictureKey(), QString("HTAB3_1"));
+    key(&tabs, Qt::Key_End);
+    EXPECT_EQ(clicked, 3);
+    key(&tabs, Qt::Key_Right);  // no fourth tab to go to
+    EXPECT_EQ(tabs.currentTab(), 3);
+
+    ThreeTabStrip three;
+    EXPECT_EQ(three.currentTab(), 1);
+    three.selectTab(3);
+    EXPECT_EQ(three.pictureKey(), QString("HTAB3_3"));
+}
+
+TEST(ImageHover, SwitchesPicturesClearsMissingFilesAndClicksFromKeys) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("nothing.png");
+    const QString normal = skinPictureFile("BTN_NEXT");
+    const QString hover = skinPictureFile("BTN_NEXT_HOVER");
+    PictureButton button;
+    int clicks = 0;
+    button.onClick = [&](PictureButton*) { ++clicks; };
+    button.setImages(normal, hover);
+    EXPECT_EQ(button.shownFile(), normal);
+    enter(&button);
+    EXPECT_EQ(button.shownFile(), hover);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_EQ(button.shownFile(), normal);
+
+    button.setImages(missing, hover);
+    EXPECT_FALSE(button.hasPicture());
+    // A damaged file clears the picture too, without an error.
+    QFile damaged(dir.filePath("damaged.svg"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<svg not really");
+    damaged.close();
+    button.setImages(damaged.fileName(), QString());
+    EXPECT_FALSE(button.hasPicture());
+
+    key(&button, Qt::Key_Return);
+    key(&button, Qt::Key_Space);
+    click(&button);
+    EXPECT_EQ(clicks, 3);
+    button.setEnabled(false);
+    key(&button, Qt::Key_Return);
+    click(&button);
+    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(button.focusPolicy(), Qt::StrongFocus);
+}
+
+TEST(Pictures, SvgRendersAtTheDevicePixelRatioAndPngStillLoads) {
+    const QString svg = skinPictureFile("BTN_NEXT");
+    const QPixmap one = loadPicture(svg, 1.0);
+    const QPixmap two = loadPicture(svg, 2.0);
+    ASSERT_FALSE(one.isNull());
+    EXPECT_EQ(two.size(), one.size() * 2);
+    EXPECT_EQ(two.devicePixelRatio(), 2.0);
+    EXPECT_EQ(two.deviceIndependentSize(), QSizeF(one.size()));
+
+    QTemporaryDir dir;
+    QImage image(10, 6, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("plain.png")));
+    const QPixmap png = loadPicture(dir.filePath("plain.png"), 2.0);
+    EXPECT_EQ(png.deviceIndependentSize(), QSizeF(10, 6));
+    EXPECT_TRUE(loadPicture(dir.filePath("absent.png")).isNull());
+}
+
+TEST(ListView, RowsKeysCaptionAndSelection) {
+    RecordListView view;
+    view.resize(500, 300);
+    view.setColumns("[IMAGE];Item;[CLR_PROGRESS]Score", true);
+    EXPECT_EQ(view.columnKinds(),
+              (QList<ColumnKind>{ColumnKind::Picture, ColumnKind::Text,
+                                     ColumnKind::Progress}));
+    EXPECT_EQ(view.lvw->columnWidth(2), 125);
+    view.setCaption("Words");
+    EXPECT_EQ(view.captionText(), QString("Words (0 Items)"));
+    view.loadRows("12~1~ship~80||x~2~chip~20|", true, false, true);
+    ASSERT_EQ(view.records().size(), 2);  // the empty row between two "|" adds nothing
+    EXPECT_EQ(view.records()[1].key, -1);
+    EXPECT_EQ(view.records()[0].values, (QStringList{"1", "ship", "80"}));
+    EXPECT_FALSE(view.selectByKey(-1, true).has_value());
+    EXPECT_EQ(view.captionText(), QString("Words (2 Items)"));
+    view.loadRows("13~1~thin~0", true, false, true);
+    EXPECT_EQ(view.captionText(), QString("Words (1 Item)"));
+    view.loadRows("14~1~then~5", true, false, false);
+
+    EXPECT_EQ(view.selectByKey(14, true), 1);
+    EXPECT_EQ(view.selectedCount(), 1);
+    EXPECT_EQ(view.selectedKey(), 14);
+    view.setSelectedValue(5, "77");
+    EXPECT_EQ(view.records()[1].values.size(), 6);
+    EXPECT_EQ(view.records()[1].values[5], QString("77"));
+    view.selectNext();  // past the last row: nothing selected
+    EXPECT_EQ(view.selectedCount(), 0);
+    EXPECT_EQ(view.keyOfRow(7), -1);
+
+    view.loadRows("1~a|2~b", false, true, true);
+    EXPECT_EQ(view.records()[0].key, -1);
+    EXPECT_EQ(view.records()[0].values, (QStringList{"1", "a"}));
+    view.setDefinitionLookup([](int key) { return QString("def %1").arg(key); });
+    EXPECT_EQ(view.model->data(view.model->index(0, 1), Qt::ToolTipRole).toString(),
+              QString("def -1"));
+}
+
+}  // namespace varnolt
