@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -15,6 +16,8 @@
 #include "filters.h"
 #include "formants.h"
 #include "frontend.h"
+#include "festival_voice.h"
+#include "flite_voice.h"
 #include "generator.h"
 #include "model_files.h"
 #include "segmentation.h"
@@ -140,6 +143,9 @@ IMat startFormants(bool male) {
 
 struct Utt {
     std::string word, voice;
+    int take = 0;
+    std::vector<int16_t> pcm;        // the recording, kept for the cut by word detection
+    std::vector<PhoneLabel> labels;  // in samples of pcm
     Prepared p;
     std::vector<Segment> states;  // the label-derived states
     std::vector<int> frameState;  // state code per mel frame (0: not used)
@@ -303,8 +309,14 @@ int standInSound(int s) {
     return soundOfCode(t);
 }
 
+// How far the pairs' covariances are pulled towards their diagonals: the mel filters overlap,
+// so neighbouring values are strongly correlated, and a diagonal model counts the same evidence
+// several times; a full covariance fitted to a few voices would follow them too closely.
+constexpr double kCovarianceShrink = 0.3;
+
 void trainSoundClasses(const std::vector<Utt>& utts, GenderModels& g) {
-    std::vector<ClassStats> cls(kSounds, ClassStats(kMel)), avg(kSounds, ClassStats(kMel));
+    std::vector<ClassScatter> cls(kSounds, ClassScatter(kMel));
+    std::vector<ClassStats> avg(kSounds, ClassStats(kMel));
     for (const Utt& u : utts) {
         const Mat& mel = u.p.mel8;
         for (int f = 0; f < mel.nrows; ++f) {
@@ -316,7 +328,8 @@ void trainSoundClasses(const std::vector<Utt>& utts, GenderModels& g) {
             avg[size_t(s - 1)].add(c.data());
         }
     }
-    g.allDisc = pairDiscriminants(cls, kMel, 10);
+    // The engine's discriminants read the first 39 filters.
+    g.allDisc = pairCovarianceDiscriminants(cls, kMel - 1, 10, kCovarianceShrink);
     g.avgArray = Table(kSounds, kMel);
     g.avgArrayCodes = Table(kSounds, kMel);
     for (int s = 1; s <= kSounds; ++s) {
@@ -711,14 +724,141 @@ void writeGender(const std::string& folder, bool male, const GenderModels& g) {
     writeTable(folder + "BAVect" + G + "_BAVect.dat", g.baVect);
 }
 
+// ----- the training speech
+
+// Synthesises and prepares (cut by the labels) the planned utterances; the ones that fail are
+// left out and counted.
+std::vector<Utt> synthesiseAll(const lumerise::LumeriseEngine& engine,
+                               const std::vector<TrainingVoice>& voices,
+                               const std::vector<std::string>& words, const TrainOptions& o,
+                               bool male, const Log& log) {
+    struct Item {
+        size_t voice;
+        size_t word;
+    };
+    std::vector<Item> items;
+    for (size_t v = 0; v < voices.size(); ++v)
+        for (size_t w = 0; w < words.size(); ++w)
+            if (int(w % size_t(voices[v].wordStride)) == int(v % size_t(voices[v].wordStride)))
+                items.push_back({v, w});
+    const int total = int(items.size());
+    std::vector<Utt> utts(static_cast<size_t>(total));
+    std::atomic<int> done{0};
+    std::mutex logMutex;
+    parallelFor(total, o.jobs, [&](int i) {
+        Utt& u = utts[size_t(i)];
+        const TrainingVoice& tv = voices[items[size_t(i)].voice];
+        u.voice = tv.voice;
+        u.take = tv.take;
+        u.word = words[items[size_t(i)].word];
+        try {
+            const speechgen::Utterance sp = speakTrainingUtterance(tv, u.word, o.seed);
+            for (const auto& l : sp.labels) u.labels.push_back({l.start, l.end, l.code});
+            u.pcm = sp.pcm;
+            u.p = prepareUtterance(engine, u.pcm, u.labels, male, Cut::Labels);
+        } catch (const std::exception& e) {
+            u.p.ok = false;
+            u.p.error = e.what();
+        }
+        const int d = ++done;
+        if (d % 500 == 0) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            log("  " + std::to_string(d) + " of " + std::to_string(total) + " utterances");
+        }
+    });
+    std::vector<Utt> kept;
+    std::map<std::string, int> dropped;
+    for (Utt& u : utts) {
+        if (u.p.ok)
+            kept.push_back(std::move(u));
+        else
+            ++dropped[u.p.error.substr(0, 60)];
+    }
+    std::string why;
+    int n = 0;
+    for (const auto& [text, count] : dropped) {
+        why += (why.empty() ? "" : "; ") + text + " " + std::to_string(count);
+        n += count;
+    }
+    log(std::string(male ? "male" : "female") + ": " + std::to_string(kept.size()) +
+        " utterances (" + std::to_string(n) + " left out" + (why.empty() ? "" : ": " + why) + ")");
+    return kept;
+}
+
+// Cuts every utterance again where the engine's word detection puts it; an utterance in which
+// it finds no word is left out, as the pipeline would fail on it.
+void recutByWordDetection(const lumerise::LumeriseEngine& engine, std::vector<Utt>& utts,
+                          int jobs, bool male, const Log& log) {
+    parallelFor(int(utts.size()), jobs, [&](int i) {
+        Utt& u = utts[size_t(i)];
+        u.p = prepareUtterance(engine, u.pcm, u.labels, male, Cut::WordDetection);
+    });
+    std::vector<Utt> kept;
+    int failed = 0;
+    for (Utt& u : utts) {
+        if (!u.p.ok) {
+            ++failed;
+            continue;
+        }
+        u.states = stateSegments(u.p.segs);
+        u.frameState = frameStates(u.states, u.p.mel8.nrows);
+        u.pcm.clear();
+        u.pcm.shrink_to_fit();
+        kept.push_back(std::move(u));
+    }
+    utts = std::move(kept);
+    log("  cut by word detection: " + std::to_string(utts.size()) + " kept, " +
+        std::to_string(failed) + " where no word was found");
+}
+
 }  // namespace
 
-const std::vector<std::string>& trainingVoices(bool male) {
-    static const std::vector<std::string> kMale = {"en-us",    "en-us+m1", "en-us+m2", "en-us+m3",
-                                                   "en-us+m5", "en-us+m6", "en-us+m8"};
-    static const std::vector<std::string> kFemale = {"en-us+f1",    "en-us+f2",     "en-us+f3",
-                                                     "en-us+Annie", "en-us+Andrea", "en-us+linda"};
+const std::vector<TrainingVoice>& plan(bool male) {
+    // Every family of the training split. The espeak-ng variants are many and alike, so each
+    // says every second word; the recorded-speaker voices say every word. Each gender also
+    // meets the other gender's recorded-speaker voices with their vocal tract scaled and their
+    // pitch moved into its register, so its models hear more than one or two such speakers.
+    // The take number keeps the copies' variation apart from the voices' own.
+    static const std::vector<TrainingVoice> kMale = {
+        {"en-us", 0.92, 1.08, 1.0, 2, 0},         {"en-us+m1", 0.92, 1.08, 1.0, 2, 0},
+        {"en-us+m2", 0.92, 1.08, 1.0, 2, 0},      {"en-us+m3", 0.92, 1.08, 1.0, 2, 0},
+        {"en-us+m5", 0.92, 1.08, 1.0, 2, 0},      {"en-us+m6", 0.92, 1.08, 1.0, 2, 0},
+        {"en-us+m8", 0.92, 1.08, 1.0, 2, 0},      {"flite:rms", 0.9, 1.1, 1.0, 1, 0},
+        {"flite:awb", 0.9, 1.1, 1.0, 1, 0},       {"festival:ked", 0.9, 1.1, 1.0, 1, 0},
+        {"flite:slt", 0.78, 0.86, 0.6, 1, 1},
+    };
+    static const std::vector<TrainingVoice> kFemale = {
+        {"en-us+f1", 0.92, 1.08, 1.0, 2, 0},      {"en-us+f2", 0.92, 1.08, 1.0, 2, 0},
+        {"en-us+f3", 0.92, 1.08, 1.0, 2, 0},      {"en-us+Annie", 0.92, 1.08, 1.0, 2, 0},
+        {"en-us+Andrea", 0.92, 1.08, 1.0, 2, 0},  {"en-us+linda", 0.92, 1.08, 1.0, 2, 0},
+        {"flite:slt", 0.9, 1.1, 1.0, 1, 0},       {"flite:rms", 1.14, 1.24, 1.8, 2, 1},
+        {"flite:awb", 1.14, 1.24, 1.8, 2, 1},     {"festival:ked", 1.14, 1.24, 1.8, 2, 1},
+    };
     return male ? kMale : kFemale;
+}
+
+const std::vector<std::string>& trainingVoices(bool male) {
+    static const auto names = [](bool m) {
+        std::vector<std::string> out;
+        for (const TrainingVoice& v : plan(m))
+            if (std::find(out.begin(), out.end(), v.voice) == out.end()) out.push_back(v.voice);
+        return out;
+    };
+    static const std::vector<std::string> kMale = names(true), kFemale = names(false);
+    return male ? kMale : kFemale;
+}
+
+speechgen::Utterance speakTrainingUtterance(const TrainingVoice& v, const std::string& text,
+                                            uint64_t seed) {
+    speechgen::Options so;
+    so.acoustics.enabled = true;
+    so.acoustics.formantLo = v.formantLo;
+    so.acoustics.formantHi = v.formantHi;
+    so.acoustics.pitchTarget = v.pitchTarget;
+    const speechgen::UtteranceParams up = speechgen::drawParams(seed, v.voice, text, v.take, so);
+    if (speechgen::isFliteVoice(v.voice)) return speechgen::makeFliteUtterance(text, up, so);
+    if (speechgen::isFestivalVoice(v.voice)) return speechgen::makeFestivalUtterance(text, up, so);
+    return speechgen::makeUtterance(text, up, so);
 }
 
 std::vector<std::string> readWordList(const std::string& path) {
@@ -770,51 +910,23 @@ void trainModels(const TrainOptions& o) {
         setFilters(engine);
         GenderModels& g = models[gi];
 
-        // Features: the training speech of this gender, prepared by the engine's front end.
-        const auto& voices = trainingVoices(male);
-        const int total = int(voices.size() * words.size());
-        std::vector<Utt> utts(static_cast<size_t>(total));
-        std::atomic<int> done{0};
-        std::mutex logMutex;
-        parallelFor(total, o.jobs, [&](int i) {
-            Utt& u = utts[size_t(i)];
-            u.voice = voices[size_t(i) / words.size()];
-            u.word = words[size_t(i) % words.size()];
-            try {
-                speechgen::Options so;
-                speechgen::UtteranceParams up =
-                    speechgen::drawParams(o.seed, u.voice, u.word, 0, so);
-                up.synth.voice = u.voice;
-                const speechgen::Utterance sp = speechgen::makeUtterance(u.word, up, so);
-                std::vector<PhoneLabel> labels;
-                for (const auto& l : sp.labels) labels.push_back({l.start, l.end, l.code});
-                u.p = prepareUtterance(engine, sp.pcm, labels, male);
-            } catch (const std::exception& e) {
-                u.p.ok = false;
-                u.p.error = e.what();
-            }
-            const int d = ++done;
-            if (d % 500 == 0) {
-                std::lock_guard<std::mutex> lock(logMutex);
-                log("  " + std::to_string(d) + " of " + std::to_string(total) + " utterances");
-            }
-        });
-        std::vector<Utt> kept;
-        int dropped = 0;
-        for (Utt& u : utts) {
-            if (u.p.ok)
-                kept.push_back(std::move(u));
-            else
-                ++dropped;
-        }
-        utts.clear();
-        log(std::string(male ? "male" : "female") + ": " + std::to_string(kept.size()) +
-            " utterances (" + std::to_string(dropped) + " left out)");
-        if (kept.size() < 50) throw std::runtime_error("too few usable training utterances");
+        // Features: the training speech of this gender, first cut around its labels.
+        std::vector<Utt> kept = synthesiseAll(engine, plan(male), words, o, male, log);
         for (Utt& u : kept) {
             u.states = stateSegments(u.p.segs);
             u.frameState = frameStates(u.states, u.p.mel8.nrows);
         }
+
+        // Word detection needs the average spectra (and the classifier behind them the
+        // voicing): a first estimate from the labelled cuts, then every utterance is cut again
+        // where the engine's word detection puts it, as the pipeline will, and everything below
+        // is trained on those cuts.
+        trainVoicing(kept, g);
+        loadVoicing(engine, g);
+        trainSoundClasses(kept, g);
+        loadSoundClasses(engine, g);
+        recutByWordDetection(engine, kept, o.jobs, male, log);
+        if (kept.size() < 50) throw std::runtime_error("too few usable training utterances");
 
         // Voicing.
         trainVoicing(kept, g);
@@ -927,6 +1039,147 @@ void trainModels(const TrainOptions& o) {
         writeRow(shared + "ffthall_var.dat", std::vector<double>(8, 1.0));
         writeRow(shared + "ffthall_k.dat", std::vector<double>(8, 0.35));
     }
+}
+
+}  // namespace varnolt::trainer
+
+namespace varnolt::trainer {
+
+const std::vector<std::string>& heldOutVoices(bool male) {
+    static const std::vector<std::string> kMale = {"en-us+m4", "en-us+m7", "flite:kal16",
+                                                   "festival:kal"};
+    static const std::vector<std::string> kFemale = {"en-us+f4", "en-us+f5", "festival:slt_hts"};
+    return male ? kMale : kFemale;
+}
+
+namespace {
+
+bool isStopCode(int c) {
+    return c <= -1 && c >= -6;
+}
+
+// Whether the classifier's answer counts as the state: itself, or a stop for a closure and a
+// closure for a stop (the two halves of one stop).
+bool heardAs(int truth, int heard) {
+    if (truth == heard) return true;
+    if (truth == -35 && isStopCode(heard)) return true;
+    if (isStopCode(truth) && heard == -35) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<std::string>& words,
+                               uint64_t seed, int jobs, int wordStride,
+                               const std::function<void(const std::string&)>& log) {
+    // frames[code] and right answers, voicing off and on, per gender.
+    struct Count {
+        long long frames = 0, off = 0, on = 0;
+    };
+    std::map<int, Count> table[2];
+    std::string head;
+    for (int gi = 0; gi < 2; ++gi) {
+        const bool male = gi == 0;
+        lumerise::LumeriseEngine e;
+        std::string root = modelsRoot;
+        if (!root.empty() && root.back() != '/') root += '/';
+        if (!e.LoadModels(root.c_str(), male, male ? "Torvin" : "Lessa"))
+            throw std::runtime_error("cannot load the models under " + root + ": " + e.lastError);
+        const auto& voices = heldOutVoices(male);
+        std::vector<std::pair<std::string, std::string>> items;
+        for (const std::string& v : voices)
+            for (size_t w = 0; w < words.size(); w += size_t(std::max(1, wordStride)))
+                items.push_back({v, words[w]});
+        std::vector<std::map<int, Count>> per(items.size());
+        std::atomic<int> failed{0};
+        parallelFor(int(items.size()), jobs, [&](int i) {
+            const auto& [voice, word] = items[size_t(i)];
+            try {
+                speechgen::Options so;
+                const speechgen::UtteranceParams up = speechgen::drawParams(seed, voice, word, 0, so);
+                const speechgen::Utterance sp =
+                    speechgen::isFliteVoice(voice)      ? speechgen::makeFliteUtterance(word, up, so)
+                    : speechgen::isFestivalVoice(voice) ? speechgen::makeFestivalUtterance(word, up, so)
+                                                        : speechgen::makeUtterance(word, up, so);
+                std::vector<PhoneLabel> labels;
+                for (const auto& l : sp.labels) labels.push_back({l.start, l.end, l.code});
+                const Prepared p = prepareUtterance(e, sp.pcm, labels, male, Cut::WordDetection);
+                if (!p.ok) {
+                    ++failed;
+                    return;
+                }
+                const std::vector<int> truth = frameStates(stateSegments(p.segs), p.mel8.nrows);
+                const Vec voicing = voicingPerMelFrame(spectVoicing(e, p), p.mel8.nrows);
+                const int F = p.mel8.nrows;
+                const IVec sounds(lumerise::discSounds, lumerise::kDiscSoundCount);
+                int overall = 0;
+                IVec off(F), on(F);
+                IMat mat(F, lumerise::kDiscSoundCount);
+                lumerise::voicedMelClasAll(p.mel8, sounds, voicing, e.models.allDiscMean,
+                                           e.models.allDiscVar, e.models.allDiscK, false,
+                                           p.loudMel, overall, off, mat);
+                lumerise::voicedMelClasAll(p.mel8, sounds, voicing, e.models.allDiscMean,
+                                           e.models.allDiscVar, e.models.allDiscK, true, p.loudMel,
+                                           overall, on, mat);
+                for (int f = 0; f < F; ++f) {
+                    const int t = truth[size_t(f)];
+                    if (t == 0 || soundOfCode(t) < 1) continue;
+                    Count& c = per[size_t(i)][t];
+                    ++c.frames;
+                    if (heardAs(t, off[f])) ++c.off;
+                    if (heardAs(t, on[f])) ++c.on;
+                }
+            } catch (const std::exception&) {
+                ++failed;
+            }
+        });
+        for (const auto& m : per)
+            for (const auto& [code, c] : m) {
+                Count& d = table[gi][code];
+                d.frames += c.frames;
+                d.off += c.off;
+                d.on += c.on;
+            }
+        std::string voiceList;
+        for (const std::string& v : voices) voiceList += (voiceList.empty() ? "" : ", ") + v;
+        head += std::string("- ") + (male ? "male" : "female") + " models: " + voiceList + "; " +
+                std::to_string(items.size()) + " words, " + std::to_string(failed.load()) +
+                " without a detected word\n";
+        if (log) log(std::string(male ? "male" : "female") + " held-out frames counted");
+    }
+    auto pct = [](long long a, long long n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f %%", n > 0 ? 100.0 * double(a) / double(n) : 0.0);
+        return std::string(buf);
+    };
+    std::string out = "# Classifier frame accuracy, held-out voices\n\n" + head +
+                      "\n| code | male frames | male off | male on | female frames | female off | "
+                      "female on |\n|---|---|---|---|---|---|---|\n";
+    std::set<int> codes;
+    Count all[2];
+    for (int gi = 0; gi < 2; ++gi)
+        for (const auto& [code, c] : table[gi]) {
+            codes.insert(code);
+            all[gi].frames += c.frames;
+            all[gi].off += c.off;
+            all[gi].on += c.on;
+        }
+    for (int code : codes) {
+        out += "| " + std::to_string(code);
+        for (int gi = 0; gi < 2; ++gi) {
+            const auto it = table[gi].find(code);
+            const Count c = it == table[gi].end() ? Count{} : it->second;
+            out += " | " + std::to_string(c.frames) + " | " + pct(c.off, c.frames) + " | " +
+                   pct(c.on, c.frames);
+        }
+        out += " |\n";
+    }
+    out += "| all";
+    for (int gi = 0; gi < 2; ++gi)
+        out += " | " + std::to_string(all[gi].frames) + " | " + pct(all[gi].off, all[gi].frames) +
+               " | " + pct(all[gi].on, all[gi].frames);
+    out += " |\n";
+    return out;
 }
 
 }  // namespace varnolt::trainer
