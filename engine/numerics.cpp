@@ -5,9 +5,9 @@
 // explicit stack; the eigenvalue search is the shifted QR iteration for upper Hessenberg
 // matrices. Internal limits are reported through nrerror(), whose texts callers rely on.
 #include "numerics.h"
+#include "errors.h"
 
 #include <cmath>
-#include <iostream>
 #include <utility>
 
 namespace lumerise {
@@ -181,7 +181,9 @@ int hessenbergEigen(At a, int n, std::vector<double>& wr, std::vector<double>& w
                     nn -= 2;
                 } else {  // no root found yet: iterate
                     if (its == 30) {
-                        std::cout << "------- !! too many iterations" << std::endl;
+                        // To the trace, never to standard output: a host that speaks through
+                        // its standard output (one JSON line per analysis) would get a stray line.
+                        trace("------- !! too many iterations");
                         return nn + 1;
                     }
                     if (its == 10 || its == 20) {  // exceptional shift

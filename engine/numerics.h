@@ -31,8 +31,8 @@ void ludcmp(Mat& a, IVec& perm, double& sign);
 // raise "Sizes not equal in lubksb.".
 void lubksb(const Mat& lu, const IVec& perm, Vec& b);
 // Roots of a[0] + a[1] z + ... + a[m] z^m, ordered by ascending real part. Zero highest-order
-// coefficients lower the degree. When the eigenvalue search gives up (after writing its line to
-// standard output), only the roots found so far are returned.
+// coefficients lower the degree. When the eigenvalue search gives up (after handing its line to
+// the trace), only the roots found so far are returned.
 void polyRoots(const Vec& coeffs, std::vector<std::complex<double>>& roots);
 // Linear prediction of order p over n samples: coeffs (p + 1 values, leading 1); returns the
 // prediction error power divided by n. Single precision throughout. A silent window (zero

@@ -56,6 +56,9 @@ constexpr double kJumpPenalty = 100000.0;
 constexpr double kExcluded = 10000000.0;
 constexpr double kAnchorWeight = 0.95;
 
+// A pole closer above a chosen formant than this ratio is taken for the same resonance.
+constexpr double kTwinRatio = 1.1;
+
 // Edge stabilisation: jumps above these (Hz) pull an edge value towards its inner neighbour.
 constexpr double kEdgeJump[3] = {50.0, 200.0, 200.0};
 constexpr int kMaxEdge = 6;
@@ -99,6 +102,20 @@ int firstMaxPosition(const Vec& s, int lo, int hi) {
 }
 
 int directionIndex(int direction) { return direction + 1; }
+
+// Empties the slots of frame t in both candidate sets whose frequency lies below limit, as a
+// chosen pole's slot is emptied: in place, with radius 0, so the search never takes it.
+void removeBelow(CandidateSets& sets, int t, double limit) {
+    auto clear = [t, limit](Mat& freq, Mat& rad) {
+        for (int r = 0; r < freq.nrows; ++r)
+            if (freq[r][t] > 0.0 && freq[r][t] < limit) {
+                freq[r][t] = 0.0;
+                rad[r][t] = 0.0;
+            }
+    };
+    clear(sets.freq1, sets.rad1);
+    clear(sets.freq2, sets.rad2);
+}
 
 // Keeps the (frequency, radius) pairs in ascending frequency order; equal frequencies keep
 // their order.
@@ -733,6 +750,12 @@ void viterbiTrajVowel(const Mat& freq1, const Mat& rad1, bool male, const Mat& f
                 sets.freq2[p.slot[i]][t] = 0.0;
                 sets.rad2[p.slot[i]][t] = 0.0;
             }
+            // Nor is its twin from the other prediction order, nor any pole below it: a higher
+            // formant lies above this one. Left in, the twin of a low F1 (a male /i/ at 400 Hz
+            // and more) is the cheapest F2 candidate whenever the prior lies below the strict
+            // level, and whether the search takes it turned on a shift of one frame in the
+            // vowel's bounds, so the same vowel measured F2 400 or 2000 Hz.
+            if (raw[f][t] > 0.0) removeBelow(sets, t, raw[f][t] * kTwinRatio);
         }
         if (f == 1)
             for (int t = 0; t < n; ++t) raw[1][t] = softenF2(raw[1][t], g);

@@ -553,6 +553,42 @@ TEST(Formants, SearchHoldsThroughAnUnusableFrame) {
     EXPECT_EQ(s.freq1[1][3], 1500);
 }
 
+TEST(Formants, TwinOfTheFirstFormantIsNeverTheSecond) {
+    // A male /i/: both prediction orders find F1 near 430 Hz (the twins lie a few Hz apart,
+    // either above or below each other) and F2 near 2000 Hz, while the prior lies below the
+    // strict level (a vowel classifier that misjudged the speaker). Once F1 takes one twin, the
+    // other is the same resonance, and F2 must be the pole above it, whichever twin F1 took.
+    for (const double twinShift : {-12.0, 6.0, 15.0}) {
+        const int n = 40;  // long enough for the prior's cost to outweigh a jump
+        Mat f1(5, n), r1(5, n, 0.95), f2(5, n), r2(5, n, 0.95);
+        for (int t = 0; t < n; ++t) {
+            const double wobble = 8.0 * ((t * 7) % 5 - 2);  // frame-to-frame measurement noise
+            const double a[5] = {430 + wobble, 2000 - wobble, 2600, 3300, 3900};
+            const double b[5] = {430 + wobble + twinShift, 2030, 2640, 3350, 3950};
+            for (int k = 0; k < 5; ++k) {
+                f1[k][t] = a[k];
+                f2[k][t] = b[k];
+            }
+        }
+        std::vector<int> s, e;
+        for (int t = 0; t < n; ++t) {
+            s.push_back(1 + 92 * t);
+            e.push_back(221 + 92 * t);
+        }
+        IMat prior(1, 2);
+        prior[0][0] = 500;
+        prior[0][1] = 1500;
+        Mat raw, out(3, n);
+        viterbiTrajVowel(f1, r1, true, f2, r2, prior, IVec(s.data(), n), IVec(e.data(), n), raw,
+                         out);
+        for (int t = 0; t < n; ++t) {
+            EXPECT_LT(raw[0][t], 480) << "shift " << twinShift << " frame " << t;
+            EXPECT_GT(raw[1][t], 1900) << "shift " << twinShift << " frame " << t;
+        }
+        EXPECT_NEAR(rowMedian(out, 1), 2000, 60) << "shift " << twinShift;
+    }
+}
+
 TEST(Formants, ShortTracksShrinkTowardsTheirMean) {
     // Three frames: no edge jump reaches the thresholds, so only the shrinking acts on F1.
     const double f1v[] = {300, 300, 330, 1500, 1500, 1500, 2500, 2500, 2500, 3500, 3500, 3500};

@@ -5,41 +5,15 @@
 #include <cmath>
 #include <set>
 
+#include "phoneme_codes.h"
 #include "phoneme_map.h"
 
 namespace varnolt::coursebuilder {
 
 namespace {
 
-bool isVowel(int code) {
-    return code >= 1 && code <= 17;
-}
-
-// The plain consonant behind a context variant (aspirated stops, devoiced r and l, dark l, the
-// w and y after p t k, the flap): onsets are legal or not by the plain sound.
-int plainConsonant(int code) {
-    switch (code) {
-        case -21:
-            return -1;
-        case -23:
-            return -3;
-        case -25:
-            return -5;
-        case -28:
-            return -27;
-        case -30:
-        case -31:
-            return -29;
-        case -32:
-            return -15;
-        case -33:
-            return -16;
-        case -20:
-            return -3;
-        default:
-            return code;
-    }
-}
+using varnolt::tools::isVowelCode;
+using varnolt::tools::plainCode;
 
 // Two- and three-consonant onsets of English, by plain codes.
 const std::set<std::vector<int>>& clusterOnsets() {
@@ -73,7 +47,7 @@ bool vowelLetter(char c, bool first) {
 bool legalOnset(const std::vector<int>& codes) {
     if (codes.empty()) return true;
     std::vector<int> plain;
-    for (int c : codes) plain.push_back(plainConsonant(c));
+    for (int c : codes) plain.push_back(plainCode(c));
     if (plain.size() == 1) return plain[0] != -26;  // no syllable opens with ng
     return clusterOnsets().count(plain) > 0;
 }
@@ -82,7 +56,7 @@ std::vector<size_t> syllableStarts(const std::vector<int>& codes) {
     std::vector<size_t> starts{0};
     std::vector<size_t> nuclei;
     for (size_t i = 0; i < codes.size(); ++i)
-        if (isVowel(codes[i])) nuclei.push_back(i);
+        if (isVowelCode(codes[i])) nuclei.push_back(i);
     for (size_t v = 1; v < nuclei.size(); ++v) {
         const size_t from = nuclei[v - 1] + 1, to = nuclei[v];  // consonants [from, to)
         size_t cut = to;
@@ -189,7 +163,7 @@ void realignWords(std::vector<speechgen::Label>& labels,
     if (n == 0 || m == 0) throw PronunciationError("nothing to align");
     const auto subCost = [&](int a, int b) {
         if (a == b) return 0.0;
-        return (isVowel(a) == isVowel(b)) ? 0.5 : 1.0;
+        return (isVowelCode(a) == isVowelCode(b)) ? 0.5 : 1.0;
     };
     std::vector<std::vector<double>> d(n + 1, std::vector<double>(m + 1, 0.0));
     for (size_t i = 0; i <= n; ++i) d[i][0] = static_cast<double>(i);
@@ -308,12 +282,12 @@ std::vector<SpokenWord> spokenWords(const std::vector<std::vector<Phone>>& phone
         // Primary stress: the vowel marked 2; in a word said alone with no mark, its first vowel.
         int stressed = -1;
         for (size_t i = 0; i < codes.size() && stressed < 0; ++i)
-            if (isVowel(codes[i]) && phones[w][i].stress == 2) stressed = static_cast<int>(i);
+            if (isVowelCode(codes[i]) && phones[w][i].stress == 2) stressed = static_cast<int>(i);
         if (stressed < 0 && phones.size() == 1) {
             bool anyKnown = false;
             for (const Phone& p : phones[w]) anyKnown = anyKnown || p.stress >= 0;
             for (size_t i = 0; i < codes.size() && stressed < 0 && !anyKnown; ++i)
-                if (isVowel(codes[i])) stressed = static_cast<int>(i);
+                if (isVowelCode(codes[i])) stressed = static_cast<int>(i);
         }
         SpokenWord sw;
         sw.text = words[w];

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "corvane.h"
+#include "corvane.hpp"
 #include "engine.h"
 #include "errors.h"
 #include "formants.h"
@@ -33,19 +33,17 @@ struct RealTimeFrames {
 };
 
 RealTimeFrames realTimeFrames(const std::vector<int16_t>& pcm) {
-    void* processor = CreateCorvane();
-    if (!processor) lumerise::raise("The real-time processor could not be created.");
-    const CorvaneOps& rt = *static_cast<CorvaneObject*>(processor)->ops;
-    const auto n = static_cast<int32_t>(pcm.size());
-    rt.Init(processor, 44100, n);
-    rt.AddSamples(processor, pcm.data(), n);
-    rt.Flush(processor);
-    const int32_t frames = rt.FrameCount(processor);
+    corvane::client::Processor rt;  // std::bad_alloc when it cannot be made
+    rt.init(44100, static_cast<int32_t>(pcm.size()));
+    rt.addSamples(pcm);
+    rt.flush();
+    const auto values = rt.frameValues();
+    const auto candidates = rt.candidates();
+    const auto lags = rt.frameLags();
     RealTimeFrames out;
-    out.frameValues = Vec(rt.FrameValues(processor), frames);
-    out.candidates = Vec(rt.Candidates(processor), frames * CORVANE_CANDIDATE_VALUES);
-    out.frameLags = IVec(rt.FrameLags(processor), frames);
-    rt.Release(processor);
+    out.frameValues = Vec(values.data(), static_cast<int>(values.size()));
+    out.candidates = Vec(candidates.data(), static_cast<int>(candidates.size()));
+    out.frameLags = IVec(lags.data(), static_cast<int>(lags.size()));
     return out;
 }
 

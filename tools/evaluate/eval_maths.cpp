@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "phoneme_codes.h"
+
 namespace varnolt::evaluate {
 
 std::optional<double> rocAuc(const std::vector<double>& high, const std::vector<double>& low) {
@@ -58,47 +60,25 @@ void addPitchFrames(PitchErrors& acc, const std::vector<double>& estimate,
     }
 }
 
-int plainCode(int code) {
-    switch (code) {
-        case -21:
-            return -1;
-        case -23:
-            return -3;
-        case -25:
-            return -5;
-        case -28:
-            return -27;
-        case -30:
-        case -31:
-            return -29;
-        case -32:
-            return -15;
-        case -33:
-            return -16;
-        default:
-            return code;
-    }
-}
-
 std::vector<int> wrongPhonemes(const std::vector<int>& expected, const std::vector<int>& said) {
     const size_t n = expected.size(), m = said.size();
+    const auto cost = [&](size_t i, size_t j) {
+        return varnolt::tools::samePhoneme(expected[i], said[j]) ? 0 : 1;
+    };
     // d[i][j]: edits turning expected[0..i) into said[0..j).
     std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1, 0));
     for (size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
     for (size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
     for (size_t i = 1; i <= n; ++i)
         for (size_t j = 1; j <= m; ++j) {
-            const int same = plainCode(expected[i - 1]) == plainCode(said[j - 1]) ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j - 1] + same, d[i - 1][j] + 1, d[i][j - 1] + 1});
+            d[i][j] = std::min({d[i - 1][j - 1] + cost(i - 1, j - 1), d[i - 1][j] + 1,
+                                d[i][j - 1] + 1});
         }
     std::set<int> wrong;
     size_t i = n, j = m;
     while (i > 0 || j > 0) {
-        if (i > 0 && j > 0 &&
-            d[i][j] ==
-                d[i - 1][j - 1] + (plainCode(expected[i - 1]) == plainCode(said[j - 1]) ? 0 : 1)) {
-            if (plainCode(expected[i - 1]) != plainCode(said[j - 1]))
-                wrong.insert(static_cast<int>(i - 1));
+        if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + cost(i - 1, j - 1)) {
+            if (cost(i - 1, j - 1) != 0) wrong.insert(static_cast<int>(i - 1));
             --i;
             --j;
         } else if (i > 0 && d[i][j] == d[i - 1][j] + 1) {

@@ -34,13 +34,10 @@ struct PitchErrors {
 void addPitchFrames(PitchErrors& acc, const std::vector<double>& estimate,
                     const std::vector<double>& truth, double grossLimit = 0.20);
 
-// Codes that stand for the same phoneme in another context (aspirated stops, devoiced
-// approximants, dark l) as their plain code, so two sayings can be compared phoneme by phoneme.
-int plainCode(int code);
-
 // Which phonemes of `expected` the sequence `said` does not reproduce, from a minimum-edit
-// alignment on plain codes: substituted and deleted phonemes, and for an insertion the expected
-// phoneme after it (the last one when the insertion is at the end). Sorted, 0-based, unique.
+// alignment in which codes of the same phoneme match (samePhoneme): substituted and deleted
+// phonemes, and for an insertion the expected phoneme after it (the last one when the insertion
+// is at the end). Sorted, 0-based, unique.
 std::vector<int> wrongPhonemes(const std::vector<int>& expected, const std::vector<int>& said);
 
 }  // namespace varnolt::evaluate

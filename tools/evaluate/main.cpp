@@ -27,15 +27,22 @@ using namespace varnolt::evaluate;
 
 namespace {
 
+// The course's teacher voices.
+const char* const kTorvin = "flite:rms";
+const char* const kLessa = "flite:slt";
+
 const char* const kUsage =
-    "usage: varnolt-evaluate prepare --models DIR --work DIR [--seed N] [--quick]\n"
+    "usage: varnolt-evaluate prepare --models DIR --work DIR [--seed N] [--quick] [--real DIR]\n"
+    "                                [--torvin VOICE] [--lessa VOICE]\n"
     "       varnolt-evaluate report --work DIR --out FILE [--models-note TEXT]\n"
     "\n"
-    "prepare: makes the teacher word data (Torvin from espeak-ng en-us, Lessa from en-us+f2)\n"
-    "  and the attempts of the held-out voices (en-us+m4, en-us+m7, flite:rms, festival:kal;\n"
-    "  en-us+f4, en-us+f5, flite:slt, festival:slt_hts) in\n"
-    "  WORK, with WORK/male.tsv and WORK/female.tsv for varnolt-analyse --batch and\n"
+    "prepare: makes the teacher word data (Torvin said by flite:rms, Lessa by flite:slt unless\n"
+    "  --torvin/--lessa name another voice) and the attempts of the held-out voices\n"
+    "  (en-us+m4, en-us+m7, flite:kal16, festival:kal; en-us+f4, en-us+f5, festival:slt_hts)\n"
+    "  in WORK, with WORK/male.tsv and WORK/female.tsv for varnolt-analyse --batch and\n"
     "  WORK/manifest.tsv with the truth. DIR holds datafiles_dat/. WORK is emptied first.\n"
+    "  --real DIR adds the real-speech check: DIR holds a person's recordings (*.ogg) named by\n"
+    "  their word; each is scored against its word and the words one sound away.\n"
     "report: reads the manifest and WORK/male.jsonl, WORK/female.jsonl (the batch output)\n"
     "  and writes the Markdown report to FILE.\n";
 
@@ -148,12 +155,28 @@ int main(int argc, char** argv) {
             o.work = opt["--work"];
             if (opt.count("--seed")) o.seed = std::stoull(opt["--seed"]);
             o.quick = !flags.empty();
-            o.genders = {{true, "Torvin", "en-us", {"en-us+m4", "en-us+m7", "flite:rms", "festival:kal"}},
-                         {false, "Lessa", "en-us+f2", {"en-us+f4", "en-us+f5", "flite:slt", "festival:slt_hts"}}};
+            if (opt.count("--real")) o.realSpeech = opt["--real"];
+            // The teachers are course voices (never held out); the learners are the held-out
+            // voices of every family.
+            const std::string torvin = opt.count("--torvin") ? opt["--torvin"] : kTorvin;
+            const std::string lessa = opt.count("--lessa") ? opt["--lessa"] : kLessa;
+            o.genders = {
+                {true, "Torvin", torvin, {"en-us+m4", "en-us+m7", "flite:kal16", "festival:kal"}},
+                {false, "Lessa", lessa, {"en-us+f4", "en-us+f5", "festival:slt_hts"}}};
             std::ostringstream log;
             const auto t0 = std::chrono::steady_clock::now();
             prepare(o, log);
             std::ofstream(fs::path(o.work) / "notes.txt") << log.str();
+            {
+                // Who said what, for the report's description of the set.
+                std::ofstream voices(fs::path(o.work) / "voices.txt");
+                for (const GenderPlan& g : o.genders) {
+                    voices << (g.male ? "male" : "female") << '\t' << g.teacherName << '\t'
+                           << g.teacherVoice;
+                    for (const std::string& l : g.learners) voices << '\t' << l;
+                    voices << '\n';
+                }
+            }
             std::cout
                 << log.str() << "prepared in "
                 << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()
@@ -185,11 +208,24 @@ int main(int argc, char** argv) {
             std::map<std::string, int> kinds;
             for (const Attempt& a : attempts) ++kinds[a.kind];
             std::ostringstream set;
-            set << "teachers Torvin (espeak-ng en-us) and Lessa (en-us+f2); held-out learner "
-                   "voices "
-                   "espeak-ng en-us+m4, en-us+m7, flite rms and festival kal (male models), "
-                   "espeak-ng en-us+f4, en-us+f5, flite slt and festival slt_hts (female models); "
-                << attempts.size() << " recordings (";
+            {
+                std::istringstream voices(readAll(work / "voices.txt"));
+                std::string line;
+                while (std::getline(voices, line)) {
+                    std::istringstream cells(line);
+                    std::string gender, name, voice, learner;
+                    cells >> gender >> name >> voice;
+                    set << "teacher " << name << " " << voice << ", held-out " << gender
+                        << " voices";
+                    bool firstVoice = true;
+                    while (cells >> learner) {
+                        set << (firstVoice ? " " : ", ") << learner;
+                        firstVoice = false;
+                    }
+                    set << "; ";
+                }
+            }
+            set << attempts.size() << " recordings (";
             bool first = true;
             for (const auto& [k, n] : kinds) {
                 set << (first ? "" : ", ") << k << " " << n;

@@ -12,10 +12,15 @@
 #include <string>
 
 #include "eval_maths.h"
+#include "phoneme_codes.h"
 
 namespace varnolt::evaluate {
 
 namespace {
+
+using varnolt::tools::judgedCode;
+using varnolt::tools::plainCode;
+using varnolt::tools::samePhoneme;
 
 constexpr double kRate = 44100.0;
 constexpr double kPassMark = 60.0;
@@ -45,12 +50,6 @@ std::vector<double> phonemeScores(const JsonValue& j) {
     return s;
 }
 
-// The codes the engine never judges: they always score 100 with their own code as heard.
-bool neverJudged(int code) {
-    return (code <= -1 && code >= -6) || code == -20 || code == -21 || code == -23 || code == -25 ||
-           code == -32 || code == -33 || code == -34 || code == -35;
-}
-
 // Which word of the lesson (1 or 2) the engine heard in a lesson attempt.
 int heardPlace(const Lesson& l, const Attempt& a, const JsonValue& j) {
     const auto& ph = j["phonemes"].items;
@@ -60,18 +59,154 @@ int heardPlace(const Lesson& l, const Attempt& a, const JsonValue& j) {
     const size_t at = lead ? 0 : t;
     if (at >= ph.size()) return 3 - a.place;
     const int heard = static_cast<int>(ph[at]["heard"].num(-100));
-    if (plainCode(heard) == plainCode(l.firstCode)) return 1;
-    if (plainCode(heard) == plainCode(l.secondCode)) return 2;
-    const bool own =
-        t - lead < a.expected.size() && plainCode(heard) == plainCode(a.expected[t - lead]);
+    if (samePhoneme(heard, l.firstCode)) return 1;
+    if (samePhoneme(heard, l.secondCode)) return 2;
+    const bool own = t - lead < a.expected.size() && samePhoneme(heard, a.expected[t - lead]);
     return own ? a.place : 3 - a.place;
+}
+
+int firstVowel(const std::vector<int>& codes) {
+    for (int c : codes)
+        if (c > 0) return c;
+    return 0;
+}
+
+// Median F2 of the first vowel track of an analysis, if any.
+std::optional<double> firstVowelF2(const JsonValue& j) {
+    const auto& tracks = j["vowelTracks"].items;
+    if (tracks.empty()) return std::nullopt;
+    std::vector<double> f2;
+    for (const JsonValue& pt : tracks[0]["user"].items)
+        if (pt.items.size() >= 2 && pt.items[1].num() > 0) f2.push_back(pt.items[1].num());
+    return median(f2);
+}
+
+// The real-speech check: a person's recordings against their own word and near words.
+std::string realSpeechSection(const std::vector<Scored>& real,
+                              std::vector<std::array<std::string, 4>>& summary) {
+    std::ostringstream s;
+    if (real.empty()) return "";
+    const auto ok = [](const Scored& x) { return (*x.j)["ok"].boolean; };
+    const auto total = [](const Scored& x) { return (*x.j)["totalScore"].num(); };
+    s << "## Real speech (a person's recordings, checking only)\n\n"
+         "Debian's ktuberling-data: English words said by one person (the package's "
+         "`sounds/en/*.ogg`, fetched at evaluation time, never committed, never trained on). "
+         "Each recording is analysed as it is against the teacher's data for its own word and for "
+         "real words one sound away (made here by the teacher voice), with the male models "
+         "(Torvin) and with the female models (Lessa). Pairs: the right word's score against a "
+         "near word's score on the same recording, ties half; a pair where either analysis "
+         "failed counts as lost. Failed analyses of the right word count as score 0 in the "
+         "mean.\n\n"
+         "| models | recordings | analysed | right word, mean score | scored 20 or less | pairs | "
+         "right word higher | main-vowel F2 moves > 30 % |\n|---|---|---|---|---|---|---|---|\n";
+    struct Tally {
+        std::map<std::string, const Scored*> right;               // by recording
+        std::map<std::string, std::vector<const Scored*>> near;  // by recording
+    };
+    std::map<char, Tally> byGender;
+    for (const Scored& x : real) {
+        Tally& t = byGender[x.a->gender];
+        if (x.a->kind == "real")
+            t.right[x.a->pair] = &x;
+        else
+            t.near[x.a->pair].push_back(&x);
+    }
+    std::map<std::string, std::map<char, std::string>> perWord;
+    std::map<int, std::array<double, 3>> perCode;  // count, heard right, score sum (both models)
+    for (const char g : {'M', 'F'}) {
+        const auto it = byGender.find(g);
+        if (it == byGender.end()) continue;
+        const Tally& t = it->second;
+        std::vector<double> rightScores;
+        size_t analysed = 0, floor = 0, pairs = 0, moved = 0, compared = 0;
+        double won = 0.0;
+        for (const auto& [rec, r] : t.right) {
+            const double rs = ok(*r) ? total(*r) : 0.0;
+            rightScores.push_back(rs);
+            analysed += ok(*r) ? 1 : 0;
+            floor += ok(*r) && rs <= 20.0 ? 1 : 0;
+            std::string cell = ok(*r) ? fmt(rs, 0) : std::string("failed");
+            const auto nit = t.near.find(rec);
+            std::vector<double> f2s;
+            if (ok(*r))
+                if (auto f = firstVowelF2(*r->j)) f2s.push_back(*f);
+            if (nit != t.near.end()) {
+                std::vector<std::string> nears;
+                for (const Scored* n : nit->second) {
+                    ++pairs;
+                    if (ok(*r) && ok(*n)) {
+                        won += total(*r) > total(*n) ? 1.0 : total(*r) == total(*n) ? 0.5 : 0.0;
+                        // Only a word expecting the same first vowel should measure the same.
+                        if (firstVowel(n->a->expected) == firstVowel(r->a->expected))
+                            if (auto f = firstVowelF2(*n->j)) f2s.push_back(*f);
+                    }
+                    nears.push_back(n->a->word.substr(3) + " " +
+                                    (ok(*n) ? fmt(total(*n), 0) : std::string("failed")));
+                }
+                std::string joined;
+                for (const std::string& n : nears) joined += (joined.empty() ? "" : ", ") + n;
+                cell += " (" + joined + ")";
+            }
+            if (f2s.size() >= 2) {
+                ++compared;
+                const auto [lo, hi] = std::minmax_element(f2s.begin(), f2s.end());
+                if (*hi > 1.3 * *lo) {
+                    ++moved;
+                    cell += " F2 " + fmt(*lo, 0) + "–" + fmt(*hi, 0);
+                }
+            }
+            perWord[r->a->said][g] = cell;
+            if (!ok(*r)) continue;
+            const auto& ph = (*r->j)["phonemes"].items;
+            for (const JsonValue& p : ph) {
+                if (p["code"].kind == JsonValue::Kind::Null) continue;
+                const int code = static_cast<int>(p["code"].num());
+                auto& c = perCode[code];
+                c[0] += 1;
+                c[1] += samePhoneme(static_cast<int>(p["heard"].num(-100)), code);
+                c[2] += p["score"].num();
+            }
+        }
+        const auto m = mean(rightScores);
+        const std::optional<double> share =
+            pairs ? std::optional<double>(won / static_cast<double>(pairs)) : std::nullopt;
+        s << "| " << (g == 'M' ? "male" : "female") << " | " << t.right.size() << " | "
+          << analysed << " | **" << fmt(m, 1) << "** | " << floor << " | " << pairs << " | **"
+          << pct(share) << "** | " << moved << " of " << compared << " |\n";
+        const std::string who = g == 'M' ? " (male models)" : " (female models)";
+        summary.push_back({"Real speech: right word above a near word" + who, "≥ 80 %",
+                           pct(share), share ? target(*share >= 0.80) : "–"});
+        summary.push_back({"Real speech: right word's mean score" + who, "≥ 75", fmt(m, 1),
+                           m ? target(*m >= 75.0) : "–"});
+    }
+    s << "\n\"Main-vowel F2 moves\": the median F2 of the first vowel of the same recording, "
+         "compared across the words it was scored against that expect the same first vowel; a spread "
+         "over 30 % means the measured vowel depends on the word expected rather than on what was "
+         "said.\n\n"
+         "Heard equals expected, per phoneme (the right word's analyses, both models; the stops, "
+         "the flap and the other codes the engine does not judge are always heard as expected):"
+         "\n\n| code | phonemes | heard = expected | mean score |\n|---|---|---|---|\n";
+    for (const auto& [code, c] : perCode)
+        s << "| " << code << (judgedCode(code) ? "" : " (not judged)") << " | " << c[0] << " | "
+          << pct(c[1] / c[0]) << " | " << fmt(c[2] / c[0], 1) << " |\n";
+    s << "\nPer word: the right word's score, then the near words' (male models | female "
+         "models).\n\n| word | male models | female models |\n|---|---|---|\n";
+    for (const auto& [word, cells] : perWord) {
+        const auto cell = [&](char g) {
+            const auto it = cells.find(g);
+            return it == cells.end() ? std::string("–") : it->second;
+        };
+        s << "| " << word << " | " << cell('M') << " | " << cell('F') << " |\n";
+    }
+    s << "\n";
+    return s.str();
 }
 
 }  // namespace
 
 void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
                  const std::map<std::string, JsonValue>& analyses, const ReportContext& ctx) {
-    std::vector<Scored> done;
+    std::vector<Scored> done, real;
     size_t missing = 0;
     for (const Attempt& a : attempts) {
         const auto it = analyses.find(a.file);
@@ -79,7 +214,8 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
             ++missing;
             continue;
         }
-        done.push_back({&a, &it->second});
+        // The person's recordings stay out of every synthetic figure.
+        (a.kind == "real" || a.kind == "realnear" ? real : done).push_back({&a, &it->second});
     }
     const auto ok = [](const Scored& s) { return (*s.j)["ok"].boolean; };
     const auto of = [&](const std::function<bool(const Attempt&)>& pick) {
@@ -300,6 +436,9 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
     {
         // Phonemes of correct attempts said as the teacher said them.
         std::map<int, std::vector<double>> negByCode;
+        // By the code as the teacher said it: ʍ and ç are unjudged though their plain w and j
+        // are judged.
+        std::vector<double> negJudged;
         for (const Scored& s : of(kindIs({"correct"}))) {
             if (!ok(s) || !s.a->wrong.empty()) continue;
             const std::vector<double> sc = phonemeScores(*s.j);
@@ -307,6 +446,7 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
             for (size_t k = 0; k < sc.size(); ++k) {
                 negatives.push_back(sc[k]);
                 negByCode[plainCode(s.a->expected[k])].push_back(sc[k]);
+                if (judgedCode(s.a->expected[k])) negJudged.push_back(sc[k]);
             }
         }
         misSec << "## Mispronunciation detection (synthetic, held-out voices)\n\nA wrong phoneme "
@@ -321,9 +461,7 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
                   "the pass mark 60.\n\n| attempts | wrong phonemes | AUC | recall at 60 |\n"
                   "|---|---|---|---|\n";
         std::map<int, std::vector<double>> posByCode;
-        std::vector<double> allPos, swapPos, allJudged, swapJudged, negJudged;
-        for (const auto& [code, v] : negByCode)
-            if (!neverJudged(code)) negJudged.insert(negJudged.end(), v.begin(), v.end());
+        std::vector<double> allPos, swapPos, allJudged, swapJudged;
         const std::pair<const char*, std::vector<const char*>> sets[] = {
             {"real-word swaps", {"swap"}},
             {"consonant substitution", {"sub"}},
@@ -343,7 +481,7 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
                 for (int k : s.a->wrong) {
                     if (k < 0 || static_cast<size_t>(k) >= sc.size()) continue;
                     pos.push_back(sc[static_cast<size_t>(k)]);
-                    if (!neverJudged(s.a->expected[static_cast<size_t>(k)])) {
+                    if (judgedCode(s.a->expected[static_cast<size_t>(k)])) {
                         allJudged.push_back(sc[static_cast<size_t>(k)]);
                         if (s.a->kind == std::string("swap"))
                             swapJudged.push_back(sc[static_cast<size_t>(k)]);
@@ -536,7 +674,12 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
         speedSec << ". Peak memory and loading are measured by the benchmarks (bench/).\n\n";
     }
 
-    out << "## Summary against the targets (synthetic, held-out voices)\n\n| figure | target | "
+    std::vector<std::array<std::string, 4>> realSummary;
+    const std::string realSec = realSpeechSection(real, realSummary);
+    summary.insert(summary.end(), realSummary.begin(), realSummary.end());
+
+    out << "## Summary against the targets (synthetic, held-out voices; real speech where it "
+           "says so)\n\n| figure | target | "
            "measured | "
            "|\n|---|---|---|---|\n";
     for (const auto& r : summary)
@@ -567,7 +710,7 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
         }
     }
     out << pitchSec.str() << formSec.str() << wordSec.str() << ctx.framesSection << segSec.str()
-        << misSec.str() << totSec.str() << pairSec.str() << speedSec.str();
+        << misSec.str() << totSec.str() << pairSec.str() << realSec << speedSec.str();
     out << "## What limits these figures\n\n"
            "- The voices are synthetic: held-out espeak-ng variants share the synthesiser, its "
            "phoneme timing rules and much of its spectral character with the training voices, so "
@@ -575,9 +718,16 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
            "clean than a swapped word or a one-phone edit.\n"
            "- The truth is the synthesiser's own segment timing, which is itself approximate "
            "(phonemes it gives no time, shared starts).\n"
-           "- The teacher word data are made here by the engine from a training voice's recording, "
+           "- The teacher word data are made here by the engine from a teacher voice's recording, "
            "in two passes (labels for the phonemes, the engine's own loudness, pitch and vowel "
-           "tracks).\n";
+           "tracks).\n"
+           "- The stops (p b t d k g) are not judged in whole words. Judging a word-initial stop's "
+           "voicing with the minimal-pair lessons' onset test (and a word-final one's with their "
+           "periodic-share test) was tried on the quick set: a stop said with the wrong voicing "
+           "scored below a correctly said one with AUC 0.51 (chance), while 25 % of correctly "
+           "said stops fell below the pass mark (36 % of the initial ones). The tests measure "
+           "the voicing onset of the whole utterance, which word detection and the synthesiser's "
+           "timing move as much as the voicing does; the trial was not kept.\n";
     if (!ctx.notes.empty()) out << "\n## Notes of the preparation\n\n" << ctx.notes;
 }
 

@@ -18,6 +18,8 @@
 #include "flite_voice.h"
 #include "generator.h"
 #include "phoneme_map.h"
+#include "phoneme_codes.h"
+#include "realspeech.h"
 #include "synth_vowel.h"
 
 namespace varnolt::evaluate {
@@ -29,6 +31,8 @@ using speechgen::Utterance;
 namespace {
 
 constexpr double kRate = 44100.0;
+// The voice whose phoneme input says the phone edits.
+const char* const kEditVoice = "en-us";
 
 // Words beyond the lesson words, for the phone edits and the prosody errors: common, short,
 // with clusters, final consonants and every vowel between them.
@@ -339,6 +343,111 @@ bool makeTeacher(tools::AnalyseSession& session, const std::string& dataRoot, co
     return true;
 }
 
+// Minimum number of substituted, added or dropped phonemes between two code strings
+// (a context form counts as its phoneme).
+size_t editDistance(const std::vector<int>& a, const std::vector<int>& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                               diag + (tools::samePhoneme(a[i - 1], b[j - 1]) ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// The real-speech check for one gender's models: teacher data for every word of the set and its
+// near words, said by the teacher voice, and one attempt per recording and word.
+void prepareRealSpeech(const PrepareOptions& o, const GenderPlan& g,
+                       tools::AnalyseSession& session, const std::string& root,
+                       const speechgen::Options& plain, std::vector<Attempt>& attempts,
+                       std::ostream& log) {
+    const fs::path work(o.work);
+    const std::string gdir = g.male ? "male" : "female";
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(o.realSpeech))
+        if (e.is_regular_file() && e.path().extension() == ".ogg") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) throw std::runtime_error("no recordings (*.ogg) in " + o.realSpeech);
+
+    std::map<std::string, std::vector<int>> codesOfKey;  // teacher data made
+    std::set<std::string> failed;
+    const auto teach = [&](const std::string& text) -> const std::vector<int>* {
+        const std::string key = realKey(text);
+        if (const auto it = codesOfKey.find(key); it != codesOfKey.end()) return &it->second;
+        if (failed.count(key)) return nullptr;
+        Recording r;
+        try {
+            r = record(text, speechgen::drawParams(o.seed, g.teacherVoice, text, 0, plain), plain);
+        } catch (const std::exception& e) {
+            log << "note: real-speech teacher word '" << text << "' left out: " << e.what()
+                << "\n";
+        }
+        const std::vector<int> codes = codesOf(r.spoken);
+        std::string why = "the synthesiser said a phoneme with no code";
+        if (codes.empty() || std::count(codes.begin(), codes.end(), 0) > 0 ||
+            !makeTeacher(session, root, g, key, codes, [&] {
+                std::vector<int64_t> s;
+                for (const Label& l : r.spoken) s.push_back(l.start);
+                return s;
+            }(), r.spoken.back().end, r.pcm, {}, why)) {
+            log << "note: real-speech teacher word '" << text << "' (" << g.teacherName
+                << ") left out: " << why << "\n";
+            failed.insert(key);
+            return nullptr;
+        }
+        return &(codesOfKey[key] = codes);
+    };
+
+    size_t recordings = 0, pairs = 0;
+    for (const fs::path& f : files) {
+        const std::string stem = f.stem().string();
+        const RealWord* w = findRealWord(stem);
+        if (!w) {
+            log << "note: real recording " << f.filename().string() << " has no word entry\n";
+            continue;
+        }
+        const std::vector<int>* right = teach(w->text);
+        if (!right) continue;
+        const std::vector<int> said = *right;  // the person is taken to say the word as taught
+        std::vector<std::string> texts{w->text};
+        for (const std::string& n : w->near) {
+            const std::vector<int>* codes = teach(n);
+            if (!codes) continue;
+            if (editDistance(*codes, said) != 1)
+                log << "note: near word '" << n << "' is " << editDistance(*codes, said)
+                    << " sounds from '" << w->text << "' in the teacher's saying\n";
+            texts.push_back(n);
+        }
+        ++recordings;
+        for (const std::string& text : texts) {
+            Attempt a;
+            a.gender = g.male ? 'M' : 'F';
+            a.kind = text == w->text ? "real" : "realnear";
+            a.word = realKey(text);
+            a.voice = "person";
+            a.said = w->text;
+            a.pair = stem;
+            a.expected = codesOfKey[a.word];
+            a.saidCodes = said;
+            a.wrong = wrongPhonemes(a.expected, a.saidCodes);
+            // One copy per word scored against, so every analysis has its own file name.
+            a.file = "wav/" + gdir + "/real/" + stem + "__" + a.word + ".ogg";
+            fs::create_directories((work / a.file).parent_path());
+            fs::copy_file(f, work / a.file, fs::copy_options::overwrite_existing);
+            attempts.push_back(a);
+            pairs += a.kind == "realnear" ? 1 : 0;
+        }
+    }
+    log << g.teacherName << ": real speech: " << recordings << " recordings, " << pairs
+        << " near-word pairs\n";
+}
+
 }  // namespace
 
 const std::vector<Lesson>& lessons() {
@@ -500,7 +609,18 @@ void prepare(const PrepareOptions& o, std::ostream& log) {
                     << ") left out: " << why << "\n";
                 continue;
             }
-            teacher[w] = {codes, mnemonics(r.spoken)};
+            // The phone edits go through espeak-ng's phoneme input, so they start from its
+            // own phoneme string of the word whatever voice the teacher is.
+            std::vector<Mnemonic> mn;
+            if (speechgen::isFliteVoice(g.teacherVoice) ||
+                speechgen::isFestivalVoice(g.teacherVoice)) {
+                mn = mnemonics(
+                    record(w, speechgen::drawParams(o.seed, kEditVoice, w, 0, plain), plain)
+                        .spoken);
+            } else {
+                mn = mnemonics(r.spoken);
+            }
+            teacher[w] = {codes, std::move(mn)};
             Attempt a;
             a.gender = gc;
             a.kind = "teacher";
@@ -663,6 +783,9 @@ void prepare(const PrepareOptions& o, std::ostream& log) {
                 }
             }
         }
+
+        if (!o.realSpeech.empty())
+            prepareRealSpeech(o, g, session, root, plain, attempts, log);
 
         // The batch list: relative paths from the work folder, pairs with their lesson.
         std::ostringstream list;

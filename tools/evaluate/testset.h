@@ -26,6 +26,8 @@ struct PrepareOptions {
     uint64_t seed = 1;
     bool quick = false;  // fewer words and takes: a dry run of the whole chain
     std::vector<GenderPlan> genders;
+    // A folder of real recordings named by their word (the real-speech check); empty: none.
+    std::string realSpeech;
 };
 
 // The minimal-pair lessons and their two words (keys of the teacher's word files).
@@ -41,7 +43,9 @@ const std::vector<Lesson>& lessons();
 struct Attempt {
     char gender = 'M';
     std::string kind;   // correct, teacher, swap, sub, drop, insert, vowel, stress, slow, fast,
-                        // flat, pair, synthvowel
+                        // flat, pair, synthvowel; real (a person's recording against its own
+                        // word) and realnear (against a word one sound away; pair holds the
+                        // recording's name)
     std::string file;   // relative to the work folder
     std::string word;   // teacher word key
     std::string voice;  // who says it

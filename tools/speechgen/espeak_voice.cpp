@@ -1,12 +1,11 @@
 #include "espeak_voice.h"
 
 #include <espeak-ng/speak_lib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <mutex>
+
+#include "child_process.h"
 
 namespace varnolt::speechgen {
 
@@ -52,18 +51,7 @@ class Writer {
     void bytes(const void* data, size_t n) {
         buffer_.append(static_cast<const char*>(data), n);
     }
-    bool flush() {
-        const char* p = buffer_.data();
-        size_t left = buffer_.size();
-        while (left > 0) {
-            const ssize_t w = ::write(fd_, p, left);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            p += w;
-            left -= static_cast<size_t>(w);
-        }
-        return true;
-    }
+    bool flush() { return varnolt::tools::writeAll(fd_, buffer_.data(), buffer_.size()); }
 
   private:
     int fd_;
@@ -90,15 +78,17 @@ class Reader {
     size_t pos_ = 0;
 };
 
-[[noreturn]] void childFail(Writer& w, const std::string& message) {
+// A failure the parent reports as the error message; the child itself ends normally.
+int childFail(Writer& w, const std::string& message) {
     w.put<int32_t>(1);
     w.put<uint32_t>(static_cast<uint32_t>(message.size()));
     w.bytes(message.data(), message.size());
     w.flush();
-    _exit(0);
+    return 0;
 }
 
-[[noreturn]] void runChild(int fd, const std::string& text, const SynthSettings& s) {
+// The child's work: returns its exit status.
+int runChild(int fd, const std::string& text, const SynthSettings& s) {
     Writer w(fd);
     std::vector<int16_t> samples;
     std::vector<SynthEvent> events;
@@ -106,7 +96,7 @@ class Reader {
     g_events = &events;
     espeak_SetSynthCallback(collect);
     if (espeak_SetVoiceByName(s.voice.c_str()) != EE_OK)
-        childFail(w, "unknown espeak-ng voice \"" + s.voice + "\"");
+        return childFail(w, "unknown espeak-ng voice \"" + s.voice + "\"");
     // An unknown variant is silently dropped by the library: check that the voice in use
     // carries the variant asked for, and take the variant's gender from its data.
     Gender gender = Gender::Unknown;
@@ -116,7 +106,7 @@ class Reader {
         const std::string id = current && current->identifier ? current->identifier : "";
         if (id.size() < variant.size() + 1 ||
             id.compare(id.size() - variant.size() - 1, std::string::npos, "+" + variant) != 0)
-            childFail(w, "unknown espeak-ng voice \"" + s.voice + "\"");
+            return childFail(w, "unknown espeak-ng voice \"" + s.voice + "\"");
         espeak_VOICE query{};
         query.languages = "variant";
         const espeak_VOICE** list = espeak_ListVoices(&query);
@@ -134,7 +124,7 @@ class Reader {
     const espeak_ERROR r = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                         espeakCHARS_UTF8 | espeakPHONEMES, nullptr, nullptr);
     if (r != EE_OK || espeak_Synchronize() != EE_OK)
-        childFail(w, "espeak-ng could not say \"" + text + "\"");
+        return childFail(w, "espeak-ng could not say \"" + text + "\"");
 
     // The transcription only adds stress marks to what the events said; it is made after the
     // synthesis so it cannot change the speech.
@@ -162,7 +152,7 @@ class Reader {
     }
     w.put<uint32_t>(static_cast<uint32_t>(transcript.size()));
     w.bytes(transcript.data(), transcript.size());
-    _exit(w.flush() ? 0 : 3);
+    return w.flush() ? 0 : 3;
 }
 
 // The gender a voice name implies, for variants whose data leaves it open (f1..f5 and m1..m8
@@ -187,33 +177,12 @@ bool espeakAvailable() {
 SynthOutput synthesise(const std::string& text, const SynthSettings& settings) {
     if (!espeakAvailable())
         throw SynthError("espeak-ng cannot be initialised (is espeak-ng-data installed?)");
-    int fds[2];
-    if (pipe(fds) != 0) throw SynthError(std::string("pipe: ") + std::strerror(errno));
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        throw SynthError(std::string("fork: ") + std::strerror(errno));
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        runChild(fds[1], text, settings);
-    }
-    close(fds[1]);
-    std::string reply;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        reply.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const varnolt::tools::ChildRun run =
+        varnolt::tools::runForked([&](int fd) { return runChild(fd, text, settings); });
+    if (!run.started) throw SynthError(run.error);
+    if (!run.succeeded())
         throw SynthError("speech synthesis: the synthesiser process failed for \"" + text + "\"");
+    const std::string& reply = run.out;
 
     Reader r(reply);
     if (r.get<int32_t>() != 0) {

@@ -10,12 +10,11 @@
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "audio.h"
+#include "child_process.h"
 #include "recording.h"
 
 namespace varnolt::speechgen {
@@ -100,29 +99,12 @@ struct TempDir {
     TempDir& operator=(const TempDir&) = delete;
 };
 
-// Runs festival --batch script with its output going to log; returns its exit status (-1 when it
-// did not exit normally).
-int runFestival(const std::filesystem::path& script, const std::filesystem::path& log) {
-    const pid_t pid = fork();
-    if (pid < 0) throw SynthError(std::string("fork: ") + std::strerror(errno));
-    if (pid == 0) {
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int nul = ::open("/dev/null", O_RDONLY);
-        if (fd >= 0) {
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-        }
-        if (nul >= 0) dup2(nul, STDIN_FILENO);
-        const std::string s = script.string();
-        char* const argv[] = {const_cast<char*>("festival"), const_cast<char*>("--batch"),
-                              const_cast<char*>(s.c_str()), nullptr};
-        execvp("festival", argv);
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs festival --batch script; its output and errors come back together for the message.
+varnolt::tools::ChildRun runFestival(const std::filesystem::path& script) {
+    varnolt::tools::ProgramOptions options;
+    options.searchPath = true;
+    options.mergeErrors = true;
+    return varnolt::tools::runProgram({"festival", "--batch", script.string()}, options);
 }
 
 }  // namespace
@@ -205,7 +187,6 @@ Utterance makeFestivalUtterance(const std::string& text, const UtteranceParams& 
     const auto wavPath = tmp.path / "speech.wav";
     const auto segPath = tmp.path / "segments.txt";
     const auto scriptPath = tmp.path / "say.scm";
-    const auto logPath = tmp.path / "festival.log";
     {
         std::ofstream script(scriptPath, std::ios::binary);
         script << "(" << voice->selectFunction << ")\n"
@@ -220,10 +201,10 @@ Utterance makeFestivalUtterance(const std::string& text, const UtteranceParams& 
                << "(fclose fd)\n";
         if (!script.flush()) throw SynthError("cannot write the festival script");
     }
-    const int status = runFestival(scriptPath, logPath);
-    const std::string why = lastLine(readAll(logPath));
+    const varnolt::tools::ChildRun run = runFestival(scriptPath);
+    const std::string why = run.started ? lastLine(run.out) : run.error;
     // festival --batch can go on after an error, so the files decide, not only the status.
-    if (status != 0 || !std::filesystem::exists(wavPath) || !std::filesystem::exists(segPath))
+    if (!run.succeeded() || !std::filesystem::exists(wavPath) || !std::filesystem::exists(segPath))
         throw SynthError("festival (" + params.synth.voice + ") could not say \"" + text + "\"" +
                          (why.empty() ? std::string() : ": " + why));
 

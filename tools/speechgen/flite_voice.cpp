@@ -6,9 +6,6 @@
 #include <map>
 #include <mutex>
 
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cerrno>
 #include <cstring>
 
 #if VARNOLT_HAVE_FLITE
@@ -22,6 +19,7 @@ cst_voice* register_cmu_us_kal16(const char* voxdir);
 #endif
 
 #include "audio.h"
+#include "child_process.h"
 #include "recording.h"
 
 namespace varnolt::speechgen {
@@ -123,15 +121,7 @@ int sayInChild(int fd, cst_voice* voice, const std::string& text, const SynthSet
         const uint8_t st = std::string(ffeature_string(s, "R:SylStructure.parent.stress")) == "1";
         put(&st, 1);
     }
-    size_t at = 0;
-    while (at < out.size()) {
-        const ssize_t n = ::write(fd, out.data() + at, out.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 3;
-        at += static_cast<size_t>(n);
-    }
-    close(fd);
-    return 0;
+    return varnolt::tools::writeAll(fd, out.data(), out.size()) ? 0 : 3;
 }
 #endif
 
@@ -216,33 +206,11 @@ Utterance makeFliteUtterance(const std::string& text, const UtteranceParams& par
         // flite's voices keep state from one utterance to the next, so the same text said twice
         // in one process differs. Each utterance is said in a child forked from the freshly
         // registered voice, which sends its samples and segments back through a pipe.
-        int fds[2];
-        if (pipe(fds) != 0) throw SynthError(std::string("pipe: ") + std::strerror(errno));
-        const pid_t pid = fork();
-        if (pid < 0) {
-            close(fds[0]);
-            close(fds[1]);
-            throw SynthError(std::string("fork: ") + std::strerror(errno));
-        }
-        if (pid == 0) {
-            close(fds[0]);
-            _exit(sayInChild(fds[1], voice, text, params.synth));
-        }
-        close(fds[1]);
-        std::string reply;
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            reply.append(buf, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            throw SynthError("flite could not say \"" + text + "\"");
+        const varnolt::tools::ChildRun run = varnolt::tools::runForked(
+            [&](int fd) { return sayInChild(fd, voice, text, params.synth); });
+        if (!run.started) throw SynthError(run.error);
+        if (!run.succeeded()) throw SynthError("flite could not say \"" + text + "\"");
+        const std::string& reply = run.out;
         size_t at = 0;
         const auto take = [&](void* dst, size_t n) {
             if (at + n > reply.size()) throw SynthError("flite: short reply for \"" + text + "\"");

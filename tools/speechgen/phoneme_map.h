@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "phoneme_codes.h"
+
 namespace varnolt::speechgen {
 
 inline constexpr int kSilenceCode = -36;
@@ -34,7 +36,7 @@ std::string stripStress(std::string_view mnemonic);
 // Every mnemonic the table holds (pauses not included), in table order.
 std::vector<std::string> knownMnemonics();
 
-// Whether a code is a vowel (1..17).
-inline bool isVowelCode(int code) { return code >= 1 && code <= 17; }
+// Whether a code is a vowel (1..17), from the shared code table.
+using varnolt::tools::isVowelCode;
 
 }  // namespace varnolt::speechgen

@@ -1,9 +1,7 @@
 // Tests of varnolt-analyse: its parts (JSON writer, recording reader and resampler, teacher
 // phoneme codes) directly, and the built program as a child process on a fixture model set.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "json_writer.h"
 #include "recording.h"
 #include "synth_vowel.h"
@@ -494,31 +493,12 @@ struct ProgramRun {
     std::string out, err;
 };
 
-// Runs the built program with the arguments; stdout and stderr are collected through files.
-ProgramRun runProgram(const std::vector<std::string>& args, const std::string& scratch) {
-    const std::string outPath = scratch + "stdout.txt", errPath = scratch + "stderr.txt";
-    std::vector<std::string> all{VARNOLT_ANALYSE_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ProgramRun run;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (o < 0 || e < 0) _exit(127);
-        dup2(o, 1);
-        dup2(e, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    run.out = readBytes(outPath);
-    run.err = readBytes(errPath);
-    return run;
+// Runs the built program with the arguments and collects what it prints.
+ProgramRun runProgram(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{VARNOLT_ANALYSE_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    varnolt::tools::ChildRun child = varnolt::tools::runProgram(argv);
+    return {child.exitCode, std::move(child.out), std::move(child.err)};
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -594,7 +574,7 @@ class VarnoltAnalyse : public ::testing::Test {
     }
     static std::string root() { return dir_->path(); }
     static std::string data() { return root() + "models"; }  // not ending in '/': the tool adds it
-    static ProgramRun run(const std::vector<std::string>& args) { return runProgram(args, root()); }
+    static ProgramRun run(const std::vector<std::string>& args) { return runProgram(args); }
 
     static lumerise::TempDir* dir_;
 };

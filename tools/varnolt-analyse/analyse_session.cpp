@@ -3,50 +3,13 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "corvane.h"
 #include "json_writer.h"
-#include "lumerise.h"
 #include "recording.h"
 #include "teacher_phonemes.h"
 
 namespace varnolt::tools {
 
 namespace {
-
-const LumeriseOps& engineOps(void* engine) {
-    return *static_cast<LumeriseObject*>(engine)->ops;
-}
-const CorvaneOps& processorOps(void* p) {
-    return *static_cast<CorvaneObject*>(p)->ops;
-}
-
-// Every output of Analyse and AnalysePair. Outputs the engine leaves unwritten (it writes only a
-// few after an early failure) keep these empty values.
-struct EngineOutputs {
-    double totalScore = -1.0;
-    int32_t phonemeCount = 0;
-    const double* phonScores = nullptr;
-    const int32_t* heardPhon = nullptr;
-    int32_t boundaryCount = 0;
-    const int32_t* userBnd = nullptr;
-    const int32_t* expBnd = nullptr;
-    int32_t vowelTrackCount = 0;
-    const int32_t* userPointCounts = nullptr;
-    const int32_t* userPoints = nullptr;
-    const int32_t* teacherPointCounts = nullptr;
-    const int32_t* teacherPoints = nullptr;
-    int32_t userLoudCount = 0;
-    const double* userLoud = nullptr;
-    int32_t userPitchCount = 0;
-    const double* userPitch = nullptr;
-    int32_t teacherLoudCount = 0;
-    const double* teacherLoud = nullptr;
-    int32_t teacherPitchCount = 0;
-    const double* teacherPitch = nullptr;
-    double normGain = 0.0, wordStart = 0.0, wordEnd = 0.0;
-    const double* contrast = nullptr;
-    lum_bool ok = 0;
-};
 
 std::vector<double> copyDoubles(const double* data, int32_t count) {
     if (!data || count <= 0) return {};
@@ -166,32 +129,14 @@ std::string reportJson(const AnalysisReport& r) {
     return w.text();
 }
 
-AnalyseSession::AnalyseSession() {
-    engine_ = CreateLumerise();
-    processor_ = CreateCorvane();
-    if (!engine_ || !processor_) {
-        if (engine_) engineOps(engine_).Release(engine_);
-        if (processor_) processorOps(processor_).Release(processor_);
-        throw std::runtime_error("cannot create the analysis engine or the real-time processor");
-    }
-}
-
-AnalyseSession::~AnalyseSession() {
-    engineOps(engine_).Release(engine_);
-    processorOps(processor_).Release(processor_);
-}
-
 bool AnalyseSession::loadModels(const ModelSettings& settings, std::string& error) {
     settings_ = settings;
     const std::string paths = settings.outputDir.empty()
                                   ? settings.dataRoot
                                   : settings.dataRoot + "," + settings.outputDir;
-    lum_bool ok = 0;
-    const lum_bool loaded = engineOps(engine_).LoadModels(
-        engine_, paths.c_str(), settings.male ? 1 : 0, settings.voice.c_str(), &ok);
-    if (loaded && ok) return true;
-    const char* text = engineOps(engine_).LastError(engine_);
-    error = text && *text ? text : "the models could not be loaded";
+    if (engine_.loadModels(paths, settings.male, settings.voice)) return true;
+    error = engine_.lastError();
+    if (error.empty()) error = "the models could not be loaded";
     return false;
 }
 
@@ -203,38 +148,19 @@ AnalysisReport AnalyseSession::analyse(const std::vector<int16_t>& samples,
     const auto started = std::chrono::steady_clock::now();
 
     // The real-time processor takes the whole recording as one block, as after a recording.
-    const CorvaneOps& rt = processorOps(processor_);
-    const auto n = static_cast<int32_t>(samples.size());
-    rt.Init(processor_, kAnalysisRate, n);
-    rt.AddSamples(processor_, samples.data(), n);
-    rt.Flush(processor_);
-    const int32_t sampleCount = rt.SampleCount(processor_);
-    const int16_t* collected = rt.Samples(processor_);
-    const int32_t frames = rt.FrameCount(processor_);
-    const double* frameValues = rt.FrameValues(processor_);
-    const double* candidates = rt.Candidates(processor_);
-    const int32_t* frameLags = rt.FrameLags(processor_);
+    processor_.init(kAnalysisRate, static_cast<int32_t>(samples.size()));
+    processor_.addSamples(samples);
+    processor_.flush();
+    lumerise::client::PitchFrames frames;
+    frames.count = processor_.frameCount();
+    frames.values = processor_.frameValues().data();
+    frames.candidates = processor_.candidates().data();
+    frames.lags = processor_.frameLags().data();
 
-    EngineOutputs o;
-    const LumeriseOps& ops = engineOps(engine_);
-    if (pair) {
-        ops.AnalysePair(engine_, sampleCount, collected, wordKey.c_str(), frames, frameValues,
-                        candidates, frameLags, pair->name.c_str(), pair->arg, pair->place,
-                        &o.totalScore, &o.phonemeCount, &o.phonScores, &o.heardPhon,
-                        &o.boundaryCount, &o.userBnd, &o.expBnd, &o.vowelTrackCount,
-                        &o.userPointCounts, &o.userPoints, &o.teacherPointCounts, &o.teacherPoints,
-                        &o.userLoudCount, &o.userLoud, &o.userPitchCount, &o.userPitch,
-                        &o.teacherLoudCount, &o.teacherLoud, &o.teacherPitchCount, &o.teacherPitch,
-                        &o.normGain, &o.wordStart, &o.wordEnd, &o.contrast, &o.ok);
-    } else {
-        ops.Analyse(engine_, sampleCount, collected, wordKey.c_str(), frames, frameValues,
-                    candidates, frameLags, &o.totalScore, &o.phonemeCount, &o.phonScores,
-                    &o.heardPhon, &o.boundaryCount, &o.userBnd, &o.expBnd, &o.vowelTrackCount,
-                    &o.userPointCounts, &o.userPoints, &o.teacherPointCounts, &o.teacherPoints,
-                    &o.userLoudCount, &o.userLoud, &o.userPitchCount, &o.userPitch,
-                    &o.teacherLoudCount, &o.teacherLoud, &o.teacherPitchCount, &o.teacherPitch,
-                    &o.normGain, &o.wordStart, &o.wordEnd, &o.ok);
-    }
+    const lumerise::client::Outputs o =
+        pair ? engine_.analysePair(processor_.samples(), wordKey, frames, pair->name, pair->arg,
+                                   pair->place)
+             : engine_.analyse(processor_.samples(), wordKey, frames);
     report.elapsedMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
@@ -242,15 +168,15 @@ AnalysisReport AnalyseSession::analyse(const std::vector<int16_t>& samples,
     // The engine's arrays stay valid until its next analysis; they are copied here. The error
     // text is read only after a failure: after a success LastError still holds an earlier
     // failure's text.
-    report.ok = o.ok != 0;
+    report.ok = o.ok;
     report.totalScore = o.totalScore;
     if (!report.ok) {
-        const char* text = ops.LastError(engine_);
-        report.error = text && *text ? text : "the analysis failed without an error text";
+        report.error = engine_.lastError();
+        if (report.error.empty()) report.error = "the analysis failed without an error text";
     }
 
-    const int32_t count = o.phonScores && o.heardPhon ? o.phonemeCount : 0;
-    // expBnd and userBnd are 2 x count, row 0 the starts and row 1 the ends.
+    const int32_t count = o.phonemeScores && o.heardPhonemes ? o.phonemeCount : 0;
+    // The boundaries are 2 x count, row 0 the starts and row 1 the ends.
     const int32_t columns = o.boundaryCount / 2;
     std::optional<std::vector<int>> codes =
         expectedPhonemeCodes(settings_.dataRoot, settings_.voice, wordKey);
@@ -267,15 +193,15 @@ AnalysisReport AnalyseSession::analyse(const std::vector<int16_t>& samples,
     for (int32_t k = 0; k < count; ++k) {
         PhonemeResult p;
         if (codesFit && k >= lead) p.code = (*codes)[static_cast<size_t>(k - lead)];
-        p.heard = o.heardPhon[k];
-        p.score = o.phonScores[k];
-        if (k < columns && o.userBnd) {
-            p.userStartMs = o.userBnd[k];
-            p.userEndMs = o.userBnd[columns + k];
+        p.heard = o.heardPhonemes[k];
+        p.score = o.phonemeScores[k];
+        if (k < columns && o.userBoundaries) {
+            p.userStartMs = o.userBoundaries[k];
+            p.userEndMs = o.userBoundaries[columns + k];
         }
-        if (k < columns && o.expBnd) {
-            p.teacherStartMs = o.expBnd[k];
-            p.teacherEndMs = o.expBnd[columns + k];
+        if (k < columns && o.teacherBoundaries) {
+            p.teacherStartMs = o.teacherBoundaries[k];
+            p.teacherEndMs = o.teacherBoundaries[columns + k];
         }
         report.phonemes.push_back(p);
     }

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "corvane.hpp"
+#include "lumerise.hpp"
+
 namespace varnolt::tools {
 
 struct ModelSettings {
@@ -56,11 +59,8 @@ std::string reportJson(const AnalysisReport& report);
 
 class AnalyseSession {
   public:
-    // Raises std::runtime_error when either library cannot make its object.
-    AnalyseSession();
-    ~AnalyseSession();
-    AnalyseSession(const AnalyseSession&) = delete;
-    AnalyseSession& operator=(const AnalyseSession&) = delete;
+    // Raises std::bad_alloc when either library cannot make its object.
+    AnalyseSession() = default;
 
     // Loads the models; false with the engine's error text in error.
     bool loadModels(const ModelSettings& settings, std::string& error);
@@ -72,8 +72,8 @@ class AnalyseSession {
                            const std::optional<PairRequest>& pair);
 
   private:
-    void* engine_ = nullptr;
-    void* processor_ = nullptr;
+    lumerise::client::Engine engine_;
+    corvane::client::Processor processor_;
     ModelSettings settings_;
 };
 

@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +17,7 @@
 
 #include "ContentDefinitions.h"
 #include "UnpackContentPack.h"
+#include "child_process.h"
 #include "course_builder.h"
 #include "course_sources.h"
 #include "datafiles.h"
@@ -52,30 +51,11 @@ struct ProgramRun {
     std::string out, err;
 };
 
-ProgramRun runAnalyse(const std::vector<std::string>& args, const std::string& scratch) {
-    std::vector<std::string> all{VARNOLT_ANALYSE_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outPath = scratch + "/stdout.txt", errPath = scratch + "/stderr.txt";
-    ProgramRun run;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (o < 0 || e < 0) _exit(127);
-        dup2(o, 1);
-        dup2(e, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    run.out = readBytes(outPath);
-    run.err = readBytes(errPath);
-    return run;
+ProgramRun runAnalyse(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{VARNOLT_ANALYSE_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    varnolt::tools::ChildRun child = varnolt::tools::runProgram(argv);
+    return {child.exitCode, std::move(child.out), std::move(child.err)};
 }
 
 // The report's totalScore and ok, read from its one JSON line.
@@ -217,7 +197,7 @@ TEST(BuiltCourse, TeacherRecordingsScoreHighAndHeldOutVoicesPass) {
             std::vector<std::string> teacher = base;
             teacher.push_back(kCourse + "/words_dat/" + v.name + "/" +
                               recordingName(s.key, v.male));
-            const ProgramRun own = runAnalyse(teacher, root);
+            const ProgramRun own = runAnalyse(teacher);
             const Score ownScore = scoreOf(own.out);
             EXPECT_TRUE(ownScore.ok)
                 << v.name << " " << s.key << ": " << own.out.substr(0, 300) << own.err;
@@ -235,7 +215,7 @@ TEST(BuiltCourse, TeacherRecordingsScoreHighAndHeldOutVoicesPass) {
             }
             std::vector<std::string> other = base;
             other.push_back(wav);
-            const ProgramRun heldOut = runAnalyse(other, root);
+            const ProgramRun heldOut = runAnalyse(other);
             const Score otherScore = scoreOf(heldOut.out);
             EXPECT_TRUE(otherScore.ok)
                 << v.heldOut << " " << s.key << ": " << heldOut.out.substr(0, 300) << heldOut.err;

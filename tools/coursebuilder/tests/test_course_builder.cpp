@@ -145,6 +145,10 @@ TEST(Pronunciation, SyllablesFollowTheMaximalOnset) {
     EXPECT_FALSE(legalOnset({-26}));
     EXPECT_TRUE(legalOnset({-7, -3, -28}));
     EXPECT_FALSE(legalOnset({-5, -7}));
+    // The flap opens a syllable alone but no cluster: it is no /t/ (nor /d/) to the onset rules.
+    EXPECT_TRUE(legalOnset({-20}));
+    EXPECT_FALSE(legalOnset({-7, -20}));
+    EXPECT_FALSE(legalOnset({-20, -27}));
     EXPECT_EQ(letterSyllables("coffee", 2), (std::vector<std::string>{"cof", "fee"}));
     EXPECT_EQ(letterSyllables("table", 2), (std::vector<std::string>{"ta", "ble"}));
     EXPECT_EQ(letterSyllables("banana", 3), (std::vector<std::string>{"ba", "na", "na"}));

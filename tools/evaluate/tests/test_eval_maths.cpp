@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <sstream>
 
 #include "eval_maths.h"
 #include "json_read.h"
+#include "report.h"
 
 using namespace varnolt::evaluate;
 
@@ -51,12 +54,15 @@ TEST(EvalMaths, WrongPhonemesFromAlignment) {
         std::vector<int> expected, said, wrong;
     };
     const Case cases[] = {
-        {{-9, 2, -1}, {-11, 2, -1}, {0}},        // ship said as chip
-        {{-7, 2, -26, -5}, {-7, 2, -26}, {3}},   // sink said as sing: dropped k
-        {{4, -24, -4}, {-17, 4, -24, -4}, {0}},  // and said as hand: h inserted before a
-        {{-5, 4, -3}, {-5, 4, -3, 11}, {2}},     // vowel added at the end: the last phoneme
-        {{-21, 2, -24}, {-1, 2, -24}, {}},       // aspiration alone is no error
-        {{-29, 14, -3}, {-31, 14, -3}, {}},      // nor is a dark l
+        {{-9, 2, -1}, {-11, 2, -1}, {0}},             // ship said as chip
+        {{-7, 2, -26, -5}, {-7, 2, -26}, {3}},        // sink said as sing: dropped k
+        {{4, -24, -4}, {-17, 4, -24, -4}, {0}},       // and said as hand: h inserted before a
+        {{-5, 4, -3}, {-5, 4, -3, 11}, {2}},          // vowel added at the end: the last phoneme
+        {{-21, 2, -24}, {-1, 2, -24}, {}},            // aspiration alone is no error
+        {{-29, 14, -3}, {-31, 14, -3}, {}},           // nor is a dark l
+        {{-2, 5, -20, 12}, {-2, 5, -3, 12}, {}},      // butter with t for the flap
+        {{-29, 11, -20, 12}, {-29, 11, -4, 12}, {}},  // ladder with d for the flap
+        {{-2, 5, -20, 12}, {-2, 5, -7, 12}, {2}},     // but not s
         {{1, 2}, {1, 2}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(wrongPhonemes(c.expected, c.said), c.wrong);
@@ -75,4 +81,28 @@ TEST(EvalJson, ReadsTheToolsLines) {
     EXPECT_TRUE(v["missing"].isNull());
     EXPECT_THROW(parseJson(R"({"a":1)"), JsonError);
     EXPECT_THROW(parseJson("[1] x"), JsonError);
+}
+
+// ʍ and ç score 100 whatever was said; that they are variants of the judged w and j must not
+// bring their scores into the judged correct phonemes.
+TEST(EvalReport, JudgedRowsGoByTheCodeAsTheTeacherSaidIt) {
+    Attempt correct;
+    correct.kind = "correct";
+    correct.file = "correct.wav";
+    correct.expected = {-32, 1};
+    Attempt swap;
+    swap.kind = "swap";
+    swap.file = "swap.wav";
+    swap.expected = {-15, 1};
+    swap.wrong = {0};
+    const std::map<std::string, JsonValue> analyses = {
+        {"correct.wav", parseJson(R"({"ok":true,"phonemes":[{"score":100},{"score":90}]})")},
+        {"swap.wav", parseJson(R"({"ok":true,"phonemes":[{"score":95},{"score":80}]})")},
+    };
+    std::ostringstream out;
+    writeReport(out, {correct, swap}, analyses, {});
+    // The judged correct phoneme (90) is below the judged wrong one (95): AUC 0.
+    EXPECT_NE(out.str().find("| real-word swaps, judged codes only | 1 | 0.00 |"),
+              std::string::npos)
+        << out.str();
 }
