@@ -83,7 +83,12 @@ Acoustics drawAcoustics(Rng& rng, const AcousticRanges& r) {
     const double speakerPeakHz = logUniform(rng, 700.0, 3000.0);
     const double speakerPeakDb = rng.uniform(4.0, 10.0);
     const double speakerLowPass = rng.uniform(6000.0, 9500.0);
-    const auto noise = static_cast<int>(rng.uniform() * kNoiseKinds);
+    // Most rooms hiss and rumble; the other kinds are rarer.
+    const double noisePick = rng.uniform();
+    static constexpr double kNoiseShare[kNoiseKinds] = {0.4, 0.1, 0.15, 0.1, 0.1, 0.15};
+    int noise = 0;
+    for (double acc = kNoiseShare[0]; noise + 1 < kNoiseKinds && noisePick >= acc;)
+        acc += kNoiseShare[++noise];
     const bool clip = rng.uniform() < r.clipChance;
     const double clipDb = rng.uniform(r.clipLo, r.clipHi);
     if (!r.enabled) return a;

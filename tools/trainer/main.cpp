@@ -20,12 +20,14 @@ namespace {
 void usage(std::ostream& out) {
     out << "usage: varnolt-train-models --out DIR [--seed N] [--jobs N] [--words FILE] "
            "[--max-words N]\n"
-           "       varnolt-train-models --held-out-report FILE [--models DIR] [--seed N] "
-           "[--jobs N]\n"
+           "       varnolt-train-models --held-out-report FILE | --high-pass-report FILE\n"
+           "                            [--models DIR] [--seed N] [--jobs N]\n"
            "  Trains every model file of the engine from synthesised speech of the training\n"
            "  voices and writes them under DIR/datafiles_dat/ (shared, Male/, Female/).\n"
            "  --held-out-report writes the classifier's frame accuracy per sound on held-out\n"
-           "  voices for the models in DIR (after training them when --out is given).\n";
+           "  voices for the models in DIR (after training them when --out is given);\n"
+           "  --high-pass-report the formant tracker's error on synthetic vowels by the corner\n"
+           "  of the utterance high-pass.\n";
 }
 
 bool parseInt(const char* s, long long& v) {
@@ -39,7 +41,7 @@ bool parseInt(const char* s, long long& v) {
 int main(int argc, char** argv) {
     varnolt::trainer::TrainOptions o;
     o.wordList = VARNOLT_TRAINER_WORDS;
-    std::string reportPath, modelsDir;
+    std::string reportPath, modelsDir, cornerPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
             o.outDir = next();
         } else if (a == "--held-out-report") {
             reportPath = next();
+        } else if (a == "--high-pass-report") {
+            cornerPath = next();
         } else if (a == "--models") {
             modelsDir = next();
         } else if (a == "--words") {
@@ -75,7 +79,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (o.outDir.empty() && (reportPath.empty() || modelsDir.empty())) {
+    if (o.outDir.empty() && ((reportPath.empty() && cornerPath.empty()) || modelsDir.empty())) {
         usage(std::cerr);
         return 2;
     }
@@ -83,8 +87,15 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     try {
         if (!o.outDir.empty()) varnolt::trainer::trainModels(o);
+        if (!cornerPath.empty()) {
+            std::ofstream out(cornerPath);
+            out << varnolt::trainer::highPassCornerReport(
+                modelsDir.empty() ? o.outDir : modelsDir, {50, 80, 100, 150, 200, 300, 500}, o.jobs);
+            if (!out) throw std::runtime_error("cannot write " + cornerPath);
+        }
         if (!reportPath.empty()) {
             std::vector<std::string> words = varnolt::trainer::readWordList(o.wordList);
+            if (o.maxWords > 0 && int(words.size()) > o.maxWords) words.resize(size_t(o.maxWords));
             const std::string text = varnolt::trainer::heldOutFrameReport(
                 modelsDir.empty() ? o.outDir : modelsDir, words, o.seed, o.jobs, 3, o.log);
             std::ofstream out(reportPath);

@@ -19,6 +19,7 @@
 #include "festival_voice.h"
 #include "flite_voice.h"
 #include "generator.h"
+#include "klatt_vowel.h"
 #include "model_files.h"
 #include "segmentation.h"
 #include "states.h"
@@ -146,6 +147,7 @@ struct Utt {
     int take = 0;
     std::vector<int16_t> pcm;        // the recording, kept for the cut by word detection
     std::vector<PhoneLabel> labels;  // in samples of pcm
+    double rt60 = 0.0;               // the room's reverberation time (0: none)
     Prepared p;
     std::vector<Segment> states;  // the label-derived states
     std::vector<int> frameState;  // state code per mel frame (0: not used)
@@ -752,7 +754,9 @@ std::vector<Utt> synthesiseAll(const lumerise::LumeriseEngine& engine,
         u.take = tv.take;
         u.word = words[items[size_t(i)].word];
         try {
-            const speechgen::Utterance sp = speakTrainingUtterance(tv, u.word, o.seed);
+            speechgen::UtteranceParams used;
+            const speechgen::Utterance sp = speakTrainingUtterance(tv, u.word, o.seed, &used);
+            u.rt60 = used.room.rt60;
             for (const auto& l : sp.labels) u.labels.push_back({l.start, l.end, l.code});
             u.pcm = sp.pcm;
             u.p = prepareUtterance(engine, u.pcm, u.labels, male, Cut::Labels);
@@ -785,6 +789,19 @@ std::vector<Utt> synthesiseAll(const lumerise::LumeriseEngine& engine,
     return kept;
 }
 
+// The frame states of an utterance. A room's reverberation carries the last sound on after the
+// word has ended: those frames are neither that sound nor silence, so they train nothing.
+void setFrameStates(Utt& u) {
+    u.states = stateSegments(u.p.segs);
+    u.frameState = frameStates(u.states, u.p.mel8.nrows);
+    if (u.rt60 <= 0.0 || u.p.segs.empty()) return;
+    const double end = u.p.segs.back().end, tail = end + std::min(u.rt60, 0.4) * 44100.0;
+    for (size_t f = 0; f < u.frameState.size(); ++f) {
+        const double c = melFrameCentre(int(f));
+        if (u.frameState[f] == -36 && c >= end && c < tail) u.frameState[f] = 0;
+    }
+}
+
 // Cuts every utterance again where the engine's word detection puts it; an utterance in which
 // it finds no word is left out, as the pipeline would fail on it.
 void recutByWordDetection(const lumerise::LumeriseEngine& engine, std::vector<Utt>& utts,
@@ -800,8 +817,7 @@ void recutByWordDetection(const lumerise::LumeriseEngine& engine, std::vector<Ut
             ++failed;
             continue;
         }
-        u.states = stateSegments(u.p.segs);
-        u.frameState = frameStates(u.states, u.p.mel8.nrows);
+        setFrameStates(u);
         u.pcm.clear();
         u.pcm.shrink_to_fit();
         kept.push_back(std::move(u));
@@ -849,13 +865,14 @@ const std::vector<std::string>& trainingVoices(bool male) {
 }
 
 speechgen::Utterance speakTrainingUtterance(const TrainingVoice& v, const std::string& text,
-                                            uint64_t seed) {
+                                            uint64_t seed, speechgen::UtteranceParams* used) {
     speechgen::Options so;
     so.acoustics.enabled = true;
     so.acoustics.formantLo = v.formantLo;
     so.acoustics.formantHi = v.formantHi;
     so.acoustics.pitchTarget = v.pitchTarget;
     const speechgen::UtteranceParams up = speechgen::drawParams(seed, v.voice, text, v.take, so);
+    if (used) *used = up;
     if (speechgen::isFliteVoice(v.voice)) return speechgen::makeFliteUtterance(text, up, so);
     if (speechgen::isFestivalVoice(v.voice)) return speechgen::makeFestivalUtterance(text, up, so);
     return speechgen::makeUtterance(text, up, so);
@@ -912,10 +929,7 @@ void trainModels(const TrainOptions& o) {
 
         // Features: the training speech of this gender, first cut around its labels.
         std::vector<Utt> kept = synthesiseAll(engine, plan(male), words, o, male, log);
-        for (Utt& u : kept) {
-            u.states = stateSegments(u.p.segs);
-            u.frameState = frameStates(u.states, u.p.mel8.nrows);
-        }
+        for (Utt& u : kept) setFrameStates(u);
 
         // Word detection needs the average spectra (and the classifier behind them the
         // voicing): a first estimate from the labelled cuts, then every utterance is cut again
@@ -1075,6 +1089,7 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
     // frames[code] and right answers, voicing off and on, per gender.
     struct Count {
         long long frames = 0, off = 0, on = 0;
+        std::map<int, long long> heard;  // voicing off: what the frames were heard as
     };
     std::map<int, Count> table[2];
     std::string head;
@@ -1127,6 +1142,7 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
                     Count& c = per[size_t(i)][t];
                     ++c.frames;
                     if (heardAs(t, off[f])) ++c.off;
+                    ++c.heard[off[f]];
                     if (heardAs(t, on[f])) ++c.on;
                 }
             } catch (const std::exception&) {
@@ -1139,6 +1155,7 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
                 d.frames += c.frames;
                 d.off += c.off;
                 d.on += c.on;
+                for (const auto& [h, n] : c.heard) d.heard[h] += n;
             }
         std::string voiceList;
         for (const std::string& v : voices) voiceList += (voiceList.empty() ? "" : ", ") + v;
@@ -1154,7 +1171,8 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
     };
     std::string out = "# Classifier frame accuracy, held-out voices\n\n" + head +
                       "\n| code | male frames | male off | male on | female frames | female off | "
-                      "female on |\n|---|---|---|---|---|---|---|\n";
+                      "female on | most heard instead (both, voicing off) |\n"
+                      "|---|---|---|---|---|---|---|---|\n";
     std::set<int> codes;
     Count all[2];
     for (int gi = 0; gi < 2; ++gi)
@@ -1172,13 +1190,113 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
             out += " | " + std::to_string(c.frames) + " | " + pct(c.off, c.frames) + " | " +
                    pct(c.on, c.frames);
         }
-        out += " |\n";
+        std::map<int, long long> heard;
+        long long n = 0;
+        for (int gi = 0; gi < 2; ++gi) {
+            const auto it = table[gi].find(code);
+            if (it == table[gi].end()) continue;
+            n += it->second.frames;
+            for (const auto& [h, k] : it->second.heard)
+                if (!heardAs(code, h)) heard[h] += k;
+        }
+        std::vector<std::pair<long long, int>> top;
+        for (const auto& [h, k] : heard) top.push_back({k, h});
+        std::stable_sort(top.begin(), top.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::string list;
+        for (size_t i = 0; i < top.size() && i < 3; ++i)
+            list += (i ? ", " : "") + std::to_string(top[i].second) + " " + pct(top[i].first, n);
+        out += " | " + list + " |\n";
     }
     out += "| all";
     for (int gi = 0; gi < 2; ++gi)
         out += " | " + std::to_string(all[gi].frames) + " | " + pct(all[gi].off, all[gi].frames) +
                " | " + pct(all[gi].on, all[gi].frames);
-    out += " |\n";
+    out += " | |\n";
+    return out;
+}
+
+}  // namespace varnolt::trainer
+
+namespace varnolt::trainer {
+
+std::string highPassCornerReport(const std::string& modelsRoot, const std::vector<double>& corners,
+                                 int jobs) {
+    std::string out =
+        "| high-pass corner (Hz) | male F1 | male F2 | female F1 | female F2 | vowels tracked |\n"
+        "|---|---|---|---|---|---|\n";
+    std::string root = modelsRoot;
+    if (!root.empty() && root.back() != '/') root += '/';
+    for (double corner : corners) {
+        double med[2][2] = {{0, 0}, {0, 0}};
+        int tracked = 0, tried = 0;
+        for (int gi = 0; gi < 2; ++gi) {
+            const bool male = gi == 0;
+            lumerise::LumeriseEngine e;
+            if (!e.LoadModels(root.c_str(), male, male ? "Torvin" : "Lessa"))
+                throw std::runtime_error("cannot load the models under " + root);
+            const FilterCoefficients hp = butterworthHighPass2(corner, 44100.0);
+            e.models.hpfNum = toVec(hp.b);
+            e.models.hpfDen = toVec(hp.a);
+            const IMat truth = startFormants(male);
+            const double pitches[3] = {male ? 100.0 : 180.0, male ? 120.0 : 210.0,
+                                       male ? 140.0 : 240.0};
+            std::vector<double> err1(30, -1.0), err2(30, -1.0);
+            parallelFor(30, jobs, [&](int i) {
+                const int v = i / 3;
+                lumerise::testing::KlattVowel k;
+                k.f0 = pitches[i % 3];
+                const double f1 = truth[v][0], f2 = truth[v][1];
+                const double f3 = std::max(f2 + 500.0, male ? 2500.0 : 2900.0);
+                k.formants = {{f1, 80}, {f2, 100}, {f3, 160}, {male ? 3500.0 : 4200.0, 250},
+                              {male ? 4500.0 : 4900.0, 300}};
+                k.seed = uint32_t(100 * v + int(k.f0));
+                const Vec x = lumerise::testing::klattVowel(k);
+                const int pad = 13230;
+                std::vector<int16_t> pcm(size_t(x.n + 2 * pad));
+                uint32_t state = 0x2545F491u ^ k.seed;
+                for (size_t j = 0; j < pcm.size(); ++j) {
+                    state = state * 1664525u + 1013904223u;
+                    double s = ((state >> 8) / double(1u << 24) * 2.0 - 1.0) * k.noise;
+                    const long long at = (long long)j - pad;
+                    if (at >= 0 && at < x.n) s = x[int(at)];
+                    pcm[j] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
+                }
+                const std::vector<PhoneLabel> labels = {{0, pad, -36},
+                                                        {pad, pad + x.n, v + 1},
+                                                        {pad + x.n, int64_t(pcm.size()), -36}};
+                Utt u;
+                u.p = prepareUtterance(e, pcm, labels, male, Cut::Labels);
+                if (!u.p.ok) return;
+                trackUtterance(e, u, e.models.formants);
+                if (!u.tracked || u.tracks.empty()) return;
+                const Mat& t = u.tracks[0];
+                if (t.nrows < 2 || t.ncols < 3) return;
+                std::vector<double> a, b;
+                for (int c = t.ncols / 10; c < t.ncols - t.ncols / 10; ++c) {
+                    a.push_back(t[0][c]);
+                    b.push_back(t[1][c]);
+                }
+                err1[size_t(i)] = std::fabs(medianOf(a) - f1) / f1;
+                err2[size_t(i)] = std::fabs(medianOf(b) - f2) / f2;
+            });
+            std::vector<double> e1, e2;
+            for (int i = 0; i < 30; ++i) {
+                ++tried;
+                if (err1[size_t(i)] < 0) continue;
+                ++tracked;
+                e1.push_back(err1[size_t(i)]);
+                e2.push_back(err2[size_t(i)]);
+            }
+            med[gi][0] = medianOf(e1);
+            med[gi][1] = medianOf(e2);
+        }
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "| %.0f | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %d of %d |\n",
+                      corner, 100 * med[0][0], 100 * med[0][1], 100 * med[1][0], 100 * med[1][1],
+                      tracked, tried);
+        out += buf;
+    }
     return out;
 }
 

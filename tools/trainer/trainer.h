@@ -39,8 +39,10 @@ const std::vector<std::string>& trainingVoices(bool male);
 
 // One training utterance as the trainer makes it: the voice's speech widened by the acoustic
 // variation (room, microphone, noise kinds, level, clipping, formant scaling), by seed.
+// used, when given, receives the parameters it was made with.
 speechgen::Utterance speakTrainingUtterance(const TrainingVoice& voice, const std::string& text,
-                                            uint64_t seed);
+                                            uint64_t seed,
+                                            speechgen::UtteranceParams* used = nullptr);
 
 // Reads the word list: trimmed lines, comments and blank lines skipped, duplicates dropped
 // (first kept). Raises std::runtime_error when the file cannot be read or holds no word.
@@ -58,6 +60,12 @@ const std::vector<std::string>& heldOutVoices(bool male);
 // scored against the state its labels give it (the trainer's own truth). Returns a Markdown
 // report: per gender and per state code, frames and top-1 share with voicing off (as the
 // evaluation runs it) and on (as the whole-word analysis runs it).
+// The formant tracker's error on synthetic vowels of known formants (the ten reference vowels at
+// three pitches per gender) with the utterance high-pass hpf44K2K at each corner (second-order
+// Butterworth), the other models from modelsRoot. A Markdown table: median F1 and F2 error.
+std::string highPassCornerReport(const std::string& modelsRoot, const std::vector<double>& corners,
+                                 int jobs);
+
 std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<std::string>& words,
                                uint64_t seed, int jobs, int wordStride,
                                const std::function<void(const std::string&)>& log);

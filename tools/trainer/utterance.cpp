@@ -132,6 +132,7 @@ Prepared prepareUtterance(const lumerise::LumeriseEngine& engine, const std::vec
             return p;
         }
         const int offset = 4 * V - 1;
+        p.cutStart = offset;
         lumerise::truncate(spNorm, 4 * V - 1, 4 * U - 1);
         lumerise::truncate(x, 4 * V - 1, 4 * U - 1);
         double m2 = 0.0;

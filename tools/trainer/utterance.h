@@ -26,6 +26,7 @@ struct Segment {
 struct Prepared {
     bool ok = false;
     std::string error;
+    int cutStart = 0;              // the recording's sample where the cut begins
     std::vector<Segment> segs;     // the word's phonemes, contiguous
     lumerise::Vec h;               // the cut, peak-normalised, high-passed utterance
     lumerise::Vec mel;             // the cut equal-loudness-normalised utterance
