@@ -158,7 +158,7 @@ std::vector<double> roomResponse(double rt60, double directDb, double rate, uint
     }
     double energy = 0.0;
     for (double v : tail) energy += v * v;
-    const double g = energy > 0.0 ? std::sqrt(dbToGain(-directDb) / energy) : 0.0;
+    const double g = energy > 0.0 ? std::sqrt(std::pow(10.0, -directDb / 10.0) / energy) : 0.0;
     for (size_t i = 0; i < n; ++i) h[i] = tail[i] * g;
     h[0] += 1.0;
     return h;

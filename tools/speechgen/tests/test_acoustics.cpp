@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <cstdlib>
 
 #include "acoustics.h"
 #include "audio.h"
 #include "generator.h"
+#include "phoneme_map.h"
 
 using namespace varnolt::speechgen;
 
