@@ -89,8 +89,9 @@ int main(int argc, char** argv) {
         if (!o.outDir.empty()) varnolt::trainer::trainModels(o);
         if (!cornerPath.empty()) {
             std::ofstream out(cornerPath);
-            out << varnolt::trainer::highPassCornerReport(
-                modelsDir.empty() ? o.outDir : modelsDir, {50, 80, 100, 150, 200, 300, 500}, o.jobs);
+            out << varnolt::trainer::highPassCornerReport(modelsDir.empty() ? o.outDir : modelsDir,
+                                                          {50, 80, 100, 150, 200, 300, 500, 1000, 2000},
+                                                          o.jobs);
             if (!out) throw std::runtime_error("cannot write " + cornerPath);
         }
         if (!reportPath.empty()) {

@@ -901,7 +901,10 @@ void trainModels(const TrainOptions& o) {
     if (o.maxWords > 0 && int(words.size()) > o.maxWords) words.resize(size_t(o.maxWords));
     const std::string shared = o.outDir + "/datafiles_dat/";
 
-    // Filters.
+    // Filters. The utterance high-pass (hpf44K2K) is a second-order Butterworth at 150 Hz, chosen
+    // by the formant tracker's error on synthetic vowels (--high-pass-report): corners from 50 to
+    // 300 Hz give median F1 errors within 0.5 points of each other (about 2 % male, 3.7 % female),
+    // 500 Hz and above lose F1; of those, 150 Hz also keeps room rumble and mains hum out.
     const FilterCoefficients hp = butterworthHighPass2(150.0, 44100.0);
     const FilterCoefficients yw = equalLoudnessYuleWalk44k();
     const FilterCoefficients sil = butterworthHighPass2(300.0, 44100.0);
