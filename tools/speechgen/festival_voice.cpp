@@ -30,6 +30,7 @@ struct FestivalVoiceInfo {
 constexpr FestivalVoiceInfo kVoices[] = {
     {"festival:slt_hts", "voice_cmu_us_slt_arctic_hts", Gender::Female},
     {"festival:kal", "voice_kal_diphone", Gender::Male},
+    {"festival:ked", "voice_ked_diphone", Gender::Male},
 };
 
 const FestivalVoiceInfo* voiceInfo(const std::string& name) {

@@ -258,7 +258,8 @@ Utterance finishSegmentedUtterance(const std::vector<int16_t>& samples, int rate
     Labelling lab = labelFliteSegments(segments, rate, out.synthSamples);
     applyContextCodes(lab.labels);
     out.unknown = std::move(lab.unknown);
-    out.labels = rescaleLabels(lab.labels, rate, kOutputRate, paddingSamples(options));
+    out.labels = rescaleLabels(lab.labels, assumedRate(rate, params), kOutputRate,
+                               paddingSamples(options));
     int64_t begin = 0, end = 0;
     for (const Label& l : out.labels) {
         if (l.code == kSilenceCode) continue;

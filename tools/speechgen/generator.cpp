@@ -18,21 +18,41 @@ UtteranceParams drawParams(uint64_t seed, const std::string& voice, const std::s
     Rng rng(key);
     p.noiseSeed = rng.next();
     const Variation& v = options.variation;
-    if (!v.enabled) return p;
-    const auto pickInt = [&](int lo, int hi) {
-        return lo + static_cast<int>(rng.uniform() * (hi - lo + 1));
-    };
-    p.synth.pitch = pickInt(v.pitchLo, v.pitchHi);
-    p.synth.range = pickInt(v.rangeLo, v.rangeHi);
-    p.synth.rate = pickInt(v.rateLo, v.rateHi);
-    p.peakDb = rng.uniform(v.peakLo, v.peakHi);
-    p.snrDb = rng.uniform(v.snrLo, v.snrHi);
-    p.tiltDb = rng.uniform(v.tiltLo, v.tiltHi);
-    p.highPassHz = rng.uniform(v.highPassLo, v.highPassHi);
-    const bool band = rng.uniform() < v.lowPassChance;
-    const double lowPass = rng.uniform(v.lowPassLo, v.lowPassHi);  // drawn always: fixed stream
-    p.lowPassHz = band ? lowPass : 0.0;
+    if (v.enabled) {
+        const auto pickInt = [&](int lo, int hi) {
+            return lo + static_cast<int>(rng.uniform() * (hi - lo + 1));
+        };
+        p.synth.pitch = pickInt(v.pitchLo, v.pitchHi);
+        p.synth.range = pickInt(v.rangeLo, v.rangeHi);
+        p.synth.rate = pickInt(v.rateLo, v.rateHi);
+        p.peakDb = rng.uniform(v.peakLo, v.peakHi);
+        p.snrDb = rng.uniform(v.snrLo, v.snrHi);
+        p.tiltDb = rng.uniform(v.tiltLo, v.tiltHi);
+        p.highPassHz = rng.uniform(v.highPassLo, v.highPassHi);
+        const bool band = rng.uniform() < v.lowPassChance;
+        const double lowPass = rng.uniform(v.lowPassLo, v.lowPassHi);  // drawn always: fixed stream
+        p.lowPassHz = band ? lowPass : 0.0;
+    }
+
+    // The acoustic variation comes from its own stream, so turning it on leaves the draws above
+    // as they were.
+    const AcousticRanges& a = options.acoustics;
+    if (a.enabled) {
+        Rng more(mixSeed(key, 0x726f6f6dULL));
+        p.room = drawAcoustics(more, a);
+        p.snrDb = more.uniform(a.snrLo, a.snrHi);
+        p.peakDb = more.uniform(a.peakLo, a.peakHi);
+        // Reading the samples faster raises the pitch with the formants: ask the synthesiser
+        // for a pitch lower by the same factor (its pitch control is about 1 % a step).
+        const double factor =
+            (1.0 + (p.synth.pitch - 50) / 100.0) * a.pitchTarget / p.room.formantScale;
+        p.synth.pitch = std::clamp(static_cast<int>(std::lround(50.0 + 100.0 * (factor - 1.0))), 0, 100);
+    }
     return p;
+}
+
+int assumedRate(int synthRate, const UtteranceParams& params) {
+    return params.room.enabled ? scaledRate(synthRate, params.room.formantScale) : synthRate;
 }
 
 int64_t paddingSamples(const Options& options) {
@@ -45,11 +65,21 @@ std::vector<double> postProcess(const std::vector<int16_t>& speech, int inRate,
                                 double& noiseDb) {
     std::vector<double> x(speech.size());
     for (size_t i = 0; i < speech.size(); ++i) x[i] = speech[i] / 32768.0;
-    x = varnolt::tools::resample(x, inRate, kOutputRate);
+    x = varnolt::tools::resample(x, assumedRate(inRate, params), kOutputRate);
 
     if (params.highPassHz > 0) butterworthHighPass(params.highPassHz, kOutputRate).run(x);
     if (params.lowPassHz > 0) butterworthLowPass(params.lowPassHz, kOutputRate).run(x);
     if (params.tiltDb != 0) highShelf(2000.0, params.tiltDb, kOutputRate).run(x);
+
+    if (params.room.enabled) {
+        const int64_t pad = paddingSamples(options);
+        std::vector<double> out(x.size() + 2 * static_cast<size_t>(pad), 0.0);
+        std::copy(x.begin(), x.end(), out.begin() + pad);
+        applyAcoustics(out, params.room, params.peakDb, params.snrDb, kOutputRate,
+                       static_cast<size_t>(std::max<int64_t>(speechBegin, 0)),
+                       static_cast<size_t>(std::max<int64_t>(speechEnd, 0)), speechRmsDb, noiseDb);
+        return out;
+    }
 
     const double peak = peakDb(x);
     if (peak > -300.0) {
@@ -83,7 +113,8 @@ Utterance makeUtterance(const std::string& text, const UtteranceParams& params,
                                 stressOfEvents(said.events, said.transcript));
     applyContextCodes(lab.labels);
     u.unknown = std::move(lab.unknown);
-    u.labels = rescaleLabels(lab.labels, said.sampleRate, kOutputRate, paddingSamples(options));
+    u.labels = rescaleLabels(lab.labels, assumedRate(said.sampleRate, params), kOutputRate,
+                             paddingSamples(options));
 
     // The speech level is measured from the first to the last phoneme, pauses left out.
     int64_t begin = 0, end = 0;

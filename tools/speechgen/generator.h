@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acoustics.h"
 #include "espeak_voice.h"
 #include "labels.h"
 
@@ -33,6 +34,9 @@ struct Options {
     double paddingSeconds = 0.3;
     double noiseFloorDb = -54.0;   // the noise level without variation
     double lowestNoiseDb = -75.0;  // with variation the noise follows the SNR, never below this
+    // Room, microphone, noise kinds, clipping and formant scaling (off unless enabled); when on,
+    // its SNR and level ranges replace the plain variation's.
+    AcousticRanges acoustics;
 };
 
 // Everything that decides one utterance besides its text.
@@ -44,7 +48,11 @@ struct UtteranceParams {
     double highPassHz = 0.0;  // 0 = none
     double lowPassHz = 0.0;   // 0 = none
     uint64_t noiseSeed = 0;
+    Acoustics room;           // the acoustic variation (room.enabled false: none)
 };
+
+// The rate the synthesiser's samples are read at: its own, or moved by the formant scale.
+int assumedRate(int synthRate, const UtteranceParams& params);
 
 // The parameters of take `take` of text by voice under seed: a function of those alone, so
 // adding voices or words does not change the other utterances.

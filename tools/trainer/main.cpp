@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
 #include <iostream>
 #include <string>
 
@@ -17,8 +20,14 @@ namespace {
 void usage(std::ostream& out) {
     out << "usage: varnolt-train-models --out DIR [--seed N] [--jobs N] [--words FILE] "
            "[--max-words N]\n"
+           "       varnolt-train-models --held-out-report FILE | --high-pass-report FILE\n"
+           "                            [--models DIR] [--seed N] [--jobs N]\n"
            "  Trains every model file of the engine from synthesised speech of the training\n"
-           "  voices and writes them under DIR/datafiles_dat/ (shared, Male/, Female/).\n";
+           "  voices and writes them under DIR/datafiles_dat/ (shared, Male/, Female/).\n"
+           "  --held-out-report writes the classifier's frame accuracy per sound on held-out\n"
+           "  voices for the models in DIR (after training them when --out is given);\n"
+           "  --high-pass-report the formant tracker's error on synthetic vowels by the corner\n"
+           "  of the utterance high-pass.\n";
 }
 
 bool parseInt(const char* s, long long& v) {
@@ -32,6 +41,7 @@ bool parseInt(const char* s, long long& v) {
 int main(int argc, char** argv) {
     varnolt::trainer::TrainOptions o;
     o.wordList = VARNOLT_TRAINER_WORDS;
+    std::string reportPath, modelsDir, cornerPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -47,6 +57,12 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--out") {
             o.outDir = next();
+        } else if (a == "--held-out-report") {
+            reportPath = next();
+        } else if (a == "--high-pass-report") {
+            cornerPath = next();
+        } else if (a == "--models") {
+            modelsDir = next();
         } else if (a == "--words") {
             o.wordList = next();
         } else if (a == "--seed" || a == "--jobs" || a == "--max-words") {
@@ -63,14 +79,30 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (o.outDir.empty()) {
+    if (o.outDir.empty() && ((reportPath.empty() && cornerPath.empty()) || modelsDir.empty())) {
         usage(std::cerr);
         return 2;
     }
     o.log = [](const std::string& s) { std::cout << s << std::endl; };
     const auto t0 = std::chrono::steady_clock::now();
     try {
-        varnolt::trainer::trainModels(o);
+        if (!o.outDir.empty()) varnolt::trainer::trainModels(o);
+        if (!cornerPath.empty()) {
+            std::ofstream out(cornerPath);
+            out << varnolt::trainer::highPassCornerReport(modelsDir.empty() ? o.outDir : modelsDir,
+                                                          {50, 80, 100, 150, 200, 300, 500, 1000, 2000},
+                                                          o.jobs);
+            if (!out) throw std::runtime_error("cannot write " + cornerPath);
+        }
+        if (!reportPath.empty()) {
+            std::vector<std::string> words = varnolt::trainer::readWordList(o.wordList);
+            if (o.maxWords > 0 && int(words.size()) > o.maxWords) words.resize(size_t(o.maxWords));
+            const std::string text = varnolt::trainer::heldOutFrameReport(
+                modelsDir.empty() ? o.outDir : modelsDir, words, o.seed, o.jobs, 3, o.log);
+            std::ofstream out(reportPath);
+            out << text;
+            if (!out) throw std::runtime_error("cannot write " + reportPath);
+        }
     } catch (const std::exception& e) {
         std::cerr << "varnolt-train-models: " << e.what() << "\n";
         return 1;

@@ -66,6 +66,31 @@ struct PairModel {
 PairModel pairDiscriminants(const std::vector<ClassStats>& classes, int dims, long long minCount,
                             double scale = 1.0);
 
+// Running first and second moments of one class (the full cross products), for discriminants
+// that take the correlation between neighbouring mel filters into account.
+struct ClassScatter {
+    int dims = 0;
+    long long n = 0;
+    std::vector<double> sum, cross;  // cross: dims x dims, row-major
+    explicit ClassScatter(int d = 0)
+        : dims(d), sum(size_t(d), 0.0), cross(size_t(d) * size_t(d), 0.0) {}
+    void add(const double* x);
+    double mean(int d) const { return n > 0 ? sum[size_t(d)] / double(n) : 0.0; }
+};
+
+// Pairwise linear discriminants that use the pair's pooled covariance over the first `used`
+// dimensions, shrunk towards its diagonal by `shrink` (0..1), instead of the diagonal alone: for
+// every ordered pair (a, b) with data, k = S^-1 (mu_a - mu_b) over the used dimensions (0
+// beyond), mean = (mu_a + mu_b) / 2, var = 1. The engine's sum (x - mean) k / var is then the
+// pair's linear discriminant with the threshold midway between the class means. Pairs without
+// enough data get mean 0, var 1, k 0, like pairDiscriminants.
+PairModel pairCovarianceDiscriminants(const std::vector<ClassScatter>& classes, int used,
+                                      long long minCount, double shrink);
+
+// Solves A x = b for a symmetric positive definite A (n x n, row-major) by Cholesky; returns
+// false when A is not positive definite.
+bool solveSpd(std::vector<double> A, std::vector<double>& b, int n);
+
 // Writes text to path (creating folders); raises std::runtime_error on failure.
 void writeText(const std::string& path, const std::string& text);
 void writeTable(const std::string& path, const Table& t);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -15,7 +16,10 @@
 #include "filters.h"
 #include "formants.h"
 #include "frontend.h"
+#include "festival_voice.h"
+#include "flite_voice.h"
 #include "generator.h"
+#include "klatt_vowel.h"
 #include "model_files.h"
 #include "segmentation.h"
 #include "states.h"
@@ -140,6 +144,10 @@ IMat startFormants(bool male) {
 
 struct Utt {
     std::string word, voice;
+    int take = 0;
+    std::vector<int16_t> pcm;        // the recording, kept for the cut by word detection
+    std::vector<PhoneLabel> labels;  // in samples of pcm
+    double rt60 = 0.0;               // the room's reverberation time (0: none)
     Prepared p;
     std::vector<Segment> states;  // the label-derived states
     std::vector<int> frameState;  // state code per mel frame (0: not used)
@@ -303,8 +311,14 @@ int standInSound(int s) {
     return soundOfCode(t);
 }
 
+// How far the pairs' covariances are pulled towards their diagonals: the mel filters overlap,
+// so neighbouring values are strongly correlated, and a diagonal model counts the same evidence
+// several times; a full covariance fitted to a few voices would follow them too closely.
+constexpr double kCovarianceShrink = 0.3;
+
 void trainSoundClasses(const std::vector<Utt>& utts, GenderModels& g) {
-    std::vector<ClassStats> cls(kSounds, ClassStats(kMel)), avg(kSounds, ClassStats(kMel));
+    std::vector<ClassScatter> cls(kSounds, ClassScatter(kMel));
+    std::vector<ClassStats> avg(kSounds, ClassStats(kMel));
     for (const Utt& u : utts) {
         const Mat& mel = u.p.mel8;
         for (int f = 0; f < mel.nrows; ++f) {
@@ -316,7 +330,8 @@ void trainSoundClasses(const std::vector<Utt>& utts, GenderModels& g) {
             avg[size_t(s - 1)].add(c.data());
         }
     }
-    g.allDisc = pairDiscriminants(cls, kMel, 10);
+    // The engine's discriminants read the first 39 filters.
+    g.allDisc = pairCovarianceDiscriminants(cls, kMel - 1, 10, kCovarianceShrink);
     g.avgArray = Table(kSounds, kMel);
     g.avgArrayCodes = Table(kSounds, kMel);
     for (int s = 1; s <= kSounds; ++s) {
@@ -711,14 +726,156 @@ void writeGender(const std::string& folder, bool male, const GenderModels& g) {
     writeTable(folder + "BAVect" + G + "_BAVect.dat", g.baVect);
 }
 
+// ----- the training speech
+
+// Synthesises and prepares (cut by the labels) the planned utterances; the ones that fail are
+// left out and counted.
+std::vector<Utt> synthesiseAll(const lumerise::LumeriseEngine& engine,
+                               const std::vector<TrainingVoice>& voices,
+                               const std::vector<std::string>& words, const TrainOptions& o,
+                               bool male, const Log& log) {
+    struct Item {
+        size_t voice;
+        size_t word;
+    };
+    std::vector<Item> items;
+    for (size_t v = 0; v < voices.size(); ++v)
+        for (size_t w = 0; w < words.size(); ++w)
+            if (int(w % size_t(voices[v].wordStride)) == int(v % size_t(voices[v].wordStride)))
+                items.push_back({v, w});
+    const int total = int(items.size());
+    std::vector<Utt> utts(static_cast<size_t>(total));
+    std::atomic<int> done{0};
+    std::mutex logMutex;
+    parallelFor(total, o.jobs, [&](int i) {
+        Utt& u = utts[size_t(i)];
+        const TrainingVoice& tv = voices[items[size_t(i)].voice];
+        u.voice = tv.voice;
+        u.take = tv.take;
+        u.word = words[items[size_t(i)].word];
+        try {
+            speechgen::UtteranceParams used;
+            const speechgen::Utterance sp = speakTrainingUtterance(tv, u.word, o.seed, &used);
+            u.rt60 = used.room.rt60;
+            for (const auto& l : sp.labels) u.labels.push_back({l.start, l.end, l.code});
+            u.pcm = sp.pcm;
+            u.p = prepareUtterance(engine, u.pcm, u.labels, male, Cut::Labels);
+        } catch (const std::exception& e) {
+            u.p.ok = false;
+            u.p.error = e.what();
+        }
+        const int d = ++done;
+        if (d % 500 == 0) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            log("  " + std::to_string(d) + " of " + std::to_string(total) + " utterances");
+        }
+    });
+    std::vector<Utt> kept;
+    std::map<std::string, int> dropped;
+    for (Utt& u : utts) {
+        if (u.p.ok)
+            kept.push_back(std::move(u));
+        else
+            ++dropped[u.p.error.substr(0, 60)];
+    }
+    std::string why;
+    int n = 0;
+    for (const auto& [text, count] : dropped) {
+        why += (why.empty() ? "" : "; ") + text + " " + std::to_string(count);
+        n += count;
+    }
+    log(std::string(male ? "male" : "female") + ": " + std::to_string(kept.size()) +
+        " utterances (" + std::to_string(n) + " left out" + (why.empty() ? "" : ": " + why) + ")");
+    return kept;
+}
+
+// The frame states of an utterance. A room's reverberation carries the last sound on after the
+// word has ended: those frames are neither that sound nor silence, so they train nothing.
+void setFrameStates(Utt& u) {
+    u.states = stateSegments(u.p.segs);
+    u.frameState = frameStates(u.states, u.p.mel8.nrows);
+    if (u.rt60 <= 0.0 || u.p.segs.empty()) return;
+    const double end = u.p.segs.back().end, tail = end + std::min(u.rt60, 0.4) * 44100.0;
+    for (size_t f = 0; f < u.frameState.size(); ++f) {
+        const double c = melFrameCentre(int(f));
+        if (u.frameState[f] == -36 && c >= end && c < tail) u.frameState[f] = 0;
+    }
+}
+
+// Cuts every utterance again where the engine's word detection puts it; an utterance in which
+// it finds no word is left out, as the pipeline would fail on it.
+void recutByWordDetection(const lumerise::LumeriseEngine& engine, std::vector<Utt>& utts,
+                          int jobs, bool male, const Log& log) {
+    parallelFor(int(utts.size()), jobs, [&](int i) {
+        Utt& u = utts[size_t(i)];
+        u.p = prepareUtterance(engine, u.pcm, u.labels, male, Cut::WordDetection);
+    });
+    std::vector<Utt> kept;
+    int failed = 0;
+    for (Utt& u : utts) {
+        if (!u.p.ok) {
+            ++failed;
+            continue;
+        }
+        setFrameStates(u);
+        u.pcm.clear();
+        u.pcm.shrink_to_fit();
+        kept.push_back(std::move(u));
+    }
+    utts = std::move(kept);
+    log("  cut by word detection: " + std::to_string(utts.size()) + " kept, " +
+        std::to_string(failed) + " where no word was found");
+}
+
 }  // namespace
 
-const std::vector<std::string>& trainingVoices(bool male) {
-    static const std::vector<std::string> kMale = {"en-us",    "en-us+m1", "en-us+m2", "en-us+m3",
-                                                   "en-us+m5", "en-us+m6", "en-us+m8"};
-    static const std::vector<std::string> kFemale = {"en-us+f1",    "en-us+f2",     "en-us+f3",
-                                                     "en-us+Annie", "en-us+Andrea", "en-us+linda"};
+const std::vector<TrainingVoice>& plan(bool male) {
+    // Every family of the training split. The espeak-ng variants are many and alike, so each
+    // says every second word; the recorded-speaker voices say every word. Each gender also
+    // meets the other gender's recorded-speaker voices with their vocal tract scaled and their
+    // pitch moved into its register, so its models hear more than one or two such speakers.
+    // The take number keeps the copies' variation apart from the voices' own.
+    static const std::vector<TrainingVoice> kMale = {
+        {"en-us", 0.92, 1.08, 1.0, 2, 0},         {"en-us+m1", 0.92, 1.08, 1.0, 2, 0},
+        {"en-us+m2", 0.92, 1.08, 1.0, 2, 0},      {"en-us+m3", 0.92, 1.08, 1.0, 2, 0},
+        {"en-us+m5", 0.92, 1.08, 1.0, 2, 0},      {"en-us+m6", 0.92, 1.08, 1.0, 2, 0},
+        {"en-us+m8", 0.92, 1.08, 1.0, 2, 0},      {"flite:rms", 0.9, 1.1, 1.0, 1, 0},
+        {"flite:awb", 0.9, 1.1, 1.0, 1, 0},       {"festival:ked", 0.9, 1.1, 1.0, 1, 0},
+        {"flite:slt", 0.78, 0.86, 0.6, 1, 1},
+    };
+    static const std::vector<TrainingVoice> kFemale = {
+        {"en-us+f1", 0.92, 1.08, 1.0, 2, 0},      {"en-us+f2", 0.92, 1.08, 1.0, 2, 0},
+        {"en-us+f3", 0.92, 1.08, 1.0, 2, 0},      {"en-us+Annie", 0.92, 1.08, 1.0, 2, 0},
+        {"en-us+Andrea", 0.92, 1.08, 1.0, 2, 0},  {"en-us+linda", 0.92, 1.08, 1.0, 2, 0},
+        {"flite:slt", 0.9, 1.1, 1.0, 1, 0},       {"flite:rms", 1.14, 1.24, 1.8, 2, 1},
+        {"flite:awb", 1.14, 1.24, 1.8, 2, 1},     {"festival:ked", 1.14, 1.24, 1.8, 2, 1},
+    };
     return male ? kMale : kFemale;
+}
+
+const std::vector<std::string>& trainingVoices(bool male) {
+    static const auto names = [](bool m) {
+        std::vector<std::string> out;
+        for (const TrainingVoice& v : plan(m))
+            if (std::find(out.begin(), out.end(), v.voice) == out.end()) out.push_back(v.voice);
+        return out;
+    };
+    static const std::vector<std::string> kMale = names(true), kFemale = names(false);
+    return male ? kMale : kFemale;
+}
+
+speechgen::Utterance speakTrainingUtterance(const TrainingVoice& v, const std::string& text,
+                                            uint64_t seed, speechgen::UtteranceParams* used) {
+    speechgen::Options so;
+    so.acoustics.enabled = true;
+    so.acoustics.formantLo = v.formantLo;
+    so.acoustics.formantHi = v.formantHi;
+    so.acoustics.pitchTarget = v.pitchTarget;
+    const speechgen::UtteranceParams up = speechgen::drawParams(seed, v.voice, text, v.take, so);
+    if (used) *used = up;
+    if (speechgen::isFliteVoice(v.voice)) return speechgen::makeFliteUtterance(text, up, so);
+    if (speechgen::isFestivalVoice(v.voice)) return speechgen::makeFestivalUtterance(text, up, so);
+    return speechgen::makeUtterance(text, up, so);
 }
 
 std::vector<std::string> readWordList(const std::string& path) {
@@ -744,7 +901,10 @@ void trainModels(const TrainOptions& o) {
     if (o.maxWords > 0 && int(words.size()) > o.maxWords) words.resize(size_t(o.maxWords));
     const std::string shared = o.outDir + "/datafiles_dat/";
 
-    // Filters.
+    // Filters. The utterance high-pass (hpf44K2K) is a second-order Butterworth at 150 Hz, chosen
+    // by the formant tracker's error on synthetic vowels (--high-pass-report): corners from 50 to
+    // 300 Hz give median F1 errors within 0.5 points of each other (about 2 % male, 3.7 % female),
+    // 500 Hz and above lose F1; of those, 150 Hz also keeps room rumble and mains hum out.
     const FilterCoefficients hp = butterworthHighPass2(150.0, 44100.0);
     const FilterCoefficients yw = equalLoudnessYuleWalk44k();
     const FilterCoefficients sil = butterworthHighPass2(300.0, 44100.0);
@@ -770,51 +930,20 @@ void trainModels(const TrainOptions& o) {
         setFilters(engine);
         GenderModels& g = models[gi];
 
-        // Features: the training speech of this gender, prepared by the engine's front end.
-        const auto& voices = trainingVoices(male);
-        const int total = int(voices.size() * words.size());
-        std::vector<Utt> utts(static_cast<size_t>(total));
-        std::atomic<int> done{0};
-        std::mutex logMutex;
-        parallelFor(total, o.jobs, [&](int i) {
-            Utt& u = utts[size_t(i)];
-            u.voice = voices[size_t(i) / words.size()];
-            u.word = words[size_t(i) % words.size()];
-            try {
-                speechgen::Options so;
-                speechgen::UtteranceParams up =
-                    speechgen::drawParams(o.seed, u.voice, u.word, 0, so);
-                up.synth.voice = u.voice;
-                const speechgen::Utterance sp = speechgen::makeUtterance(u.word, up, so);
-                std::vector<PhoneLabel> labels;
-                for (const auto& l : sp.labels) labels.push_back({l.start, l.end, l.code});
-                u.p = prepareUtterance(engine, sp.pcm, labels, male);
-            } catch (const std::exception& e) {
-                u.p.ok = false;
-                u.p.error = e.what();
-            }
-            const int d = ++done;
-            if (d % 500 == 0) {
-                std::lock_guard<std::mutex> lock(logMutex);
-                log("  " + std::to_string(d) + " of " + std::to_string(total) + " utterances");
-            }
-        });
-        std::vector<Utt> kept;
-        int dropped = 0;
-        for (Utt& u : utts) {
-            if (u.p.ok)
-                kept.push_back(std::move(u));
-            else
-                ++dropped;
-        }
-        utts.clear();
-        log(std::string(male ? "male" : "female") + ": " + std::to_string(kept.size()) +
-            " utterances (" + std::to_string(dropped) + " left out)");
+        // Features: the training speech of this gender, first cut around its labels.
+        std::vector<Utt> kept = synthesiseAll(engine, plan(male), words, o, male, log);
+        for (Utt& u : kept) setFrameStates(u);
+
+        // Word detection needs the average spectra (and the classifier behind them the
+        // voicing): a first estimate from the labelled cuts, then every utterance is cut again
+        // where the engine's word detection puts it, as the pipeline will, and everything below
+        // is trained on those cuts.
+        trainVoicing(kept, g);
+        loadVoicing(engine, g);
+        trainSoundClasses(kept, g);
+        loadSoundClasses(engine, g);
+        recutByWordDetection(engine, kept, o.jobs, male, log);
         if (kept.size() < 50) throw std::runtime_error("too few usable training utterances");
-        for (Utt& u : kept) {
-            u.states = stateSegments(u.p.segs);
-            u.frameState = frameStates(u.states, u.p.mel8.nrows);
-        }
 
         // Voicing.
         trainVoicing(kept, g);
@@ -927,6 +1056,251 @@ void trainModels(const TrainOptions& o) {
         writeRow(shared + "ffthall_var.dat", std::vector<double>(8, 1.0));
         writeRow(shared + "ffthall_k.dat", std::vector<double>(8, 0.35));
     }
+}
+
+}  // namespace varnolt::trainer
+
+namespace varnolt::trainer {
+
+const std::vector<std::string>& heldOutVoices(bool male) {
+    static const std::vector<std::string> kMale = {"en-us+m4", "en-us+m7", "flite:kal16",
+                                                   "festival:kal"};
+    static const std::vector<std::string> kFemale = {"en-us+f4", "en-us+f5", "festival:slt_hts"};
+    return male ? kMale : kFemale;
+}
+
+namespace {
+
+bool isStopCode(int c) {
+    return c <= -1 && c >= -6;
+}
+
+// Whether the classifier's answer counts as the state: itself, or a stop for a closure and a
+// closure for a stop (the two halves of one stop).
+bool heardAs(int truth, int heard) {
+    if (truth == heard) return true;
+    if (truth == -35 && isStopCode(heard)) return true;
+    if (isStopCode(truth) && heard == -35) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<std::string>& words,
+                               uint64_t seed, int jobs, int wordStride,
+                               const std::function<void(const std::string&)>& log) {
+    // frames[code] and right answers, voicing off and on, per gender.
+    struct Count {
+        long long frames = 0, off = 0, on = 0;
+        std::map<int, long long> heard;  // voicing off: what the frames were heard as
+    };
+    std::map<int, Count> table[2];
+    std::string head;
+    for (int gi = 0; gi < 2; ++gi) {
+        const bool male = gi == 0;
+        lumerise::LumeriseEngine e;
+        std::string root = modelsRoot;
+        if (!root.empty() && root.back() != '/') root += '/';
+        if (!e.LoadModels(root.c_str(), male, male ? "Torvin" : "Lessa"))
+            throw std::runtime_error("cannot load the models under " + root + ": " + e.lastError);
+        const auto& voices = heldOutVoices(male);
+        std::vector<std::pair<std::string, std::string>> items;
+        for (const std::string& v : voices)
+            for (size_t w = 0; w < words.size(); w += size_t(std::max(1, wordStride)))
+                items.push_back({v, words[w]});
+        std::vector<std::map<int, Count>> per(items.size());
+        std::atomic<int> failed{0};
+        parallelFor(int(items.size()), jobs, [&](int i) {
+            const auto& [voice, word] = items[size_t(i)];
+            try {
+                speechgen::Options so;
+                const speechgen::UtteranceParams up = speechgen::drawParams(seed, voice, word, 0, so);
+                const speechgen::Utterance sp =
+                    speechgen::isFliteVoice(voice)      ? speechgen::makeFliteUtterance(word, up, so)
+                    : speechgen::isFestivalVoice(voice) ? speechgen::makeFestivalUtterance(word, up, so)
+                                                        : speechgen::makeUtterance(word, up, so);
+                std::vector<PhoneLabel> labels;
+                for (const auto& l : sp.labels) labels.push_back({l.start, l.end, l.code});
+                const Prepared p = prepareUtterance(e, sp.pcm, labels, male, Cut::WordDetection);
+                if (!p.ok) {
+                    ++failed;
+                    return;
+                }
+                const std::vector<int> truth = frameStates(stateSegments(p.segs), p.mel8.nrows);
+                const Vec voicing = voicingPerMelFrame(spectVoicing(e, p), p.mel8.nrows);
+                const int F = p.mel8.nrows;
+                const IVec sounds(lumerise::discSounds, lumerise::kDiscSoundCount);
+                int overall = 0;
+                IVec off(F), on(F);
+                IMat mat(F, lumerise::kDiscSoundCount);
+                lumerise::voicedMelClasAll(p.mel8, sounds, voicing, e.models.allDiscMean,
+                                           e.models.allDiscVar, e.models.allDiscK, false,
+                                           p.loudMel, overall, off, mat);
+                lumerise::voicedMelClasAll(p.mel8, sounds, voicing, e.models.allDiscMean,
+                                           e.models.allDiscVar, e.models.allDiscK, true, p.loudMel,
+                                           overall, on, mat);
+                for (int f = 0; f < F; ++f) {
+                    const int t = truth[size_t(f)];
+                    if (t == 0 || soundOfCode(t) < 1) continue;
+                    Count& c = per[size_t(i)][t];
+                    ++c.frames;
+                    if (heardAs(t, off[f])) ++c.off;
+                    ++c.heard[off[f]];
+                    if (heardAs(t, on[f])) ++c.on;
+                }
+            } catch (const std::exception&) {
+                ++failed;
+            }
+        });
+        for (const auto& m : per)
+            for (const auto& [code, c] : m) {
+                Count& d = table[gi][code];
+                d.frames += c.frames;
+                d.off += c.off;
+                d.on += c.on;
+                for (const auto& [h, n] : c.heard) d.heard[h] += n;
+            }
+        std::string voiceList;
+        for (const std::string& v : voices) voiceList += (voiceList.empty() ? "" : ", ") + v;
+        head += std::string("- ") + (male ? "male" : "female") + " models: " + voiceList + "; " +
+                std::to_string(items.size()) + " words, " + std::to_string(failed.load()) +
+                " without a detected word\n";
+        if (log) log(std::string(male ? "male" : "female") + " held-out frames counted");
+    }
+    auto pct = [](long long a, long long n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f %%", n > 0 ? 100.0 * double(a) / double(n) : 0.0);
+        return std::string(buf);
+    };
+    std::string out = "# Classifier frame accuracy, held-out voices\n\n" + head +
+                      "\n| code | male frames | male off | male on | female frames | female off | "
+                      "female on | most heard instead (both, voicing off) |\n"
+                      "|---|---|---|---|---|---|---|---|\n";
+    std::set<int> codes;
+    Count all[2];
+    for (int gi = 0; gi < 2; ++gi)
+        for (const auto& [code, c] : table[gi]) {
+            codes.insert(code);
+            all[gi].frames += c.frames;
+            all[gi].off += c.off;
+            all[gi].on += c.on;
+        }
+    for (int code : codes) {
+        out += "| " + std::to_string(code);
+        for (int gi = 0; gi < 2; ++gi) {
+            const auto it = table[gi].find(code);
+            const Count c = it == table[gi].end() ? Count{} : it->second;
+            out += " | " + std::to_string(c.frames) + " | " + pct(c.off, c.frames) + " | " +
+                   pct(c.on, c.frames);
+        }
+        std::map<int, long long> heard;
+        long long n = 0;
+        for (int gi = 0; gi < 2; ++gi) {
+            const auto it = table[gi].find(code);
+            if (it == table[gi].end()) continue;
+            n += it->second.frames;
+            for (const auto& [h, k] : it->second.heard)
+                if (!heardAs(code, h)) heard[h] += k;
+        }
+        std::vector<std::pair<long long, int>> top;
+        for (const auto& [h, k] : heard) top.push_back({k, h});
+        std::stable_sort(top.begin(), top.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::string list;
+        for (size_t i = 0; i < top.size() && i < 3; ++i)
+            list += (i ? ", " : "") + std::to_string(top[i].second) + " " + pct(top[i].first, n);
+        out += " | " + list + " |\n";
+    }
+    out += "| all";
+    for (int gi = 0; gi < 2; ++gi)
+        out += " | " + std::to_string(all[gi].frames) + " | " + pct(all[gi].off, all[gi].frames) +
+               " | " + pct(all[gi].on, all[gi].frames);
+    out += " | |\n";
+    return out;
+}
+
+}  // namespace varnolt::trainer
+
+namespace varnolt::trainer {
+
+std::string highPassCornerReport(const std::string& modelsRoot, const std::vector<double>& corners,
+                                 int jobs) {
+    std::string out =
+        "| high-pass corner (Hz) | male F1 | male F2 | female F1 | female F2 | vowels tracked |\n"
+        "|---|---|---|---|---|---|\n";
+    std::string root = modelsRoot;
+    if (!root.empty() && root.back() != '/') root += '/';
+    for (double corner : corners) {
+        double med[2][2] = {{0, 0}, {0, 0}};
+        int tracked = 0, tried = 0;
+        for (int gi = 0; gi < 2; ++gi) {
+            const bool male = gi == 0;
+            lumerise::LumeriseEngine e;
+            if (!e.LoadModels(root.c_str(), male, male ? "Torvin" : "Lessa"))
+                throw std::runtime_error("cannot load the models under " + root);
+            const FilterCoefficients hp = butterworthHighPass2(corner, 44100.0);
+            e.models.hpfNum = toVec(hp.b);
+            e.models.hpfDen = toVec(hp.a);
+            const IMat truth = startFormants(male);
+            const double pitches[3] = {male ? 100.0 : 180.0, male ? 120.0 : 210.0,
+                                       male ? 140.0 : 240.0};
+            std::vector<double> err1(30, -1.0), err2(30, -1.0);
+            parallelFor(30, jobs, [&](int i) {
+                const int v = i / 3;
+                lumerise::testing::KlattVowel k;
+                k.f0 = pitches[i % 3];
+                const double f1 = truth[v][0], f2 = truth[v][1];
+                const double f3 = std::max(f2 + 500.0, male ? 2500.0 : 2900.0);
+                k.formants = {{f1, 80}, {f2, 100}, {f3, 160}, {male ? 3500.0 : 4200.0, 250},
+                              {male ? 4500.0 : 4900.0, 300}};
+                k.seed = uint32_t(100 * v + int(k.f0));
+                const Vec x = lumerise::testing::klattVowel(k);
+                const int pad = 13230;
+                std::vector<int16_t> pcm(size_t(x.n + 2 * pad));
+                uint32_t state = 0x2545F491u ^ k.seed;
+                for (size_t j = 0; j < pcm.size(); ++j) {
+                    state = state * 1664525u + 1013904223u;
+                    double s = ((state >> 8) / double(1u << 24) * 2.0 - 1.0) * k.noise;
+                    const long long at = (long long)j - pad;
+                    if (at >= 0 && at < x.n) s = x[int(at)];
+                    pcm[j] = int16_t(std::clamp(std::lround(s), -32768L, 32767L));
+                }
+                const std::vector<PhoneLabel> labels = {{0, pad, -36},
+                                                        {pad, pad + x.n, v + 1},
+                                                        {pad + x.n, int64_t(pcm.size()), -36}};
+                Utt u;
+                u.p = prepareUtterance(e, pcm, labels, male, Cut::Labels);
+                if (!u.p.ok) return;
+                trackUtterance(e, u, e.models.formants);
+                if (!u.tracked || u.tracks.empty()) return;
+                const Mat& t = u.tracks[0];
+                if (t.nrows < 2 || t.ncols < 3) return;
+                std::vector<double> a, b;
+                for (int c = t.ncols / 10; c < t.ncols - t.ncols / 10; ++c) {
+                    a.push_back(t[0][c]);
+                    b.push_back(t[1][c]);
+                }
+                err1[size_t(i)] = std::fabs(medianOf(a) - f1) / f1;
+                err2[size_t(i)] = std::fabs(medianOf(b) - f2) / f2;
+            });
+            std::vector<double> e1, e2;
+            for (int i = 0; i < 30; ++i) {
+                ++tried;
+                if (err1[size_t(i)] < 0) continue;
+                ++tracked;
+                e1.push_back(err1[size_t(i)]);
+                e2.push_back(err2[size_t(i)]);
+            }
+            med[gi][0] = medianOf(e1);
+            med[gi][1] = medianOf(e2);
+        }
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "| %.0f | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %d of %d |\n",
+                      corner, 100 * med[0][0], 100 * med[0][1], 100 * med[1][0], 100 * med[1][1],
+                      tracked, tried);
+        out += buf;
+    }
+    return out;
 }
 
 }  // namespace varnolt::trainer

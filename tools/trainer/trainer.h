@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "generator.h"
+
 namespace varnolt::trainer {
 
 struct TrainOptions {
@@ -20,8 +22,27 @@ struct TrainOptions {
     std::function<void(const std::string&)> log;  // progress lines (may be empty)
 };
 
+// One training voice of a gender's models: the voice, the range its formants are scaled by,
+// the pitch it is moved to (a factor of its own), which words it says (every wordStride-th)
+// and the take its variation is drawn for.
+struct TrainingVoice {
+    std::string voice;
+    double formantLo = 1.0, formantHi = 1.0;
+    double pitchTarget = 1.0;
+    int wordStride = 1;
+    int take = 0;
+};
+const std::vector<TrainingVoice>& plan(bool male);
+
 // The voices the models are trained on (never the held-out evaluation voices).
 const std::vector<std::string>& trainingVoices(bool male);
+
+// One training utterance as the trainer makes it: the voice's speech widened by the acoustic
+// variation (room, microphone, noise kinds, level, clipping, formant scaling), by seed.
+// used, when given, receives the parameters it was made with.
+speechgen::Utterance speakTrainingUtterance(const TrainingVoice& voice, const std::string& text,
+                                            uint64_t seed,
+                                            speechgen::UtteranceParams* used = nullptr);
 
 // Reads the word list: trimmed lines, comments and blank lines skipped, duplicates dropped
 // (first kept). Raises std::runtime_error when the file cannot be read or holds no word.
@@ -29,5 +50,24 @@ std::vector<std::string> readWordList(const std::string& path);
 
 // Trains and writes every model file. Raises std::runtime_error on failure.
 void trainModels(const TrainOptions& options);
+
+// The voices kept out of training and teaching, per gender's models (one of each family).
+const std::vector<std::string>& heldOutVoices(bool male);
+
+// Frame accuracy of the whole-inventory classifier of the models under modelsRoot (the folder
+// holding datafiles_dat/) on held-out voices: every wordStride-th word of the list said by each
+// held-out voice with the plain variation, cut by the engine's word detection, every frame
+// scored against the state its labels give it (the trainer's own truth). Returns a Markdown
+// report: per gender and per state code, frames and top-1 share with voicing off (as the
+// evaluation runs it) and on (as the whole-word analysis runs it).
+// The formant tracker's error on synthetic vowels of known formants (the ten reference vowels at
+// three pitches per gender) with the utterance high-pass hpf44K2K at each corner (second-order
+// Butterworth), the other models from modelsRoot. A Markdown table: median F1 and F2 error.
+std::string highPassCornerReport(const std::string& modelsRoot, const std::vector<double>& corners,
+                                 int jobs);
+
+std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<std::string>& words,
+                               uint64_t seed, int jobs, int wordStride,
+                               const std::function<void(const std::string&)>& log);
 
 }  // namespace varnolt::trainer

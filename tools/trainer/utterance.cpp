@@ -1,6 +1,7 @@
 #include "utterance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 
@@ -11,6 +12,7 @@
 #include "processor.h"
 #include "rounding.h"
 #include "voicing.h"
+#include "worddetect.h"
 
 namespace varnolt::trainer {
 
@@ -56,7 +58,7 @@ Vec spectVoicing(const lumerise::LumeriseEngine& engine, const Prepared& p) {
 }
 
 Prepared prepareUtterance(const lumerise::LumeriseEngine& engine, const std::vector<int16_t>& pcm,
-                          const std::vector<PhoneLabel>& labels, bool male) {
+                          const std::vector<PhoneLabel>& labels, bool male, Cut cut) {
     Prepared p;
     try {
         // The word's phonemes: the labelled stretch between the leading and trailing pauses.
@@ -103,14 +105,34 @@ Prepared prepareUtterance(const lumerise::LumeriseEngine& engine, const std::vec
         lumerise::equalLoudness(engine, x, spNorm, loudness);
 
         // The cut, in the engine's units of 4 samples.
-        const int V = std::max(1, int((first - kMarginSamples) / 4));
+        int V = std::max(1, int((first - kMarginSamples) / 4));
         int U = int((last + kMarginSamples) / 4);
+        if (cut == Cut::WordDetection) {
+            // The expected phonemes as the teacher's word file lists them.
+            std::vector<int> said;
+            for (const PhoneLabel& l : labels)
+                if (l.code != -36) said.push_back(l.code);
+            lumerise::IVec codes(int(said.size()));
+            for (int i = 0; i < codes.n; ++i) codes[i] = said[size_t(i)];
+            std::array<int, 2> wordBnd{}, voicBnd{}, pauseBnd{};
+            Vec diag;
+            Mat stay;
+            const bool found = lumerise::wrdDtViterbi(engine, loudness, frameValues, codes, codes.n != 1,
+                                                      x, wordBnd, voicBnd, pauseBnd, diag, stay);
+            if (!found) {
+                p.error = "word detection failed";
+                return p;
+            }
+            V = wordBnd[0];
+            U = wordBnd[1];
+        }
         if (4 * U > N) U = N / 4;
         if (U - V <= 359) {
             p.error = "utterance too short";
             return p;
         }
         const int offset = 4 * V - 1;
+        p.cutStart = offset;
         lumerise::truncate(spNorm, 4 * V - 1, 4 * U - 1);
         lumerise::truncate(x, 4 * V - 1, 4 * U - 1);
         double m2 = 0.0;
@@ -187,7 +209,11 @@ Prepared prepareUtterance(const lumerise::LumeriseEngine& engine, const std::vec
             s.code = l.code;
             s.start = std::clamp(int(l.start) - offset, 0, x.n);
             s.end = std::clamp(int(l.end) - offset, 0, x.n);
-            p.segs.push_back(s);
+            if (s.end > s.start) p.segs.push_back(s);
+        }
+        if (p.segs.empty()) {
+            p.error = "no phoneme inside the cut";
+            return p;
         }
         for (size_t i = 1; i < p.segs.size(); ++i)
             if (p.segs[i].start != p.segs[i - 1].end) {

@@ -1,7 +1,8 @@
 // One training utterance prepared exactly as the engine prepares a learner's utterance: the
 // same cut, normalisation, filters, spectrogram, mel frames and real-time pitch data, all made by
-// the engine's and the real-time processor's own functions. The cut comes from the
-// synthesiser's labels instead of word detection, so the labels stay exact.
+// the engine's and the real-time processor's own functions. The cut comes from the engine's own
+// word detection, as the pipeline makes it (or, before the models word detection needs exist,
+// from the labels); the labels stay the truth for the frames inside the cut.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct Segment {
 struct Prepared {
     bool ok = false;
     std::string error;
+    int cutStart = 0;              // the recording's sample where the cut begins
     std::vector<Segment> segs;     // the word's phonemes, contiguous
     lumerise::Vec h;               // the cut, peak-normalised, high-passed utterance
     lumerise::Vec mel;             // the cut equal-loudness-normalised utterance
@@ -46,10 +48,17 @@ struct PhoneLabel {
     int code = 0;
 };
 
+// Where the utterance is cut: around the labelled phonemes with the margin word detection
+// usually leaves, or where the engine's word detection puts it (the engine must then also hold
+// the average spectra, avgArray, that detection reads for some first phonemes).
+enum class Cut { Labels, WordDetection };
+
 // Prepares the utterance. The engine must hold the filters (hpf44K2K, EarLoudness,
-// freqCorFine). Raises nothing: a failure comes back with ok false and the reason.
+// freqCorFine). Raises nothing: a failure (word detection among them) comes back with ok false
+// and the reason. With word detection the labelled phonemes are moved with the cut and clipped
+// to it; a phoneme wholly outside it is left out.
 Prepared prepareUtterance(const lumerise::LumeriseEngine& engine, const std::vector<int16_t>& pcm,
-                          const std::vector<PhoneLabel>& labels, bool male);
+                          const std::vector<PhoneLabel>& labels, bool male, Cut cut = Cut::Labels);
 
 // Centre of mel frame i (0-based) and of spectrogram frame j, in samples of the cut utterance.
 double melFrameCentre(int i);

@@ -2,6 +2,7 @@
 // they load, fit every consumer's shapes, and score a held-out voice's word plausibly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -265,6 +266,38 @@ double scoreOf(const std::string& said, const std::string& teacherWord, bool mal
         for (double c : *report.contrast) std::printf(" %.0f", c);
     std::printf("\n");
     return report.totalScore;
+}
+
+// Cut by word detection, the utterance and its labels move together: the cut is the same
+// recording as the labels' cut from another start (sample for sample), and every phoneme inside
+// both cuts lies at the same place in the recording; the phonemes fill the stretch word
+// detection found, without gaps.
+TEST(TrainerCut, WordDetectionKeepsTheLabelledPhonemesInPlace) {
+    lumerise::LumeriseEngine e;
+    ASSERT_TRUE(e.LoadModels(kModels.c_str(), true, "Torvin"));
+    for (const char* word : {"ship", "seashell", "tomato"}) {
+        const Spoken s = speak(word, "en-us+m4");
+        const Prepared a = prepareUtterance(e, s.pcm, s.labels, true, Cut::Labels);
+        const Prepared b = prepareUtterance(e, s.pcm, s.labels, true, Cut::WordDetection);
+        ASSERT_TRUE(a.ok && b.ok) << word << ": " << a.error << b.error;
+        EXPECT_NE(a.cutStart, b.cutStart) << word;
+        const int shift = b.cutStart - a.cutStart;
+        int same = 0;
+        for (int i = std::max(0, shift); i < a.mel.n && i - shift < b.mel.n; ++i, ++same)
+            ASSERT_EQ(a.mel[i], b.mel[i - shift]) << word << " sample " << i;
+        EXPECT_GT(same, 10000) << word;
+        for (const Segment& sb : b.segs) {
+            const auto la = std::find_if(a.segs.begin(), a.segs.end(), [&](const Segment& x) {
+                return x.end + a.cutStart > sb.start + b.cutStart &&
+                       x.start + a.cutStart < sb.end + b.cutStart;
+            });
+            ASSERT_NE(la, a.segs.end()) << word;
+            EXPECT_EQ(la->code, sb.code) << word;
+            if (sb.start > 0) EXPECT_EQ(la->start + a.cutStart, sb.start + b.cutStart) << word;
+            if (sb.end < b.h.n) EXPECT_EQ(la->end + a.cutStart, sb.end + b.cutStart) << word;
+        }
+        for (size_t i = 1; i < b.segs.size(); ++i) EXPECT_EQ(b.segs[i].start, b.segs[i - 1].end);
+    }
 }
 
 TEST(CommittedModelsHeldOut, DISABLED_Survey) {
