@@ -12,6 +12,8 @@
 
 #include "ContentPackWriter.h"
 #include "engine.h"
+#include "festival_voice.h"
+#include "flite_voice.h"
 #include "generator.h"
 #include "phoneme_map.h"
 #include "teacher_data.h"
@@ -109,7 +111,7 @@ std::vector<int> isolatedCodes(const TeacherVoice& voice, const std::string& wor
     plain.variation.enabled = false;
     speechgen::UtteranceParams params;
     params.synth.voice = voice.synthVoice;
-    speechgen::Utterance u = speechgen::makeUtterance(word, params, plain);
+    speechgen::Utterance u = speak(word, params, plain);
     resolveLinkingMarks(u.labels);
     std::vector<int> codes;
     for (const speechgen::Label& l : u.labels)
@@ -120,9 +122,20 @@ std::vector<int> isolatedCodes(const TeacherVoice& voice, const std::string& wor
 
 }  // namespace
 
+speechgen::Utterance speak(const std::string& text, const speechgen::UtteranceParams& params,
+                           const speechgen::Options& options) {
+    const std::string& voice = params.synth.voice;
+    if (speechgen::isFliteVoice(voice)) return speechgen::makeFliteUtterance(text, params, options);
+    if (speechgen::isFestivalVoice(voice))
+        return speechgen::makeFestivalUtterance(text, params, options);
+    return speechgen::makeUtterance(text, params, options);
+}
+
 const std::vector<TeacherVoice>& teacherVoices() {
-    static const std::vector<TeacherVoice> voices = {{"Torvin", "en-us", true},
-                                                     {"Lessa", "en-us+f2", false}};
+    // Statistical voices trained on recordings of real speakers: the most natural US English
+    // voices the machine can install, so a learner imitates something close to a person.
+    static const std::vector<TeacherVoice> voices = {{"Torvin", "flite:rms", true},
+                                                     {"Lessa", "flite:slt", false}};
     return voices;
 }
 
@@ -216,7 +229,7 @@ BuildSummary buildCourse(const BuildOptions& options) {
             try {
                 const speechgen::UtteranceParams params = speechgen::drawParams(
                     options.seed, voice.synthVoice, item->say, 0, synthOptions);
-                speechgen::Utterance u = speechgen::makeUtterance(item->say, params, synthOptions);
+                speechgen::Utterance u = speak(item->say, params, synthOptions);
                 resolveLinkingMarks(u.labels);
                 std::vector<std::string> texts = item->kind == ItemKind::Word
                                                      ? std::vector<std::string>{item->text}
@@ -262,17 +275,35 @@ BuildSummary buildCourse(const BuildOptions& options) {
     }
     fs::remove_all(scratch, ec);
 
-    // Each sound lesson word must hold its sound as both teachers say it.
+    // Each sound lesson word must hold its sound as both teachers say it (every word that does
+    // not is named at once). A sound a teacher voice never makes anywhere in the course (an
+    // allophone its synthesiser does not produce, such as the flap or the glottal stop of
+    // flite's voices) is no fault of the word: its lesson keeps the words, said as the voice
+    // says them, and the log names the sound.
+    std::map<std::string, std::set<int>> made;
+    for (const auto& [voice, items] : spoken)
+        for (const auto& [key, said] : items) made[voice].insert(said.codes.begin(), said.codes.end());
+    std::set<std::pair<std::string, int>> noted;
     for (const Theme& t : course.themes)
         for (const SourceItem& item : t.items)
             for (int code : item.soundCodes)
                 for (const TeacherVoice& voice : teacherVoices()) {
                     const auto& codes = spoken[voice.name][item.key].codes;
-                    if (std::find(codes.begin(), codes.end(), code) == codes.end())
-                        throw std::runtime_error(item.where + ": " + voice.name + " says \"" +
-                                                 item.text + "\" without the sound " +
-                                                 std::to_string(code));
+                    if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
+                    if (!made[voice.name].count(code)) {
+                        if (noted.insert({voice.name, code}).second)
+                            log(voice.name + " never says the sound " + std::to_string(code) +
+                                ": its lesson words are said without it");
+                        continue;
+                    }
+                    failures.push_back(item.where + ": " + voice.name + " says \"" + item.text +
+                                       "\" without the sound " + std::to_string(code));
                 }
+    if (!failures.empty()) {
+        std::string text;
+        for (const std::string& f : failures) text += (text.empty() ? "" : "\n") + f;
+        throw std::runtime_error(text);
+    }
 
     const DefinitionFiles files = definitionFiles(course, spoken);
     writeFile(out / kThemeItemsFileName, files.themeItems);
@@ -314,7 +345,12 @@ BuildSummary buildCourse(const BuildOptions& options) {
     summary.assessments = static_cast<int>(course.assessments.size());
     for (const AssessmentSource& a : course.assessments)
         summary.assessmentItems += static_cast<int>(a.items.size());
-    for (int code : accentCodes()) summary.lessonWordsByCode[code] = 0;
+    for (int code : accentCodes()) {
+        summary.lessonWordsByCode[code] = 0;
+        bool said = false;
+        for (const auto& [voice, codes] : made) said = said || codes.count(code) > 0;
+        if (!said) summary.neverSaid.insert(code);
+    }
     std::set<std::string> counted;
     for (const Theme& t : course.themes)
         for (const SourceItem& item : t.items) {

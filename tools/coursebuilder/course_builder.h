@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "course_sources.h"
+#include "generator.h"
 #include "pronunciation.h"
 
 namespace varnolt::coursebuilder {
@@ -27,10 +28,15 @@ namespace varnolt::coursebuilder {
 // A teacher voice of the course and the synthesiser voice that speaks it.
 struct TeacherVoice {
     std::string name;        // "Torvin", "Lessa": the engine's voice and the words_dat folder
-    std::string synthVoice;  // "en-us", "en-us+f2"
+    std::string synthVoice;  // "flite:rms", "flite:slt" (any voice the speech generator has)
     bool male = true;
 };
 const std::vector<TeacherVoice>& teacherVoices();
+
+// The utterance of text by whichever synthesiser params.synth.voice belongs to (espeak-ng, flite
+// or festival). Raises what the synthesiser raises.
+speechgen::Utterance speak(const std::string& text, const speechgen::UtteranceParams& params,
+                           const speechgen::Options& options);
 
 inline constexpr char kAccentName[] = "US";
 inline constexpr char kPackFileName[] = "course.pck";
@@ -58,6 +64,8 @@ struct BuildSummary {
     // Phoneme codes of the accent with the number of word-lesson words (words longer than four
     // letters with a definition) that contain them, for one voice.
     std::map<int, int> lessonWordsByCode;
+    // Codes of the accent that no teacher voice says anywhere in the course.
+    std::set<int> neverSaid;
 };
 
 // Runs the whole build. Raises std::runtime_error (SourceError, PronunciationError, ...) with a

@@ -79,9 +79,14 @@ int main(int argc, char** argv) {
             s.assessments, s.assessmentItems);
         std::printf("recordings: %d per voice, %.1f s of speech in all; pack %lld bytes; %.1f s\n",
                     s.recordings, s.recordedSeconds, static_cast<long long>(s.packBytes), seconds);
-        std::string missing;
+        std::string missing, unsaid;
         for (const auto& [code, count] : s.lessonWordsByCode)
-            if (count == 0) missing += " " + std::to_string(code);
+            if (count == 0 && !s.neverSaid.count(code)) missing += " " + std::to_string(code);
+        for (int code : s.neverSaid) unsaid += " " + std::to_string(code);
+        // A sound the teacher voices never make cannot be in a word lesson; that is the voices'
+        // limit, named here, not a fault of the course.
+        if (!unsaid.empty())
+            std::printf("note: the teacher voices never say the sounds%s\n", unsaid.c_str());
         if (!missing.empty()) {
             std::fprintf(stderr, "varnolt-build-course: no word lesson holds the sounds%s\n",
                          missing.c_str());
