@@ -225,3 +225,66 @@ TEST(BuiltCourse, TeacherRecordingsScoreHighAndHeldOutVoicesPass) {
         }
     }
 }
+
+TEST(BuiltCourse, HeldOutVoiceOfEveryFamilyScoresTheWordAboveASwappedWord) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const std::string root = scratch.path().toStdString();
+    fs::create_directory_symlink(kModels, root + "/datafiles_dat");
+    fs::create_directory_symlink(kCourse + "/words_dat", root + "/words_dat");
+
+    // Voices never trained on and never teachers, one of each synthesiser family: formant
+    // synthesis, flite's diphone voice, festival's diphone and statistical voices.
+    struct Voice {
+        const char* teacher;
+        bool male;
+        const char* heldOut;
+    } voices[] = {{"Torvin", true, "en-us+m4"},
+                  {"Torvin", true, "flite:kal16"},
+                  {"Torvin", true, "festival:kal"},
+                  {"Lessa", false, "en-us+f4"},
+                  {"Lessa", false, "festival:slt_hts"}};
+    // Course words and real words with their vowel swapped: the swap a learner most often
+    // makes, and one the whole-word score is meant to catch.
+    struct Word {
+        const char* key;
+        const char* swapped;
+    } words[] = {{"ship", "shop"}, {"green", "grain"}, {"boat", "bat"},
+                 {"sleep", "slip"}, {"fat", "fit"},     {"light", "late"}};
+    varnolt::speechgen::Options plain;
+    plain.variation.enabled = false;
+    const std::string wav = root + "/heldout.wav";
+    const auto scoreSaid = [&](const Voice& v, const std::string& key, const std::string& text) {
+        varnolt::speechgen::UtteranceParams params;
+        params.synth.voice = v.heldOut;
+        const auto u = speak(text, params, plain);
+        {
+            std::ofstream out(wav, std::ios::binary);
+            const std::string bytes = waveBytes(u.pcm, 44100);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        std::vector<std::string> args = {"--data",  root + "/", "--out", root + "/", "--voice",
+                                         v.teacher, "--word",   key};
+        if (!v.male) args.push_back("--female");
+        args.push_back(wav);
+        const ProgramRun run = runAnalyse(args);
+        const Score s = scoreOf(run.out);
+        EXPECT_TRUE(s.ok) << v.heldOut << " saying " << text << ": " << run.out.substr(0, 300)
+                          << run.err;
+        std::printf("  %-17s %-6s as %-6s %5.1f %s\n", v.heldOut, text.c_str(), key.c_str(),
+                    s.total, heardSummary(run.out).c_str());
+        return s.total;
+    };
+    // Per voice, over the words: the right words pass on average, and the swapped words score
+    // clearly lower on average.
+    for (const Voice& v : voices) {
+        double right = 0.0, swapped = 0.0;
+        for (const Word& w : words) {
+            right += scoreSaid(v, w.key, w.key);
+            swapped += scoreSaid(v, w.key, w.swapped);
+        }
+        const double n = static_cast<double>(std::size(words));
+        EXPECT_GE(right / n, 60.0) << v.heldOut << ": mean of the right words";
+        EXPECT_LE(swapped / n, right / n - 15.0) << v.heldOut << ": mean of the swapped words";
+    }
+}
