@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <sstream>
 
 #include "ContentDefinitions.h"
@@ -365,5 +366,42 @@ TEST(SmallCourse, BuildsTheSameBytesForTheSameSeed) {
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("nothing/datafiles_dat"), std::string::npos)
             << e.what();
+    }
+}
+
+TEST(SmallCourse, SoundLessonWordsMustHoldASoundTheTeachersMake) {
+    lumerise::TempDir dir("coursebuilder_sounds");
+    lumerise::writeTestModels(dir.path());
+    const auto build = [&](const std::string& lessons) {
+        lumerise::writeTextFile(dir.path() + "src/course.txt",
+                                "level: beginner\ntheme: Sounds\n" + lessons);
+        BuildOptions o;
+        o.sources = dir.path() + "src";
+        o.models = dir.path() + "datafiles_dat";
+        o.out = dir.path() + "out";
+        std::string log;
+        o.log = [&](const std::string& line) { log += line + "\n"; };
+        std::string error;
+        BuildSummary s;
+        try {
+            s = buildCourse(o);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        return std::make_tuple(s, log, error);
+    };
+    // "sip" holds s; "ship" does not, though the teachers say s elsewhere: a wrong lesson word.
+    {
+        const auto [s, log, error] = build("sound: -7\nword: sip\nword: ship\n");
+        EXPECT_NE(error.find("says \"ship\" without the sound -7"), std::string::npos) << error;
+        EXPECT_EQ(error.find("\"sip\""), std::string::npos) << error;
+    }
+    // The glottal stop of "button" is a sound the flite teacher voices never make: named, not
+    // fatal.
+    {
+        const auto [s, log, error] = build("sound: -34\nword: button\n");
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(s.neverSaid.count(-34));
+        EXPECT_NE(log.find("never says the sound -34"), std::string::npos) << log;
     }
 }
