@@ -1,15 +1,10 @@
 #include "config/AppUtilities.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
-#include <QMessageBox>
-#include <QNetworkInformation>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QSet>
 #include <QTime>
@@ -149,24 +144,6 @@ QString valueText(const QVariant& value) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-QColor colorFromStored(int value) {
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-QFont SkinFont::toFont() const {
-    QFont font(name);
-    if (pointSize > 0) font.setPointSize(pointSize);
-    font.setBold(bold);
-    font.setUnderline(underline);
-    return font;
-}
-
-QColor SkinFont::toColor() const {
-    return colorFromStored(color);
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -702,49 +679,19 @@ ProgressLocation AppUtilities::parseLocation(const QString& text) {
 
 // ---- services ---------------------------------------------------------------------------------
 
-bool AppUtilities::isInternetConnected() const {
-    if (!QCoreApplication::instance()) return false;
-    if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        return false;
-    return QNetworkInformation::instance()->reachability() ==
-           QNetworkInformation::Reachability::Online;
-}
-
 void AppUtilities::setMessagePresenter(MessagePresenter presenter) {
     messagePresenter() = std::move(presenter);
 }
 
-namespace {
-
-void showDefault(MessageKind kind, const QString& caption, const QString& text,
-                 const SkinFont& font, const QString& okPicture) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
-        return;
-    }
-    QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning,
-                    caption, text, QMessageBox::Ok);
-    box.setFont(font.toFont());
-    if (!okPicture.isEmpty() && QFileInfo::exists(okPicture)) {
-        if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon(okPicture));
-    }
-    if (kind == MessageKind::Warning) QApplication::beep();
-    box.exec();
-}
-
-}  // namespace
-
 void AppUtilities::showError(const QString& text) const {
-    if (messagePresenter())
-        return messagePresenter()(MessageKind::Error, QStringLiteral("Error"), text);
-    showDefault(MessageKind::Error, QStringLiteral("Error"), text, titleFont,
-                m_skin.readString("BTN_OK", ""));
+    const QString caption = QStringLiteral("Error");
+    if (messagePresenter()) return messagePresenter()(MessageKind::Error, caption, text);
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
 }
 
 void AppUtilities::showWarning(const QString& text) const {
     if (messagePresenter()) return messagePresenter()(MessageKind::Warning, productName, text);
-    showDefault(MessageKind::Warning, productName, text, itemFont, m_skin.readString("BTN_OK", ""));
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(productName), qUtf8Printable(text));
 }
 
 }  // namespace varnolt

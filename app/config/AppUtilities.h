@@ -6,8 +6,6 @@
 // One instance exists at a time; it registers itself as appUtilities while it lives.
 #pragma once
 
-#include <QColor>
-#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -23,8 +21,8 @@ enum class ProgressLocation { Home = 0, Server = 1, Web = 2 };
 enum class Edition { Standard, PellucanIndia, PellucanChina };
 enum class MessageKind { Error, Warning };
 
-// Shows one message and returns when the user has acknowledged it. Tests and tools replace the
-// default, which uses a message box when a QApplication runs and standard error otherwise.
+// Shows one message and returns when the user has acknowledged it. The program installs one that
+// shows a message box; tests install their own; without one the message goes to standard error.
 using MessagePresenter =
     std::function<void(MessageKind kind, const QString& caption, const QString& text)>;
 
@@ -35,13 +33,7 @@ struct SkinFont {
     int color = 12;  // a stored colour value: red in the low byte, blue in the high byte
     bool bold = false;
     bool underline = false;
-
-    QFont toFont() const;
-    QColor toColor() const;
 };
-
-// A stored colour value (red in the low byte, green, blue in the third byte) as a QColor.
-QColor colorFromStored(int value);
 
 class AppUtilities {
   public:
@@ -102,8 +94,6 @@ class AppUtilities {
     // configuration has been written.
     QString progressConnectionString() const;
     QString progressPassword() const { return m_progressPassword; }
-
-    bool isInternetConnected() const;
 
     void showError(const QString& text) const;
     void showWarning(const QString& text) const;

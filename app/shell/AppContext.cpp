@@ -17,6 +17,7 @@
 #include "shell/NavigationState.h"
 #include "widgets/SkinButton.h"
 #include "shell/MainWindow.h"
+#include "shell/MessageBoxPresenter.h"
 #include "shell/UserAccounts.h"
 
 namespace varnolt {
@@ -24,7 +25,8 @@ namespace varnolt {
 AppContext::AppContext(const QStringList& arguments) : m_arguments(arguments) {}
 
 bool AppContext::start() {
-    // 1. The configuration module and the start-up check.
+    // 1. The configuration module and the start-up check; from here on errors show as boxes.
+    AppUtilities::setMessagePresenter(showMessageBox);
     m_utilities = std::make_unique<AppUtilities>();
     m_utilities->utf8Text = true;
     m_utilities->audioOutputProbe = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
@@ -98,6 +100,7 @@ AppContext::~AppContext() {
     if (m_database) m_database->disconnect();
     m_database.reset();
     m_utilities.reset();
+    AppUtilities::setMessagePresenter({});
     appNavigation = NavigationState{};
 }
 

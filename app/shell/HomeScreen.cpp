@@ -21,6 +21,7 @@
 #include "shell/NavigationState.h"
 #include "widgets/SkinButton.h"
 #include "shell/MainWindow.h"
+#include "shell/InternetConnection.h"
 
 namespace varnolt {
 
@@ -230,7 +231,7 @@ void HomeScreen::fillSuggested() {
 QString HomeScreen::webPageAddress() const {
     if (!appUtilities) return QString();
     const bool many = appOperations && appOperations->countThemes() > 3;
-    if (appUtilities->isInternetConnected())
+    if (isInternetConnected())
         return many ? appUtilities->onlineWebPage2 : appUtilities->onlineWebPage;
     return many ? appUtilities->localWebPage : appUtilities->localWebPageNp;
 }

@@ -29,6 +29,7 @@
 #include "shell/SplashWindow.h"
 #include "shell/UserManagementWizard.h"
 #include "version.h"
+#include "widgets/SkinStyle.h"
 
 namespace varnolt {
 
@@ -81,7 +82,7 @@ class SectionTab : public QWidget {
             p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 7, 7);
         }
         QColor ink =
-            appUtilities ? appUtilities->titleFont.toColor() : palette().windowText().color();
+            appUtilities ? toColor(appUtilities->titleFont) : palette().windowText().color();
         if (!isEnabled()) ink.setAlpha(110);
         p.setPen(ink);
         QFont f = font();

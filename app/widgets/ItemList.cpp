@@ -12,6 +12,7 @@
 #include "widgets/SkinPictures.h"
 #include "widgets/UniqueNames.h"
 #include "config/AppUtilities.h"
+#include "widgets/SkinStyle.h"
 
 #include <algorithm>
 #include <climits>
@@ -81,7 +82,7 @@ QLabel* ItemList::addCaption(const QString& text, int width, Qt::Alignment align
     label->setAlignment(Qt::AlignCenter);
     label->setFixedWidth(width);
     if (appUtilities) {
-        QFont font = appUtilities->itemFont.toFont();
+        QFont font = toFont(appUtilities->itemFont);
         font.setBold(true);
         label->setFont(font);
     }

@@ -13,6 +13,7 @@
 #include "widgets/ScoreBar.h"
 #include "widgets/SkinPictures.h"
 #include "config/AppUtilities.h"
+#include "widgets/SkinStyle.h"
 
 #include <algorithm>
 
@@ -27,13 +28,13 @@ constexpr int kCompletedColumn = 119;
 constexpr int kLeftMargin = 11;
 
 QFont itemFont() {
-    return appUtilities ? appUtilities->itemFont.toFont() : QFont();
+    return appUtilities ? toFont(appUtilities->itemFont) : QFont();
 }
 QFont titleFont() {
-    return appUtilities ? appUtilities->titleFont.toFont() : QFont();
+    return appUtilities ? toFont(appUtilities->titleFont) : QFont();
 }
 QColor itemColour() {
-    return appUtilities ? appUtilities->itemFont.toColor() : QColor(Qt::black);
+    return appUtilities ? toColor(appUtilities->itemFont) : QColor(Qt::black);
 }
 QString text(const char* key, const char* english) {
     return appUtilities ? appUtilities->text(QString::fromLatin1(key), QString::fromUtf8(english))
@@ -156,7 +157,7 @@ CaptionEntry::CaptionEntry(QWidget* parent) : ItemListEntry(parent) {
     m_normalColour = skinColour(SkinColour::ControlContrast);
     paintBackground(this, m_normalColour);
     lblCaption = makeLabel(this, titleFont(),
-                           appUtilities ? appUtilities->titleFont.toColor() : QColor(Qt::black));
+                           appUtilities ? toColor(appUtilities->titleFont) : QColor(Qt::black));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kLeftMargin, 3, 6, 3);
     layout->addWidget(lblCaption, 1);

@@ -12,6 +12,7 @@
 #include "widgets/ScoreBar.h"
 #include "widgets/SkinPictures.h"
 #include "config/AppUtilities.h"
+#include "widgets/SkinStyle.h"
 
 namespace varnolt {
 
@@ -158,7 +159,7 @@ RecordListView::RecordListView(QWidget* parent) : QFrame(parent) {
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     lvw->setPalette(palette);
-    if (appUtilities) setListFont(appUtilities->itemFont.toFont(), appUtilities->itemFont.toColor());
+    if (appUtilities) setListFont(toFont(appUtilities->itemFont), toColor(appUtilities->itemFont));
 
     auto* middle = new QVBoxLayout(pnlMiddle);
     middle->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "widgets/PictureButton.h"
 #include "widgets/SkinPictures.h"
 #include "config/AppUtilities.h"
+#include "widgets/SkinStyle.h"
 
 namespace varnolt {
 
@@ -14,13 +15,13 @@ QString shellText(const QString& key, const QString& englishDefault) {
 }
 
 QFont titleFont() {
-    return appUtilities ? appUtilities->titleFont.toFont() : QFont();
+    return appUtilities ? toFont(appUtilities->titleFont) : QFont();
 }
 QFont itemFont() {
-    return appUtilities ? appUtilities->itemFont.toFont() : QFont();
+    return appUtilities ? toFont(appUtilities->itemFont) : QFont();
 }
 QFont breadcrumbFont() {
-    return appUtilities ? appUtilities->breadcrumbFont.toFont() : QFont();
+    return appUtilities ? toFont(appUtilities->breadcrumbFont) : QFont();
 }
 
 SkinButton::SkinButton(const QString& skinKey, const QString& caption, QWidget* parent)

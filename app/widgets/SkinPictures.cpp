@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "config/AppUtilities.h"
+#include "widgets/SkinStyle.h"
 
 namespace varnolt {
 

@@ -9,6 +9,7 @@
 
 #include "widgets/SkinPictures.h"
 #include "config/AppUtilities.h"
+#include "widgets/SkinStyle.h"
 
 namespace varnolt {
 
@@ -110,8 +111,8 @@ void TabStrip::layoutLabels() {
 }
 
 void TabStrip::styleLabels() {
-    const QFont base = appUtilities ? appUtilities->itemFont.toFont() : font();
-    const QColor colour = appUtilities ? appUtilities->itemFont.toColor() : QColor(Qt::black);
+    const QFont base = appUtilities ? toFont(appUtilities->itemFont) : font();
+    const QColor colour = appUtilities ? toColor(appUtilities->itemFont) : QColor(Qt::black);
     for (int i = 0; i < 4; ++i) {
         QFont f = base;
         f.setBold(i + 1 == m_currentTab);

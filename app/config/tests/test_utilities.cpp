@@ -1,5 +1,5 @@
-// Shared routines: cutting and joining result texts, path placeholders, locations, and the
-// connection secret.
+// Shared routines: cutting and joining result texts, path placeholders, locations, messages
+// without a presenter, and the connection secret.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -94,6 +94,21 @@ TEST(Locations, TextAndParsing) {
     for (auto location :
          {ProgressLocation::Home, ProgressLocation::Server, ProgressLocation::Web})
         EXPECT_EQ(AppUtilities::parseLocation(AppUtilities::locationText(location)), location);
+}
+
+// The configuration library has no GUI: without an installed presenter a tool's errors and
+// warnings reach standard error with their caption instead of waiting for a box.
+TEST(Messages, WithoutAPresenterGoToStandardError) {
+    AppUtilities::setMessagePresenter({});
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    AppUtilities utilities(program.path());
+    utilities.productName = QStringLiteral("Varnolt School");
+    testing::internal::CaptureStderr();
+    utilities.showError(QStringLiteral("The pack is damaged"));
+    utilities.showWarning(QStringLiteral("Nothing to import"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: The pack is damaged\nVarnolt School: Nothing to import\n");
 }
 
 class Paths : public ConfigTest {};

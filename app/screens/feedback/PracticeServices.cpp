@@ -6,6 +6,7 @@
 #include "widgets/SkinPictures.h"
 #include "data/DatabaseOperations.h"
 #include "config/AppUtilities.h"
+#include "widgets/SkinStyle.h"
 
 namespace varnolt {
 
@@ -78,7 +79,7 @@ void paintCell(QWidget* cell, const QColor& colour, bool fill) {
 }
 
 QFont standardFont() {
-    QFont font = appUtilities ? appUtilities->itemFont.toFont() : QFont(QStringLiteral("Arial"));
+    QFont font = appUtilities ? toFont(appUtilities->itemFont) : QFont(QStringLiteral("Arial"));
     font.setPointSize(10);
     return font;
 }

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "config/AppUtilities.h"
+#include "shell/MessageBoxPresenter.h"
 
 namespace varnolt {
 
@@ -29,7 +30,10 @@ class TestMessageBoxes : public QObject {
     void initTestCase() {
         QVERIFY(m_home.isValid());
         qputenv("VARNOLT_HOME", m_home.path().toUtf8());
+        AppUtilities::setMessagePresenter(showMessageBox);
     }
+
+    void cleanupTestCase() { AppUtilities::setMessagePresenter({}); }
 
     void errorAndWarning() {
         AppUtilities utilities(m_home.path() + "/program");
