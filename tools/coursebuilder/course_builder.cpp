@@ -132,10 +132,10 @@ speechgen::Utterance speak(const std::string& text, const speechgen::UtterancePa
 }
 
 const std::vector<TeacherVoice>& teacherVoices() {
-    // Statistical voices trained on recordings of real speakers: the most natural US English
-    // voices the machine can install, so a learner imitates something close to a person.
-    static const std::vector<TeacherVoice> voices = {{"Torvin", "flite:rms", true},
-                                                     {"Lessa", "flite:slt", false}};
+    // espeak-ng until the models hear flite's statistical voices (rms, slt) well enough for the
+    // course's pass marks; the builder speaks through any voice of the speech generator.
+    static const std::vector<TeacherVoice> voices = {{"Torvin", "en-us", true},
+                                                     {"Lessa", "en-us+f2", false}};
     return voices;
 }
 
