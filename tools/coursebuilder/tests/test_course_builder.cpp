@@ -396,12 +396,12 @@ TEST(SmallCourse, SoundLessonWordsMustHoldASoundTheTeachersMake) {
         EXPECT_NE(error.find("says \"ship\" without the sound -7"), std::string::npos) << error;
         EXPECT_EQ(error.find("\"sip\""), std::string::npos) << error;
     }
-    // The glottal stop of "button" is a sound the flite teacher voices never make: named, not
-    // fatal.
+    // A sound no teacher voice makes anywhere in the course (here the flap, in a course whose
+    // only word has none) is named, not fatal: the voices lack it, not the word.
     {
-        const auto [s, log, error] = build("sound: -34\nword: button\n");
+        const auto [s, log, error] = build("sound: -20\nword: sip\n");
         EXPECT_EQ(error, "");
-        EXPECT_TRUE(s.neverSaid.count(-34));
-        EXPECT_NE(log.find("never says the sound -34"), std::string::npos) << log;
+        EXPECT_TRUE(s.neverSaid.count(-20));
+        EXPECT_NE(log.find("never says the sound -20"), std::string::npos) << log;
     }
 }
