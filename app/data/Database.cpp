@@ -676,6 +676,35 @@ bool Database::upsert(const QString& table, const QStringList& keyColumns,
     return command(sql, keyValues + values);
 }
 
+bool Database::insertOrUpdate(const QString& table, const QString& idColumn,
+                              const QStringList& columns, const QVariantList& values, int& id) {
+    if (!isIdentifier(table) || !isIdentifier(idColumn) || columns.isEmpty() ||
+        columns.size() != values.size())
+        return false;
+    for (const QString& c : columns)
+        if (!isIdentifier(c)) return false;
+    if (id < 0) {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i) marks.append(QStringLiteral("?"));
+        const qint64 newId = insertReturningId(
+            QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+            values, idColumn);
+        if (newId < 0) return false;
+        id = int(newId);
+        return true;
+    }
+    QStringList sets;
+    for (const QString& c : columns) sets.append(c + QStringLiteral(" = ?"));
+    int rows = 0;
+    return command(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                       sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE (") + idColumn +
+                       QStringLiteral(" = ?)"),
+                   values + QVariantList{id}, &rows) &&
+           rows > 0;
+}
+
 QString Database::resultText(const SqlRows& rows) {
     QString result;
     for (const QVariantList& row : rows.rows) {

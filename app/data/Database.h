@@ -110,6 +110,12 @@ class Database {
     // must carry a UNIQUE constraint. Table and column names are identifiers of this program.
     bool upsert(const QString& table, const QStringList& keyColumns, const QVariantList& keyValues,
                 const QStringList& valueColumns, const QVariantList& values);
+    // Saves a record kept by its generated key: with id < 0 the row is inserted and id receives
+    // the new key; otherwise the row with that key is updated, and a key that matches no row is a
+    // failure (a record deleted meanwhile is never silently re-created). Table and column names
+    // are identifiers of this program. id is left as it was when the save fails.
+    bool insertOrUpdate(const QString& table, const QString& idColumn, const QStringList& columns,
+                        const QVariantList& values, int& id);
 
     // The result text form: rows joined by "|", fields by "~", a separator added only after a
     // non-empty text. Empty on failure.

@@ -389,6 +389,42 @@ TEST_P(DatabaseTest, ConcurrentScoreSavesLeaveOneRow) {
     EXPECT_EQ(rows.text(0, 1), kAwkwardName);
 }
 
+TEST_P(DatabaseTest, InsertOrUpdateKeepsOneRowPerKey) {
+    const int us = m_db->query("SELECT ACC_ID FROM ACCENTS WHERE ACC_NAME = ?", {"US"}).firstInt();
+    const QStringList columns = {"THM_ACC_ID", "THM_NAME", "THM_LEVEL"};
+    auto nameOf = [&](int id) {
+        return m_db->query("SELECT THM_NAME FROM THEMES WHERE THM_ID = ?", {id}).text(0, 0);
+    };
+    const int before = m_db->query("SELECT COUNT(*) FROM THEMES").firstInt();
+
+    int id = -1;
+    ASSERT_TRUE(m_db->insertOrUpdate("THEMES", "THM_ID", columns, {us, kAwkwardName, 1}, id));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(nameOf(id), kAwkwardName);
+
+    // With a key the same row changes and no new one appears.
+    const int saved = id;
+    ASSERT_TRUE(m_db->insertOrUpdate("THEMES", "THM_ID", columns, {us, "Renamed", 2}, id));
+    EXPECT_EQ(id, saved);
+    EXPECT_EQ(nameOf(id), "Renamed");
+    EXPECT_EQ(m_db->query("SELECT COUNT(*) FROM THEMES").firstInt(), before + 1);
+
+    // A key that matches no row fails instead of re-creating the record.
+    int gone = saved + 1000;
+    EXPECT_FALSE(m_db->insertOrUpdate("THEMES", "THM_ID", columns, {us, "Ghost", 1}, gone));
+    EXPECT_EQ(gone, saved + 1000);
+
+    // Names that are not plain identifiers, or values that don't match the columns, run nothing.
+    int fresh = -1;
+    EXPECT_FALSE(m_db->insertOrUpdate("THEMES; DROP TABLE THEMES", "THM_ID", columns,
+                                      {us, "X", 1}, fresh));
+    EXPECT_FALSE(m_db->insertOrUpdate("THEMES", "THM_ID", {"THM_ACC_ID", "THM_NAME = 'x'"},
+                                      {us, "X"}, fresh));
+    EXPECT_FALSE(m_db->insertOrUpdate("THEMES", "THM_ID", columns, {us, "X"}, fresh));
+    EXPECT_EQ(fresh, -1);
+    EXPECT_EQ(m_db->query("SELECT COUNT(*) FROM THEMES").firstInt(), before + 1);
+}
+
 // ---- dialect helpers ------------------------------------------------------------------------------
 
 TEST_P(DatabaseTest, DialectHelpersAgreeOnBothBackends) {
