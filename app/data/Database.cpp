@@ -321,9 +321,6 @@ bool Database::connect() {
                                    : appUtilities->localDatabase;
     if (!connectTo(location, connection)) return false;
     detectSchemaFeatures(appUtilities->edition);
-    appUtilities->unitsMode = unitsMode;
-    appUtilities->themeLevelCount = themeLevelCount;
-    appUtilities->userLevelCount = userLevelCount;
     return true;
 }
 
@@ -331,8 +328,7 @@ bool Database::connectTo(ProgressLocation location, const QString& connection,
                              bool createMissing) {
     disconnect();
     m_connectError.clear();
-    hasUnitsTable = hasThemeUnitColumn = hasUserLogTable = hasUserLevelColumn = false;
-    unitsMode = false;
+    m_features = {};
     const bool ok = location == ProgressLocation::Server
                         ? openPostgres(connection)
                         : openSqlite(connection, createMissing);
@@ -535,19 +531,19 @@ bool Database::upgradeSchema() {
 }
 
 void Database::detectSchemaFeatures(Edition edition) {
-    hasUnitsTable = hasThemeUnitColumn = hasUserLogTable = hasUserLevelColumn = false;
-    userLevelCount = 4;
+    DatabaseFeatures found;
     if (edition == Edition::PellucanIndia) {
-        hasUnitsTable = hasTable(QStringLiteral("UNITS"));
-        hasThemeUnitColumn = hasColumn(QStringLiteral("THEMES"), QStringLiteral("THM_UNIT_ID"));
+        found.unitsTable = hasTable(QStringLiteral("UNITS"));
+        found.themeUnitColumn = hasColumn(QStringLiteral("THEMES"), QStringLiteral("THM_UNIT_ID"));
     }
     if (edition == Edition::PellucanChina) {
-        hasUserLogTable = hasTable(QStringLiteral("USERLOG"));
-        hasUserLevelColumn = hasColumn(QStringLiteral("USERS"), QStringLiteral("USR_LEVEL"));
-        userLevelCount = 5;
+        found.userLogTable = hasTable(QStringLiteral("USERLOG"));
+        found.userLevelColumn = hasColumn(QStringLiteral("USERS"), QStringLiteral("USR_LEVEL"));
+        found.userLevelCount = 5;
     }
-    unitsMode = edition == Edition::PellucanIndia && isOpen();
-    themeLevelCount = unitsMode ? 4 : 3;
+    found.unitsMode = edition == Edition::PellucanIndia && isOpen();
+    found.themeLevelCount = found.unitsMode ? 4 : 3;
+    m_features = found;
 }
 
 // ---- statements ---------------------------------------------------------------------------------

@@ -130,7 +130,7 @@ QueryResult<int> DatabaseOperations::listThemeIds() {
 }
 
 QueryResult<CatalogueThemeRow> DatabaseOperations::listThemesForCatalogue() {
-    const bool withUnit = m_db.hasThemeUnitColumn;
+    const bool withUnit = m_db.features().themeUnitColumn;
     const SqlRows r = m_db.query(withUnit ? "SELECT THM_ID, THM_ACC_ID, THM_LEVEL, THM_NAME, "
                                            "THM_UNIT_ID FROM THEMES ORDER BY THM_ID"
                                          : "SELECT THM_ID, THM_ACC_ID, THM_LEVEL, THM_NAME FROM "
@@ -565,7 +565,7 @@ int DatabaseOperations::addWordLesson(const QString& name, int accentId, int mal
 // ---- users, classes and log-ins ---------------------------------------------------------------
 
 User DatabaseOperations::loadUser(int userId) {
-    const bool levels = m_db.hasUserLevelColumn;
+    const bool levels = m_db.features().userLevelColumn;
     QString sql = QStringLiteral("SELECT ") + kUserColumns;
     if (levels) sql += kUserLevelColumns;
     sql += QStringLiteral(" FROM USERS WHERE (USR_ID = ?)");

@@ -63,16 +63,24 @@ TEST_P(DatabaseTest, NewDatabaseGetsSchemaAndSeedRows) {
 }
 
 TEST_P(DatabaseTest, FeatureFlagsFollowTheEdition) {
+    const DatabaseFeatures& f = m_db->features();
     m_db->detectSchemaFeatures(Edition::Standard);
-    EXPECT_FALSE(m_db->hasUserLevelColumn || m_db->hasUnitsTable || m_db->unitsMode);
-    EXPECT_EQ(m_db->themeLevelCount, 3);
+    EXPECT_FALSE(f.userLevelColumn || f.unitsTable || f.unitsMode);
+    EXPECT_EQ(f.themeLevelCount, 3);
+    EXPECT_EQ(f.userLevelCount, 4);
     m_db->detectSchemaFeatures(Edition::PellucanChina);
-    EXPECT_TRUE(m_db->hasUserLevelColumn);
-    EXPECT_FALSE(m_db->hasUserLogTable);
-    EXPECT_EQ(m_db->userLevelCount, 5);
+    EXPECT_TRUE(f.userLevelColumn);
+    EXPECT_FALSE(f.userLogTable || f.unitsMode);
+    EXPECT_EQ(f.userLevelCount, 5);
     m_db->detectSchemaFeatures(Edition::PellucanIndia);
-    EXPECT_TRUE(m_db->hasUnitsTable && m_db->hasThemeUnitColumn && m_db->unitsMode);
-    EXPECT_EQ(m_db->themeLevelCount, 4);
+    EXPECT_TRUE(f.unitsTable && f.themeUnitColumn && f.unitsMode);
+    EXPECT_FALSE(f.userLevelColumn);
+    EXPECT_EQ(f.themeLevelCount, 4);
+    EXPECT_EQ(f.userLevelCount, 4);
+
+    // A new connection forgets what the old one offered.
+    ASSERT_TRUE(reconnect(*m_db));
+    EXPECT_FALSE(f.unitsMode || f.unitsTable);
 }
 
 TEST_P(DatabaseTest, KeysHoldTheContentTreeAndNaturalKeys) {
@@ -158,9 +166,9 @@ TEST_P(DatabaseTest, ConnectFollowsTheConfiguration) {
     Database configured(QStringLiteral("configured"));
     ASSERT_TRUE(configured.connect()) << qPrintable(configured.connectError());
     EXPECT_EQ(configured.dialect(), GetParam());
-    EXPECT_TRUE(configured.hasUserLevelColumn);
-    EXPECT_EQ(utilities.userLevelCount, 5);
-    EXPECT_FALSE(utilities.unitsMode);
+    EXPECT_TRUE(configured.features().userLevelColumn);
+    EXPECT_EQ(configured.features().userLevelCount, 5);
+    EXPECT_FALSE(configured.features().unitsMode);
 }
 
 // ---- upgrades -------------------------------------------------------------------------------------
