@@ -321,9 +321,6 @@ bool Database::connect() {
                                    : appUtilities->localDatabase;
     if (!connectTo(location, connection)) return false;
     detectSchemaFeatures(appUtilities->edition);
-    appUtilities->unitsMode = unitsMode;
-    appUtilities->themeLevelCount = themeLevelCount;
-    appUtilities->userLevelCount = userLevelCount;
     return true;
 }
 
@@ -331,8 +328,7 @@ bool Database::connectTo(ProgressLocation location, const QString& connection,
                              bool createMissing) {
     disconnect();
     m_connectError.clear();
-    hasUnitsTable = hasThemeUnitColumn = hasUserLogTable = hasUserLevelColumn = false;
-    unitsMode = false;
+    m_features = {};
     const bool ok = location == ProgressLocation::Server
                         ? openPostgres(connection)
                         : openSqlite(connection, createMissing);
@@ -535,19 +531,19 @@ bool Database::upgradeSchema() {
 }
 
 void Database::detectSchemaFeatures(Edition edition) {
-    hasUnitsTable = hasThemeUnitColumn = hasUserLogTable = hasUserLevelColumn = false;
-    userLevelCount = 4;
+    DatabaseFeatures found;
     if (edition == Edition::PellucanIndia) {
-        hasUnitsTable = hasTable(QStringLiteral("UNITS"));
-        hasThemeUnitColumn = hasColumn(QStringLiteral("THEMES"), QStringLiteral("THM_UNIT_ID"));
+        found.unitsTable = hasTable(QStringLiteral("UNITS"));
+        found.themeUnitColumn = hasColumn(QStringLiteral("THEMES"), QStringLiteral("THM_UNIT_ID"));
     }
     if (edition == Edition::PellucanChina) {
-        hasUserLogTable = hasTable(QStringLiteral("USERLOG"));
-        hasUserLevelColumn = hasColumn(QStringLiteral("USERS"), QStringLiteral("USR_LEVEL"));
-        userLevelCount = 5;
+        found.userLogTable = hasTable(QStringLiteral("USERLOG"));
+        found.userLevelColumn = hasColumn(QStringLiteral("USERS"), QStringLiteral("USR_LEVEL"));
+        found.userLevelCount = 5;
     }
-    unitsMode = edition == Edition::PellucanIndia && isOpen();
-    themeLevelCount = unitsMode ? 4 : 3;
+    found.unitsMode = edition == Edition::PellucanIndia && isOpen();
+    found.themeLevelCount = found.unitsMode ? 4 : 3;
+    m_features = found;
 }
 
 // ---- statements ---------------------------------------------------------------------------------
@@ -674,6 +670,35 @@ bool Database::upsert(const QString& table, const QStringList& keyColumns,
     sql += updates.isEmpty() ? QStringLiteral("NOTHING")
                              : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
     return command(sql, keyValues + values);
+}
+
+bool Database::insertOrUpdate(const QString& table, const QString& idColumn,
+                              const QStringList& columns, const QVariantList& values, int& id) {
+    if (!isIdentifier(table) || !isIdentifier(idColumn) || columns.isEmpty() ||
+        columns.size() != values.size())
+        return false;
+    for (const QString& c : columns)
+        if (!isIdentifier(c)) return false;
+    if (id < 0) {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i) marks.append(QStringLiteral("?"));
+        const qint64 newId = insertReturningId(
+            QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+            values, idColumn);
+        if (newId < 0) return false;
+        id = int(newId);
+        return true;
+    }
+    QStringList sets;
+    for (const QString& c : columns) sets.append(c + QStringLiteral(" = ?"));
+    int rows = 0;
+    return command(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                       sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE (") + idColumn +
+                       QStringLiteral(" = ?)"),
+                   values + QVariantList{id}, &rows) &&
+           rows > 0;
 }
 
 QString Database::resultText(const SqlRows& rows) {

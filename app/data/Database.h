@@ -27,6 +27,19 @@ namespace varnolt {
 
 enum class SqlDialect { Sqlite, Postgres };
 
+// What the connected database and the configured edition offer: optional tables and columns of
+// the regional editions, and how many levels themes and learners have.
+struct DatabaseFeatures {
+    bool unitsTable = false;
+    bool themeUnitColumn = false;
+    bool userLogTable = false;
+    bool userLevelColumn = false;
+    // Themes are grouped into units (needs an open database of the edition that has them).
+    bool unitsMode = false;
+    int themeLevelCount = 3;
+    int userLevelCount = 4;
+};
+
 // The rows of one SELECT, values typed as the driver delivers them.
 struct SqlRows {
     bool ok = false;  // false: the statement failed and Rows is empty
@@ -93,8 +106,10 @@ class Database {
     // A database newer than this program is refused and left untouched (the reason goes to
     // ConnectError()). Connect runs it; tests and tools may run it themselves.
     bool upgradeSchema();
-    // Fills the feature flags and the level counts for the configured edition.
+    // Finds the features for the given edition; features() reports them from then on.
     void detectSchemaFeatures(Edition edition);
+    // The features found by the last detectSchemaFeatures (none before it, or after a reconnect).
+    const DatabaseFeatures& features() const { return m_features; }
 
     // ---- statements ---------------------------------------------------------------------------
     // A SELECT with "?" placeholders filled from params in order.
@@ -110,6 +125,12 @@ class Database {
     // must carry a UNIQUE constraint. Table and column names are identifiers of this program.
     bool upsert(const QString& table, const QStringList& keyColumns, const QVariantList& keyValues,
                 const QStringList& valueColumns, const QVariantList& values);
+    // Saves a record kept by its generated key: with id < 0 the row is inserted and id receives
+    // the new key; otherwise the row with that key is updated, and a key that matches no row is a
+    // failure (a record deleted meanwhile is never silently re-created). Table and column names
+    // are identifiers of this program. id is left as it was when the save fails.
+    bool insertOrUpdate(const QString& table, const QString& idColumn, const QStringList& columns,
+                        const QVariantList& values, int& id);
 
     // The result text form: rows joined by "|", fields by "~", a separator added only after a
     // non-empty text. Empty on failure.
@@ -158,15 +179,6 @@ class Database {
     // The value to bind for a date-time column.
     static QVariant dateTimeValue(const QDateTime& when);
 
-    // ---- schema feature flags (filled by Connect) --------------------------------------------
-    bool hasUnitsTable = false;
-    bool hasThemeUnitColumn = false;
-    bool hasUserLogTable = false;
-    bool hasUserLevelColumn = false;
-    bool unitsMode = false;
-    int themeLevelCount = 3;
-    int userLevelCount = 4;
-
     bool hasTable(const QString& table);
     bool hasColumn(const QString& table, const QString& column);
 
@@ -187,6 +199,7 @@ class Database {
     QString m_lastErrorText;
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
+    DatabaseFeatures m_features;
 };
 
 // Commits when Commit() is called, rolls back when it goes out of scope without.

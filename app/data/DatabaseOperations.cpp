@@ -130,7 +130,7 @@ QueryResult<int> DatabaseOperations::listThemeIds() {
 }
 
 QueryResult<CatalogueThemeRow> DatabaseOperations::listThemesForCatalogue() {
-    const bool withUnit = m_db.hasThemeUnitColumn;
+    const bool withUnit = m_db.features().themeUnitColumn;
     const SqlRows r = m_db.query(withUnit ? "SELECT THM_ID, THM_ACC_ID, THM_LEVEL, THM_NAME, "
                                            "THM_UNIT_ID FROM THEMES ORDER BY THM_ID"
                                          : "SELECT THM_ID, THM_ACC_ID, THM_LEVEL, THM_NAME FROM "
@@ -565,7 +565,7 @@ int DatabaseOperations::addWordLesson(const QString& name, int accentId, int mal
 // ---- users, classes and log-ins ---------------------------------------------------------------
 
 User DatabaseOperations::loadUser(int userId) {
-    const bool levels = m_db.hasUserLevelColumn;
+    const bool levels = m_db.features().userLevelColumn;
     QString sql = QStringLiteral("SELECT ") + kUserColumns;
     if (levels) sql += kUserLevelColumns;
     sql += QStringLiteral(" FROM USERS WHERE (USR_ID = ?)");
@@ -646,6 +646,18 @@ bool DatabaseOperations::storedPassword(const User& user, QString* stored) {
     return !stored->isEmpty();
 }
 
+namespace {
+
+const QStringList kSavedUserColumns = {"USR_NAME", "USR_LOGON",  "USR_PASSWORD", "USR_EMAIL",
+                                       "USR_MALE", "USR_ACC_ID", "USR_NAT_ID"};
+
+QVariantList savedUserValues(const User& user, const QString& storedPassword) {
+    return {txt(user.name), txt(user.logon), storedPassword, txt(user.email),
+            user.male,      user.accentId,   user.nationalityId};
+}
+
+}  // namespace
+
 bool DatabaseOperations::saveUser(int mode, User& user, bool withKey) {
     if (mode == 2) {
         return m_db.runInTransaction([&] {
@@ -668,25 +680,18 @@ bool DatabaseOperations::saveUser(int mode, User& user, bool withKey) {
                      user.accentId, user.nationalityId}))
                 return false;
         } else {
-            const qint64 id = m_db.insertReturningId(
-                "INSERT INTO USERS (USR_NAME, USR_LOGON, USR_PASSWORD, USR_EMAIL, USR_MALE, "
-                "USR_ACC_ID, USR_NAT_ID) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                {txt(user.name), txt(user.logon), password, txt(user.email), user.male,
-                 user.accentId, user.nationalityId},
-                "USR_ID");
-            if (id < 0) return false;
-            user.id = int(id);
+            // A new learner always gets a fresh key, whatever id the record carried.
+            int id = -1;
+            if (!m_db.insertOrUpdate("USERS", "USR_ID", kSavedUserColumns,
+                                     savedUserValues(user, password), id))
+                return false;
+            user.id = id;
         }
     } else if (mode == 1) {
         if (user.id < 0 || !storedPassword(user, &password)) return false;
-        int rows = 0;
-        if (!m_db.command("UPDATE USERS SET USR_NAME = ?, USR_LOGON = ?, USR_PASSWORD = ?, "
-                        "USR_EMAIL = ?, USR_MALE = ?, USR_ACC_ID = ?, USR_NAT_ID = ? WHERE "
-                        "(USR_ID = ?)",
-                        {txt(user.name), txt(user.logon), password, txt(user.email), user.male,
-                         user.accentId, user.nationalityId, user.id},
-                        &rows) ||
-            rows == 0)
+        int id = user.id;
+        if (!m_db.insertOrUpdate("USERS", "USR_ID", kSavedUserColumns,
+                                 savedUserValues(user, password), id))
             return false;
     } else {
         return false;
@@ -1137,20 +1142,26 @@ int DatabaseOperations::findTheme(int accentId, const QString& name, int level) 
         .firstInt(-1);
 }
 
+namespace {
+
+const QStringList kThemeColumns = {"THM_ACC_ID", "THM_NAME", "THM_LEVEL", "THM_DESCRIPTION"};
+
+QVariantList themeValues(const Theme& theme) {
+    return {theme.accentId, txt(theme.name), theme.level, txt(theme.description)};
+}
+
+}  // namespace
+
 int DatabaseOperations::addTheme(const Theme& theme) {
-    return int(m_db.insertReturningId(
-        "INSERT INTO THEMES (THM_ACC_ID, THM_NAME, THM_LEVEL, THM_DESCRIPTION) VALUES (?, ?, ?, ?)",
-        {theme.accentId, txt(theme.name), theme.level, txt(theme.description)}, "THM_ID"));
+    int id = -1;
+    return m_db.insertOrUpdate("THEMES", "THM_ID", kThemeColumns, themeValues(theme), id) ? id : -1;
 }
 
 bool DatabaseOperations::updateTheme(const Theme& theme) {
-    int rows = 0;
-    return m_db.command(
-               "UPDATE THEMES SET THM_ACC_ID = ?, THM_NAME = ?, THM_LEVEL = ?, "
-               "THM_DESCRIPTION = ? WHERE (THM_ID = ?)",
-               {theme.accentId, txt(theme.name), theme.level, txt(theme.description), theme.id},
-               &rows) &&
-           rows > 0;
+    // A theme without a key has no row to update.
+    if (theme.id < 0) return false;
+    int id = theme.id;
+    return m_db.insertOrUpdate("THEMES", "THM_ID", kThemeColumns, themeValues(theme), id);
 }
 
 int DatabaseOperations::findThemeItem(int themeId, const QString& name, int itemType, int male) {
@@ -1212,23 +1223,11 @@ bool DatabaseOperations::saveThemeItem(ThemeItem& item) {
         const QVariantList values = {item.themeId,   txt(item.name),      item.itemType,
                                      item.male,      item.index,          txt(item.fileName),
                                      txt(item.kind), txt(item.definition)};
-        if (item.id < 0) {
-            const qint64 id = m_db.insertReturningId(
-                "INSERT INTO THEME_ITEMS (THI_THM_ID, THI_NAME, THI_TIT_TYPE, THI_MALE, "
-                "THI_INDEX, THI_FILENAME, THI_TYPE, THI_DEFINITION) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                "?)",
-                values, "THI_ID");
-            if (id < 0) return false;
-            item.id = int(id);
-        } else {
-            int rows = 0;
-            if (!m_db.command("UPDATE THEME_ITEMS SET THI_THM_ID = ?, THI_NAME = ?, "
-                            "THI_TIT_TYPE = ?, THI_MALE = ?, THI_INDEX = ?, THI_FILENAME = ?, "
-                            "THI_TYPE = ?, THI_DEFINITION = ? WHERE (THI_ID = ?)",
-                            values + Q{item.id}, &rows) ||
-                rows == 0)
-                return false;
-        }
+        if (!m_db.insertOrUpdate("THEME_ITEMS", "THI_ID",
+                                 {"THI_THM_ID", "THI_NAME", "THI_TIT_TYPE", "THI_MALE", "THI_INDEX",
+                                  "THI_FILENAME", "THI_TYPE", "THI_DEFINITION"},
+                                 values, item.id))
+            return false;
         for (Word& word : item.words) {
             if (word.itemId < 0) word.itemId = item.id;
             if (!saveWord(word)) return false;
@@ -1243,20 +1242,9 @@ bool DatabaseOperations::saveThemeItem(ThemeItem& item) {
 bool DatabaseOperations::saveWord(Word& word) {
     const Word before = word;
     const bool ok = m_db.runInTransaction([&] {
-        if (word.id < 0) {
-            const qint64 id = m_db.insertReturningId(
-                "INSERT INTO WORDS (WRD_THI_ID, WRD_WORD, WRD_INDEX) VALUES (?, ?, ?)",
-                {word.itemId, txt(word.word), word.index}, "WRD_ID");
-            if (id < 0) return false;
-            word.id = int(id);
-        } else {
-            int rows = 0;
-            if (!m_db.command("UPDATE WORDS SET WRD_THI_ID = ?, WRD_WORD = ?, WRD_INDEX = ? WHERE "
-                            "(WRD_ID = ?)",
-                            {word.itemId, txt(word.word), word.index, word.id}, &rows) ||
-                rows == 0)
-                return false;
-        }
+        if (!m_db.insertOrUpdate("WORDS", "WRD_ID", {"WRD_THI_ID", "WRD_WORD", "WRD_INDEX"},
+                                 {word.itemId, txt(word.word), word.index}, word.id))
+            return false;
         for (Syllable& syllable : word.syllables) {
             if (syllable.wordId < 0) syllable.wordId = word.id;
             if (!saveSyllable(syllable)) return false;
@@ -1272,21 +1260,10 @@ bool DatabaseOperations::saveSyllable(Syllable& syllable) {
     const bool ok = m_db.runInTransaction([&] {
         const QVariantList values = {syllable.wordId, txt(syllable.name), syllable.index,
                                      syllable.pitch, syllable.stress};
-        if (syllable.id < 0) {
-            const qint64 id = m_db.insertReturningId(
-                "INSERT INTO SYLLABLES (SYL_WRD_ID, SYL_NAME, SYL_INDEX, SYL_PITCH, SYL_STRESS) "
-                "VALUES (?, ?, ?, ?, ?)",
-                values, "SYL_ID");
-            if (id < 0) return false;
-            syllable.id = int(id);
-        } else {
-            int rows = 0;
-            if (!m_db.command("UPDATE SYLLABLES SET SYL_WRD_ID = ?, SYL_NAME = ?, SYL_INDEX = ?, "
-                            "SYL_PITCH = ?, SYL_STRESS = ? WHERE (SYL_ID = ?)",
-                            values + Q{syllable.id}, &rows) ||
-                rows == 0)
-                return false;
-        }
+        if (!m_db.insertOrUpdate("SYLLABLES", "SYL_ID",
+                                 {"SYL_WRD_ID", "SYL_NAME", "SYL_INDEX", "SYL_PITCH", "SYL_STRESS"},
+                                 values, syllable.id))
+            return false;
         for (SyllablePhoneme& phoneme : syllable.phonemes) {
             if (phoneme.syllableId < 0) phoneme.syllableId = syllable.id;
             if (!saveSyllablePhoneme(phoneme)) return false;
@@ -1300,22 +1277,10 @@ bool DatabaseOperations::saveSyllable(Syllable& syllable) {
 bool DatabaseOperations::saveSyllablePhoneme(SyllablePhoneme& phoneme) {
     const QVariantList values = {phoneme.syllableId, phoneme.index, phoneme.phonemeValue,
                                  phoneme.display,    phoneme.start, phoneme.stop};
-    if (phoneme.id < 0) {
-        const qint64 id = m_db.insertReturningId(
-            "INSERT INTO SYLLABLE_PHONEMES (SYP_SYL_ID, SYP_INDEX, SYP_PHN_VALUE, SYP_DISPLAY, "
-            "SYP_START, SYP_STOP) VALUES (?, ?, ?, ?, ?, ?)",
-            values, "SYP_ID");
-        if (id < 0) return false;
-        phoneme.id = int(id);
-        return true;
-    }
-    int rows = 0;
-    return m_db.command(
-               "UPDATE SYLLABLE_PHONEMES SET SYP_SYL_ID = ?, SYP_INDEX = ?, "
-               "SYP_PHN_VALUE = ?, SYP_DISPLAY = ?, SYP_START = ?, SYP_STOP = ? WHERE "
-               "(SYP_ID = ?)",
-               values + Q{phoneme.id}, &rows) &&
-           rows > 0;
+    return m_db.insertOrUpdate("SYLLABLE_PHONEMES", "SYP_ID",
+                               {"SYP_SYL_ID", "SYP_INDEX", "SYP_PHN_VALUE", "SYP_DISPLAY",
+                                "SYP_START", "SYP_STOP"},
+                               values, phoneme.id);
 }
 
 }  // namespace varnolt

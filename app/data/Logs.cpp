@@ -107,7 +107,7 @@ int UserLog::currentLevel() const {
 // The level picks a column name, so only the five levels the table has are accepted.
 bool UserLog::ready(int* user, int* level) const {
     Database* d = db();
-    if (!d || !d->isOpen() || !d->hasUserLevelColumn) return false;
+    if (!d || !d->isOpen() || !d->features().userLevelColumn) return false;
     *user = currentUser();
     *level = currentLevel();
     return *user >= 0 && *level >= 1 && *level <= 5;

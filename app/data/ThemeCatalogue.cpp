@@ -62,7 +62,7 @@ bool ThemeCatalogue::rebuildCatalogue(DatabaseOperations& operations) {
     }
 
     Database& db = operations.database();
-    if (db.unitsMode) {
+    if (db.features().unitsMode) {
         const SqlRows counts = db.query(
             QStringLiteral("SELECT THI_THM_ID, THI_TIT_TYPE, COUNT(THI_TIT_TYPE) FROM THEME_ITEMS "
                            "GROUP BY THI_THM_ID, THI_TIT_TYPE"));

@@ -56,7 +56,7 @@ bool AppContext::start() {
                              QLatin1Char(' ') + m_database->connectError());
         return false;
     }
-    m_utilities->unitsMode = m_database->unitsMode;
+    m_utilities->unitsMode = m_database->features().unitsMode;
     m_images = std::make_unique<PictureLists>();
     m_catalogue = std::make_unique<ThemeCatalogue>();
     appThemeCatalogue = m_catalogue.get();

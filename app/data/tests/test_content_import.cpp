@@ -400,7 +400,7 @@ TEST_P(ContentImportTest, CatalogueOrdersThemesByLevelThenNameWithoutCase) {
     // Units mode: units from the unit column, item counts per type, and a unit's last theme has
     // no next one.
     m_db->detectSchemaFeatures(Edition::PellucanIndia);
-    ASSERT_TRUE(m_db->unitsMode);
+    ASSERT_TRUE(m_db->features().unitsMode);
     for (const char* name : {"apple", "Zoo"})
         ASSERT_TRUE(
             m_db->command("UPDATE THEMES SET THM_UNIT_ID = ? WHERE THM_ID = ?", {7, id[name]}));

@@ -63,16 +63,24 @@ TEST_P(DatabaseTest, NewDatabaseGetsSchemaAndSeedRows) {
 }
 
 TEST_P(DatabaseTest, FeatureFlagsFollowTheEdition) {
+    const DatabaseFeatures& f = m_db->features();
     m_db->detectSchemaFeatures(Edition::Standard);
-    EXPECT_FALSE(m_db->hasUserLevelColumn || m_db->hasUnitsTable || m_db->unitsMode);
-    EXPECT_EQ(m_db->themeLevelCount, 3);
+    EXPECT_FALSE(f.userLevelColumn || f.unitsTable || f.unitsMode);
+    EXPECT_EQ(f.themeLevelCount, 3);
+    EXPECT_EQ(f.userLevelCount, 4);
     m_db->detectSchemaFeatures(Edition::PellucanChina);
-    EXPECT_TRUE(m_db->hasUserLevelColumn);
-    EXPECT_FALSE(m_db->hasUserLogTable);
-    EXPECT_EQ(m_db->userLevelCount, 5);
+    EXPECT_TRUE(f.userLevelColumn);
+    EXPECT_FALSE(f.userLogTable || f.unitsMode);
+    EXPECT_EQ(f.userLevelCount, 5);
     m_db->detectSchemaFeatures(Edition::PellucanIndia);
-    EXPECT_TRUE(m_db->hasUnitsTable && m_db->hasThemeUnitColumn && m_db->unitsMode);
-    EXPECT_EQ(m_db->themeLevelCount, 4);
+    EXPECT_TRUE(f.unitsTable && f.themeUnitColumn && f.unitsMode);
+    EXPECT_FALSE(f.userLevelColumn);
+    EXPECT_EQ(f.themeLevelCount, 4);
+    EXPECT_EQ(f.userLevelCount, 4);
+
+    // A new connection forgets what the old one offered.
+    ASSERT_TRUE(reconnect(*m_db));
+    EXPECT_FALSE(f.unitsMode || f.unitsTable);
 }
 
 TEST_P(DatabaseTest, KeysHoldTheContentTreeAndNaturalKeys) {
@@ -158,9 +166,9 @@ TEST_P(DatabaseTest, ConnectFollowsTheConfiguration) {
     Database configured(QStringLiteral("configured"));
     ASSERT_TRUE(configured.connect()) << qPrintable(configured.connectError());
     EXPECT_EQ(configured.dialect(), GetParam());
-    EXPECT_TRUE(configured.hasUserLevelColumn);
-    EXPECT_EQ(utilities.userLevelCount, 5);
-    EXPECT_FALSE(utilities.unitsMode);
+    EXPECT_TRUE(configured.features().userLevelColumn);
+    EXPECT_EQ(configured.features().userLevelCount, 5);
+    EXPECT_FALSE(configured.features().unitsMode);
 }
 
 // ---- upgrades -------------------------------------------------------------------------------------
@@ -387,6 +395,42 @@ TEST_P(DatabaseTest, ConcurrentScoreSavesLeaveOneRow) {
     ASSERT_EQ(rows.count(), 1);
     EXPECT_EQ(rows.integer(0, 0), 70);
     EXPECT_EQ(rows.text(0, 1), kAwkwardName);
+}
+
+TEST_P(DatabaseTest, InsertOrUpdateKeepsOneRowPerKey) {
+    const int us = m_db->query("SELECT ACC_ID FROM ACCENTS WHERE ACC_NAME = ?", {"US"}).firstInt();
+    const QStringList columns = {"THM_ACC_ID", "THM_NAME", "THM_LEVEL"};
+    auto nameOf = [&](int id) {
+        return m_db->query("SELECT THM_NAME FROM THEMES WHERE THM_ID = ?", {id}).text(0, 0);
+    };
+    const int before = m_db->query("SELECT COUNT(*) FROM THEMES").firstInt();
+
+    int id = -1;
+    ASSERT_TRUE(m_db->insertOrUpdate("THEMES", "THM_ID", columns, {us, kAwkwardName, 1}, id));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(nameOf(id), kAwkwardName);
+
+    // With a key the same row changes and no new one appears.
+    const int saved = id;
+    ASSERT_TRUE(m_db->insertOrUpdate("THEMES", "THM_ID", columns, {us, "Renamed", 2}, id));
+    EXPECT_EQ(id, saved);
+    EXPECT_EQ(nameOf(id), "Renamed");
+    EXPECT_EQ(m_db->query("SELECT COUNT(*) FROM THEMES").firstInt(), before + 1);
+
+    // A key that matches no row fails instead of re-creating the record.
+    int gone = saved + 1000;
+    EXPECT_FALSE(m_db->insertOrUpdate("THEMES", "THM_ID", columns, {us, "Ghost", 1}, gone));
+    EXPECT_EQ(gone, saved + 1000);
+
+    // Names that are not plain identifiers, or values that don't match the columns, run nothing.
+    int fresh = -1;
+    EXPECT_FALSE(m_db->insertOrUpdate("THEMES; DROP TABLE THEMES", "THM_ID", columns,
+                                      {us, "X", 1}, fresh));
+    EXPECT_FALSE(m_db->insertOrUpdate("THEMES", "THM_ID", {"THM_ACC_ID", "THM_NAME = 'x'"},
+                                      {us, "X"}, fresh));
+    EXPECT_FALSE(m_db->insertOrUpdate("THEMES", "THM_ID", columns, {us, "X"}, fresh));
+    EXPECT_EQ(fresh, -1);
+    EXPECT_EQ(m_db->query("SELECT COUNT(*) FROM THEMES").firstInt(), before + 1);
 }
 
 // ---- dialect helpers ------------------------------------------------------------------------------

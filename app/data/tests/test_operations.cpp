@@ -773,7 +773,7 @@ TEST_P(OperationsTest, UserRecordsKeysLevelsAndServerCalls) {
                     "600, USR_LASTLOGIN = ? WHERE USR_ID = ?",
                     {Database::dateTimeValue(QDateTime(QDate(2024, 5, 6), QTime(7, 8))), m_ann}));
     EXPECT_EQ(m_ops->loadUser(m_ann).level, 0);
-    m_db->hasUserLevelColumn = true;
+    m_db->detectSchemaFeatures(Edition::PellucanChina);
     const User a = m_ops->loadUser(m_ann);
     EXPECT_EQ(a.level, 3);
     EXPECT_EQ(a.levels[1].count, 4);
