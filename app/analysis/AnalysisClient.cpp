@@ -7,19 +7,28 @@
 #include <cfenv>
 #include <cstdio>
 #include <exception>
+#include <new>
+#include <span>
 
 #include "analysis/PhonemeTable.h"
-#include "corvane.h"
+#include "corvane.hpp"
 #include "data/DatabaseOperations.h"
-#include "lumerise.h"
+#include "lumerise.hpp"
 #include "config/AppUtilities.h"
 
 namespace varnolt {
 
 namespace {
 
-const LumeriseOps& engineOps(void* engine) { return *static_cast<LumeriseObject*>(engine)->ops; }
-const CorvaneOps& processorOps(void* p) { return *static_cast<CorvaneObject*>(p)->ops; }
+// The object of a wrapper, or null when its library could not make one.
+template <class T>
+std::unique_ptr<T> makeOrNull() {
+    try {
+        return std::make_unique<T>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 // The libraries expect the default floating-point environment: round to nearest, no traps.
 void setFloatingPointEnvironment() {
@@ -32,6 +41,11 @@ void setFloatingPointEnvironment() {
 PhonemeScoreUploader& noUploader() {
     static PhonemeScoreUploader none;
     return none;
+}
+
+template <class T>
+QList<T> copyArray(std::span<const T> data) {
+    return QList<T>(data.begin(), data.end());
 }
 
 template <class T>
@@ -64,15 +78,12 @@ QString AnalysisClient::programModelPaths() {
     return paths;
 }
 
-AnalysisClient::AnalysisClient() {
-    m_engine = CreateLumerise();
-    m_processor = CreateCorvane();
-}
+AnalysisClient::AnalysisClient()
+    : m_processor(makeOrNull<corvane::client::Processor>()),
+      m_engine(makeOrNull<lumerise::client::Engine>()) {}
 
 AnalysisClient::~AnalysisClient() {
     if (m_loader.joinable()) m_loader.join();
-    if (m_engine) engineOps(m_engine).Release(m_engine);
-    if (m_processor) processorOps(m_processor).Release(m_processor);
 }
 
 bool AnalysisClient::startModelLoading(const QString& paths, const QString& voiceName, bool male) {
@@ -117,20 +128,14 @@ bool AnalysisClient::startModelLoading(const QString& paths, const QString& voic
     }
     const std::string pathText = enginePaths.toStdString();
     const std::string voiceText = voiceName.toStdString();
-    void* const target = m_engine;
+    lumerise::client::Engine* const target = m_engine.get();
     m_loader = std::thread([this, target, pathText, voiceText, male] {
         bool ok = false;
         QString error;
         try {
             if (target) {
-                lum_bool done = 0;
-                const lum_bool returned = engineOps(target).LoadModels(
-                    target, pathText.c_str(), male ? 1 : 0, voiceText.c_str(), &done);
-                ok = returned && done;
-                if (!ok) {
-                    const char* text = engineOps(target).LastError(target);
-                    error = QString::fromUtf8(text ? text : "");
-                }
+                ok = target->loadModels(pathText, male, voiceText);
+                if (!ok) error = QString::fromStdString(target->lastError());
             } else {
                 error = QStringLiteral("no analysis engine");
             }
@@ -166,12 +171,12 @@ QString AnalysisClient::modelError() const {
 }
 
 void AnalysisClient::initRealTime(int rate, int capacity) {
-    if (m_processor) processorOps(m_processor).Init(m_processor, rate, capacity);
+    if (m_processor) m_processor->init(rate, capacity);
 }
 
 void AnalysisClient::addRealTimeSamples(const int16_t* buffer, int count) {
     if (m_processor && buffer && count > 0)
-        processorOps(m_processor).AddSamples(m_processor, buffer, count);
+        m_processor->addSamples(std::span<const int16_t>(buffer, size_t(count)));
 }
 
 void AnalysisClient::collectRecording() {
@@ -181,13 +186,11 @@ void AnalysisClient::collectRecording() {
     m_candidates.clear();
     m_frameLags.clear();
     if (!m_processor) return;
-    const CorvaneOps& rt = processorOps(m_processor);
-    rt.Flush(m_processor);
-    const int32_t frames = rt.FrameCount(m_processor);
-    m_samples = copyArray(rt.Samples(m_processor), rt.SampleCount(m_processor));
-    m_frameValues = copyArray(rt.FrameValues(m_processor), frames);
-    m_candidates = copyArray(rt.Candidates(m_processor), CORVANE_CANDIDATE_VALUES * frames);
-    m_frameLags = copyArray(rt.FrameLags(m_processor), frames);
+    m_processor->flush();
+    m_samples = copyArray(m_processor->samples());
+    m_frameValues = copyArray(m_processor->frameValues());
+    m_candidates = copyArray(m_processor->candidates());
+    m_frameLags = copyArray(m_processor->frameLags());
 }
 
 void AnalysisClient::setTeacherItem(const ThemeItem& item) {
@@ -228,49 +231,23 @@ bool AnalysisClient::analyse(const QString& wordKey, QString& status, const Them
         status = QStringLiteral("Calling DLL");
         setFloatingPointEnvironment();
 
-        struct {
-            double totalScore = -1.0;
-            int32_t phonemeCount = 0;
-            const double* phonScores = nullptr;
-            const int32_t* heardPhon = nullptr;
-            int32_t boundaryCount = 0;
-            const int32_t* userBnd = nullptr;
-            const int32_t* expBnd = nullptr;
-            int32_t vowelTrackCount = 0;
-            const int32_t* userPointCounts = nullptr;
-            const int32_t* userPoints = nullptr;
-            const int32_t* teacherPointCounts = nullptr;
-            const int32_t* teacherPoints = nullptr;
-            int32_t userLoudCount = 0;
-            const double* userLoud = nullptr;
-            int32_t userPitchCount = 0;
-            const double* userPitch = nullptr;
-            int32_t teacherLoudCount = 0;
-            const double* teacherLoud = nullptr;
-            int32_t teacherPitchCount = 0;
-            const double* teacherPitch = nullptr;
-            double normGain = 0.0, wordStart = 0.0, wordEnd = 0.0;
-            lum_bool ok = 0;
-        } o;
-        const QByteArray key = wordKey.toUtf8();
-        const LumeriseOps& ops = engineOps(m_engine);
-        ops.Analyse(m_engine, int32_t(m_samples.size()), m_samples.constData(), key.constData(),
-                    int32_t(m_frameValues.size()), m_frameValues.constData(), m_candidates.constData(),
-                    m_frameLags.constData(), &o.totalScore, &o.phonemeCount, &o.phonScores,
-                    &o.heardPhon, &o.boundaryCount, &o.userBnd, &o.expBnd, &o.vowelTrackCount,
-                    &o.userPointCounts, &o.userPoints, &o.teacherPointCounts, &o.teacherPoints,
-                    &o.userLoudCount, &o.userLoud, &o.userPitchCount, &o.userPitch,
-                    &o.teacherLoudCount, &o.teacherLoud, &o.teacherPitchCount, &o.teacherPitch,
-                    &o.normGain, &o.wordStart, &o.wordEnd, &o.ok);
+        lumerise::client::PitchFrames frames;
+        frames.count = int32_t(m_frameValues.size());
+        frames.values = m_frameValues.constData();
+        frames.candidates = m_candidates.constData();
+        frames.lags = m_frameLags.constData();
+        const lumerise::client::Outputs o = m_engine->analyse(
+            std::span<const int16_t>(m_samples.constData(), size_t(m_samples.size())),
+            wordKey.toStdString(), frames);
 
         // The engine's arrays live only until its next call: copy everything at once.
         EngineOutput out;
-        out.ok = o.ok != 0;
+        out.ok = o.ok;
         out.totalScore = o.totalScore;
-        out.phonScores = copyArray(o.phonScores, o.phonemeCount);
-        out.heardPhon = copyArray(o.heardPhon, o.phonemeCount);
-        out.userBnd = copyArray(o.userBnd, o.boundaryCount);
-        out.expBnd = copyArray(o.expBnd, o.boundaryCount);
+        out.phonScores = copyArray(o.phonemeScores, o.phonemeCount);
+        out.heardPhon = copyArray(o.heardPhonemes, o.phonemeCount);
+        out.userBnd = copyArray(o.userBoundaries, o.boundaryCount);
+        out.expBnd = copyArray(o.teacherBoundaries, o.boundaryCount);
         out.userTracks = vowelTracksFromEngine(o.vowelTrackCount, o.userPointCounts, o.userPoints);
         out.teacherTracks =
             vowelTracksFromEngine(o.vowelTrackCount, o.teacherPointCounts, o.teacherPoints);
@@ -284,8 +261,7 @@ bool AnalysisClient::analyse(const QString& wordKey, QString& status, const Them
         m_lastOutput = out;
 
         if (!out.ok) {
-            const char* text = ops.LastError(m_engine);
-            m_lastEngineError = QString::fromUtf8(text ? text : "");
+            m_lastEngineError = QString::fromStdString(m_engine->lastError());
             status = QStringLiteral("DLL returned false");
             return false;
         }

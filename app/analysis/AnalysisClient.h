@@ -21,6 +21,13 @@
 
 class QTemporaryDir;
 
+namespace lumerise::client {
+class Engine;
+}
+namespace corvane::client {
+class Processor;
+}
+
 namespace varnolt {
 
 class DatabaseOperations;
@@ -58,7 +65,7 @@ class AnalysisClient {
     AnalysisClient(const AnalysisClient&) = delete;
     AnalysisClient& operator=(const AnalysisClient&) = delete;
 
-    bool created() const { return m_engine != nullptr && m_processor != nullptr; }
+    bool created() const { return m_engine && m_processor; }
 
     // Bytes of the output folder (after the comma of the paths) that the engine keeps.
     static constexpr int kEngineOutputFolderLimit = 100;
@@ -169,8 +176,9 @@ class AnalysisClient {
     void recordPhonemeScores(const AnalysisContext& context, int accent);
     bool placeTrimmedRecording(QString& why) const;
 
-    void* m_processor = nullptr;
-    void* m_engine = nullptr;
+    // Null when the library could not make its object; every call then fails or does nothing.
+    std::unique_ptr<corvane::client::Processor> m_processor;
+    std::unique_ptr<lumerise::client::Engine> m_engine;
     QList<int16_t> m_samples;
     QList<double> m_frameValues;
     QList<double> m_candidates;
