@@ -1,9 +1,6 @@
 // varnolt-analyse --course, the built program run as a child process against a course (the
 // build's sample course when it exists, else a hand-made one), and the item key rule it uses.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -11,10 +8,12 @@
 #include <QJsonObject>
 #include <QStringList>
 
-#include <fstream>
-#include <iterator>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "CourseTestSupport.h"
+#include "child_process.h"
 
 namespace varnolt {
 
@@ -42,36 +41,15 @@ struct ProgramRun {
     QString out, err;
 };
 
-QString readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return QString::fromStdString(
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-}
-
-ProgramRun runProgram(const QStringList& args, const QString& scratch) {
-    const std::string outPath = (scratch + "/stdout.txt").toStdString();
-    const std::string errPath = (scratch + "/stderr.txt").toStdString();
-    std::vector<std::string> all{VARNOLT_ANALYSE_PROGRAM};
-    for (const QString& a : args) all.push_back(a.toStdString());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
+ProgramRun runProgram(const QStringList& args) {
+    std::vector<std::string> argv{VARNOLT_ANALYSE_PROGRAM};
+    for (const QString& a : args) argv.push_back(a.toStdString());
+    const tools::ChildRun child = tools::runProgram(argv);
+    EXPECT_TRUE(child.started) << child.error;
     ProgramRun run;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (o < 0 || e < 0) _exit(127);
-        dup2(o, 1);
-        dup2(e, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    run.out = readText(outPath);
-    run.err = readText(errPath);
+    run.status = child.exitCode;
+    run.out = QString::fromStdString(child.out);
+    run.err = QString::fromStdString(child.err);
     return run;
 }
 
@@ -112,7 +90,7 @@ class CourseMode : public ::testing::Test {
     static QString file(const QString& word) { return dir->path() + "/" + word + ".wav"; }
     static ProgramRun run(QStringList args) {
         args.prepend("--course");
-        return runProgram(args, dir->path());
+        return runProgram(args);
     }
     static QStringList courseArgs() {
         return {"--db", course->database, "--data", course->dataRoot};
