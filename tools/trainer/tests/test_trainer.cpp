@@ -293,8 +293,12 @@ TEST(TrainerCut, WordDetectionKeepsTheLabelledPhonemesInPlace) {
             });
             ASSERT_NE(la, a.segs.end()) << word;
             EXPECT_EQ(la->code, sb.code) << word;
-            if (sb.start > 0) EXPECT_EQ(la->start + a.cutStart, sb.start + b.cutStart) << word;
-            if (sb.end < b.h.n) EXPECT_EQ(la->end + a.cutStart, sb.end + b.cutStart) << word;
+            if (sb.start > 0) {
+                EXPECT_EQ(la->start + a.cutStart, sb.start + b.cutStart) << word;
+            }
+            if (sb.end < b.h.n) {
+                EXPECT_EQ(la->end + a.cutStart, sb.end + b.cutStart) << word;
+            }
         }
         for (size_t i = 1; i < b.segs.size(); ++i) EXPECT_EQ(b.segs[i].start, b.segs[i - 1].end);
     }
