@@ -3,7 +3,6 @@
 reported, and the checks that need no compiler agree with what the source says."""
 
 import importlib.machinery
-import importlib.util
 import json
 import os
 import shlex
@@ -11,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.realpath(__file__))
@@ -19,10 +19,10 @@ SCRIPT = os.path.realpath(os.path.join(HERE, "..", "..", "check-names"))
 
 
 def load_script():
-    loader = importlib.machinery.SourceFileLoader("check_names", SCRIPT)
-    spec = importlib.util.spec_from_loader("check_names", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    # The script has no .py ending, so it is loaded through an explicit source loader.
+    module = types.ModuleType("check_names")
+    module.__file__ = SCRIPT
+    importlib.machinery.SourceFileLoader("check_names", SCRIPT).exec_module(module)
     return module
 
 
