@@ -7,6 +7,7 @@
 #include "rounding.h"
 #include "frontend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -25,15 +26,24 @@ constexpr double kPi = std::numbers::pi;
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 
-// In-place radix-2 complex FFT with a positive exponent over n interleaved (re, im) pairs; n must
-// be a power of two. Bit-reversal reordering first, then butterflies whose twiddle factors come
-// from a trigonometric recurrence.
-void fftInPlace(double* d, int n) {
+// Radix-2 complex FFT with a positive exponent, planned once per length and thread: the
+// bit-reversal order and every stage's twiddle factors (from the same trigonometric recurrence
+// the butterflies once ran inline) are tables. The data is kept as separate real and imaginary
+// arrays, so that the butterflies of one stage, which are independent, run side by side in
+// vector registers; each one still computes exactly the same expressions.
+struct FftPlan {
+    int n = 0;
+    std::vector<int> reversed;      // reversed[i]: the input element that lands at position i
+    std::vector<double> wr, wi;     // stage with half-length h: entries h - 1 .. 2h - 2
+};
+
+FftPlan makePlan(int n) {
+    FftPlan p;
+    p.n = n;
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) order[std::size_t(i)] = i;
     for (int i = 0, j = 0; i < n; ++i) {
-        if (j > i) {
-            std::swap(d[2 * j], d[2 * i]);
-            std::swap(d[2 * j + 1], d[2 * i + 1]);
-        }
+        if (j > i) std::swap(order[std::size_t(j)], order[std::size_t(i)]);
         int m = n >> 1;
         while (m >= 1 && (j & m)) {
             j ^= m;
@@ -41,8 +51,10 @@ void fftInPlace(double* d, int n) {
         }
         j |= m;
     }
+    p.reversed = std::move(order);
+    p.wr.resize(std::size_t(n > 1 ? n - 1 : 0));
+    p.wi.resize(p.wr.size());
     for (int half = 1; half < n; half <<= 1) {
-        const int step = half << 1;
         const double theta = kPi / half;
         double wtemp = std::sin(0.5 * theta);
         const double wpr = -2.0 * wtemp * wtemp;
@@ -50,53 +62,84 @@ void fftInPlace(double* d, int n) {
         double wr = 1.0;
         double wi = 0.0;
         for (int m = 0; m < half; ++m) {
-            for (int i = m; i < n; i += step) {
-                const int j = i + half;
-                const double tr = wr * d[2 * j] - wi * d[2 * j + 1];
-                const double ti = wr * d[2 * j + 1] + wi * d[2 * j];
-                d[2 * j] = d[2 * i] - tr;
-                d[2 * j + 1] = d[2 * i + 1] - ti;
-                d[2 * i] += tr;
-                d[2 * i + 1] += ti;
-            }
+            p.wr[std::size_t(half - 1 + m)] = wr;
+            p.wi[std::size_t(half - 1 + m)] = wi;
             wtemp = wr;
             wr = wr * wpr - wi * wpi + wr;
             wi = wi * wpr + wtemp * wpi + wi;
         }
     }
+    return p;
 }
 
-// One complex buffer reused for every frame of a signal.
+const FftPlan& planFor(int n) {
+    thread_local std::vector<FftPlan> plans(31);
+    int bits = 0;
+    while ((1 << bits) < n) ++bits;
+    FftPlan& p = plans[std::size_t(bits)];
+    if (p.n != n) p = makePlan(n);
+    return p;
+}
+
+// One stage of butterflies over the whole transform.
+__attribute__((target_clones("avx2", "default"))) void butterflies(
+    double* __restrict re, double* __restrict im, int n, int half,
+    const double* __restrict wrs, const double* __restrict wis) {
+    const int step = half << 1;
+    for (int g = 0; g < n; g += step) {
+        double* __restrict ri = re + g;
+        double* __restrict ii = im + g;
+        double* __restrict rj = re + g + half;
+        double* __restrict ij = im + g + half;
+        for (int m = 0; m < half; ++m) {
+            const double wr = wrs[m];
+            const double wi = wis[m];
+            const double tr = wr * rj[m] - wi * ij[m];
+            const double ti = wr * ij[m] + wi * rj[m];
+            rj[m] = ri[m] - tr;
+            ij[m] = ii[m] - ti;
+            ri[m] += tr;
+            ii[m] += ti;
+        }
+    }
+}
+
+// One pair of arrays reused for every frame of a signal.
 class Spectrum {
 public:
     // Transforms len real values (optionally multiplied by a window of the same length),
     // zero-padded to nfft points. nfft must be a power of two not below len.
     void transform(const double* x, const double* window, int len, int nfft) {
-        buf_.resize(2 * std::size_t(nfft));
-        double* d = buf_.data();
+        const FftPlan& plan = planFor(nfft);
+        re_.resize(std::size_t(nfft));
+        im_.resize(std::size_t(nfft));
+        in_.resize(std::size_t(nfft));
+        double* in = in_.data();
         if (window) {
-            for (int i = 0; i < len; ++i) {
-                d[2 * i] = x[i] * window[i];
-                d[2 * i + 1] = 0.0;
-            }
+            for (int i = 0; i < len; ++i) in[i] = x[i] * window[i];
         } else {
-            for (int i = 0; i < len; ++i) {
-                d[2 * i] = x[i];
-                d[2 * i + 1] = 0.0;
-            }
+            for (int i = 0; i < len; ++i) in[i] = x[i];
         }
-        for (std::size_t i = 2 * std::size_t(len); i < buf_.size(); ++i) d[i] = 0.0;
-        fftInPlace(d, nfft);
+        for (int i = len; i < nfft; ++i) in[i] = 0.0;
+        double* re = re_.data();
+        double* im = im_.data();
+        const int* rev = plan.reversed.data();
+        for (int i = 0; i < nfft; ++i) {
+            re[i] = in[rev[i]];
+            im[i] = 0.0;
+        }
+        for (int half = 1; half < nfft; half <<= 1)
+            butterflies(re, im, nfft, half, plan.wr.data() + (half - 1), plan.wi.data() + (half - 1));
     }
     double power(int bin) const {
-        const double re = buf_[2 * std::size_t(bin)];
-        const double im = buf_[2 * std::size_t(bin) + 1];
+        const double re = re_[std::size_t(bin)];
+        const double im = im_[std::size_t(bin)];
         return re * re + im * im;
     }
     double magnitude(int bin) const { return std::sqrt(power(bin)); }
 
 private:
-    std::vector<double> buf_;
+    std::vector<double> re_, im_, in_;
 };
 
 void spectrumOf(const Vec& x, int nfft, bool powerForm, Vec& out) {
@@ -144,11 +187,42 @@ void runFilter(const Vec& b, const Vec& a, const double* zi, const Vec& x, Vec& 
         if (zi) acc += zi[i];
         ys[i] = static_cast<double>(acc);
     }
-    for (int i = order > 0 ? order - 1 : 0; i < n; ++i) {
-        long double acc = 0.0L;
-        for (int k = 0; k < order; ++k) acc += static_cast<long double>(bb[k]) * xs[i - k];
-        for (int k = 1; k < order; ++k) acc -= static_cast<long double>(aa[k]) * ys[i - k];
-        ys[i] = static_cast<double>(acc);
+    // The steady part in blocks: first the input terms of every output of the block, four
+    // outputs side by side (they do not depend on one another), then the feedback terms, which
+    // must wait for the outputs before them. Each output still adds its terms in the same order
+    // and in extended precision, so the result is the same to the last bit.
+    constexpr int kBlock = 256;
+    long double inputTerms[kBlock];
+    for (int i0 = order > 0 ? order - 1 : 0; i0 < n; i0 += kBlock) {
+        const int count = std::min(kBlock, n - i0);
+        int t = 0;
+        for (; t + 4 <= count; t += 4) {
+            const double* xi = xs + i0 + t;
+            long double a0 = 0.0L, a1 = 0.0L, a2 = 0.0L, a3 = 0.0L;
+            for (int k = 0; k < order; ++k) {
+                const long double c = bb[k];
+                a0 += c * xi[-k];
+                a1 += c * xi[1 - k];
+                a2 += c * xi[2 - k];
+                a3 += c * xi[3 - k];
+            }
+            inputTerms[t] = a0;
+            inputTerms[t + 1] = a1;
+            inputTerms[t + 2] = a2;
+            inputTerms[t + 3] = a3;
+        }
+        for (; t < count; ++t) {
+            const double* xi = xs + i0 + t;
+            long double acc = 0.0L;
+            for (int k = 0; k < order; ++k) acc += static_cast<long double>(bb[k]) * xi[-k];
+            inputTerms[t] = acc;
+        }
+        for (t = 0; t < count; ++t) {
+            const int i = i0 + t;
+            long double acc = inputTerms[t];
+            for (int k = 1; k < order; ++k) acc -= static_cast<long double>(aa[k]) * ys[i - k];
+            ys[i] = static_cast<double>(acc);
+        }
     }
 }
 

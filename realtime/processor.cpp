@@ -27,6 +27,28 @@ int64_t floorDiv(int64_t a, int64_t b) {
     return q;
 }
 
+// sums[j] += (x[k] - x[k + j])^2 for every lag j; written as one loop over the lags so that
+// it runs in vector registers (the wider ones where the processor has them).
+__attribute__((target_clones("avx2", "default"))) void addSquaredDifferences(
+    const double* __restrict x, int64_t k, double* __restrict sums) {
+    const double xk = x[k];
+    const double* shifted = x + k;
+    for (int j = 1; j <= kMaxLag; ++j) {
+        const double d = xk - shifted[j];
+        sums[j] += d * d;
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void subtractSquaredDifferences(
+    const double* __restrict x, int64_t k, double* __restrict sums) {
+    const double xk = x[k];
+    const double* shifted = x + k;
+    for (int j = 1; j <= kMaxLag; ++j) {
+        const double d = xk - shifted[j];
+        sums[j] -= d * d;
+    }
+}
+
 }  // namespace
 
 int frameCountFor(int32_t sampleRate, int32_t capacity) {
@@ -190,29 +212,18 @@ void Corvane::lowPass() {
 void Corvane::computeFrame(int h) {
     const double* x = decimated_.data();
     const int64_t start = int64_t{h} * kHop;
+    double* sums = diffSums_.data();
 
+    // The lag loop is the inner one: every lag keeps its own running sum, updated in the same
+    // order as one lag at a time would, while the lags of one sample pair are independent and
+    // are computed side by side in vector registers.
     if (h == 0) {
-        for (int j = 1; j <= kMaxLag; ++j) {
-            double s = 0.0;
-            for (int64_t k = 0; k < kWindow; ++k) {
-                const double d = x[k] - x[k + j];
-                s += d * d;
-            }
-            diffSums_[static_cast<size_t>(j)] = s;
-        }
+        for (int j = 1; j <= kMaxLag; ++j) sums[j] = 0.0;
+        for (int64_t k = 0; k < kWindow; ++k) addSquaredDifferences(x, k, sums);
     } else {
-        for (int j = 1; j <= kMaxLag; ++j) {
-            double s = diffSums_[static_cast<size_t>(j)];
-            for (int64_t k = start + kWindow - kHop; k < start + kWindow; ++k) {
-                const double d = x[k] - x[k + j];
-                s += d * d;
-            }
-            for (int64_t k = start - kHop; k < start; ++k) {
-                const double d = x[k] - x[k + j];
-                s -= d * d;
-            }
-            diffSums_[static_cast<size_t>(j)] = s;
-        }
+        for (int64_t k = start + kWindow - kHop; k < start + kWindow; ++k)
+            addSquaredDifferences(x, k, sums);
+        for (int64_t k = start - kHop; k < start; ++k) subtractSquaredDifferences(x, k, sums);
     }
 
     Normalised dn;
