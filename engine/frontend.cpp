@@ -153,6 +153,101 @@ void spectrumOf(const Vec& x, int nfft, bool powerForm, Vec& out) {
     for (int i = 0; i < nfft; ++i) out[i] = powerForm ? s.power(i) : s.magnitude(i);
 }
 
+// The input terms sum_k b[k] x[i-k] of outputs i0 .. i0 + count - 1 (all in the steady part),
+// each summed in order in extended precision, four outputs side by side.
+void inputTerms(const double* bb, int order, const double* xs, int i0, int count,
+                long double* terms) {
+    int t = 0;
+    for (; t + 4 <= count; t += 4) {
+        const double* xi = xs + i0 + t;
+        long double a0 = 0.0L, a1 = 0.0L, a2 = 0.0L, a3 = 0.0L;
+        for (int k = 0; k < order; ++k) {
+            const long double c = bb[k];
+            a0 += c * xi[-k];
+            a1 += c * xi[1 - k];
+            a2 += c * xi[2 - k];
+            a3 += c * xi[3 - k];
+        }
+        terms[t] = a0;
+        terms[t + 1] = a1;
+        terms[t + 2] = a2;
+        terms[t + 3] = a3;
+    }
+    for (; t < count; ++t) {
+        const double* xi = xs + i0 + t;
+        long double acc = 0.0L;
+        for (int k = 0; k < order; ++k) acc += static_cast<long double>(bb[k]) * xi[-k];
+        terms[t] = acc;
+    }
+}
+
+// Output i of the filter before it has order - 1 inputs: the terms with a negative index are
+// left out. x and y point at sample i.
+double warmUpOutput(const double* bb, const double* aa, int i, const double* x, const double* y) {
+    long double acc = 0.0L;
+    for (int k = 0; k <= i; ++k) acc += static_cast<long double>(bb[k]) * x[-k];
+    for (int k = 1; k <= i; ++k) acc -= static_cast<long double>(aa[k]) * y[-k];
+    return static_cast<double>(acc);
+}
+
+// y1 = filter(b1, a1, x - mean), y2 = filter(b2, a2, y1), run together in blocks so that
+// neither filtered signal is held whole, and the feedback chain of the first filter overlaps
+// the work of the second. Every output is computed by the same expressions as runFilter's.
+// energies[f] += y2[i]^2 (extended precision, in sample order) for the samples i of frame
+// f = i / frameLen below frames * frameLen. centred, when given, receives x - mean.
+void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, const double* x,
+                int n, double mean, int frameLen, int frames, long double* energies,
+                double* centred) {
+    const int o1 = b1.n, o2 = b2.n;
+    const int history = std::max(o1, o2);
+    constexpr int kBlock = 1024;
+    std::vector<double> xb(std::size_t(history + kBlock), 0.0);
+    std::vector<double> y1(xb.size(), 0.0), y2(xb.size(), 0.0);
+    long double terms[kBlock];
+    const double* p1b = b1.data;
+    const double* p1a = a1.data;
+    const double* p2b = b2.data;
+    const double* p2a = a2.data;
+    const int counted = frames * frameLen;
+    for (int i0 = 0; i0 < n; i0 += kBlock) {
+        const int count = std::min(kBlock, n - i0);
+        double* xs = xb.data() + history;  // xs[t] is sample i0 + t
+        double* ys1 = y1.data() + history;
+        double* ys2 = y2.data() + history;
+        for (int t = 0; t < count; ++t) xs[t] = x[i0 + t] - mean;
+        if (centred)
+            for (int t = 0; t < count; ++t) centred[i0 + t] = xs[t];
+        // Input terms of the first filter's steady outputs in this block.
+        const int steady = std::clamp(o1 - 1 - i0, 0, count);
+        inputTerms(p1b, o1, xs - i0, i0 + steady, count - steady, terms + steady);
+        for (int t = 0; t < count; ++t) {
+            const int i = i0 + t;
+            if (i < o1 - 1) {
+                ys1[t] = warmUpOutput(p1b, p1a, i, xs + t, ys1 + t);
+            } else {
+                long double acc = terms[t];
+                for (int k = 1; k < o1; ++k) acc -= static_cast<long double>(p1a[k]) * ys1[t - k];
+                ys1[t] = static_cast<double>(acc);
+            }
+            if (i < o2 - 1) {
+                ys2[t] = warmUpOutput(p2b, p2a, i, ys1 + t, ys2 + t);
+            } else {
+                long double acc = 0.0L;
+                for (int k = 0; k < o2; ++k) acc += static_cast<long double>(p2b[k]) * ys1[t - k];
+                for (int k = 1; k < o2; ++k) acc -= static_cast<long double>(p2a[k]) * ys2[t - k];
+                ys2[t] = static_cast<double>(acc);
+            }
+            if (i < counted) {
+                const double v = ys2[t];
+                energies[i / frameLen] += static_cast<long double>(v) * v;
+            }
+        }
+        // The last samples of the block are the next block's history.
+        for (std::vector<double>* v : {&xb, &y1, &y2})
+            std::copy(v->begin() + count, v->begin() + count + history, v->begin());
+    }
+}
+
 void checkFilterSizes(const Vec& b, const Vec& a, const Vec& x, const Vec& y) {
     if (a.n != b.n) raise("Order size not equal in filter()");
     if (y.n != x.n) raise("Output size not equal to input size in filter()");
@@ -192,34 +287,13 @@ void runFilter(const Vec& b, const Vec& a, const double* zi, const Vec& x, Vec& 
     // must wait for the outputs before them. Each output still adds its terms in the same order
     // and in extended precision, so the result is the same to the last bit.
     constexpr int kBlock = 256;
-    long double inputTerms[kBlock];
+    long double terms[kBlock];
     for (int i0 = order > 0 ? order - 1 : 0; i0 < n; i0 += kBlock) {
         const int count = std::min(kBlock, n - i0);
-        int t = 0;
-        for (; t + 4 <= count; t += 4) {
-            const double* xi = xs + i0 + t;
-            long double a0 = 0.0L, a1 = 0.0L, a2 = 0.0L, a3 = 0.0L;
-            for (int k = 0; k < order; ++k) {
-                const long double c = bb[k];
-                a0 += c * xi[-k];
-                a1 += c * xi[1 - k];
-                a2 += c * xi[2 - k];
-                a3 += c * xi[3 - k];
-            }
-            inputTerms[t] = a0;
-            inputTerms[t + 1] = a1;
-            inputTerms[t + 2] = a2;
-            inputTerms[t + 3] = a3;
-        }
-        for (; t < count; ++t) {
-            const double* xi = xs + i0 + t;
-            long double acc = 0.0L;
-            for (int k = 0; k < order; ++k) acc += static_cast<long double>(bb[k]) * xi[-k];
-            inputTerms[t] = acc;
-        }
-        for (t = 0; t < count; ++t) {
+        inputTerms(bb, order, xs, i0, count, terms);
+        for (int t = 0; t < count; ++t) {
             const int i = i0 + t;
-            long double acc = inputTerms[t];
+            long double acc = terms[t];
             for (int k = 1; k < order; ++k) acc -= static_cast<long double>(aa[k]) * ys[i - k];
             ys[i] = static_cast<double>(acc);
         }
@@ -231,6 +305,12 @@ void reverseInPlace(Vec& v) {
 }
 
 }  // namespace
+
+void cascadeEnergies(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, const double* x,
+                     int n, double mean, int frameLen, int frames, long double* energies,
+                     double* centred) {
+    runCascade(b1, a1, b2, a2, x, n, mean, frameLen, frames, energies, centred);
+}
 
 void filter(const Vec& b, const Vec& a, const Vec& x, Vec& y) {
     checkFilterSizes(b, a, x, y);
@@ -458,32 +538,44 @@ void equalLoudness(const LumeriseEngine& engine, const Vec& x, Vec& spNorm, Vec&
     const Models& md = engine.models;
     const int n = x.n;
 
-    Vec x0(n);
     long double total = 0.0L;
     for (int i = 0; i < n; ++i) total += x[i];
     const double mean = n > 0 ? static_cast<double>(total / n) : 0.0;
-    for (int i = 0; i < n; ++i) x0[i] = x[i] - mean;
-
-    Vec ear(n);
-    filter(md.earYB, md.earYA, x0, ear);
-    Vec y(n);
-    filter(md.earBB, md.earBA, ear, y);
 
     int frameLen = int(std::floor(engine.sampleRate * 0.01));
     if (frameLen < 1) frameLen = 1;
     const int frames = n / frameLen;
     Vec level(frames);
-    for (int f = 0; f < frames; ++f) {
-        const double* seg = y.data + std::size_t(f) * std::size_t(frameLen);
-        long double acc = 0.0L;
-        for (int i = 0; i < frameLen; ++i) acc += static_cast<long double>(seg[i]) * seg[i];
-        level[f] = std::sqrt(static_cast<double>(acc / frameLen));
+    // spNorm holds the centred signal until the level it is divided by is known.
+    double* x0 = spNorm.data;
+    if (md.earYB.n == md.earYA.n && md.earBB.n == md.earBA.n && md.earYB.n >= 1 &&
+        md.earBB.n >= 1 && md.earYB.n < n && md.earBB.n < n) {
+        std::vector<long double> energies(std::size_t(frames), 0.0L);
+        runCascade(md.earYB, md.earYA, md.earBB, md.earBA, x.data, n, mean, frameLen, frames,
+                        energies.data(), x0);
+        for (int f = 0; f < frames; ++f)
+            level[f] = std::sqrt(static_cast<double>(energies[std::size_t(f)] / frameLen));
+    } else {
+        // Filters that do not fit the signal take the general path, which reports them before
+        // spNorm is touched.
+        Vec centred(n);
+        for (int i = 0; i < n; ++i) centred[i] = x[i] - mean;
+        Vec ear(n);
+        filter(md.earYB, md.earYA, centred, ear);
+        Vec y(n);
+        filter(md.earBB, md.earBA, ear, y);
+        for (int f = 0; f < frames; ++f) {
+            const double* seg = y.data + std::size_t(f) * std::size_t(frameLen);
+            long double acc = 0.0L;
+            for (int i = 0; i < frameLen; ++i) acc += static_cast<long double>(seg[i]) * seg[i];
+            level[f] = std::sqrt(static_cast<double>(acc / frameLen));
+        }
+        for (int i = 0; i < n; ++i) x0[i] = centred[i];
     }
 
     if (frames == 0) {
         // Under one frame there is no level to normalise to; the signal is passed on as it is.
         loudness.resize(0);
-        for (int i = 0; i < n; ++i) spNorm[i] = x0[i];
         return;
     }
     // The 95th-percentile frame; with a single frame the rank formula would point before it.
@@ -500,7 +592,7 @@ void equalLoudness(const LumeriseEngine& engine, const Vec& x, Vec& spNorm, Vec&
     const double ref = 20.0 * std::log10(enVal);
     loudness.resize(frames);
     for (int f = 0; f < frames; ++f) loudness[f] = 20.0 * std::log10(level[f]) - ref;
-    for (int i = 0; i < n; ++i) spNorm[i] = x0[i] / enVal;
+    for (int i = 0; i < n; ++i) spNorm[i] = x0[i] / enVal;  // in place
 }
 
 void hamming(Vec& w) {
