@@ -86,6 +86,19 @@ __attribute__((target_clones("avx2", "default"))) void butterflies(
     double* __restrict re, double* __restrict im, int n, int half,
     const double* __restrict wrs, const double* __restrict wis) {
     const int step = half << 1;
+    if (half == 1) {
+        // Two-point butterflies: the loop runs over the groups instead of a one-step inner loop.
+        const double wr = wrs[0], wi = wis[0];
+        for (int g = 0; g < n; g += 2) {
+            const double tr = wr * re[g + 1] - wi * im[g + 1];
+            const double ti = wr * im[g + 1] + wi * re[g + 1];
+            re[g + 1] = re[g] - tr;
+            im[g + 1] = im[g] - ti;
+            re[g] += tr;
+            im[g] += ti;
+        }
+        return;
+    }
     for (int g = 0; g < n; g += step) {
         double* __restrict ri = re + g;
         double* __restrict ii = im + g;
