@@ -291,6 +291,40 @@ void confsDataAll_fractMat(const LumeriseEngine& engine, const IVec& phonSymExpa
     const int S = phonSymExpand.n, F = soundChooseMatExt.nrows;
     scores = S > 0 ? Mat(S, F) : Mat();
     Vec best(F), ranks(F);
+
+    // Every state asks for the rank of several codes in every frame; a table of each code's
+    // first position per frame answers those as makePhonWeights would, without searching.
+    const int C = soundChooseMatExt.ncols;
+    int lo = 0, hi = -1;
+    for (int t = 0; t < F; ++t)
+        for (int c = 0; c < C; ++c) {
+            const int v = soundChooseMatExt[t][c];
+            if (hi < lo) lo = hi = v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    const int range = hi - lo + 1;
+    std::vector<int> firstRank(std::size_t(F) * std::size_t(std::max(range, 0)), 0);
+    for (int t = 0; t < F; ++t) {
+        int* row = firstRank.data() + std::size_t(t) * std::size_t(range);
+        for (int c = 0; c < C; ++c) {
+            int& r = row[soundChooseMatExt[t][c] - lo];
+            if (r == 0) r = c + 1;
+        }
+    }
+    auto phonWeights = [&](int code, Vec& out) {
+        out.resize(F);
+        for (int t = 0; t < F; ++t) {
+            const int rank =
+                code >= lo && code <= hi ? firstRank[std::size_t(t) * std::size_t(range) + std::size_t(code - lo)] : 0;
+            if (rank == 0) {
+                trace("**********didn't find correct number of phons in makePhonWeights");
+                out.fill(kMissingRank);
+                return;
+            }
+            out[t] = rank;
+        }
+    };
     int vowelRow = 0;
     for (int s = 0; s < S; ++s) {
         const int G = phonSymExpand[s];
@@ -298,10 +332,10 @@ void confsDataAll_fractMat(const LumeriseEngine& engine, const IVec& phonSymExpa
             for (int t = 0; t < F; ++t) scores[s][t] = kMarkerScore;
             continue;
         }
-        makePhonWeights(G, soundChooseMatExt, best);
+        phonWeights(G, best);
         // Each candidate counts its rank plus the penalty for standing in for G.
         auto consider = [&](int code, double penalty) {
-            makePhonWeights(code, soundChooseMatExt, ranks);
+            phonWeights(code, ranks);
             for (int t = 0; t < F; ++t) best[t] = std::min(best[t], ranks[t] + penalty);
         };
         if (G <= 0) {
