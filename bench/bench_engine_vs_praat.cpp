@@ -3,7 +3,8 @@
 //
 //   BM_Analyse/<s>      the real-time processor and the engine (as varnolt-analyse runs them,
 //                       the trained models of data/models) on a recording of about s seconds:
-//                       espeak-ng speech padded with 0.25 s of -60 dBFS noise either side, against
+//                       espeak-ng speech padded with -60 dBFS noise either side to s seconds
+//                       (at least 0.1 s a side), against
 //                       a teacher word of the same length written by the benchmark.
 //   BM_Praat/<s>        Praat (Debian package praat, run as a child process) on the same WAV file:
 //                       To Pitch (ac) and To Formant (burg) with their standard settings, repeated
@@ -60,12 +61,11 @@ struct Length {
     const char* text;
 };
 const Length kLengths[] = {
-    {1, "ship ahead"},
-    {3, "The old ship sailed across the quiet harbour at dawn."},
+    {1, "ship"},
+    {3, "The old ship sailed across the quiet harbour."},
     {10,
      "The old ship sailed across the quiet harbour at dawn, while the fishermen mended their "
-     "nets on the stone wall and the gulls circled above the boats in the cold morning wind, "
-     "waiting for the tide."},
+     "nets on the stone wall and the gulls circled above the boats in the cold morning wind."},
 };
 
 double cpuSeconds(int who) {
@@ -157,9 +157,15 @@ struct Fixture {
             return;
         }
         for (const Length& l : kLengths) {
+            // Said once to learn the speech's length, then padded to the whole length.
             speech::WordOptions o;
             o.padSeconds = 0.25;
-            const auto w = speech::paddedWord(l.text, o);
+            auto w = speech::paddedWord(l.text, o);
+            if (w) {
+                const double speech = double(w->samples.size()) / kRate - 2.0 * o.padSeconds;
+                o.padSeconds = std::max(0.1, (l.seconds - speech) / 2.0);
+                w = speech::paddedWord(l.text, o);
+            }
             if (!w) {
                 problem = "espeak-ng said nothing";
                 return;

@@ -166,34 +166,6 @@ void spectrumOf(const Vec& x, int nfft, bool powerForm, Vec& out) {
     for (int i = 0; i < nfft; ++i) out[i] = powerForm ? s.power(i) : s.magnitude(i);
 }
 
-// The input terms sum_k b[k] x[i-k] of outputs i0 .. i0 + count - 1 (all in the steady part),
-// each summed in order in extended precision, four outputs side by side.
-void inputTerms(const double* bb, int order, const double* xs, int i0, int count,
-                long double* terms) {
-    int t = 0;
-    for (; t + 4 <= count; t += 4) {
-        const double* xi = xs + i0 + t;
-        long double a0 = 0.0L, a1 = 0.0L, a2 = 0.0L, a3 = 0.0L;
-        for (int k = 0; k < order; ++k) {
-            const long double c = bb[k];
-            a0 += c * xi[-k];
-            a1 += c * xi[1 - k];
-            a2 += c * xi[2 - k];
-            a3 += c * xi[3 - k];
-        }
-        terms[t] = a0;
-        terms[t + 1] = a1;
-        terms[t + 2] = a2;
-        terms[t + 3] = a3;
-    }
-    for (; t < count; ++t) {
-        const double* xi = xs + i0 + t;
-        long double acc = 0.0L;
-        for (int k = 0; k < order; ++k) acc += static_cast<long double>(bb[k]) * xi[-k];
-        terms[t] = acc;
-    }
-}
-
 // Output i of the filter before it has order - 1 inputs: the terms with a negative index are
 // left out. x and y point at sample i.
 double warmUpOutput(const double* bb, const double* aa, int i, const double* x, const double* y) {
@@ -204,8 +176,9 @@ double warmUpOutput(const double* bb, const double* aa, int i, const double* x, 
 }
 
 // y1 = filter(b1, a1, x - mean), y2 = filter(b2, a2, y1), run together in blocks so that
-// neither filtered signal is held whole, and the feedback chain of the first filter overlaps
-// the work of the second. Every output is computed by the same expressions as runFilter's.
+// neither filtered signal is held whole, and the feedback chain of one filter overlaps the
+// other's work (the extended-precision sums wait on each other; side by side, the processor
+// keeps both busy). Every output is computed by the same expressions as runFilter's.
 // energies[f] += y2[i]^2 (extended precision, in sample order) for the samples i of frame
 // f = i / frameLen below frames * frameLen. centred, when given, receives x - mean.
 void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, const double* x,
@@ -216,7 +189,6 @@ void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, cons
     constexpr int kBlock = 1024;
     std::vector<double> xb(std::size_t(history + kBlock), 0.0);
     std::vector<double> y1(xb.size(), 0.0), y2(xb.size(), 0.0);
-    long double terms[kBlock];
     const double* p1b = b1.data;
     const double* p1a = a1.data;
     const double* p2b = b2.data;
@@ -230,15 +202,13 @@ void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, cons
         for (int t = 0; t < count; ++t) xs[t] = x[i0 + t] - mean;
         if (centred)
             for (int t = 0; t < count; ++t) centred[i0 + t] = xs[t];
-        // Input terms of the first filter's steady outputs in this block.
-        const int steady = std::clamp(o1 - 1 - i0, 0, count);
-        inputTerms(p1b, o1, xs - i0, i0 + steady, count - steady, terms + steady);
         for (int t = 0; t < count; ++t) {
             const int i = i0 + t;
             if (i < o1 - 1) {
                 ys1[t] = warmUpOutput(p1b, p1a, i, xs + t, ys1 + t);
             } else {
-                long double acc = terms[t];
+                long double acc = 0.0L;
+                for (int k = 0; k < o1; ++k) acc += static_cast<long double>(p1b[k]) * xs[t - k];
                 for (int k = 1; k < o1; ++k) acc -= static_cast<long double>(p1a[k]) * ys1[t - k];
                 ys1[t] = static_cast<double>(acc);
             }
@@ -295,21 +265,11 @@ void runFilter(const Vec& b, const Vec& a, const double* zi, const Vec& x, Vec& 
         if (zi) acc += zi[i];
         ys[i] = static_cast<double>(acc);
     }
-    // The steady part in blocks: first the input terms of every output of the block, four
-    // outputs side by side (they do not depend on one another), then the feedback terms, which
-    // must wait for the outputs before them. Each output still adds its terms in the same order
-    // and in extended precision, so the result is the same to the last bit.
-    constexpr int kBlock = 256;
-    long double terms[kBlock];
-    for (int i0 = order > 0 ? order - 1 : 0; i0 < n; i0 += kBlock) {
-        const int count = std::min(kBlock, n - i0);
-        inputTerms(bb, order, xs, i0, count, terms);
-        for (int t = 0; t < count; ++t) {
-            const int i = i0 + t;
-            long double acc = terms[t];
-            for (int k = 1; k < order; ++k) acc -= static_cast<long double>(aa[k]) * ys[i - k];
-            ys[i] = static_cast<double>(acc);
-        }
+    for (int i = order > 0 ? order - 1 : 0; i < n; ++i) {
+        long double acc = 0.0L;
+        for (int k = 0; k < order; ++k) acc += static_cast<long double>(bb[k]) * xs[i - k];
+        for (int k = 1; k < order; ++k) acc -= static_cast<long double>(aa[k]) * ys[i - k];
+        ys[i] = static_cast<double>(acc);
     }
 }
 
