@@ -99,6 +99,25 @@ __attribute__((target_clones("avx2", "default"))) void butterflies(
         }
         return;
     }
+    if (half == 2) {
+        // Four-point groups: both butterflies of a group in one step of the loop over groups.
+        const double wr0 = wrs[0], wi0 = wis[0], wr1 = wrs[1], wi1 = wis[1];
+        for (int g = 0; g < n; g += 4) {
+            const double tr0 = wr0 * re[g + 2] - wi0 * im[g + 2];
+            const double ti0 = wr0 * im[g + 2] + wi0 * re[g + 2];
+            const double tr1 = wr1 * re[g + 3] - wi1 * im[g + 3];
+            const double ti1 = wr1 * im[g + 3] + wi1 * re[g + 3];
+            re[g + 2] = re[g] - tr0;
+            im[g + 2] = im[g] - ti0;
+            re[g] += tr0;
+            im[g] += ti0;
+            re[g + 3] = re[g + 1] - tr1;
+            im[g + 3] = im[g + 1] - ti1;
+            re[g + 1] += tr1;
+            im[g + 1] += ti1;
+        }
+        return;
+    }
     for (int g = 0; g < n; g += step) {
         double* __restrict ri = re + g;
         double* __restrict ii = im + g;
