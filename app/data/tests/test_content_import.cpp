@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -48,6 +49,18 @@ TFiles goodPack() {
             {"assessment.ass", kAssessments},
             {"minpairs.mnp", kMinimalPairs},
             {"Torvin\\hello_m.wav", kRecording}};
+}
+
+// The bytes of goodPack() as the pack writer makes it.
+QByteArray writtenPack() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.pck"));
+    ContentPackWriter writer(path);
+    writer.open();
+    for (const auto& file : goodPack()) writer.addFile(file.first, file.second);
+    writer.commit();
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 QByteArray packEntry(const QByteArray& name, const QByteArray& content) {
@@ -249,6 +262,18 @@ TEST_P(ContentImportTest, DamagedPackChangesNothingAndSaysWhy) {
         {"path escaping", good + packEntry("..\\..\\evil.wav", "x"), "leaves its folder"},
         {"absolute path", good + packEntry("\\etc\\evil.wav", "x"), "is an absolute path"},
         {"non-numeric count", good + "minpairs.mnp*1x2*" + kMinimalPairs, "is not a number"},
+        // An item naming its recording outside the speaker's folder.
+        {"item file name climbing out",
+         packEntry("themeitems.thi",
+                   QByteArray(kThemeItems).replace("[hello_m.wav]", "[..\\..\\evil.wav]")),
+         "themeitems.thi line 1: the file name \"..\\..\\evil.wav\" is not one plain file name"},
+        // Stored by one backend and refused by the other unless refused first.
+        {"NUL in an item name",
+         packEntry("themeitems.thi", QByteArray(kThemeItems).replace("[ship]", QByteArray("[sh\0ip]", 7))),
+         "themeitems.thi line 3: the line holds the control character U+0000"},
+        // One of our own packs cut exactly between two entries.
+        {"cut between entries", writtenPack().left(writtenPack().indexOf("Torvin\\")),
+         "it ends after 3 entries without its integrity record"},
     };
     const QString counts = rowCounts();
     const auto files = dataFolder();
