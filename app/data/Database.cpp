@@ -425,7 +425,7 @@ bool Database::openPostgres(const QString& connection) {
 }
 
 bool Database::afterOpen() {
-    if (!upgradeSchema()) {
+    if (!upgradeSchema() || !DatabaseSchema::ensureScoreKeys(*this, &m_connectError)) {
         const QString reason = m_connectError;
         disconnect();
         m_connectError = reason;
