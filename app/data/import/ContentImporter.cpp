@@ -177,8 +177,11 @@ void ContentImporter::reset() {
 
 bool ContentImporter::databaseFailed(const QString& where, const QString& what,
                                       QString* error) const {
-    QString text = QStringLiteral("%1: the database refused to %2").arg(where, what);
     const QString driver = m_ops.database().lastErrorText().trimmed();
+    QString text = isDiskFullText(driver)
+                       ? QStringLiteral("%1: the disk is full, so the database could not %2")
+                             .arg(where, what)
+                       : QStringLiteral("%1: the database refused to %2").arg(where, what);
     if (!driver.isEmpty()) text += QStringLiteral(" (") + driver + QLatin1Char(')');
     *error = text;
     return false;
@@ -391,8 +394,11 @@ ImportResult ContentImporter::importDefinitions(
     m_counts.lines = done;
     if (!ok) {
         if (error.isEmpty()) {
-            error = QStringLiteral("The database could not keep the import");
             const QString driver = m_ops.database().lastErrorText().trimmed();
+            error = isDiskFullText(driver)
+                        ? QStringLiteral("The disk is full, so the database could not keep the "
+                                         "import")
+                        : QStringLiteral("The database could not keep the import");
             if (!driver.isEmpty()) error += QStringLiteral(" (") + driver + QLatin1Char(')');
             error += QLatin1Char('.');
         }

@@ -132,4 +132,18 @@ bool finishPlacing(const QString& workFolder, const QString& wordsFolder,
     return true;
 }
 
+QString writeFailureText(const QString& path, int error) {
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("The disk is full: %1 cannot be written.").arg(path);
+    return QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool isDiskFullText(const QString& driverText) {
+    // SQLite: "database or disk is full"; PostgreSQL: "could not extend file ... No space left on
+    // device" or "could not write ...: No space left on device".
+    return driverText.contains(QLatin1String("disk is full"), Qt::CaseInsensitive) ||
+           driverText.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive) ||
+           driverText.contains(QLatin1String("could not extend file"), Qt::CaseInsensitive);
+}
+
 }  // namespace varnolt

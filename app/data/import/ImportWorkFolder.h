@@ -44,4 +44,11 @@ bool removePlacingRecord(const QString& workFolder);
 bool finishPlacing(const QString& workFolder, const QString& wordsFolder,
                    const QStringList& relativePaths, QString* error);
 
+// Why writing a file failed, from the errno of the failed call: a full disk (or quota) says
+// so plainly; anything else gives the system's text.
+QString writeFailureText(const QString& path, int error);
+
+// True when a database driver's message means the disk (or the database's size limit) is full.
+bool isDiskFullText(const QString& driverText);
+
 }  // namespace varnolt

@@ -1,6 +1,7 @@
 #include "UnpackContentPack.h"
 
 #include "FileMoveJournal.h"
+#include "ImportWorkFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -321,7 +322,7 @@ class Unpacker {
         }
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            *writeError = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
+            *writeError = writeFailureText(path, errno);
             return false;
         }
         qint64 left = size;
@@ -333,14 +334,16 @@ class Unpacker {
                 return false;
             }
             if (out.write(block) != block.size()) {
-                *writeError = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
+                *writeError = writeFailureText(path, errno);
                 return false;
             }
             left -= block.size();
             progress(pack.pos());
         }
+        // A full disk often shows only here, when the buffered data or the file system's own
+        // blocks are written; the errno says so, where the file's error text would not.
         if (!out.flush() || ::fsync(out.handle()) != 0) {
-            *writeError = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
+            *writeError = writeFailureText(path, errno);
             return false;
         }
         out.close();

@@ -343,6 +343,32 @@ TEST_P(ContentImportTest, BadLineOrUnknownAccentRollsEverythingBack) {
     EXPECT_EQ(rowCounts(), counts);
 }
 
+// A full disk (here SQLite's page limit, which fails the same way) refuses the import saying
+// so, with the database and the word folder as they were.
+TEST_P(ContentImportTest, FullDiskSaysSoAndChangesNothing) {
+    if (GetParam() != SqlDialect::Sqlite) GTEST_SKIP() << "the page limit is SQLite's";
+    writeBytes(m_words + "/Torvin/hello_m.wav", "old recording");
+    // More rows than the free room in the tables' pages holds.
+    QByteArray many;
+    for (int i = 0; i < 500; ++i)
+        many += "US,Travel_BEG,[word" + QByteArray::number(i) + "],WORD,MALE,[w" +
+                QByteArray::number(i) + ".wav],NORMAL,[a word],[word,[wo,1,[5,0,10,1]]]\n";
+    writePack({{"themeitems.thi", many}, {"Torvin\\hello_m.wav", kRecording}});
+    const QString counts = rowCounts();
+    const auto files = dataFolder();
+    const int pages = m_db->query(QStringLiteral("PRAGMA page_count")).firstInt();
+    ASSERT_GT(pages, 0);
+    m_db->query(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    const ImportResult result = import();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.errorText().contains(QLatin1String("the disk is full")))
+        << qPrintable(result.errorText());
+    EXPECT_FALSE(result.errorText().contains(QLatin1String("cannot rollback")))
+        << qPrintable(result.errorText());
+    EXPECT_EQ(rowCounts(), counts);
+    EXPECT_EQ(dataFolder(), files);
+}
+
 // The database refuses the import only at COMMIT (a deferred check fails): the recordings,
 // already moved into place, are taken out again and the old one is back.
 TEST_P(ContentImportTest, FailedCommitPutsTheWordFolderBack) {

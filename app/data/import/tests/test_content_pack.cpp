@@ -9,8 +9,11 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include "ContentDefinitions.h"
 #include "ContentPackWriter.h"
+#include "ImportWorkFolder.h"
 #include "UnpackContentPack.h"
 
 namespace varnolt {
@@ -301,6 +304,17 @@ TEST_F(ContentPackTest, FailureWhileMovingIntoPlacePutsEverythingBack) {
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.errorText.contains("Cannot move")) << result.errorText.toStdString();
     EXPECT_EQ(snapshot(m_base.path()), before);
+}
+
+// A full disk is named as such, from the failed write's errno (/dev/full fails every write with
+// the error a full disk gives).
+TEST(WriteFailureText, FullDiskSaysSo) {
+    QFile full("/dev/full");
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    errno = 0;
+    EXPECT_EQ(full.write("x", 1), -1);
+    EXPECT_EQ(writeFailureText("/dev/full", errno), "The disk is full: /dev/full cannot be written.");
+    EXPECT_EQ(writeFailureText("/x", EACCES), "Cannot write /x: Permission denied");
 }
 
 TEST_F(ContentPackTest, WriterRefusesWhatTheUnpackerWouldRefuse) {
