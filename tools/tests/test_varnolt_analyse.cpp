@@ -489,7 +489,8 @@ TEST(Resample, BlockByBlockEqualsWhole) {
         }
     }
     // The interpolated kernel keeps the tone as well as the tabulated one does.
-    const std::vector<double> out = varnolt::tools::resample(tone(3000.0, 191999, 0.5), 191999, 44100);
+    const std::vector<double> out =
+        varnolt::tools::resample(tone(3000.0, 191999, 0.5), 191999, 44100);
     const std::vector<double> want = tone(3000.0, 44100, 0.5);
     double worst = 0.0;
     for (size_t m = out.size() / 10; m < out.size() * 9 / 10; ++m)
@@ -782,7 +783,7 @@ TEST_F(VarnoltAnalyse, BatchReportsEveryLineAndGoesOnAfterAnUnreadableFile) {
     const std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 6u) << r.out << r.err;
     // Files as the list names them, in list order.
-    const std::string files[] = {"voiced.wav", "garbage.wav", root() + "rec/stereo22k.wav",
+    const std::string files[] = {"voiced.wav", "garbage.wav",      root() + "rec/stereo22k.wav",
                                  "voiced.wav", "claims10min.flac", "voiced.wav"};
     for (size_t i = 0; i < out.size(); ++i) {
         ASSERT_TRUE(isReport(out[i], i == 3)) << out[i];
