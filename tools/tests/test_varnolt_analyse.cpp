@@ -715,6 +715,19 @@ TEST_F(VarnoltAnalyse, UnreadableRecordingExitsWith2InOneLineNamingTheFile) {
     }
 }
 
+// A damaged model file stops the tool with a message naming that file and what is wrong.
+TEST_F(VarnoltAnalyse, DamagedModelFileIsNamedWithWhatIsWrong) {
+    const std::string damaged = root() + "damaged-models";
+    fs::copy(data(), damaged, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string file = damaged + "/datafiles_dat/ffth_mean.dat";
+    ASSERT_TRUE(fs::exists(file));
+    writeBytes(file, "1 2 3\n4 5\n");
+    const ProgramRun r = run({"--data", damaged, "--word", "ship", root() + "rec/voiced.wav"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unequal"), std::string::npos) << r.err;
+}
+
 TEST_F(VarnoltAnalyse, MissingModelsExitWith2) {
     fs::create_directories(root() + "empty");
     const ProgramRun r =
