@@ -4,10 +4,13 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/SampleFiles.h"
@@ -108,6 +111,15 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
     buttons->addWidget(imgHoverPlayLearner, 1);
     buttons->addWidget(imgHoverRecord, 1);
     sc->addLayout(buttons, 1);
+    // What the microphone hears, while recording: 10 ms peaks from -60 dBFS (empty) to full scale.
+    barInputLevel = new QProgressBar(pnlLearnerControls);
+    barInputLevel->setObjectName(QStringLiteral("barInputLevel"));
+    barInputLevel->setRange(0, 60);
+    barInputLevel->setValue(0);
+    barInputLevel->setTextVisible(false);
+    barInputLevel->setFixedHeight(8);
+    barInputLevel->setToolTip(uiText("INPUT_LEVEL", "What the microphone hears"));
+    sc->addWidget(barInputLevel);
     pnlLearnerItems = makePanel(pnlLearnerBorder, QStringLiteral("pnlStudentItems"), control);
     auto* si = new QVBoxLayout(pnlLearnerItems);
     si->setContentsMargins(3, 3, 3, 3);
@@ -120,6 +132,19 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
     reason.setColor(QPalette::WindowText, QColor(150, 40, 0));
     lblRecordReason->setPalette(reason);
     lblRecordReason->hide();
+    lblRecordingState = rowText(pnlLearnerSizable, QStringLiteral("lblRecordingState"));
+    lblRecordingState->setText(uiText("RECORDING_NOW", "\u25CF Recording \u2013 speak now"));
+    QFont stateFont = lblRecordingState->font();
+    stateFont.setBold(true);
+    stateFont.setPointSizeF(stateFont.pointSizeF() * 1.4);
+    lblRecordingState->setFont(stateFont);
+    QPalette state = lblRecordingState->palette();
+    state.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    lblRecordingState->setPalette(state);
+    lblRecordingState->hide();
+    lblRecordingHint = rowText(pnlLearnerSizable, QStringLiteral("lblRecordingHint"));
+    lblRecordingHint->setPalette(reason);
+    lblRecordingHint->hide();
     pnlLearnerBorder->layout()->addWidget(pnlLearnerControls);
     pnlLearnerBorder->layout()->addWidget(pnlLearnerItems);
     rows->addWidget(pnlLearnerBorder, 1);
@@ -203,8 +228,13 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
         if (SoundPlayer* s = sound()) s->closeLearner();
     };
     m_logic.onFailure = [this](const RecordingFailure& f) { failed(f); };
+    m_logic.onRefused = [this](RecordingProblem problem) { refused(problem); };
+    m_logic.onInputLevel = [this](double dbfs) {
+        barInputLevel->setValue(std::clamp(int(dbfs) + 60, 0, 60));
+    };
     m_logic.trace = [this](const QString& line) { trace(line); };
     m_logic.onRecordingStarted = [this] {
+        lblRecordingHint->hide();
         if (onRecordingStarted) onRecordingStarted(this);
         tmr->start();
         clearResults(true);
@@ -296,6 +326,7 @@ void VoiceRecorderWidget::updateRecordButton() {
     lblRecordReason->setText(models ? recordReason() : QString());
     lblRecordReason->setVisible(models);
     if (models) lblRecordReason->raise();
+    showRecordingState();
     if (m_logic.learnerRecording()) {
         imgHoverRecord->setEnabled(true);
         return;  // the blink timer draws it
@@ -335,6 +366,7 @@ void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
         m_teacherFile.left(std::max(0, int(m_teacherFile.size()) - 4)) + QStringLiteral(".spt");
     const bool analysis = !m_teacherFile.isEmpty() && QFileInfo::exists(analysisFile);
     m_logic.itemLoaded(analysis);
+    lblRecordingHint->hide();
     if (analysis) {
         lblTeacherText->clear();
         lblLearnerText->clear();
@@ -363,10 +395,45 @@ void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
     if (isVisible()) playTeacherSection(0, -1);
 }
 
+void VoiceRecorderWidget::unloadItem() {
+    tmrVoiceMarker->stop();
+    tmrReactivateRecord->stop();
+    m_logic.itemUnloaded();
+    lblRecordingHint->hide();
+    setPlayButtons(0);
+    updateRecordButton();
+}
+
 void VoiceRecorderWidget::freeze() {
     m_frozen = true;
     tmrVoiceMarker->stop();
     tmr->stop();
+    m_logic.discardRecording();
+}
+
+void VoiceRecorderWidget::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    if (event->spontaneous() || !m_logic.learnerRecording()) return;
+    m_logic.discardRecording();
+    updateRecordButton();
+}
+
+void VoiceRecorderWidget::showRecordingState() {
+    const bool on = m_logic.learnerRecording();
+    if (lblRecordingState->isHidden() != on) return;
+    // The learner's controls turn red as long as the microphone is his.
+    QPalette controls = pnlLearnerControls->palette();
+    controls.setColor(QPalette::Window, on ? QColor(200, 0, 0) : skinColour(SkinColour::Control));
+    pnlLearnerControls->setPalette(controls);
+    QPalette text = lblLearner->palette();
+    text.setColor(QPalette::WindowText,
+                  on ? QColor(Qt::white) : lblTeacher->palette().color(QPalette::WindowText));
+    lblLearner->setPalette(text);
+    lblLearner->setText(on ? uiText("RECORDING", "Recording") : uiText("STUDENT", "Student"));
+    if (!on) barInputLevel->setValue(0);
+    lblRecordingState->setGeometry(pnlLearnerSizable->rect());
+    lblRecordingState->setVisible(on);
+    if (on) lblRecordingState->raise();
 }
 
 void VoiceRecorderWidget::setShowWordCharts(bool on) {
@@ -505,7 +572,9 @@ bool VoiceRecorderWidget::eventFilter(QObject* watched, QEvent* event) {
         resizeRow(teacher);
         QLabel* text = teacher ? lblTeacherText : lblLearnerText;
         text->setGeometry(static_cast<QWidget*>(watched)->rect());
-        if (!teacher) lblRecordReason->setGeometry(pnlLearnerSizable->rect());
+        if (!teacher)
+            for (QLabel* label : {lblRecordReason, lblRecordingState, lblRecordingHint})
+                label->setGeometry(pnlLearnerSizable->rect());
     }
     return QFrame::eventFilter(watched, event);
 }
@@ -651,6 +720,49 @@ void VoiceRecorderWidget::failed(const RecordingFailure&) {
     if (!m_quietFailures && appUtilities)
         appUtilities->showWarning(uiText(
             "ERROR_SORRY", "Sorry, your recording could not be analysed. Please try again."));
+    if (onRecordingFailed) onRecordingFailed(this);
+}
+
+QString VoiceRecorderWidget::refusalHint(RecordingProblem problem) {
+    switch (problem) {
+        case RecordingProblem::NoSpeech:
+            return uiText("HINT_NO_SPEECH",
+                          "No speech was heard. Check that your microphone is on, then press "
+                          "Record and speak.");
+        case RecordingProblem::Clipped:
+            return uiText("HINT_CLIPPED",
+                          "Your voice was too loud and got distorted. Speak a little softer or "
+                          "move back from the microphone, then try again.");
+        case RecordingProblem::TooQuiet:
+            return uiText("HINT_TOO_QUIET",
+                          "Your voice was too quiet to score. Speak up or move closer to the "
+                          "microphone, then try again.");
+        case RecordingProblem::TooNoisy:
+            return uiText("HINT_TOO_NOISY",
+                          "There was too much noise around you to score your voice. Find a "
+                          "quieter place or move closer to the microphone.");
+        case RecordingProblem::TooShort:
+            return uiText("HINT_TOO_SHORT",
+                          "That was too short to score. Press Record and say all of it.");
+        case RecordingProblem::CutAtStart:
+            return uiText("HINT_CUT_AT_START",
+                          "The start was cut off. Press Record, wait a moment, then speak.");
+        case RecordingProblem::CutAtEnd:
+            return uiText("HINT_CUT_AT_END",
+                          "The end was cut off. After speaking, wait until the recording stops "
+                          "by itself.");
+        case RecordingProblem::None:
+            break;
+    }
+    return QString();
+}
+
+void VoiceRecorderWidget::refused(RecordingProblem problem) {
+    // No scores: the hint takes the learner's row, where the charts of a scored attempt go.
+    lblRecordingHint->setText(refusalHint(problem));
+    lblRecordingHint->setGeometry(pnlLearnerSizable->rect());
+    lblRecordingHint->show();
+    lblRecordingHint->raise();
     if (onRecordingFailed) onRecordingFailed(this);
 }
 

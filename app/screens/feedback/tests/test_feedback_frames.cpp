@@ -275,17 +275,21 @@ TEST_F(RecorderItems, RecordsThroughTheCaptureComponentAndStopsAfterTrailingSile
     ASSERT_TRUE(recorder.logic().learnerRecording());
     EXPECT_EQ(started, 1);
 
-    // One second of voice, then silence until the recorder stops by itself.
+    // Half a second of the room, one second of voice, then silence until the recorder stops by
+    // itself.
+    stream.push(bytes(std::vector<qint16>(44100 / 2, 0)));
     stream.push(bytes(makeTone(220, 12000, 44100)));
     stream.push(bytes(std::vector<qint16>(44100 * 3, 0)));
     ASSERT_TRUE(pumpUntil([&] { return !recorder.logic().recording(); }));
     std::vector<qint16> written;
     readLearnerWave(recorder.learnerFile(), true, written);
-    // The voice and a little more than the 800 ms of trailing silence (the ring needs a few
-    // values to fall below the threshold), not the whole three seconds.
-    EXPECT_GT(written.size(), size_t(44100 * 18 / 10));
-    EXPECT_LT(written.size(), size_t(44100 * 25 / 10));
+    // The room, the voice and a little more than the 800 ms of trailing silence (the 100 ms mean
+    // needs a few frames to fall below the threshold), not the whole three seconds.
+    EXPECT_GT(written.size(), size_t(44100 * 23 / 10));
+    EXPECT_LT(written.size(), size_t(44100 * 26 / 10));
     EXPECT_EQ(failures, 0);
+    EXPECT_EQ(recorder.logic().refusal(), RecordingProblem::None);
+    EXPECT_TRUE(recorder.lblRecordingHint->isHidden());
 }
 
 // ---- screenshots -----------------------------------------------------------------------------
