@@ -22,9 +22,10 @@ std::vector<LevelFrame> LevelMeter::add(const qint16* samples, int count) {
         const double differences = m_sumDifferences / kFrameSamples;
         frame.level = differences > 0.0 ? int(std::trunc(20.0 * std::log10(differences))) : 0;
         const double meanSquare = m_sumSquares / kFrameSamples;
-        frame.dbfs = meanSquare > 0.0
-                         ? std::max(kSilenceDbfs, 10.0 * std::log10(meanSquare / (32768.0 * 32768.0)))
-                         : kSilenceDbfs;
+        frame.dbfs =
+            meanSquare > 0.0
+                ? std::max(kSilenceDbfs, 10.0 * std::log10(meanSquare / (32768.0 * 32768.0)))
+                : kSilenceDbfs;
         frame.peak = m_peak;
         frames.push_back(frame);
         m_sumSquares = m_sumDifferences = 0.0;

@@ -111,10 +111,11 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
     buttons->addWidget(imgHoverPlayLearner, 1);
     buttons->addWidget(imgHoverRecord, 1);
     sc->addLayout(buttons, 1);
-    // What the microphone hears, while recording: 10 ms peaks from -60 dBFS (empty) to full scale.
+    // What the microphone hears while recording: the loudest 10 ms of each buffer, from -70 dBFS
+    // (empty) to full scale, so that an ordinary room shows as a sliver and a voice fills it.
     barInputLevel = new QProgressBar(pnlLearnerControls);
     barInputLevel->setObjectName(QStringLiteral("barInputLevel"));
-    barInputLevel->setRange(0, 60);
+    barInputLevel->setRange(0, 70);
     barInputLevel->setValue(0);
     barInputLevel->setTextVisible(false);
     barInputLevel->setFixedHeight(8);
@@ -230,7 +231,7 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
     m_logic.onFailure = [this](const RecordingFailure& f) { failed(f); };
     m_logic.onRefused = [this](RecordingProblem problem) { refused(problem); };
     m_logic.onInputLevel = [this](double dbfs) {
-        barInputLevel->setValue(std::clamp(int(dbfs) + 60, 0, 60));
+        barInputLevel->setValue(std::clamp(int(dbfs) + 70, 0, 70));
     };
     m_logic.trace = [this](const QString& line) { trace(line); };
     m_logic.onRecordingStarted = [this] {
@@ -429,7 +430,8 @@ void VoiceRecorderWidget::showRecordingState() {
     text.setColor(QPalette::WindowText,
                   on ? QColor(Qt::white) : lblTeacher->palette().color(QPalette::WindowText));
     lblLearner->setPalette(text);
-    lblLearner->setText(on ? uiText("RECORDING", "Recording") : uiText("STUDENT", "Student"));
+    lblLearner->setText(on ? uiText("RECORDING_SHORT", "\u25CF REC")
+                           : uiText("STUDENT", "Student"));
     if (!on) barInputLevel->setValue(0);
     lblRecordingState->setGeometry(pnlLearnerSizable->rect());
     lblRecordingState->setVisible(on);

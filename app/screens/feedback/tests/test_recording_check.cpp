@@ -32,19 +32,22 @@ TEST(RecordingCheck, NamesTheFirstProblemOfARecording) {
          RecordingProblem::None},
         {"only the room", room(-60, 3000), RecordingProblem::NoSpeech},
         {"digital silence", room(-100, 3000), RecordingProblem::NoSpeech},
-        {"overdriven eight times", attempt(-60, -20, 500, 400, 800, 8.0), RecordingProblem::Clipped},
+        {"overdriven eight times", attempt(-60, -20, 500, 400, 800, 8.0),
+         RecordingProblem::Clipped},
         {"a whisper", attempt(-85, -55, 500), RecordingProblem::TooQuiet},
         {"quiet but still scored", attempt(-85, -48, 500), RecordingProblem::None},
         {"a voice 15 dB over the room", attempt(-40, -25, 500), RecordingProblem::TooNoisy},
         {"a voice 22 dB over the room", attempt(-42, -20, 500), RecordingProblem::None},
         {"an 80 ms blip", attempt(-60, -20, 80), RecordingProblem::TooShort},
         {"160 ms", attempt(-60, -20, 160), RecordingProblem::None},
-        {"already speaking when it started", attempt(-60, -20, 500, 0), RecordingProblem::CutAtStart},
+        {"already speaking when it started", attempt(-60, -20, 500, 0),
+         RecordingProblem::CutAtStart},
         {"still speaking when it stopped", attempt(-60, -20, 500, 400, 0),
          RecordingProblem::CutAtEnd},
     };
     for (const Case& c : cases) {
-        const RecordingFacts facts = RecordingCheck::measure(c.samples.data(), qint64(c.samples.size()));
+        const RecordingFacts facts =
+            RecordingCheck::measure(c.samples.data(), qint64(c.samples.size()));
         EXPECT_EQ(RecordingCheck::judge(facts), c.expected)
             << c.name << ": room " << facts.roomDbfs << " dBFS, speech " << facts.speechDbfs
             << " dBFS from " << facts.speechStartMs << " to " << facts.speechEndMs
