@@ -6,8 +6,8 @@
 
 namespace varnolt {
 
-std::vector<LevelFrame> LevelMeter::add(const qint16* samples, int count) {
-    std::vector<LevelFrame> frames;
+std::vector<LevelReading> LevelMeter::add(const qint16* samples, int count) {
+    std::vector<LevelReading> frames;
     if (!samples || count <= 0) return frames;
     frames.reserve(size_t(count / kFrameSamples + 1));
     for (int i = 0; i < count; ++i) {
@@ -18,7 +18,7 @@ std::vector<LevelFrame> LevelMeter::add(const qint16* samples, int count) {
         m_peak = std::max(m_peak, std::abs(x));
         m_previous = x;
         if (++m_count < kFrameSamples) continue;
-        LevelFrame frame;
+        LevelReading frame;
         const double differences = m_sumDifferences / kFrameSamples;
         frame.level = differences > 0.0 ? int(std::trunc(20.0 * std::log10(differences))) : 0;
         const double meanSquare = m_sumSquares / kFrameSamples;
@@ -39,12 +39,12 @@ void LevelMeter::reset() {
     *this = LevelMeter();
 }
 
-std::vector<LevelFrame> LevelMeter::measure(const qint16* samples, qint64 count) {
+std::vector<LevelReading> LevelMeter::measure(const qint16* samples, qint64 count) {
     LevelMeter meter;
-    std::vector<LevelFrame> frames;
+    std::vector<LevelReading> frames;
     for (qint64 at = 0; at < count; at += 1 << 20) {
         const int n = int(std::min<qint64>(count - at, 1 << 20));
-        std::vector<LevelFrame> part = meter.add(samples + at, n);
+        std::vector<LevelReading> part = meter.add(samples + at, n);
         frames.insert(frames.end(), part.begin(), part.end());
     }
     return frames;

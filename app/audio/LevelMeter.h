@@ -13,7 +13,7 @@
 
 namespace varnolt {
 
-struct LevelFrame {
+struct LevelReading {
     int level = 0;
     double dbfs = -100.0;
     int peak = 0;  // the largest absolute sample
@@ -25,11 +25,11 @@ class LevelMeter {
     static constexpr double kSilenceDbfs = -100.0;
 
     // Adds count samples; the frames they complete, in order.
-    std::vector<LevelFrame> add(const qint16* samples, int count);
+    std::vector<LevelReading> add(const qint16* samples, int count);
     void reset();
 
     // The frames of a whole recording (a last partial frame is dropped).
-    static std::vector<LevelFrame> measure(const qint16* samples, qint64 count);
+    static std::vector<LevelReading> measure(const qint16* samples, qint64 count);
 
   private:
     double m_sumSquares = 0.0;

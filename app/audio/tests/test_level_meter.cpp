@@ -24,15 +24,15 @@ std::vector<qint16> whiteNoise(double dbfs, int count) {
 
 TEST(LevelMeter, FramesDoNotDependOnHowTheStreamIsCut) {
     const std::vector<qint16> s = whiteNoise(-30.0, 441 * 7 + 100);
-    const std::vector<LevelFrame> whole = LevelMeter::measure(s.data(), qint64(s.size()));
+    const std::vector<LevelReading> whole = LevelMeter::measure(s.data(), qint64(s.size()));
     ASSERT_EQ(whole.size(), 7u);
     // Capture buffers of any size, down to single samples, give the same frames.
     for (const int piece : {1, 440, 4096}) {
         LevelMeter meter;
-        std::vector<LevelFrame> cut;
+        std::vector<LevelReading> cut;
         for (size_t at = 0; at < s.size(); at += size_t(piece)) {
             const int n = int(std::min(s.size() - at, size_t(piece)));
-            for (const LevelFrame& f : meter.add(s.data() + at, n)) cut.push_back(f);
+            for (const LevelReading& f : meter.add(s.data() + at, n)) cut.push_back(f);
         }
         ASSERT_EQ(cut.size(), whole.size()) << piece;
         for (size_t i = 0; i < cut.size(); ++i) {
@@ -67,7 +67,7 @@ TEST(LevelMeter, MeasuresLevelRmsAndPeak) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<LevelFrame> frames =
+        const std::vector<LevelReading> frames =
             LevelMeter::measure(c.samples.data(), qint64(c.samples.size()));
         ASSERT_EQ(frames.size(), c.samples.size() / 441);
         EXPECT_NEAR(frames.back().level, c.level, 1);

@@ -57,12 +57,12 @@ RecordingFacts RecordingCheck::measure(const qint16* samples, qint64 count) {
         const bool after = i + 1 < count && std::abs(int(samples[i + 1])) >= kClipLevel;
         if (before || after) ++facts.clippedSamples;
     }
-    const std::vector<LevelFrame> frames = LevelMeter::measure(samples, count);
+    const std::vector<LevelReading> frames = LevelMeter::measure(samples, count);
     if (frames.empty()) return facts;
 
     std::vector<double> levels;
     levels.reserve(frames.size());
-    for (const LevelFrame& f : frames) levels.push_back(f.dbfs);
+    for (const LevelReading& f : frames) levels.push_back(f.dbfs);
     // The quietest and the loudest 100 ms, as mean power.
     double window = 0.0, quietest = -1.0, loudest = 0.0;
     for (size_t i = 0; i < levels.size(); ++i) {

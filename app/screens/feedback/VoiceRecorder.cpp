@@ -155,7 +155,7 @@ bool VoiceRecorder::bufferFilled(const qint16* data, int byteCount) {
     double loudest = LevelMeter::kSilenceDbfs;
     bool measured = false;
     // Frames run on across buffers, so that a level always covers 10 ms of sound.
-    for (const LevelFrame& frame : m_meter.add(data, count)) {
+    for (const LevelReading& frame : m_meter.add(data, count)) {
         loudest = std::max(loudest, frame.dbfs);
         measured = true;
         addFrame(frame);
@@ -165,7 +165,7 @@ bool VoiceRecorder::bufferFilled(const qint16* data, int byteCount) {
     return true;
 }
 
-void VoiceRecorder::addFrame(const LevelFrame& frame) {
+void VoiceRecorder::addFrame(const LevelReading& frame) {
     m_ring[m_ringPos] = frame.level;
     ++m_levelCount;
     m_ringPos = (m_ringPos + 1) % kRingSize;

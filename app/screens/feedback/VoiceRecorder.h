@@ -184,7 +184,7 @@ class VoiceRecorder {
   private:
     void startRecording();
     void resetLevels();
-    void addFrame(const LevelFrame& frame);
+    void addFrame(const LevelReading& frame);
     void stopAutomatically(bool noSpeech);
     void refuse(RecordingProblem problem);
     void finishRecording();

@@ -7,6 +7,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -175,6 +176,26 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
             &VoiceRecorderWidget::tmrReactivateRecordTimer);
     connect(tmrModels, &QTimer::timeout, this, [this] { updateRecordButton(); });
 
+    // The keyboard: Tab goes from the teacher's play button to Record, then to the learner's play
+    // button; the three also have shortcuts that work wherever the focus is in the window (Record
+    // is on Ctrl+R, the teacher on Ctrl+T, the learner's own voice on Ctrl+Y).
+    setTabOrder(imgHoverPlayTeacher, imgHoverRecord);
+    setTabOrder(imgHoverRecord, imgHoverPlayLearner);
+    const struct {
+        QKeySequence keys;
+        const char* name;
+        PictureButton* button;
+    } shortcuts[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_T), "keyPlayTeacher", imgHoverPlayTeacher},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), "keyRecord", imgHoverRecord},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), "keyPlayStudent", imgHoverPlayLearner},
+    };
+    for (const auto& s : shortcuts) {
+        auto* shortcut = new QShortcut(s.keys, this);
+        shortcut->setObjectName(QLatin1String(s.name));
+        PictureButton* button = s.button;
+        connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
+    }
     imgHoverPlayTeacher->onClick = [this](PictureButton*) { imgHoverPlayTeacherClick(); };
     imgHoverPlayLearner->onClick = [this](PictureButton*) { imgHoverPlayLearnerClick(); };
     imgHoverRecord->onClick = [this](PictureButton*) { imgHoverRecordClick(); };
@@ -337,7 +358,7 @@ void VoiceRecorderWidget::updateRecordButton() {
     setRecordImages(enabled);
     const QString hint =
         m_logic.analysisMode()
-            ? uiText("RECORD", "Record")
+            ? uiText("RECORD", "Record") + QStringLiteral(" (Ctrl+R)")
             : uiText("LI_RECORD_NO_ANALYSIS", "Recording practice only, speech analysis available");
     const QString reason = recordReason();
     imgHoverRecord->setToolTip(enabled || reason.isEmpty() ? hint : reason);

@@ -179,7 +179,7 @@ TEST(RecorderLogic, TheRoomIsMeasuredAtTheStartOfEveryRecording) {
         rig.speak(600, roomDbfs);
         EXPECT_TRUE(rig.logic.speechStarted());
         const std::vector<qint16> r = room(roomDbfs, 10);
-        const std::vector<LevelFrame> frame = LevelMeter::measure(r.data(), qint64(r.size()));
+        const std::vector<LevelReading> frame = LevelMeter::measure(r.data(), qint64(r.size()));
         ASSERT_EQ(frame.size(), 1u);
         EXPECT_NEAR(rig.logic.roomLevel(), frame[0].level, 2);
         EXPECT_EQ(rig.logic.speechThreshold(),
@@ -435,7 +435,7 @@ TEST(RecorderLogic, CalibrationSetsTheThresholdFromTheFirstTenValues) {
     EXPECT_TRUE(rig.logic.learnerRecording());
     const std::vector<qint16> quiet = room(kRoom, 100);
     int quietSum = 0;
-    for (const LevelFrame& f : LevelMeter::measure(quiet.data(), qint64(quiet.size())))
+    for (const LevelReading& f : LevelMeter::measure(quiet.data(), qint64(quiet.size())))
         quietSum += f.level;
     rig.feed(quiet);
     EXPECT_FALSE(rig.logic.calibrating());

@@ -106,7 +106,7 @@ std::vector<qint16> roomNoise(int count) {
 // Where the speech of a synthetic reading ends, in ms: the end of its last 10 ms over -40 dBFS
 // (its padding holds only a noise floor at -54 dBFS).
 qint64 speechEndMs(const std::vector<int16_t>& said) {
-    const std::vector<LevelFrame> frames = LevelMeter::measure(said.data(), qint64(said.size()));
+    const std::vector<LevelReading> frames = LevelMeter::measure(said.data(), qint64(said.size()));
     qint64 end = 0;
     for (size_t i = 0; i < frames.size(); ++i)
         if (frames[i].dbfs > -40.0) end = qint64(i + 1) * 10;
@@ -522,7 +522,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     std::vector<int16_t> blip;
     {
         // The word's loudest 80 ms alone.
-        const std::vector<LevelFrame> frames = LevelMeter::measure(said->data(), qint64(said->size()));
+        const std::vector<LevelReading> frames = LevelMeter::measure(said->data(), qint64(said->size()));
         size_t loudest = 0;
         for (size_t i = 0; i < frames.size(); ++i)
             if (frames[i].dbfs > frames[loudest].dbfs) loudest = i;
