@@ -100,6 +100,31 @@ TEST_F(FeedbackFrames, PronunciationListHasARowPerPhonemeOfTheWord) {
     EXPECT_FALSE(frame.mouthDiagram->imgMouth->hasPicture());
 }
 
+TEST_F(FeedbackFrames, EveryScoreIsWrittenOnItsBar) {
+    ScoreSummary summary;
+    summary.resize(900, 70);
+    PronunciationTab frame(&m_result);
+    frame.resize(900, 300);
+    frame.showWord(2);
+    QList<ScoreBar*> bars(summary.imgScore.begin(), summary.imgScore.end());
+    for (PhonemeScoreEntry* row : phonemeRows(frame)) bars.append(row->imgScore);
+    ASSERT_EQ(bars.size(), 9);
+    // A scored bar looks different with its number than without; an unscored one has none.
+    summary.showScores(87, 64, 45, 23, 100);
+    for (const int score : {-1, 0}) {
+        for (ScoreBar* bar : bars) {
+            SCOPED_TRACE(score < 0 ? bar->score() : 0);
+            if (score == 0) bar->setScore(0);
+            ASSERT_TRUE(bar->showsNumber());
+            const QImage with = bar->grab().toImage();
+            bar->setShowNumber(false);
+            const QImage without = bar->grab().toImage();
+            bar->setShowNumber(true);
+            EXPECT_EQ(with != without, score < 0);
+        }
+    }
+}
+
 TEST_F(FeedbackFrames, ChoosingAPartPlaysItAndShowsItsDiagram) {
     PronunciationTab frame(&m_result);
     QList<PlayCall> calls;
