@@ -38,6 +38,7 @@
 #include "screens/feedback/FeedbackBlock.h"
 #include "screens/practice/PracticeScreens.h"
 #include "config/AppUtilities.h"
+#include "config/tests/RecordingPresenter.h"
 #include "shell/NavigationState.h"
 #include "shell/AppContext.h"
 #include "shell/LogonScreen.h"
@@ -118,11 +119,8 @@ class PracticeEndToEnd : public ::testing::Test {
         ASSERT_TRUE(m_home.isValid());
         qputenv("VARNOLT_HOME", m_home.path().toUtf8());
         Passwords::setIterationsForTesting(1000);
-        AppUtilities::setMessagePresenter(
-            [this](MessageKind, const QString&, const QString& text) { m_messages << text; });
     }
     void TearDown() override {
-        AppUtilities::setMessagePresenter({});
         Passwords::setIterationsForTesting(0);
         qunsetenv("VARNOLT_HOME");
     }
@@ -186,10 +184,13 @@ class PracticeEndToEnd : public ::testing::Test {
 
     QTemporaryDir m_home;
     QStringList m_messages;
+    RecordingPresenter m_presenter{
+        [this](MessageKind, const QString&, const QString& text) { m_messages << text; }};
 };
 
 TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSaved) {
     AppContext program({});
+    program.presenter = &m_presenter;
     ASSERT_TRUE(program.start());
     MainWindow* main = program.mainForm();
     main->splashMs = 0;
