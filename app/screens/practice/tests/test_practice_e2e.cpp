@@ -46,6 +46,7 @@
 #include "screens/feedback/FeedbackBlock.h"
 #include "screens/practice/PracticeScreens.h"
 #include "config/AppUtilities.h"
+#include "config/tests/RecordingPresenter.h"
 #include "shell/NavigationState.h"
 #include "shell/AppContext.h"
 #include "shell/LogonScreen.h"
@@ -152,15 +153,12 @@ class PracticeEndToEnd : public ::testing::Test {
         ASSERT_TRUE(m_home.isValid());
         qputenv("VARNOLT_HOME", m_home.path().toUtf8());
         Passwords::setIterationsForTesting(1000);
-        AppUtilities::setMessagePresenter(
-            [this](MessageKind, const QString&, const QString& text) { m_messages << text; });
         startRoom();
     }
     void TearDown() override {
         m_roomOn = false;
         m_room.kill();
         m_room.waitForFinished(5000);
-        AppUtilities::setMessagePresenter({});
         Passwords::setIterationsForTesting(0);
         qunsetenv("VARNOLT_HOME");
     }
@@ -183,6 +181,7 @@ class PracticeEndToEnd : public ::testing::Test {
 
     // The program started on the temporary home with a learner logged on and the models loaded.
     void startAndLogOn(AppContext& program, User& learner) {
+        program.presenter = &m_presenter;
         ASSERT_TRUE(program.start());
         MainWindow* main = program.mainForm();
         main->splashMs = 0;
@@ -217,12 +216,10 @@ class PracticeEndToEnd : public ::testing::Test {
 
     // Chooses the item's row; false when the list has none.
     static bool chooseRow(PracticeScreen* speech, int itemId) {
-        for (int r = 0; r < speech->listView->records().size(); ++r)
-            if (speech->listView->records()[r].key == itemId) {
-                speech->listView->lvw->selectRow(r);
-                return true;
-            }
-        return false;
+        const int row = speech->listView->model()->rowOfKey(itemId);
+        if (row < 0) return false;
+        speech->listView->lvw->selectRow(row);
+        return true;
     }
 
     static bool waitFor(const std::function<bool()>& condition, int limitMs) {
@@ -341,6 +338,8 @@ class PracticeEndToEnd : public ::testing::Test {
 
     QTemporaryDir m_home;
     QStringList m_messages;
+    RecordingPresenter m_presenter{
+        [this](MessageKind, const QString&, const QString& text) { m_messages << text; }};
     QProcess m_room;
     bool m_roomOn = false;
 };
@@ -365,9 +364,8 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     auto* speech = qobject_cast<PracticeScreen*>(main->frames().findFrame(QStringLiteral("fmeSpeech")));
     ASSERT_NE(speech, nullptr);
     ASSERT_TRUE(speech->isVisible());
-    int row = -1;
-    for (int r = 0; r < speech->listView->records().size(); ++r)
-        if (speech->listView->records()[r].key == itemId) row = r;
+    RecordListModel* list = speech->findChild<RecordListView*>(QStringLiteral("fmeVlvw"))->model();
+    const int row = list->rowOfKey(itemId);
     ASSERT_GE(row, 0);
 
     // Choosing the row loads the sentence and plays the teacher; Record waits for the end.
@@ -397,7 +395,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     const QList<ItemListEntry*> rows = pronunciation->itemList->rows();
     EXPECT_FALSE(rows.isEmpty());
     // The row shows the score, and the database holds it.
-    EXPECT_EQ(speech->listView->records()[row].values[2], QString::number(good.overall));
+    EXPECT_EQ(list->data(list->index(row, 2), Qt::DisplayRole), QString::number(good.overall));
     const SqlRows stored = appOperations->database().query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
@@ -472,8 +470,8 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     themes->typeList->selectById(ThemeChooserScreen::ExerciseSentences);
     PracticeScreen* speech = practiceScreen(main);
     ASSERT_NE(speech, nullptr);
-    ASSERT_FALSE(speech->listView->records().isEmpty());
-    ASSERT_TRUE(chooseRow(speech, speech->listView->records()[0].key));
+    ASSERT_GT(speech->listView->model()->rowCount(), 0);
+    ASSERT_TRUE(chooseRow(speech, speech->listView->keyOfRow(0)));
     VoiceRecorderWidget* recorder = speech->feedbackBlock->voiceRecorder();
     ASSERT_GE(recorder->item().id, 0);
     main->backClick();
@@ -499,7 +497,8 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     EXPECT_EQ(word.messages, 0);
     const int wordRow = speech->listView->selectedRow();
     ASSERT_GE(wordRow, 0);
-    const QString scoreShown = speech->listView->records()[wordRow].values[2];
+    RecordListModel* list = speech->listView->model();
+    const QVariant scoreShown = list->data(list->index(wordRow, 2), RecordListModel::ValueRole);
     const auto storedScore = [&] {
         const SqlRows rows = appOperations->database().query(
             "SELECT UTP_OVERALL FROM USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
@@ -507,7 +506,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
         return rows.count() == 1 ? rows.integer(0, 0) : -1;
     };
     const int stored = storedScore();
-    EXPECT_EQ(QString::number(stored), scoreShown);
+    EXPECT_EQ(QVariant(stored), scoreShown);
 
     // Silence: the recording ends within 5 s with the no-speech hint, and nothing is scored.
     const Outcome silence = record(speech, {});
@@ -546,7 +545,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
         EXPECT_EQ(o.messages, 0);
         EXPECT_EQ(speech->feedbackBlock->scoreSummary->imgScore[0]->score(), 0);
         // The list and the learner's progress keep the scored attempt.
-        EXPECT_EQ(speech->listView->records()[wordRow].values[2], scoreShown);
+        EXPECT_EQ(list->data(list->index(wordRow, 2), RecordListModel::ValueRole), scoreShown);
         EXPECT_EQ(storedScore(), stored);
         screenshot(main, QStringLiteral("practice_refused_%1").arg(QLatin1String(c.name)));
     }
