@@ -26,8 +26,9 @@ AppContext::AppContext(const QStringList& arguments) : m_arguments(arguments) {}
 
 bool AppContext::start() {
     // 1. The configuration module and the start-up check; from here on errors show as boxes.
-    AppUtilities::setMessagePresenter(showMessageBox);
     m_utilities = std::make_unique<AppUtilities>();
+    m_messageBoxes = std::make_unique<MessageBoxPresenter>(m_utilities.get());
+    m_utilities->setMessagePresenter(presenter ? presenter : m_messageBoxes.get());
     m_utilities->utf8Text = true;
     m_utilities->audioOutputProbe = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
     m_utilities->debugMode =
@@ -100,7 +101,7 @@ AppContext::~AppContext() {
     if (m_database) m_database->disconnect();
     m_database.reset();
     m_utilities.reset();
-    AppUtilities::setMessagePresenter({});
+    m_messageBoxes.reset();
     appNavigation = NavigationState{};
 }
 

@@ -19,6 +19,8 @@
 namespace varnolt {
 
 class AppUtilities;
+class MessagePresenter;
+class MessageBoxPresenter;
 class Database;
 class DatabaseOperations;
 class PictureLists;
@@ -48,6 +50,8 @@ class AppContext {
     AppUtilities* utilities() const { return m_utilities.get(); }
     AnalysisClient* analyser() const { return m_analyser.get(); }
 
+    // Where errors and warnings go instead of message boxes (tests); it must outlive start().
+    MessagePresenter* presenter = nullptr;
     // Without an analysis engine (tests that do not analyse start faster).
     bool createAnalyser = true;
     // Run by Start once the main window exists: each registers its screens' frames and frame
@@ -57,6 +61,7 @@ class AppContext {
   private:
     QStringList m_arguments;
     std::unique_ptr<AppUtilities> m_utilities;
+    std::unique_ptr<MessageBoxPresenter> m_messageBoxes;
     std::unique_ptr<Database> m_database;
     std::unique_ptr<DatabaseOperations> m_operations;
     std::unique_ptr<PictureLists> m_images;

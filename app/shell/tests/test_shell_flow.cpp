@@ -48,6 +48,7 @@ void addPractice(int userId, int accentId) {
 TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
     {
         AppContext program({});
+        program.presenter = &m_presenter;
         ASSERT_TRUE(program.start());
         EXPECT_TRUE(QFileInfo::exists(homePath() + QStringLiteral("/data/varnolt.db")))
             << "the first start copies the seed database into the user data folder";
@@ -121,6 +122,7 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
     }
     {
         AppContext program({});
+        program.presenter = &m_presenter;
         program.createAnalyser = false;
         ASSERT_TRUE(program.start());
         MainWindow* main = program.mainForm();
@@ -140,6 +142,7 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
 
 TEST_F(ShellFlowTest, CloseWhileLoggedOnLogsOff) {
     AppContext program({});
+    program.presenter = &m_presenter;
     program.createAnalyser = false;
     ASSERT_TRUE(program.start());
     MainWindow* main = program.mainForm();
@@ -164,6 +167,7 @@ TEST_F(ShellFlowTest, CloseWhileLoggedOnLogsOff) {
 // Later screens plug in by registering a frame; until then their section stays out of the window.
 TEST_F(ShellFlowTest, SectionsAppearWhenTheirScreenIsRegistered) {
     AppContext program({});
+    program.presenter = &m_presenter;
     program.createAnalyser = false;
     ASSERT_TRUE(program.start());
     MainWindow* main = program.mainForm();
