@@ -72,7 +72,7 @@ bool AppContext::start() {
     m_mainForm->userLog = m_log.get();
     for (const auto& registerScreens : screenRegistrars) registerScreens(*m_mainForm);
     m_mainForm->updateSections();
-    m_sound = std::make_unique<SoundPlayer>();
+    m_sound = std::make_unique<SoundPlayer>(m_utilities->messagePresenter());
     appSoundPlayer = m_sound.get();
     return true;
 }
