@@ -192,10 +192,10 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     AppContext program({});
     program.presenter = &m_presenter;
     ASSERT_TRUE(program.start());
-    MainWindow* main = program.mainForm();
+    MainWindow* main = program.mainWindow();
     main->splashMs = 0;
     main->runUserManagement = [] {};
-    registerPracticeScreens(*main);
+    registerPracticeScreens(*main, program);
     ASSERT_TRUE(main->canShow(Destination::Themes));
 
     User learner;
@@ -216,9 +216,10 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     logon->fillLogonList();
     ASSERT_TRUE(logon->imgLoginClick());
     ASSERT_EQ(appUtilities->currentUserId, learner.id);
-    ASSERT_NE(appAnalysisClient, nullptr);
-    ASSERT_TRUE(waitFor([] { return appAnalysisClient->modelState() != ModelState::Loading; }, 180000));
-    ASSERT_EQ(appAnalysisClient->modelState(), ModelState::Ready);
+    ASSERT_NE(program.analysisClient(), nullptr);
+    AnalysisClient* client = program.analysisClient();
+    ASSERT_TRUE(waitFor([client] { return client->modelState() != ModelState::Loading; }, 180000));
+    ASSERT_EQ(client->modelState(), ModelState::Ready);
 
     // Open the theme of the sentence, and its sentences.
     const int itemId =
@@ -249,7 +250,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
         << recorder->recordReason().toStdString();
 
     ASSERT_TRUE(attempt(speech, kSentence));
-    const AnalysisResult good = appAnalysisClient->result;
+    const AnalysisResult good = client->result;
     std::cout << "[ scores    ] overall " << good.overall << ", pronunciation "
               << good.pronunciation << ", pitch " << good.pitch << ", timing " << good.timing
               << ", loudness " << good.loudness << "\n";
@@ -302,7 +303,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
         << recorder->recordReason().toStdString();
     ASSERT_TRUE(attempt(speech, kMispronounced));
-    const AnalysisResult bad = appAnalysisClient->result;
+    const AnalysisResult bad = client->result;
     std::cout << "[ scores    ] mispronounced: overall " << bad.overall << ", pronunciation "
               << bad.pronunciation << "\n";
     EXPECT_LT(bad.overall, good.overall);
