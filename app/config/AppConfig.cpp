@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <utility>
+
 #include "config/AppFolders.h"
 #include "config/ConnectionSecret.h"
 #include "config/LanguageTexts.h"
@@ -16,6 +18,7 @@ namespace varnolt {
 namespace {
 
 const QString kAppDirPlaceholder = QStringLiteral("[APPDIR]\\");
+const QString kDataDirPlaceholder = QStringLiteral("[DATADIR]\\");
 const QString kFirstBlockHeader = QStringLiteral("{General}");
 const QString kWebBlockHeader = QStringLiteral("{Web stuff}");
 const QString kSoundBlockHeader = QStringLiteral("{Sound Settings}");
@@ -79,7 +82,7 @@ AppConfig::AppConfig(const QString& folder) {
 }
 
 PathPlaceholders AppConfig::placeholders() const {
-    return PathPlaceholders{programFolder, languageCh};
+    return PathPlaceholders{programFolder, languageCh, userDataFolder};
 }
 
 QString AppConfig::skinFile() const {
@@ -302,30 +305,50 @@ QString AppConfig::expandPath(const QString& text) const {
     QString out = resolveLeadingPlaceholder(text, placeholders());
     // Connection strings carry the placeholder further in ("DATA SOURCE=[APPDIR]\..."): the
     // path after it runs to the next ";".
-    qsizetype at = 0;
-    while ((at = out.indexOf(QStringLiteral("[APPDIR]"), at)) >= 0) {
-        const qsizetype after = at + 8;
-        if (after >= out.size() || (out[after] != '\\' && out[after] != '/')) {
-            at = after;
-            continue;
+    const std::pair<QString, QString> folders[] = {{QStringLiteral("[APPDIR]"), programFolder},
+                                                   {QStringLiteral("[DATADIR]"), userDataFolder}};
+    for (const auto& [placeholder, folder] : folders) {
+        if (folder.isEmpty()) continue;
+        qsizetype at = 0;
+        while ((at = out.indexOf(placeholder, at)) >= 0) {
+            const qsizetype after = at + placeholder.size();
+            if (after >= out.size() || (out[after] != '\\' && out[after] != '/')) {
+                at = after;
+                continue;
+            }
+            qsizetype end = out.indexOf(';', after);
+            if (end < 0) end = out.size();
+            QString path = out.mid(after + 1, end - after - 1);
+            path.replace('\\', '/');
+            out = out.left(at) + folder + path + out.mid(end);
+            at += folder.size() + path.size();
         }
-        qsizetype end = out.indexOf(';', after);
-        if (end < 0) end = out.size();
-        QString path = out.mid(after + 1, end - after - 1);
-        path.replace('\\', '/');
-        out = out.left(at) + programFolder + path + out.mid(end);
-        at += programFolder.size() + path.size();
     }
     return out;
 }
 
+// Paths in the program folder and in the user's data folder are stored relative to them, so a
+// data folder copied elsewhere (a new machine, a portable copy) uses its own database rather
+// than writing into the one it was copied from. Other paths stay as they are.
 QString AppConfig::collapsePath(const QString& text) const {
-    if (programFolder.isEmpty()) return text;
+    // The program folder compares without case, as it always has; the data folder exactly.
+    struct Folder {
+        QString path;
+        QString placeholder;
+        Qt::CaseSensitivity sensitivity;
+    };
+    Folder folders[] = {{programFolder, kAppDirPlaceholder, Qt::CaseInsensitive},
+                        {userDataFolder, kDataDirPlaceholder, Qt::CaseSensitive}};
+    // A folder inside the other is the longer one, and the nearer place.
+    if (folders[1].path.size() > folders[0].path.size()) std::swap(folders[0], folders[1]);
     QString out = text;
-    qsizetype at = 0;
-    while ((at = out.indexOf(programFolder, at, Qt::CaseInsensitive)) >= 0) {
-        out.replace(at, programFolder.size(), kAppDirPlaceholder);
-        at += kAppDirPlaceholder.size();
+    for (const Folder& folder : folders) {
+        if (folder.path.isEmpty()) continue;
+        qsizetype at = 0;
+        while ((at = out.indexOf(folder.path, at, folder.sensitivity)) >= 0) {
+            out.replace(at, folder.path.size(), folder.placeholder);
+            at += folder.placeholder.size();
+        }
     }
     return out;
 }

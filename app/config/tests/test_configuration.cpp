@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "ConfigTestFixture.h"
 
@@ -194,6 +195,36 @@ TEST_F(Configuration, FailedWriteLeavesTheFileWhole) {
 
     ASSERT_TRUE(config.writeConfiguration());
     EXPECT_TRUE(readFile(configFile()).contains("\nGROUP=9\n"));
+}
+
+// Paths into the user's data folder are written relative to it: a data folder copied to another
+// home, with its configuration, must use the copied database, not write into the old one.
+// Values an older version wrote as absolute paths still read; paths elsewhere stay absolute.
+TEST_F(Configuration, DataFolderPathsAreStoredRelativeToIt) {
+    const QString outside = m_home.path() + "/elsewhere/help.html";
+    AppConfig config(programFolder());
+    read(config, ("LOCAL_DATABASE=DATA SOURCE=" + dataFolder() + "My Scores.db;MODE=rw\n" +
+                  "THEME_FILE=" + dataFolder() + "Themes/Main.thm\n" + "HELP_FILE=" + outside +
+                  "\n")
+                     .toUtf8());
+    EXPECT_EQ(config.localDatabase, "DATA SOURCE=" + dataFolder() + "My Scores.db;MODE=rw");
+    EXPECT_EQ(config.themeFile, dataFolder() + "Themes/Main.thm");
+    ASSERT_TRUE(config.writeConfiguration());
+    const QByteArray written = readFile(configFile());
+    EXPECT_TRUE(written.contains("\nLOCAL_DATABASE=DATA SOURCE=[DATADIR]\\My Scores.db;MODE=rw\n"))
+        << written.constData();
+    EXPECT_TRUE(written.contains("\nTHEME_FILE=[DATADIR]\\Themes/Main.thm\n"));
+    EXPECT_TRUE(written.contains(("\nHELP_FILE=" + outside + "\n").toUtf8()));
+
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    writeFile(copy.path() + "/config/varnolt.cfg", written);
+    qputenv("VARNOLT_HOME", copy.path().toUtf8());
+    AppConfig copied(programFolder());
+    copied.readConfiguration();
+    EXPECT_EQ(copied.localDatabase, "DATA SOURCE=" + copy.path() + "/data/My Scores.db;MODE=rw");
+    EXPECT_EQ(copied.themeFile, copy.path() + "/data/Themes/Main.thm");
+    EXPECT_EQ(copied.helpFile, outside);
 }
 
 TEST_F(Configuration, DamagedFileIsNeverRewritten) {

@@ -43,8 +43,8 @@ TEST_F(StartupChecks, FirstStartMakesTheUsersFilesAndLaterStartsKeepThem) {
         const QString copy = dataFolder() + "varnolt.db";
         EXPECT_EQ(readFile(copy), QByteArray("seed database"));
         EXPECT_EQ(config.localDatabase, "DATA SOURCE=" + copy + ";");
-        EXPECT_TRUE(readFile(configFile())
-                        .contains(("LOCAL_DATABASE=DATA SOURCE=" + copy + ";\n").toUtf8()));
+        EXPECT_TRUE(
+            readFile(configFile()).contains("LOCAL_DATABASE=DATA SOURCE=[DATADIR]\\varnolt.db;\n"));
         EXPECT_EQ(readFile(programFolder() + "varnolt.cfg"),
                   kDefaultConfig);  // the default is untouched
     }

@@ -52,7 +52,7 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
         ASSERT_TRUE(program.start());
         EXPECT_TRUE(QFileInfo::exists(homePath() + QStringLiteral("/data/varnolt.db")))
             << "the first start copies the seed database into the user data folder";
-        MainWindow* main = program.mainForm();
+        MainWindow* main = program.mainWindow();
         main->splashMs = 0;
 
         bool wizardDone = false;
@@ -125,7 +125,7 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
         program.presenter = &m_presenter;
         program.createAnalyser = false;
         ASSERT_TRUE(program.start());
-        MainWindow* main = program.mainForm();
+        MainWindow* main = program.mainWindow();
         main->splashMs = 0;
         bool wizardOpened = false;
         main->runUserManagement = [&] { wizardOpened = true; };
@@ -145,7 +145,7 @@ TEST_F(ShellFlowTest, CloseWhileLoggedOnLogsOff) {
     program.presenter = &m_presenter;
     program.createAnalyser = false;
     ASSERT_TRUE(program.start());
-    MainWindow* main = program.mainForm();
+    MainWindow* main = program.mainWindow();
     main->splashMs = 0;
     main->runUserManagement = [] {};
     User user;
@@ -170,7 +170,7 @@ TEST_F(ShellFlowTest, SectionsAppearWhenTheirScreenIsRegistered) {
     program.presenter = &m_presenter;
     program.createAnalyser = false;
     ASSERT_TRUE(program.start());
-    MainWindow* main = program.mainForm();
+    MainWindow* main = program.mainWindow();
     main->splashMs = 0;
     main->runUserManagement = [] {};
     EXPECT_EQ(main->visibleTabs(), QList<int>{1});

@@ -71,7 +71,7 @@ class PracticeDatabase : public ::testing::Test {
     }
     void TearDown() override {
         appUtilities->setMessagePresenter(nullptr);
-        appPracticeServices = PracticeServices();
+        appPracticeServices = PracticeServicePointers();
         appUtilities->currentUserId = -1;
         m_phonemes.reset();
         m_ops.reset();

@@ -183,10 +183,10 @@ class PracticeEndToEnd : public ::testing::Test {
     void startAndLogOn(AppContext& program, User& learner) {
         program.presenter = &m_presenter;
         ASSERT_TRUE(program.start());
-        MainWindow* main = program.mainForm();
+        MainWindow* main = program.mainWindow();
         main->splashMs = 0;
         main->runUserManagement = [] {};
-        registerPracticeScreens(*main);
+        registerPracticeScreens(*main, program);
         ASSERT_TRUE(main->canShow(Destination::Themes));
         learner.name = QStringLiteral("Tom Learner");
         learner.logon = QStringLiteral("TOM");
@@ -204,10 +204,11 @@ class PracticeEndToEnd : public ::testing::Test {
         logon->fillLogonList();
         ASSERT_TRUE(logon->imgLoginClick());
         ASSERT_EQ(appUtilities->currentUserId, learner.id);
-        ASSERT_NE(appAnalysisClient, nullptr);
-        ASSERT_TRUE(waitFor([] { return appAnalysisClient->modelState() != ModelState::Loading; },
-                            180000));
-        ASSERT_EQ(appAnalysisClient->modelState(), ModelState::Ready);
+        AnalysisClient* client = program.analysisClient();
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(
+            waitFor([client] { return client->modelState() != ModelState::Loading; }, 180000));
+        ASSERT_EQ(client->modelState(), ModelState::Ready);
     }
 
     static PracticeScreen* practiceScreen(MainWindow* main) {
@@ -348,7 +349,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     AppContext program({});
     User learner;
     ASSERT_NO_FATAL_FAILURE(startAndLogOn(program, learner));
-    MainWindow* main = program.mainForm();
+    MainWindow* main = program.mainWindow();
 
     // Open the theme of the sentence, and its sentences.
     const int itemId =
@@ -379,7 +380,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
         << recorder->recordReason().toStdString();
 
     ASSERT_TRUE(attempt(speech, kSentence));
-    const AnalysisResult good = appAnalysisClient->result;
+    const AnalysisResult good = client->result;
     std::cout << "[ scores    ] overall " << good.overall << ", pronunciation "
               << good.pronunciation << ", pitch " << good.pitch << ", timing " << good.timing
               << ", loudness " << good.loudness << "\n";
@@ -432,7 +433,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
         << recorder->recordReason().toStdString();
     ASSERT_TRUE(attempt(speech, kMispronounced));
-    const AnalysisResult bad = appAnalysisClient->result;
+    const AnalysisResult bad = client->result;
     std::cout << "[ scores    ] mispronounced: overall " << bad.overall << ", pronunciation "
               << bad.pronunciation << "\n";
     EXPECT_LT(bad.overall, good.overall);
@@ -445,7 +446,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     AppContext program({});
     User learner;
     ASSERT_NO_FATAL_FAILURE(startAndLogOn(program, learner));
-    MainWindow* main = program.mainForm();
+    MainWindow* main = program.mainWindow();
     constexpr const char* kWord = "morning";
     // The word in the theme of the sentence (a theme with sentences and words).
     const int sentenceId =
