@@ -84,7 +84,7 @@ bool AppContext::start() {
         return false;
     }
     m_utilities->unitsMode = m_database->features().unitsMode;
-    m_pictures = std::make_unique<PictureLists>();
+    m_pictures = std::make_unique<PictureLists>(messages());
     m_catalogue = std::make_unique<ThemeCatalogue>();
     appThemeCatalogue = m_catalogue.get();
     m_log = std::make_unique<UserLog>(m_database.get());
@@ -94,7 +94,7 @@ bool AppContext::start() {
         m_analyser = std::make_unique<AnalysisClient>();
         appAnalysisClient = m_analyser.get();
     }
-    m_sound = std::make_unique<SoundPlayer>(m_utilities->messagePresenter());
+    m_sound = std::make_unique<SoundPlayer>(messages());
     appSoundPlayer = m_sound.get();
     appNavigation = NavigationState{};
     setScoreUploader(nullptr);

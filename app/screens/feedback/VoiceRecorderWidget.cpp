@@ -25,7 +25,8 @@
 #include "screens/feedback/PracticeServices.h"
 #include "screens/feedback/FeedbackRules.h"
 #include "screens/feedback/WordChartPanel.h"
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
+#include "config/MessagePresenter.h"
 
 namespace varnolt {
 
@@ -46,12 +47,14 @@ QLabel* rowText(QWidget* parent, const QString& name) {
 }
 }  // namespace
 
-VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioCapture> given)
-    : QFrame(parent), m_capture(given ? std::move(given) : std::make_unique<AudioCapture>()) {
+VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidget* parent,
+                                         std::unique_ptr<AudioCapture> given)
+    : QFrame(parent),
+      m_services(services),
+      m_capture(given ? std::move(given) : std::make_unique<AudioCapture>()) {
     setObjectName(QStringLiteral("fmeVoiceRecorder"));
-    connect(m_capture.get(), &AudioCapture::deviceResetFailed, this, [](const QString& error) {
-        if (appUtilities) appUtilities->showWarning(error);
-    });
+    connect(m_capture.get(), &AudioCapture::deviceResetFailed, this,
+            [this](const QString& error) { m_services.messages.showWarning(error); });
     const QColor control = skinColour(SkinColour::Control);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -219,9 +222,9 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
     };
 
     // The logic's hooks.
-    m_logic.learnerFile = appUtilities ? appUtilities->testWavePath() : QString();
-    m_logic.speakPoint = appUtilities ? appUtilities->speakPoint : 25;
-    m_logic.silenceVal = appUtilities ? appUtilities->silenceVal : 800;
+    m_logic.learnerFile = m_services.config.testWavePath();
+    m_logic.speakPoint = m_services.config.speakPoint;
+    m_logic.silenceVal = m_services.config.silenceVal;
     m_logic.startCapture = [this] { return m_capture->start(); };
     m_logic.stopCapture = [this] { m_capture->stopAtOnce(); };
     m_logic.modelState = [this] {
@@ -238,16 +241,15 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
         l->initRealTime(44100, int(samples.size()));
         l->addRealTimeSamples(samples.constData(), int(samples.size()));
         l->collectRecording();
-        const bool india = appUtilities && appUtilities->edition == Edition::PellucanIndia;
+        const bool india = m_services.config.edition == Edition::PellucanIndia;
         QString status;
         const bool ok = l->analyse(VoiceRecorder::itemKey(m_teacherFile, india), status, m_item);
         if (!ok) error = l->lastEngineError().isEmpty() ? status : l->lastEngineError();
         return ok;
     };
-    m_logic.saveSpeakPoint = [](int value) {
-        if (!appUtilities) return;
-        appUtilities->speakPoint = value;
-        appUtilities->writeConfiguration();
+    m_logic.saveSpeakPoint = [this](int value) {
+        m_services.config.speakPoint = value;
+        m_services.config.writeConfiguration();
     };
     m_logic.closeLearnerPlayer = [this] {
         if (SoundPlayer* s = sound()) s->closeLearner();
@@ -292,14 +294,14 @@ VoiceRecorderWidget::~VoiceRecorderWidget() {
 }
 
 AnalysisClient* VoiceRecorderWidget::analysisClient() const {
-    return appPracticeServices.analysisClient;
+    return m_services.analysisClient;
 }
 SoundPlayer* VoiceRecorderWidget::sound() const {
-    return appPracticeServices.sound;
+    return &m_services.soundPlayer;
 }
 
 void VoiceRecorderWidget::trace(const QString& line) const {
-    writeTrace(line, appUtilities && appUtilities->debugMode);
+    writeTrace(line, m_services.config.debugMode);
 }
 
 // ---- buttons ---------------------------------------------------------------------------------
@@ -370,8 +372,7 @@ void VoiceRecorderWidget::updateRecordButton() {
 // ---- items -----------------------------------------------------------------------------------
 
 void VoiceRecorderWidget::loadItem(int itemId) {
-    DatabaseOperations* db = appPracticeServices.database();
-    showItem(db ? db->loadThemeItem(itemId) : ThemeItem());
+    showItem(m_services.operations.loadThemeItem(itemId));
 }
 
 void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
@@ -384,8 +385,8 @@ void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
     m_teacherFile = m_item.fileName;
     m_teacherFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
     m_logic.itemName = m_item.name;
-    DatabaseOperations* db = appPracticeServices.database();
-    m_logic.themeName = db && m_item.themeId >= 0 ? db->loadTheme(m_item.themeId).name : QString();
+    m_logic.themeName =
+        m_item.themeId >= 0 ? m_services.operations.loadTheme(m_item.themeId).name : QString();
 
     const QString analysisFile =
         m_teacherFile.left(std::max(0, int(m_teacherFile.size()) - 4)) + QStringLiteral(".spt");
@@ -743,8 +744,8 @@ void VoiceRecorderWidget::tmrReactivateRecordTimer() {
 }
 
 void VoiceRecorderWidget::failed(const RecordingFailure&) {
-    if (!m_quietFailures && appUtilities)
-        appUtilities->showWarning(uiText(
+    if (!m_quietFailures)
+        m_services.messages.showWarning(uiText(
             "ERROR_SORRY", "Sorry, your recording could not be analysed. Please try again."));
     if (onRecordingFailed) onRecordingFailed(this);
 }

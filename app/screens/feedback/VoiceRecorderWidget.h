@@ -17,6 +17,7 @@
 
 #include "audio/AudioCapture.h"
 #include "data/Records.h"
+#include "screens/feedback/PracticeServices.h"
 #include "screens/feedback/VoiceRecorder.h"
 
 class QLabel;
@@ -33,8 +34,8 @@ class VoiceRecorderWidget : public QFrame {
     Q_OBJECT
   public:
     // capture: the capture component (null: one on the system's default input).
-    explicit VoiceRecorderWidget(QWidget* parent = nullptr,
-                               std::unique_ptr<AudioCapture> capture = nullptr);
+    explicit VoiceRecorderWidget(const PracticeServices& services, QWidget* parent = nullptr,
+                                 std::unique_ptr<AudioCapture> capture = nullptr);
     ~VoiceRecorderWidget() override;
 
     // ---- operations of the owners -----------------------------------------------------------
@@ -134,6 +135,7 @@ class VoiceRecorderWidget : public QFrame {
     void trace(const QString& line) const;
     WordChartPanel* chartAt(bool teacher, int index);
 
+    PracticeServices m_services;
     std::unique_ptr<AudioCapture> m_capture;
     VoiceRecorder m_logic;
     ThemeItem m_item;

@@ -380,7 +380,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
         << recorder->recordReason().toStdString();
 
     ASSERT_TRUE(attempt(speech, kSentence));
-    const AnalysisResult good = client->result;
+    const AnalysisResult good = program.analysisClient()->result;
     std::cout << "[ scores    ] overall " << good.overall << ", pronunciation "
               << good.pronunciation << ", pitch " << good.pitch << ", timing " << good.timing
               << ", loudness " << good.loudness << "\n";
@@ -433,7 +433,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
         << recorder->recordReason().toStdString();
     ASSERT_TRUE(attempt(speech, kMispronounced));
-    const AnalysisResult bad = client->result;
+    const AnalysisResult bad = program.analysisClient()->result;
     std::cout << "[ scores    ] mispronounced: overall " << bad.overall << ", pronunciation "
               << bad.pronunciation << "\n";
     EXPECT_LT(bad.overall, good.overall);

@@ -57,14 +57,13 @@ class SpeechScreen : public PracticeDatabase {
         m_hello = addItem(m_theme, QStringLiteral("Hello there."), ItSentence);
         m_morning = addItem(m_theme, QStringLiteral("Good morning."), ItSentence);
         addItem(m_theme, QStringLiteral("hello"), ItWord, QStringLiteral("a greeting"));
-        appPracticeScoreUploader = &m_uploader;
-        m_screen = std::make_unique<PracticeScreen>();
+        m_scoreUploader = &m_uploader;
+        m_screen = std::make_unique<PracticeScreen>(services());
         m_screen->resize(1000, 760);
         m_screen->show();
     }
     void TearDown() override {
         m_screen.reset();
-        appPracticeScoreUploader = nullptr;
         PracticeDatabase::TearDown();
     }
     RecordListModel* list() const {
@@ -243,7 +242,7 @@ TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSoun
 class VoicingBlock : public PracticeDatabase {};
 
 TEST_F(VoicingBlock, ResultTabsShowTheRecordersWordAndHideForANewRecording) {
-    FeedbackBlock block;
+    FeedbackBlock block(services());
     block.resize(1000, 700);
     block.show();
     QList<int> published;
@@ -310,7 +309,7 @@ TEST_F(ThemeChooser, ThemesByLevelWithProgressOpenTheChosenExercise) {
                                         QStringLiteral("At the Cafe"),
                                         QStringLiteral("A coffee, please."), scores));
 
-    ThemeChooserScreen themes;
+    ThemeChooserScreen themes(services());
     QList<QPair<int, int>> opened;
     themes.onOpenExercise = [&](int exercise, int theme) { opened.append({exercise, theme}); };
     themes.resize(1000, 600);
@@ -348,7 +347,7 @@ TEST_F(ThemeChooser, ThemesByLevelWithProgressOpenTheChosenExercise) {
 }
 
 TEST_F(ThemeChooser, AnExerciseBeforeAThemeAsksForOne) {
-    ThemeChooserScreen themes;
+    ThemeChooserScreen themes(services());
     int opened = 0;
     themes.onOpenExercise = [&](int, int) { ++opened; };
     themes.showThemes(-1);  // no themes at all
