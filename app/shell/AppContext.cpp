@@ -83,7 +83,7 @@ bool AppContext::start() {
         return false;
     }
     m_utilities->unitsMode = m_database->features().unitsMode;
-    m_pictures = std::make_unique<PictureLists>();
+    m_pictures = std::make_unique<PictureLists>(messages());
     m_catalogue = std::make_unique<ThemeCatalogue>();
     m_log = std::make_unique<UserLog>(m_database.get());
     // Loaded at each log-on, for the learner's accent.
@@ -91,7 +91,7 @@ bool AppContext::start() {
     if (createAnalyser) {
         m_analyser = std::make_unique<AnalysisClient>();
     }
-    m_sound = std::make_unique<SoundPlayer>();
+    m_sound = std::make_unique<SoundPlayer>(messages());
     m_navigation = std::make_unique<NavigationState>();
     if (!m_scoreUploader) m_scoreUploader = std::make_unique<PracticeScoreUploader>();
     m_accounts = std::make_unique<UserAccounts>(*m_operations, config(), texts(), session(),

@@ -1,21 +1,14 @@
 #include "widgets/PictureLists.h"
 
-#include "analysis/PhonemeTable.h"
 #include "widgets/SkinPictures.h"
-#include "config/AppUtilities.h"
 
 namespace varnolt {
 
-PictureLists* appPictures = nullptr;
-
-PictureLists::PictureLists() {
-    if (!appPictures) appPictures = this;
+PictureLists::PictureLists(MessagePresenter& messages) : m_messages(messages) {
     loadStatus();
 }
 
-PictureLists::~PictureLists() {
-    if (appPictures == this) appPictures = nullptr;
-}
+PictureLists::~PictureLists() = default;
 
 int PictureLists::statusImage(int score) {
     return score < kPassMark ? 2 : 1;
@@ -36,16 +29,6 @@ void PictureLists::loadStatus() {
                                 QSize(kSmallSize, kSmallSize));
 }
 
-int PictureLists::loadPhonemeImages(int accent) {
-    QStringList files;
-    if (appPhonemeTable) {
-        PhonemeInfoList recs;
-        appPhonemeTable->phonemesOfAccent(accent, recs);
-        for (const PhonemeInfo& rec : recs) files << rec.pictureFile;
-    }
-    return loadPhonemeImageFiles(files);
-}
-
 int PictureLists::loadPhonemeImageFiles(const QStringList& files) {
     imgLstPhonemes.clear();
     m_phonemeFiles = files;
@@ -53,7 +36,7 @@ int PictureLists::loadPhonemeImageFiles(const QStringList& files) {
     for (const QString& file : files) {
         QPixmap picture = load(file);
         if (picture.isNull()) {
-            if (appUtilities) appUtilities->showWarning(QStringLiteral("Unable to load ") + file);
+            m_messages.showWarning(QStringLiteral("Unable to load ") + file);
             // An empty place keeps the other pictures at their table index.
             picture = QPixmap(QSize(kSmallSize, kSmallSize) * m_dpr);
             picture.fill(Qt::transparent);

@@ -1,5 +1,5 @@
-// PictureLists: the program-wide picture lists. One instance exists at a time; it registers itself
-// as appPictures while it lives.
+// PictureLists: the program's picture lists, owned by the program and handed to the screens that
+// show them.
 //
 // imgLstStatus holds the status pictures: index 1 passed, 2 failed (index 0 is an empty picture,
 // so the indexes are those the lists use). imgLstPhonemes holds the current accent's phoneme
@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "config/MessagePresenter.h"
+
 namespace varnolt {
 
 class PictureLists {
@@ -20,8 +22,9 @@ class PictureLists {
     // The logical size of the small pictures of both lists.
     static constexpr int kSmallSize = 24;
 
-    // Loads the status pictures from the skin keys "STATUS_PASSED" and "STATUS_FAILED".
-    PictureLists();
+    // Loads the status pictures from the skin keys "STATUS_PASSED" and "STATUS_FAILED". Pictures
+    // that cannot be loaded are reported to messages.
+    explicit PictureLists(MessagePresenter& messages);
     ~PictureLists();
     PictureLists(const PictureLists&) = delete;
     PictureLists& operator=(const PictureLists&) = delete;
@@ -29,12 +32,10 @@ class PictureLists {
     // 2 when the score is below the pass mark, else 1.
     static int statusImage(int score);
 
-    // Empties imgLstPhonemes and adds the picture of every phoneme of the accent (the phoneme
-    // table of the program). A picture that cannot be loaded shows "Unable to load " + the file
-    // name (ShowWarning) and takes an empty place so that indexes stay in table order. Returns
-    // how many were loaded.
-    int loadPhonemeImages(int accent);
-    // The same for a list of files (what the accent's phonemes name).
+    // Empties imgLstPhonemes and adds the picture of every file (what the accent's phonemes
+    // name, in phoneme-table order). A picture that cannot be loaded shows "Unable to load " +
+    // the file name as a warning and takes an empty place so that indexes stay in table order.
+    // Returns how many were loaded.
     int loadPhonemeImageFiles(const QStringList& files);
 
     // Renders both lists again for a device pixel ratio (after a screen change).
@@ -49,11 +50,9 @@ class PictureLists {
     void loadStatus();
     QPixmap load(const QString& file) const;
 
+    MessagePresenter& m_messages;
     qreal m_dpr = 1.0;
     QStringList m_phonemeFiles;
 };
-
-// The one instance while it exists, else null.
-extern PictureLists* appPictures;
 
 }  // namespace varnolt

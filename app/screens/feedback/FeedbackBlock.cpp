@@ -18,14 +18,16 @@ namespace varnolt {
 namespace {
 
 // The analyser's results, which the result frames read; an empty one while there is no analyser.
-const AnalysisResult* analysisResult() {
+const AnalysisResult* analysisResult(const AnalysisClient* client) {
     static const AnalysisResult kNone;
-    return appPracticeServices.analysisClient ? &appPracticeServices.analysisClient->result : &kNone;
+    return client ? &client->result : &kNone;
 }
 
 }  // namespace
 
-FeedbackBlock::FeedbackBlock(QWidget* parent, std::unique_ptr<AudioCapture> capture) : QFrame(parent) {
+FeedbackBlock::FeedbackBlock(const PracticeServices& services, QWidget* parent,
+                             std::unique_ptr<AudioCapture> capture)
+    : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeVoicing"));
     paintBackground(this, skinColour(SkinColour::Background));
 
@@ -34,7 +36,7 @@ FeedbackBlock::FeedbackBlock(QWidget* parent, std::unique_ptr<AudioCapture> capt
     scoreSummary->setFixedHeight(skinValue("VOICING_SCORES_HEIGHT", 70));
     pnlSpacer = makePanel(this, QStringLiteral("pnlSpacer"), skinColour(SkinColour::Control));
     pnlSpacer->setFixedHeight(4);
-    recorderWidget = new VoiceRecorderWidget(this, std::move(capture));
+    recorderWidget = new VoiceRecorderWidget(m_services, this, std::move(capture));
     recorderWidget->setObjectName(QStringLiteral("fmeVoiceRecorder"));
     recorderWidget->setFixedHeight(skinValue("VOICING_RECORDER_HEIGHT", 230));
 
@@ -54,8 +56,8 @@ FeedbackBlock::FeedbackBlock(QWidget* parent, std::unique_ptr<AudioCapture> capt
     pnlResults = new QStackedWidget(pnlResultsAndTabs);
     pnlResults->setObjectName(QStringLiteral("pnlResults"));
     paintBackground(pnlResults, skinColour(SkinColour::AltBackground));
-    const AnalysisResult* result = analysisResult();
-    pronunciationTab = new PronunciationTab(result, pnlResults);
+    const AnalysisResult* result = analysisResult(m_services.analysisClient);
+    pronunciationTab = new PronunciationTab(m_services, result, pnlResults);
     pitchTab = new PitchTab(result, pnlResults);
     timingTab = new TimingTab(result, pnlResults);
     loudnessTab = new LoudnessTab(result, pnlResults);
@@ -118,6 +120,7 @@ void FeedbackBlock::clearAll() {
     scoreSummary->clearScores();
     pnlResultsAndTabs->hide();
     recorderWidget->clearResults(false);
+    recorderWidget->unloadItem();
     pnlResultsAndTabs->hide();
 }
 
@@ -126,7 +129,7 @@ void FeedbackBlock::freeze() {
 }
 
 void FeedbackBlock::showResults() {
-    const AnalysisResult& r = *analysisResult();
+    const AnalysisResult& r = *analysisResult(m_services.analysisClient);
     scoreSummary->showScores(r.overall, r.pronunciation, r.loudness, r.timing, r.pitch);
     if (onSpeechResult)
         onSpeechResult(this, r.overall, r.loudness, r.timing, r.pitch, r.pronunciation);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "audio/AudioCapture.h"
+#include "screens/feedback/PracticeServices.h"
 
 class QStackedWidget;
 
@@ -28,7 +29,8 @@ class FeedbackBlock : public QFrame {
     enum { TabNone = 0, TabPronunciation = 1, TabPitch = 2, TabTiming = 3, TabLoudness = 4 };
 
     // capture: the recorder's capture component (null: one on the system's default input).
-    explicit FeedbackBlock(QWidget* parent = nullptr, std::unique_ptr<AudioCapture> capture = nullptr);
+    FeedbackBlock(const PracticeServices& services, QWidget* parent = nullptr,
+                  std::unique_ptr<AudioCapture> capture = nullptr);
 
     void loadItem(int itemId);
     void clearAll();
@@ -72,6 +74,7 @@ class FeedbackBlock : public QFrame {
     void showTab();
     void hint(const QString& topic);
 
+    PracticeServices m_services;
     int m_currentTab = TabNone;
 };
 

@@ -18,7 +18,8 @@
 #include "widgets/PictureButton.h"
 #include "widgets/SkinPictures.h"
 #include "screens/feedback/PracticeServices.h"
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
+#include "config/Session.h"
 
 namespace varnolt {
 
@@ -89,8 +90,9 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
 
 // ---- MouthDiagram -------------------------------------------------------------------------
 
-MouthDiagram::MouthDiagram(const AnalysisResult* r, bool small, QWidget* parent)
-    : QFrame(parent), m_result(r), m_smallPictures(small) {
+MouthDiagram::MouthDiagram(const PracticeServices& services, const AnalysisResult* r, bool small,
+                           QWidget* parent)
+    : QFrame(parent), m_services(services), m_result(r), m_smallPictures(small) {
     setObjectName(QStringLiteral("fmeMouthDiagram"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -138,11 +140,11 @@ void MouthDiagram::showPhoneme(int w, int s, bool teacherSide, int p) {
     m_side = teacherSide;
     m_phoneme = p;
     const int value = teacherValue();
-    PhonemeTable* table = appPracticeServices.phonemeTable();
-    const int accent = currentAccent();
-    if (table && table->isVowel(accent, value) == 0) {
+    const PhonemeTable& table = m_services.phonemeTable;
+    const int accent = m_services.session.currentAccentId;
+    if (table.isVowel(accent, value) == 0) {
         m_vowelChart = false;
-        imgMouth->setPictureFile(table->mouthFile(accent, value));
+        imgMouth->setPictureFile(table.mouthFile(accent, value));
         return;
     }
     // A vowel, or a value the table does not know: the vowel chart.
@@ -176,21 +178,20 @@ void MouthDiagram::drawVowelChart() {
 
     m_positions.clear();
     m_range = VowelChartRange();
-    DatabaseOperations* db = appPracticeServices.database();
-    PhonemeTable* table = appPracticeServices.phonemeTable();
-    const int accent = currentAccent();
-    const int male = currentMale() ? 1 : 0;
-    if (db) {
-        const VowelRange r = db->getAccentVowelRange(accent, male);
+    DatabaseOperations& db = m_services.operations;
+    const PhonemeTable& table = m_services.phonemeTable;
+    const int accent = m_services.session.currentAccentId;
+    const int male = m_services.session.currentMale ? 1 : 0;
+    {
+        const VowelRange r = db.getAccentVowelRange(accent, male);
         m_range = {r.minX, r.maxX, r.minY, r.maxY};
         // Small enough that the tracks drawn over them stay visible.
         const int symbol = m_smallPictures ? 14 : 15;
-        for (const AccentVowelRow& row : db->listAccentVowels(accent, male).rows) {
+        for (const AccentVowelRow& row : db.listAccentVowels(accent, male).rows) {
             const QPoint at = vowelChartPoint(m_range, row.x, row.y);
             m_positions.append({row.phonemeValue, at});
-            if (!table) continue;
-            const QString file = m_smallPictures ? table->smallPictureFile(accent, row.phonemeValue)
-                                               : table->pictureFile(accent, row.phonemeValue);
+            const QString file = m_smallPictures ? table.smallPictureFile(accent, row.phonemeValue)
+                                                 : table.pictureFile(accent, row.phonemeValue);
             const QPixmap picture = loadPicture(file, kScale, QSize(symbol, symbol));
             painter.setOpacity(0.85);
             if (!picture.isNull())
@@ -222,7 +223,7 @@ void MouthDiagram::drawPoints(bool teacher, int upTo) {
 }
 
 void MouthDiagram::tmrTimer() {
-    const bool debug = appUtilities && appUtilities->debugMode;
+    const bool debug = m_services.config.debugMode;
     writeTrace(QStringLiteral("mouth diagram timing running"), debug);
     ++m_ticks;
     const VowelPlotPoints* points = trajectory(m_side);
@@ -273,9 +274,9 @@ QWidget* phonemeCell(QWidget* parent, const QString& name, PictureButton** play,
 }
 }  // namespace
 
-LargeMouthDialog::LargeMouthDialog(const AnalysisResult* r, int w, int s, int p, bool teacherSide,
-                               QWidget* parent)
-    : QDialog(parent), m_result(r), m_word(w), m_syllable(s), m_phoneme(p) {
+LargeMouthDialog::LargeMouthDialog(const PracticeServices& services, const AnalysisResult* r, int w,
+                                   int s, int p, bool teacherSide, QWidget* parent)
+    : QDialog(parent), m_services(services), m_result(r), m_word(w), m_syllable(s), m_phoneme(p) {
     setObjectName(QStringLiteral("frmLargeMouth"));
     setWindowTitle(uiText("FM_TITLE", "Mouth position"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -354,7 +355,7 @@ LargeMouthDialog::LargeMouthDialog(const AnalysisResult* r, int w, int s, int p,
     left->addWidget(imgCancel, 0, Qt::AlignLeft);
 
     outer->addLayout(left, 0);
-    mouthDiagram = new MouthDiagram(m_result, false, this);
+    mouthDiagram = new MouthDiagram(m_services, m_result, false, this);
     outer->addWidget(mouthDiagram, 1);
 
     // What the learner said and what was expected.
@@ -363,13 +364,11 @@ LargeMouthDialog::LargeMouthDialog(const AnalysisResult* r, int w, int s, int p,
     const int a = t ? t->code : 0;
     const int b = l ? l->code : 0;
     pnlLabels->setVisible(b > 0);
-    PhonemeTable* table = appPracticeServices.phonemeTable();
-    const int accent = currentAccent();
-    if (table) {
-        imgTeacherPhoneme->setPictureFile(table->pictureFile(accent, a));
-        imgPhnmLearner->setPictureFile(table->pictureFile(accent, a));
-        imgWrong->setPictureFile(table->mouthFile(accent, b));
-    }
+    const PhonemeTable& table = m_services.phonemeTable;
+    const int accent = m_services.session.currentAccentId;
+    imgTeacherPhoneme->setPictureFile(table.pictureFile(accent, a));
+    imgPhnmLearner->setPictureFile(table.pictureFile(accent, a));
+    imgWrong->setPictureFile(table.mouthFile(accent, b));
     imgWrong->setVisible(b != a);
     lblWrongSound->setVisible(b != a);
 

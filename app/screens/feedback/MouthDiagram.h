@@ -16,6 +16,7 @@
 #include "analysis/AnalysisResult.h"
 #include "data/DatabaseOperations.h"
 #include "screens/feedback/FeedbackRules.h"
+#include "screens/feedback/PracticeServices.h"
 
 class QLabel;
 class QTimer;
@@ -52,7 +53,8 @@ class MouthDiagram : public QFrame {
   public:
     static constexpr int kTickMs = 80;
 
-    MouthDiagram(const AnalysisResult* result, bool smallPictures, QWidget* parent = nullptr);
+    MouthDiagram(const PracticeServices& services, const AnalysisResult* result, bool smallPictures,
+                 QWidget* parent = nullptr);
 
     void showPhoneme(int word, int syllable, bool teacherSide, int phoneme);
     void clear();
@@ -79,6 +81,7 @@ class MouthDiagram : public QFrame {
     const VowelPlotPoints* trajectory(bool teacher) const;
     int teacherValue() const;
 
+    PracticeServices m_services;
     const AnalysisResult* m_result;
     bool m_smallPictures;
     int m_word = -1, m_syllable = -1, m_phoneme = -1;
@@ -95,8 +98,8 @@ class MouthDiagram : public QFrame {
 class LargeMouthDialog : public QDialog {
     Q_OBJECT
   public:
-    LargeMouthDialog(const AnalysisResult* result, int word, int syllable, int phoneme,
-                   bool teacherSide, QWidget* parent = nullptr);
+    LargeMouthDialog(const PracticeServices& services, const AnalysisResult* result, int word,
+                     int syllable, int phoneme, bool teacherSide, QWidget* parent = nullptr);
     ~LargeMouthDialog() override;
 
     // Shows one side: highlights its phoneme cell, draws it and gives the advice.
@@ -128,6 +131,7 @@ class LargeMouthDialog : public QDialog {
     void done(int result) override;
 
   private:
+    PracticeServices m_services;
     const AnalysisResult* m_result;
     int m_word, m_syllable, m_phoneme;
 };

@@ -2,23 +2,11 @@
 
 #include <QHash>
 
-#include "analysis/PhonemeTable.h"
 #include "widgets/SkinPictures.h"
-#include "data/DatabaseOperations.h"
 #include "config/AppUtilities.h"
 #include "widgets/SkinStyle.h"
 
 namespace varnolt {
-
-PracticeServicePointers appPracticeServices;
-
-PhonemeTable* PracticeServicePointers::phonemeTable() const {
-    return phonemes ? phonemes : appPhonemeTable;
-}
-
-DatabaseOperations* PracticeServicePointers::database() const {
-    return operations ? operations : appOperations;
-}
 
 QString uiText(const char* key, const char* defaultText) {
     const QString fallback = QString::fromUtf8(defaultText);
@@ -40,14 +28,6 @@ QString uiTextOf(const QString& key) {
     };
     const QByteArray latin = key.toLatin1();
     return uiText(latin.constData(), kDefaults.value(key, ""));
-}
-
-int currentAccent() {
-    return appUtilities ? appUtilities->currentAccentId : -1;
-}
-
-bool currentMale() {
-    return appUtilities ? appUtilities->currentMale : true;
 }
 
 int skinValue(const char* key, int defaultValue) {

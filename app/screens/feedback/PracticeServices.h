@@ -1,5 +1,5 @@
-// What the practice-loop frames share: the services they use (set once by the program, replaced
-// by tests), UI texts with their English defaults, and small widget helpers.
+// What the practice-loop frames share: the services they are handed, UI texts with their English
+// defaults, and small widget helpers.
 #pragma once
 
 #include <QColor>
@@ -10,14 +10,14 @@
 namespace varnolt {
 
 class AnalysisClient;
+class AppConfig;
 class SoundPlayer;
 class PhonemeTable;
 class PictureLists;
 class DatabaseOperations;
-class ContentRepository;
-class ProgressRepository;
 struct Session;
 class LanguageTexts;
+class MessagePresenter;
 class Skin;
 class PracticeScoreUploader;
 
@@ -30,35 +30,19 @@ struct PracticeServices {
     SoundPlayer& soundPlayer;
     PhonemeTable& phonemeTable;
     PictureLists& pictures;
-    ContentRepository& content;
-    ProgressRepository& progress;
+    DatabaseOperations& operations;
     Session& session;
+    AppConfig& config;  // the recorder stores the learner's speaking threshold in it
+    MessagePresenter& messages;
     const LanguageTexts& texts;
     const Skin& skin;
     PracticeScoreUploader& scoreUploader;
 };
 
-// The program-wide pointers the practice loop reads until the screens take PracticeServices.
-// The program fills them once its analyser client, sound form, phoneme table and operations
-// exist; a frame made before that finds them when it needs them.
-struct PracticeServicePointers {
-    AnalysisClient* analysisClient = nullptr;
-    SoundPlayer* sound = nullptr;
-    PhonemeTable* phonemes = nullptr;    // null: the program's PhonemeInformation
-    DatabaseOperations* operations = nullptr;  // null: the program's appOperations
-
-    PhonemeTable* phonemeTable() const;
-    DatabaseOperations* database() const;
-};
-extern PracticeServicePointers appPracticeServices;
-
 // A language text, or the default when no language file is loaded.
 QString uiText(const char* key, const char* defaultText);
 // The same for a key decided at run time (comments, advice), with its English default.
 QString uiTextOf(const QString& key);
-// The current accent and voice gender of the logged-on user.
-int currentAccent();
-bool currentMale();
 // A skin integer with its default.
 int skinValue(const char* key, int defaultValue);
 

@@ -12,6 +12,7 @@
 #include "widgets/SkinPictures.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/feedback/MouthDiagram.h"
+#include "config/Session.h"
 
 namespace varnolt {
 
@@ -73,6 +74,7 @@ PhonemeScoreEntry::PhonemeScoreEntry(QWidget* parent) : ItemListEntry(parent) {
     imgScore = new ScoreBar(this);
     imgScore->setObjectName(QStringLiteral("imgScore"));
     imgScore->setFixedWidth(106);
+    imgScore->setShowNumber(true);
     layout->addWidget(imgScore);
     layout->addStretch(1);
 
@@ -142,8 +144,9 @@ void PhonemeScoreEntry::choosePart(int part) {
     select();
 }
 
-PronunciationTab::PronunciationTab(const AnalysisResult* r, QWidget* parent)
-    : QFrame(parent), m_result(r) {
+PronunciationTab::PronunciationTab(const PracticeServices& services, const AnalysisResult* r,
+                                   QWidget* parent)
+    : QFrame(parent), m_services(services), m_result(r) {
     setObjectName(QStringLiteral("fmePronunciation"));
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -160,7 +163,7 @@ PronunciationTab::PronunciationTab(const AnalysisResult* r, QWidget* parent)
     pnlRight->setFixedWidth(257);
     auto* right = new QVBoxLayout(pnlRight);
     right->setContentsMargins(4, 4, 4, 4);
-    mouthDiagram = new MouthDiagram(m_result, true, pnlRight);
+    mouthDiagram = new MouthDiagram(m_services, m_result, true, pnlRight);
     mouthDiagram->onClick = [this] { openLargeMouth(); };
     right->addWidget(mouthDiagram);
     layout->addWidget(pnlRight);
@@ -188,8 +191,8 @@ void PronunciationTab::showWord(int w) {
     m_word = w;
     if (w >= 0 && w < m_result->wordResults.size()) {
         const WordResult& wr = m_result->wordResults[w];
-        PhonemeTable* table = appPracticeServices.phonemeTable();
-        const int accent = currentAccent();
+        const PhonemeTable& table = m_services.phonemeTable;
+        const int accent = m_services.session.currentAccentId;
         for (int i = 0; i < wr.teacherSyllables.size(); ++i) {
             const SyllableResult& ts = wr.teacherSyllables[i];
             for (int j = 0; j < ts.phonemes.size(); ++j) {
@@ -200,7 +203,7 @@ void PronunciationTab::showWord(int w) {
                         : nullptr;
                 const int b = lp ? lp->code : 0;
                 const int score = lp ? static_cast<int>(lp->score) : 0;
-                const QString picture = table ? table->pictureFile(accent, a) : QString();
+                const QString picture = table.pictureFile(accent, a);
                 auto* row = new PhonemeScoreEntry;
                 row->id = j;
                 row->setRow(i == 0 && j == 0 ? wr.text : QString(), j == 0 ? ts.text : QString(), j,
@@ -248,8 +251,8 @@ void PronunciationTab::phonemeRowChosen(ItemListEntry* row) {
 
 void PronunciationTab::openLargeMouth() {
     if (m_chosenWord < 0) return;
-    auto* form = new LargeMouthDialog(m_result, m_chosenWord, m_chosenSyllable, m_chosenPhoneme,
-                                    m_chosenTeacher, window());
+    auto* form = new LargeMouthDialog(m_services, m_result, m_chosenWord, m_chosenSyllable,
+                                      m_chosenPhoneme, m_chosenTeacher, window());
     form->playPhoneme = m_play;
     if (showLargeForm) {
         showLargeForm(form);

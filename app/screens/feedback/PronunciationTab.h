@@ -8,6 +8,7 @@
 
 #include "widgets/ItemListEntry.h"
 #include "screens/feedback/ComparisonTab.h"
+#include "screens/feedback/PracticeServices.h"
 
 class QLabel;
 
@@ -65,7 +66,8 @@ class PhonemeScoreEntry : public ItemListEntry {
 class PronunciationTab : public QFrame {
     Q_OBJECT
   public:
-    explicit PronunciationTab(const AnalysisResult* result, QWidget* parent = nullptr);
+    PronunciationTab(const PracticeServices& services, const AnalysisResult* result,
+                     QWidget* parent = nullptr);
 
     void showWord(int word);
     void setPlayHandler(PlaySectionHandler handler) { m_play = std::move(handler); }
@@ -82,6 +84,7 @@ class PronunciationTab : public QFrame {
   private:
     void phonemeRowChosen(ItemListEntry* row);
 
+    PracticeServices m_services;
     const AnalysisResult* m_result;
     PlaySectionHandler m_play;
     int m_word = -1;

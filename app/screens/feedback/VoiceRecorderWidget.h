@@ -15,9 +15,11 @@
 
 #include "audio/AudioCapture.h"
 #include "data/Records.h"
+#include "screens/feedback/PracticeServices.h"
 #include "screens/feedback/VoiceRecorder.h"
 
 class QLabel;
+class QProgressBar;
 class QTimer;
 
 namespace varnolt {
@@ -30,14 +32,17 @@ class VoiceRecorderWidget : public QFrame {
     Q_OBJECT
   public:
     // capture: the capture component (null: one on the system's default input).
-    explicit VoiceRecorderWidget(QWidget* parent = nullptr,
-                               std::unique_ptr<AudioCapture> capture = nullptr);
+    explicit VoiceRecorderWidget(const PracticeServices& services, QWidget* parent = nullptr,
+                                 std::unique_ptr<AudioCapture> capture = nullptr);
     ~VoiceRecorderWidget() override;
 
     // ---- operations of the owners -----------------------------------------------------------
     void loadItem(int itemId);
     // The same for an item already loaded (tests, screens that hold the item).
     void showItem(const ThemeItem& item);
+    // No item: Record is disabled and a recording in progress is discarded.
+    void unloadItem();
+    // Stops the timers and discards a recording in progress (the screen is going away).
     void freeze();
     void clearResults(bool keepTeacher);
     void setDisplayMode(int mode);
@@ -68,6 +73,10 @@ class VoiceRecorderWidget : public QFrame {
     int playButtonsState() const { return m_playButtonsState; }
     int displayMode() const { return m_displayMode; }
     QString recordReason() const;
+    // The hint shown on the recorder for a refused recording.
+    static QString refusalHint(RecordingProblem problem);
+    // The capture component (tests look at whether its device is open).
+    const AudioCapture& capture() const { return *m_capture; }
     QList<WordChartPanel*> teacherCharts() const { return m_teacherCharts; }
     QList<WordChartPanel*> learnerCharts() const { return m_learnerCharts; }
     QString learnerFile() const { return m_logic.learnerFile; }
@@ -91,6 +100,9 @@ class VoiceRecorderWidget : public QFrame {
     QWidget* pnlLearnerSizable;
     QLabel* lblLearnerText;
     QLabel* lblRecordReason;
+    QLabel* lblRecordingState;  // "Recording" while the learner is being recorded
+    QLabel* lblRecordingHint;   // why the last recording got no scores
+    QProgressBar* barInputLevel;
     QWidget* pnlVoiceMarker;
     QTimer* tmr;
     QTimer* tmrVoiceMarker;
@@ -99,6 +111,8 @@ class VoiceRecorderWidget : public QFrame {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Leaving the screen discards a recording in progress (a minimised window does not).
+    void hideEvent(QHideEvent* event) override;
 
   private:
     AnalysisClient* analysisClient() const;
@@ -114,9 +128,12 @@ class VoiceRecorderWidget : public QFrame {
     void playLearnerSection(int startMs, int stopMs);
     void moveMarker(int position);
     void failed(const RecordingFailure& failure);
+    void refused(RecordingProblem problem);
+    void showRecordingState();
     void trace(const QString& line) const;
     WordChartPanel* chartAt(bool teacher, int index);
 
+    PracticeServices m_services;
     std::unique_ptr<AudioCapture> m_capture;
     VoiceRecorder m_logic;
     ThemeItem m_item;

@@ -9,33 +9,21 @@ int practiceStatusImage(int overall) {
     return PictureLists::statusImage(overall);
 }
 
-QString practiceColumns(bool definition) {
-    QString columns = QStringLiteral("[IMAGE];") + uiText("ITEM", "Item") + QLatin1Char(';') +
-                      uiText("OVERALL", "Overall") + QLatin1Char(' ') + uiText("SCORE", "Score") +
-                      QStringLiteral(" (%)");
-    if (definition) columns += QLatin1Char(';') + uiText("DEFINITION", "Definition");
+QList<ListColumn> practiceColumns(bool definition) {
+    QList<ListColumn> columns = {
+        {ColumnKind::Picture, QString()},
+        {ColumnKind::Text, uiText("ITEM", "Item")},
+        {ColumnKind::Text, uiText("OVERALL", "Overall") + QLatin1Char(' ') +
+                               uiText("SCORE", "Score") + QStringLiteral(" (%)")}};
+    if (definition) columns.append({ColumnKind::Text, uiText("DEFINITION", "Definition")});
     return columns;
 }
 
-QStringList practiceRowValues(const ScoredItemRow& row, bool definition) {
-    QStringList values = {QString::number(row.band), row.name,
-                          row.overall < 0 ? QString() : QString::number(row.overall)};
-    if (definition) values << row.definition;
-    return values;
-}
-
-QString practiceRowsText(const QList<ScoredItemRow>& rows, bool definition) {
-    QStringList lines;
-    for (const ScoredItemRow& row : rows) {
-        QStringList fields = {QString::number(row.itemId)};
-        for (QString value : practiceRowValues(row, definition)) {
-            value.replace(QLatin1Char('|'), QLatin1Char(' '));
-            value.replace(QLatin1Char('~'), QLatin1Char(' '));
-            fields << value;
-        }
-        lines << fields.join(QLatin1Char('~'));
-    }
-    return lines.join(QLatin1Char('|'));
+ListRecord practiceRecord(const ScoredItemRow& row, bool definition) {
+    ListRecord record{row.itemId,
+                      {row.band, row.name, row.overall < 0 ? QVariant() : QVariant(row.overall)}};
+    if (definition) record.values.append(row.definition);
+    return record;
 }
 
 QList<ScoredItemRow> practiceRowsOfLessons(const QList<ScoredLessonRow>& lessons) {
@@ -50,44 +38,6 @@ QList<ScoredItemRow> practiceRowsOfLessons(const QList<ScoredLessonRow>& lessons
         rows << row;
     }
     return rows;
-}
-
-bool ThemeProgress::prepare(DatabaseOperations& operations, int userId, int accentId, bool male) {
-    m_counts.clear();
-    const QueryResult<CountRow> totals = operations.countThemeItemsByTheme(accentId, male ? 1 : 0);
-    const QueryResult<AverageRow> tried = operations.userThemeAverages(userId);
-    for (const CountRow& row : totals.rows) m_counts[{row.key, row.type}].total += row.count;
-    for (const AverageRow& row : tried.rows) {
-        Counts& c = m_counts[{row.key, row.type}];
-        c.tried += row.count;
-        c.scoreSum += qint64(row.average) * row.count;
-    }
-    return totals.ok && tried.ok;
-}
-
-TypeProgress ThemeProgress::combine(int total, int tried, qint64 scoreSum) {
-    TypeProgress p;
-    // A theme whose items were replaced may hold scores of items it no longer counts.
-    p.completed = total > 0 ? std::min(100, int(qint64(100) * tried / total)) : 0;
-    p.average = tried > 0 ? int(scoreSum / tried) : 0;
-    return p;
-}
-
-TypeProgress ThemeProgress::ofType(int themeId, int itemType) const {
-    const Counts c = m_counts.value({themeId, itemType});
-    return combine(c.total, c.tried, c.scoreSum);
-}
-
-TypeProgress ThemeProgress::ofTheme(int themeId) const {
-    int total = 0, tried = 0;
-    qint64 sum = 0;
-    for (auto it = m_counts.constBegin(); it != m_counts.constEnd(); ++it) {
-        if (it.key().first != themeId) continue;
-        total += it->total;
-        tried += it->tried;
-        sum += it->scoreSum;
-    }
-    return combine(total, tried, sum);
 }
 
 }  // namespace varnolt

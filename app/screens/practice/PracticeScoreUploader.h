@@ -22,7 +22,4 @@ class PracticeScoreUploader {
     }
 };
 
-// The uploader in use; null sends nothing.
-extern PracticeScoreUploader* appPracticeScoreUploader;
-
 }  // namespace varnolt

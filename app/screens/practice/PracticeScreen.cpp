@@ -16,23 +16,20 @@
 #include "screens/feedback/VoiceRecorderWidget.h"
 #include "screens/feedback/FeedbackBlock.h"
 #include "screens/practice/PracticeScoreUploader.h"
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
+#include "config/MessagePresenter.h"
+#include "config/Session.h"
 
 namespace varnolt {
 
-PracticeScoreUploader* appPracticeScoreUploader = nullptr;
 
-namespace {
-
-bool indiaEdition() {
-    return appUtilities && appUtilities->edition == Edition::PellucanIndia;
+bool PracticeScreen::indiaEdition() const {
+    return m_services.config.edition == Edition::PellucanIndia;
 }
 
-int currentUser() {
-    return appUtilities ? appUtilities->currentUserId : -1;
+int PracticeScreen::currentUser() const {
+    return m_services.session.currentUserId;
 }
-
-}  // namespace
 
 PracticeListInfo PracticeScreen::listInfo(PracticeList list) {
     switch (list) {
@@ -48,7 +45,9 @@ PracticeListInfo PracticeScreen::listInfo(PracticeList list) {
     return {};
 }
 
-PracticeScreen::PracticeScreen(QWidget* parent, std::unique_ptr<AudioCapture> capture) : QFrame(parent) {
+PracticeScreen::PracticeScreen(const PracticeServices& services, QWidget* parent,
+                               std::unique_ptr<AudioCapture> capture)
+    : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeSpeech"));
     paintBackground(this, skinColour(SkinColour::Background));
 
@@ -60,16 +59,22 @@ PracticeScreen::PracticeScreen(QWidget* parent, std::unique_ptr<AudioCapture> ca
     listView = new RecordListView(pnlTopGrad);
     listView->setObjectName(QStringLiteral("fmeVlvw"));
     listView->setCaption(QStringLiteral("Words"));
-    if (appPictures) listView->setSmallPictures(appPictures->imgLstStatus);
+    listView->setSmallPictures(m_services.pictures.imgLstStatus);
+    listView->model()->setDefinitionLookup(
+        [this](int itemId) { return m_services.operations.getItemDefinition(itemId); });
+    // Tab leaves the list for the recorder instead of moving from cell to cell.
+    listView->lvw->setTabKeyNavigation(false);
     auto* top = new QVBoxLayout(pnlTopGrad);
     top->setContentsMargins(8, 8, 8, 4);
     top->addWidget(listView);
 
-    feedbackBlock = new FeedbackBlock(this, std::move(capture));
+    feedbackBlock = new FeedbackBlock(m_services, this, std::move(capture));
     VoiceRecorderWidget* recorder = feedbackBlock->voiceRecorder();
-    recorder->imgHoverPlayTeacher->setToolTip(uiText("HEAR_TEACHER", "Hear the teacher"));
-    recorder->imgHoverPlayLearner->setToolTip(uiText("HEAR_YOU", "Hear yourself"));
-    recorder->imgHoverRecord->setToolTip(uiText("RECORD", "Record"));
+    recorder->imgHoverPlayTeacher->setToolTip(uiText("HEAR_TEACHER", "Hear the teacher") +
+                                              QStringLiteral(" (Ctrl+T)"));
+    recorder->imgHoverPlayLearner->setToolTip(uiText("HEAR_YOU", "Hear yourself") +
+                                              QStringLiteral(" (Ctrl+Y)"));
+    recorder->imgHoverRecord->setToolTip(uiText("RECORD", "Record") + QStringLiteral(" (Ctrl+R)"));
     feedbackBlock->onSpeechResult = [this](FeedbackBlock* block, int overall, int loudness, int timing,
                                         int pitch, int pronunciation) {
         speechResultPublished(block, overall, loudness, timing, pitch, pronunciation);
@@ -97,17 +102,15 @@ PracticeScreen::~PracticeScreen() {
 
 void PracticeScreen::stop() {
     feedbackBlock->freeze();
-    if (SoundPlayer* sound = appPracticeServices.sound) {
-        sound->stopTeacher();
-        sound->closeLearner();
-    }
+    m_services.soundPlayer.stopTeacher();
+    m_services.soundPlayer.closeLearner();
 }
 
 // ---- lists -----------------------------------------------------------------------------------
 
 void PracticeScreen::showThemeSentences(int themeId) {
-    DatabaseOperations* db = appPracticeServices.database();
-    const int male = currentMale() ? 1 : 0;
+    DatabaseOperations* db = &m_services.operations;
+    const int male = m_services.session.currentMale ? 1 : 0;
     QueryResult<ScoredItemRow> rows;
     if (db)
         rows = indiaEdition() ? db->listThemeItemsWithScoresById(themeId, 1, male, currentUser())
@@ -116,8 +119,8 @@ void PracticeScreen::showThemeSentences(int themeId) {
 }
 
 void PracticeScreen::showThemeWords(int themeId) {
-    DatabaseOperations* db = appPracticeServices.database();
-    const int male = currentMale() ? 1 : 0;
+    DatabaseOperations* db = &m_services.operations;
+    const int male = m_services.session.currentMale ? 1 : 0;
     QueryResult<ScoredItemRow> rows;
     if (db)
         rows = indiaEdition() ? db->listThemeItemsWithScoresById(themeId, 2, male, currentUser())
@@ -126,20 +129,20 @@ void PracticeScreen::showThemeWords(int themeId) {
 }
 
 void PracticeScreen::showWeakWords(int userId, int selectItemId) {
-    DatabaseOperations* db = appPracticeServices.database();
+    DatabaseOperations* db = &m_services.operations;
     showList(PracticeList::WeakWords, db ? db->listWeakestWords(userId) : QueryResult<ScoredItemRow>(),
              selectItemId);
 }
 
 void PracticeScreen::showSoundLessonWords(int phoneme) {
-    DatabaseOperations* db = appPracticeServices.database();
+    DatabaseOperations* db = &m_services.operations;
     m_lessonPhoneme = phoneme;
-    int accent = currentAccent();
+    int accent = m_services.session.currentAccentId;
     if (indiaEdition() && db) accent = db->findAccentId(QStringLiteral("US"));
     QueryResult<ScoredItemRow> rows;
     if (db) {
         const QueryResult<ScoredLessonRow> lessons =
-            db->listWordLessons(accent, currentMale() ? 1 : 0, currentUser(), phoneme);
+            db->listWordLessons(accent, m_services.session.currentMale ? 1 : 0, currentUser(), phoneme);
         rows.ok = lessons.ok;
         rows.rows = practiceRowsOfLessons(lessons.rows);
     }
@@ -154,11 +157,11 @@ void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow
     listView->clear();
     feedbackBlock->clearAll();
     m_saveMode = info.saveMode;
-    listView->loadRows(practiceRowsText(rows.rows, info.definition), true, info.definition, true);
-    // The row text cannot carry the separators; the records get the texts as they are.
-    for (int i = 0; i < rows.rows.size() && i < listView->model->records.size(); ++i)
-        listView->model->records[i].values = practiceRowValues(rows.rows[i], info.definition);
-    listView->model->reset();
+    QList<ListRecord> records;
+    records.reserve(rows.rows.size());
+    for (const ScoredItemRow& row : rows.rows) records.append(practiceRecord(row, info.definition));
+    listView->model()->setShowTips(info.definition);
+    listView->setRecords(records);
     if (selectKey >= 0 && listView->selectByKey(selectKey, true)) showItem(selectKey);
 }
 
@@ -175,8 +178,8 @@ void PracticeScreen::showItem(int itemId) {
 void PracticeScreen::speechResultPublished(FeedbackBlock*, int overall, int loudness, int timing,
                                        int pitch, int pronunciation) {
     if (listView->selectedRow() >= 0) {
-        listView->setSelectedValue(0, QString::number(practiceStatusImage(overall)));
-        listView->setSelectedValue(2, QString::number(overall));
+        listView->setSelectedValue(0, practiceStatusImage(overall));
+        listView->setSelectedValue(2, overall);
     }
     Scores scores;
     scores.overall = overall;
@@ -191,7 +194,7 @@ void PracticeScreen::speechResultPublished(FeedbackBlock*, int overall, int loud
 }
 
 void PracticeScreen::saveThemeItem(const Scores& scores) {
-    DatabaseOperations* db = appPracticeServices.database();
+    DatabaseOperations* db = &m_services.operations;
     if (!db || m_selectedItemId < 0) return;
     const ThemeItem item = db->loadThemeItem(m_selectedItemId);
     const Theme theme = db->loadTheme(item.themeId);
@@ -201,17 +204,16 @@ void PracticeScreen::saveThemeItem(const Scores& scores) {
         notSaved();
         return;
     }
-    if (appPracticeScoreUploader)
-        appPracticeScoreUploader->uploadThemeScore(theme.name, item.name, scores, theme.level,
-                                                item.itemType);
+    m_services.scoreUploader.uploadThemeScore(theme.name, item.name, scores, theme.level,
+                                              item.itemType);
 }
 
 void PracticeScreen::saveSoundLessonWord(const Scores& scores) {
-    DatabaseOperations* db = appPracticeServices.database();
+    DatabaseOperations* db = &m_services.operations;
     if (!db || m_selectedItemId < 0) return;
-    int accent = currentAccent();
+    int accent = m_services.session.currentAccentId;
     if (indiaEdition()) accent = db->findAccentId(QStringLiteral("US"));
-    const int lesson = db->findWordLessonForItem(accent, currentMale() ? 1 : 0, m_selectedItemId);
+    const int lesson = db->findWordLessonForItem(accent, m_services.session.currentMale ? 1 : 0, m_selectedItemId);
     // A word without its lesson keeps the new score in its row only.
     if (lesson < 0) return;
     const ThemeItem item = db->loadThemeItem(m_selectedItemId);
@@ -219,14 +221,12 @@ void PracticeScreen::saveSoundLessonWord(const Scores& scores) {
         notSaved();
         return;
     }
-    if (appPracticeScoreUploader)
-        appPracticeScoreUploader->uploadSoundLessonScore(item.name, 2, m_lessonPhoneme, scores);
+    m_services.scoreUploader.uploadSoundLessonScore(item.name, 2, m_lessonPhoneme, scores);
 }
 
 void PracticeScreen::notSaved() {
     // The learner sees his score, so he must also learn that it is not kept.
-    if (appUtilities)
-        appUtilities->showWarning(
+    m_services.messages.showWarning(
             uiText("PRACTICE_SCORE_NOT_SAVED",
                    "Your score could not be saved. It is shown, but it will not appear in your "
                    "progress."));

@@ -15,6 +15,7 @@
 
 #include "audio/AudioCapture.h"
 #include "data/DatabaseOperations.h"
+#include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeLists.h"
 
 namespace varnolt {
@@ -34,7 +35,8 @@ struct PracticeListInfo {
 class PracticeScreen : public QFrame {
     Q_OBJECT
   public:
-    explicit PracticeScreen(QWidget* parent = nullptr, std::unique_ptr<AudioCapture> capture = nullptr);
+    explicit PracticeScreen(const PracticeServices& services, QWidget* parent = nullptr,
+                            std::unique_ptr<AudioCapture> capture = nullptr);
     ~PracticeScreen() override;
 
     static PracticeListInfo listInfo(PracticeList list);
@@ -70,7 +72,10 @@ class PracticeScreen : public QFrame {
     void saveThemeItem(const Scores& scores);
     void saveSoundLessonWord(const Scores& scores);
     void notSaved();
+    bool indiaEdition() const;
+    int currentUser() const;
 
+    PracticeServices m_services;
     PracticeList m_currentList = PracticeList::ThemeSentences;
     SaveMode m_saveMode = SaveMode::ThemeItem;
     int m_selectedItemId = -1;

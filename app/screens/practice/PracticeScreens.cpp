@@ -13,14 +13,17 @@ void registerPracticeScreens(MainWindow& main, AppContext& context) {
     MainWindow* window = &main;
     AppContext* program = &context;
     // The services as the program has them when a screen is made.
-    auto takeProgramServices = [program] {
-        appPracticeServices.analysisClient = program->analysisClient();
-        appPracticeServices.sound = &program->soundPlayer();
+    const auto services = [program] {
+        return PracticeServices{program->analysisClient(), program->soundPlayer(),
+                                program->phonemeTable(),   program->pictures(),
+                                program->operations(),     program->session(),
+                                program->config(),         program->messages(),
+                                program->texts(),          program->skin(),
+                                program->scoreUploader()};
     };
     main.frames().registerFrame({QStringLiteral("fmeThemes"),
-                                 [window, program, takeProgramServices](QWidget* parent) {
-                                     takeProgramServices();
-                                     auto* themes = new ThemeChooserScreen(parent);
+                                 [window, program, services](QWidget* parent) {
+                                     auto* themes = new ThemeChooserScreen(services(), parent);
                                      themes->programCatalogue = &program->catalogue();
                                      themes->onOpenExercise = [window](int exercise, int theme) {
                                          if (exercise == ThemeChooserScreen::ExerciseSentences)
@@ -33,9 +36,8 @@ void registerPracticeScreens(MainWindow& main, AppContext& context) {
                                  {},
                                  {}});
     main.frames().registerFrame({QStringLiteral("fmeSpeech"),
-                                 [takeProgramServices](QWidget* parent) {
-                                     takeProgramServices();
-                                     return new PracticeScreen(parent);
+                                 [services](QWidget* parent) {
+                                     return new PracticeScreen(services(), parent);
                                  },
                                  {},
                                  [](QWidget* frame) { static_cast<PracticeScreen*>(frame)->stop(); }});

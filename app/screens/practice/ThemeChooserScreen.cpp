@@ -10,7 +10,9 @@
 #include "widgets/SkinPictures.h"
 #include "widgets/GradientPanel.h"
 #include "screens/feedback/PracticeServices.h"
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
+#include "config/MessagePresenter.h"
+#include "config/Session.h"
 
 namespace varnolt {
 
@@ -36,7 +38,8 @@ QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
 
 }  // namespace
 
-ThemeChooserScreen::ThemeChooserScreen(QWidget* parent) : QFrame(parent) {
+ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget* parent)
+    : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeThemes"));
     paintBackground(this, skinColour(SkinColour::Background));
 
@@ -107,20 +110,20 @@ ThemeChooserScreen::~ThemeChooserScreen() {
 ThemeCatalogue* ThemeChooserScreen::catalogue() {
     if (programCatalogue) return programCatalogue;
     if (!m_ownCatalogue) m_ownCatalogue = std::make_unique<ThemeCatalogue>();
-    if (DatabaseOperations* db = appPracticeServices.database()) m_ownCatalogue->rebuildCatalogue(*db);
+    m_ownCatalogue->rebuildCatalogue(m_services.operations);
     return m_ownCatalogue.get();
 }
 
 void ThemeChooserScreen::showThemes(int themeId) {
-    DatabaseOperations* db = appPracticeServices.database();
-    const int user = appUtilities ? appUtilities->currentUserId : -1;
-    const int accent = currentAccent();
-    if (db) m_progress.prepare(*db, user, accent, currentMale());
+    DatabaseOperations* db = &m_services.operations;
+    const Session& session = m_services.session;
+    const int accent = session.currentAccentId;
+    m_progress.prepare(*db, session.currentUserId, accent, session.currentMale);
 
     themeList->clear();
     ThemeCatalogue* themes = catalogue();
-    const Edition edition = appUtilities ? appUtilities->edition : Edition::Standard;
-    const int userLevel = appUtilities ? appUtilities->currentUserLevel : 1;
+    const Edition edition = m_services.config.edition;
+    const int userLevel = session.currentUserLevel;
     for (int level = 1; level <= 3; ++level) {
         const QList<const ThemeCatalogueEntry*> entries =
             themes->themesForLevel(level, accent, edition, userLevel);
@@ -160,9 +163,8 @@ void ThemeChooserScreen::listItemClicked(ItemListEntry* row) {
     if (!row) return;
     if (m_selectedThemeId < 0) {
         typeList->clearSelection();
-        if (appUtilities)
-            appUtilities->showWarning(
-                uiText("MUST_SELECT", "Please choose an item from the list first."));
+        m_services.messages.showWarning(
+            uiText("MUST_SELECT", "Please choose an item from the list first."));
         return;
     }
     if (onOpenExercise) onOpenExercise(row->id, m_selectedThemeId);

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeLists.h"
+#include "screens/practice/ThemeProgress.h"
 
 class QLabel;
 
@@ -26,7 +28,7 @@ class ThemeChooserScreen : public QFrame {
     // Exercise types in the order of the type list; the row id is the type.
     enum { ExerciseSentences = 0, ExerciseWords = 1 };
 
-    explicit ThemeChooserScreen(QWidget* parent = nullptr);
+    explicit ThemeChooserScreen(const PracticeServices& services, QWidget* parent = nullptr);
     ~ThemeChooserScreen() override;
 
     // The theme list with the theme selected (-1: the remembered one, else the first).
@@ -53,6 +55,7 @@ class ThemeChooserScreen : public QFrame {
     ThemeCatalogue* catalogue();
     void showTypeProgress(int themeId);
 
+    PracticeServices m_services;
     std::unique_ptr<ThemeCatalogue> m_ownCatalogue;
     ThemeProgress m_progress;
     int m_selectedThemeId = -1;

@@ -68,8 +68,7 @@ TEST(SkinResources, StatusPicturesAndUnreadablePhonemePictures) {
     RecordingPresenter presenter([&](MessageKind, const QString& caption, const QString& text) {
         shown.emplace_back(caption, text);
     });
-    appUtilities->setMessagePresenter(&presenter);
-    PictureLists images;
+    PictureLists images(presenter);
     ASSERT_EQ(images.imgLstStatus.size(), 3);
     EXPECT_FALSE(images.imgLstStatus[1].isNull());
     EXPECT_FALSE(images.imgLstStatus[2].isNull());
@@ -78,7 +77,6 @@ TEST(SkinResources, StatusPicturesAndUnreadablePhonemePictures) {
     EXPECT_EQ(images.imgLstPhonemes.size(), 2);  // the missing one keeps its place
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].second, QStringLiteral("Unable to load ") + missing);
-    appUtilities->setMessagePresenter(nullptr);
 }
 
 // A demo of the list and the tab strip, saved at the scale the test runs at (the second run

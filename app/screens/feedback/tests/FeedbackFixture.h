@@ -13,9 +13,12 @@
 
 #include "analysis/AnalysisResult.h"
 #include "analysis/PhonemeTable.h"
+#include "audio/SoundPlayer.h"
 #include "data/Database.h"
 #include "data/DatabaseOperations.h"
 #include "screens/feedback/PracticeServices.h"
+#include "screens/practice/PracticeScoreUploader.h"
+#include "widgets/PictureLists.h"
 #include "config/AppUtilities.h"
 
 namespace varnolt {
@@ -157,15 +160,15 @@ class Program {
             operations.get(),
             QStringLiteral(VARNOLT_SHARE_DIR) + QStringLiteral("/Data/PhonemeImages/"));
         ok = ok && accent >= 0 && phonemes->load();
-        if (appUtilities) {
-            appUtilities->currentAccentId = accent;
-            appUtilities->currentMale = true;
-        }
-        appPracticeServices.phonemes = phonemes.get();
-        appPracticeServices.operations = operations.get();
+        appUtilities->currentAccentId = accent;
+        appUtilities->currentMale = true;
+        // No sound output here: every play fails as it does on a machine without one.
+        sound.playerFactory = [](const QString&, int, AudioPlayError* error) {
+            error->message = QStringLiteral("No audio output.");
+            return std::unique_ptr<AudioFilePlayer>();
+        };
     }
     ~Program() {
-        appPracticeServices = PracticeServicePointers();
         phonemes.reset();
         operations.reset();
         db->disconnect();
@@ -175,8 +178,19 @@ class Program {
     std::unique_ptr<Database> db;
     std::unique_ptr<DatabaseOperations> operations;
     std::unique_ptr<PhonemeTable> phonemes;
+    StandardErrorPresenter messages;
+    SoundPlayer sound{messages};
+    PictureLists pictures{messages};
+    PracticeScoreUploader uploader;
     int accent = -1;
     bool ok = false;
+
+    // What the frames are handed; the session, configuration, texts and skin are the test
+    // program's own.
+    PracticeServices services(AnalysisClient* client = nullptr) {
+        return {client,      sound,         *phonemes,     pictures,      *operations, *appUtilities,
+                *appUtilities, messages,    *appUtilities, *appUtilities, uploader};
+    }
 };
 
 }  // namespace feedbacktest

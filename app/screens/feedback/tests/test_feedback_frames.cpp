@@ -59,7 +59,7 @@ class FeedbackFrames : public ::testing::Test {
 };
 
 TEST_F(FeedbackFrames, PronunciationListHasARowPerPhonemeOfTheWord) {
-    PronunciationTab frame(&m_result);
+    PronunciationTab frame(m_program.services(), &m_result);
     frame.resize(900, 300);
     frame.showWord(2);  // "sofa": so (s, ow), fa (f, ax)
     const QList<PhonemeScoreEntry*> rows = phonemeRows(frame);
@@ -100,8 +100,33 @@ TEST_F(FeedbackFrames, PronunciationListHasARowPerPhonemeOfTheWord) {
     EXPECT_FALSE(frame.mouthDiagram->imgMouth->hasPicture());
 }
 
+TEST_F(FeedbackFrames, EveryScoreIsWrittenOnItsBar) {
+    ScoreSummary summary;
+    summary.resize(900, 70);
+    PronunciationTab frame(m_program.services(), &m_result);
+    frame.resize(900, 300);
+    frame.showWord(2);
+    QList<ScoreBar*> bars(summary.imgScore.begin(), summary.imgScore.end());
+    for (PhonemeScoreEntry* row : phonemeRows(frame)) bars.append(row->imgScore);
+    ASSERT_EQ(bars.size(), 9);
+    // A scored bar looks different with its number than without; an unscored one has none.
+    summary.showScores(87, 64, 45, 23, 100);
+    for (const int score : {-1, 0}) {
+        for (ScoreBar* bar : bars) {
+            SCOPED_TRACE(score < 0 ? bar->score() : 0);
+            if (score == 0) bar->setScore(0);
+            ASSERT_TRUE(bar->showsNumber());
+            const QImage with = bar->grab().toImage();
+            bar->setShowNumber(false);
+            const QImage without = bar->grab().toImage();
+            bar->setShowNumber(true);
+            EXPECT_EQ(with != without, score < 0);
+        }
+    }
+}
+
 TEST_F(FeedbackFrames, ChoosingAPartPlaysItAndShowsItsDiagram) {
-    PronunciationTab frame(&m_result);
+    PronunciationTab frame(m_program.services(), &m_result);
     QList<PlayCall> calls;
     frame.setPlayHandler([&calls](int w, int s, bool t, int p) { calls.append({w, s, t, p}); });
     frame.showWord(1);             // "sit"
@@ -124,7 +149,7 @@ TEST_F(FeedbackFrames, ChoosingAPartPlaysItAndShowsItsDiagram) {
 }
 
 TEST_F(FeedbackFrames, VowelChartAnimatesOneSideThenDrawsTheOther) {
-    MouthDiagram diagram(&m_result, true);
+    MouthDiagram diagram(m_program.services(), &m_result, true);
     diagram.resize(250, 200);
     diagram.showPhoneme(1, 0, false, 1);  // the learner's vowel of "sit"
     ASSERT_TRUE(diagram.showsVowelChart());
@@ -165,7 +190,7 @@ TEST_F(FeedbackFrames, LargeMouthShowsWhatTheSoundWasHeardAsAndAdvice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LargeMouthDialog form(&m_result, c.word, c.syllable, c.phoneme, false);
+        LargeMouthDialog form(m_program.services(), &m_result, c.word, c.syllable, c.phoneme, false);
         EXPECT_EQ(form.lblWrongSound->isVisibleTo(&form), c.wrong);
         EXPECT_EQ(form.imgWrong->isVisibleTo(&form), c.wrong);
         if (c.wrong) {
@@ -176,7 +201,7 @@ TEST_F(FeedbackFrames, LargeMouthShowsWhatTheSoundWasHeardAsAndAdvice) {
         EXPECT_EQ(form.lblIns2->isVisibleTo(&form), c.advice);
     }
     // The learner's "sit" vowel lies further forward than the teacher's (F2 higher by about 250).
-    LargeMouthDialog form(&m_result, 1, 0, 1, true);
+    LargeMouthDialog form(m_program.services(), &m_result, 1, 0, 1, true);
     EXPECT_EQ(form.lblIns2->text(), uiTextOf(QStringLiteral("TONGUE_BACK")));
     EXPECT_TRUE(form.lblIns1->text().isEmpty());
 }
@@ -218,8 +243,7 @@ class RecorderItems : public FeedbackFrames {
 };
 
 TEST_F(RecorderItems, ItemWithoutAnalysisDataRecordsEvenWhenTheTeacherCannotPlay) {
-    appPracticeServices.analysisClient = &m_lumeriser;
-    VoiceRecorderWidget recorder;
+    VoiceRecorderWidget recorder(m_program.services(&m_lumeriser));
     recorder.resize(800, 200);
     recorder.show();
     // No ".spt" beside it and no sound output: listening practice, and recording stays possible.
@@ -234,14 +258,13 @@ TEST_F(RecorderItems, ItemWithoutAnalysisDataRecordsEvenWhenTheTeacherCannotPlay
 }
 
 TEST_F(RecorderItems, ItemWithAnalysisDataWaitsVisiblyForTheModels) {
-    appPracticeServices.analysisClient = &m_lumeriser;
     const QString wave = m_recordings.filePath(QStringLiteral("please1.wav"));
     const std::vector<qint16> display(441, 1000);
     QFile spt(m_recordings.filePath(QStringLiteral("please1.spt")));
     ASSERT_TRUE(spt.open(QIODevice::WriteOnly));
     spt.write(reinterpret_cast<const char*>(display.data()), qint64(display.size() * 2));
     spt.close();
-    VoiceRecorderWidget recorder;
+    VoiceRecorderWidget recorder(m_program.services(&m_lumeriser));
     recorder.resize(800, 200);
     recorder.show();
     recorder.showItem(item(wave));
@@ -257,12 +280,12 @@ TEST_F(RecorderItems, ItemWithAnalysisDataWaitsVisiblyForTheModels) {
 }
 
 TEST_F(RecorderItems, RecordsThroughTheCaptureComponentAndStopsAfterTrailingSilence) {
-    appPracticeServices.analysisClient = &m_lumeriser;
     ScriptedStream stream;
     auto device = std::make_unique<WaveInputDevice>();
     device->setSource(&stream);
     QDir().mkpath(appUtilities->userDataFolder);  // as the start-up check leaves it
-    VoiceRecorderWidget recorder(nullptr, std::make_unique<AudioCapture>(std::move(device)));
+    VoiceRecorderWidget recorder(m_program.services(&m_lumeriser), nullptr,
+                                 std::make_unique<AudioCapture>(std::move(device)));
     int failures = 0;
     recorder.onRecordingFailed = [&failures](VoiceRecorderWidget*) { ++failures; };
     recorder.logic().speakPoint = 25;
@@ -275,17 +298,21 @@ TEST_F(RecorderItems, RecordsThroughTheCaptureComponentAndStopsAfterTrailingSile
     ASSERT_TRUE(recorder.logic().learnerRecording());
     EXPECT_EQ(started, 1);
 
-    // One second of voice, then silence until the recorder stops by itself.
+    // Half a second of the room, one second of voice, then silence until the recorder stops by
+    // itself.
+    stream.push(bytes(std::vector<qint16>(44100 / 2, 0)));
     stream.push(bytes(makeTone(220, 12000, 44100)));
     stream.push(bytes(std::vector<qint16>(44100 * 3, 0)));
     ASSERT_TRUE(pumpUntil([&] { return !recorder.logic().recording(); }));
     std::vector<qint16> written;
     readLearnerWave(recorder.learnerFile(), true, written);
-    // The voice and a little more than the 800 ms of trailing silence (the ring needs a few
-    // values to fall below the threshold), not the whole three seconds.
-    EXPECT_GT(written.size(), size_t(44100 * 18 / 10));
-    EXPECT_LT(written.size(), size_t(44100 * 25 / 10));
+    // The room, the voice and a little more than the 800 ms of trailing silence (the 100 ms mean
+    // needs a few frames to fall below the threshold), not the whole three seconds.
+    EXPECT_GT(written.size(), size_t(44100 * 23 / 10));
+    EXPECT_LT(written.size(), size_t(44100 * 26 / 10));
     EXPECT_EQ(failures, 0);
+    EXPECT_EQ(recorder.logic().refusal(), RecordingProblem::None);
+    EXPECT_TRUE(recorder.lblRecordingHint->isHidden());
 }
 
 // ---- screenshots -----------------------------------------------------------------------------
@@ -298,7 +325,6 @@ void save(QWidget& widget, const QString& name) {
 }
 
 TEST_F(RecorderItems, ScreenshotsOfAFilledResultView) {
-    appPracticeServices.analysisClient = &m_lumeriser;
     QWidget window;
     window.setWindowTitle(QStringLiteral("Varnolt"));
     window.resize(960, 720);
@@ -311,12 +337,12 @@ TEST_F(RecorderItems, ScreenshotsOfAFilledResultView) {
     auto* scores = new ScoreSummary(&window);
     scores->setFixedHeight(70);
     layout->addWidget(scores);
-    auto* recorder = new VoiceRecorderWidget(&window);
+    auto* recorder = new VoiceRecorderWidget(m_program.services(&m_lumeriser), &window);
     recorder->setFixedHeight(230);
     layout->addWidget(recorder);
     auto* stack = new QStackedWidget(&window);
     layout->addWidget(stack, 1);
-    auto* pronunciation = new PronunciationTab(&m_lumeriser.result, stack);
+    auto* pronunciation = new PronunciationTab(m_program.services(&m_lumeriser), &m_lumeriser.result, stack);
     auto* pitch = new PitchTab(&m_lumeriser.result, stack);
     auto* timing = new TimingTab(&m_lumeriser.result, stack);
     auto* loudness = new LoudnessTab(&m_lumeriser.result, stack);
@@ -348,7 +374,7 @@ TEST_F(RecorderItems, ScreenshotsOfAFilledResultView) {
         save(window, QStringLiteral("feedback_%1.png").arg(QLatin1String(names[tab - 1])));
     }
 
-    LargeMouthDialog large(&m_lumeriser.result, word, 0, 1, false);
+    LargeMouthDialog large(m_program.services(&m_lumeriser), &m_lumeriser.result, word, 0, 1, false);
     large.show();
     runAnimation(*large.mouthDiagram);
     save(large, QStringLiteral("feedback_large_mouth.png"));

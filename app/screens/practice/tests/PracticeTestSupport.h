@@ -13,10 +13,12 @@
 
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
+#include "audio/SoundPlayer.h"
 #include "data/Database.h"
 #include "data/DatabaseOperations.h"
 #include "widgets/PictureLists.h"
 #include "screens/feedback/PracticeServices.h"
+#include "screens/practice/PracticeScoreUploader.h"
 #include "config/AppUtilities.h"
 #include "config/tests/RecordingPresenter.h"
 
@@ -52,13 +54,10 @@ class PracticeDatabase : public ::testing::Test {
         ASSERT_TRUE(m_db.connectTo(ProgressLocation::Home, m_folder.filePath("practice.db"), true))
             << m_db.connectError().toStdString();
         m_ops = std::make_unique<DatabaseOperations>(m_db);
-        appPracticeServices.operations = m_ops.get();
-        appPracticeServices.analysisClient = &m_lumeriser;
         m_accent = m_ops->findAccentId(QStringLiteral("US"));
         m_phonemes = std::make_unique<PhonemeTable>(
             m_ops.get(), QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
         m_phonemes->load();
-        appPracticeServices.phonemes = m_phonemes.get();
         User user;
         user.name = user.logon = QStringLiteral("learner");
         user.male = 1;
@@ -68,10 +67,14 @@ class PracticeDatabase : public ::testing::Test {
         appUtilities->currentAccentId = m_accent;
         appUtilities->currentMale = true;
         appUtilities->setMessagePresenter(&m_presenter);
+        // No sound output here: every play fails as it does on a machine without one.
+        m_sound.playerFactory = [](const QString&, int, AudioPlayError* error) {
+            error->message = QStringLiteral("No audio output.");
+            return std::unique_ptr<AudioFilePlayer>();
+        };
     }
     void TearDown() override {
         appUtilities->setMessagePresenter(nullptr);
-        appPracticeServices = PracticeServicePointers();
         appUtilities->currentUserId = -1;
         m_phonemes.reset();
         m_ops.reset();
@@ -103,16 +106,26 @@ class PracticeDatabase : public ::testing::Test {
         return scores;
     }
 
+    // What the screens are handed; the session, configuration, texts and skin are the test
+    // program's own.
+    PracticeServices services() {
+        return {&m_lumeriser, m_sound,       *m_phonemes,   m_images,      *m_ops, *appUtilities,
+                *appUtilities, m_presenter,  *appUtilities, *appUtilities, *m_scoreUploader};
+    }
+
     QTemporaryDir m_folder;
     Database m_db{QStringLiteral("practice")};
     std::unique_ptr<DatabaseOperations> m_ops;
     std::unique_ptr<PhonemeTable> m_phonemes;
     AnalysisClient m_lumeriser;  // its models are never loaded here
-    PictureLists m_images;
-    int m_accent = -1;
     QStringList m_messages;
     RecordingPresenter m_presenter{
         [this](MessageKind, const QString&, const QString& text) { m_messages << text; }};
+    PictureLists m_images{m_presenter};
+    SoundPlayer m_sound{m_presenter};
+    PracticeScoreUploader m_noUpload;
+    PracticeScoreUploader* m_scoreUploader = &m_noUpload;  // where saved scores go
+    int m_accent = -1;
 };
 
 }  // namespace practicetest
