@@ -15,7 +15,7 @@ namespace varnolt {
 struct PathPlaceholders {
     QString programFolder;                               // with a trailing "/"
     QString languageFolder = QStringLiteral("ENGLISH");  // the configured display language
-    QString dataFolder;  // the user's data folder, with a trailing "/"; empty: not known
+    QString dataFolder = {};  // the user's data folder, with a trailing "/"; empty: not known
 };
 
 // The folder name "[LNGDIRDEF]\" stands for: the language folder shipped with the program.

@@ -14,6 +14,8 @@ struct Session {
     int currentUserLevel = 1;
     QString currentHelpPage;
     bool unitsMode = false;
+    // The id of the accent named "US", looked up at each log-on.
+    int usAccentId = -1;
 };
 
 }  // namespace varnolt

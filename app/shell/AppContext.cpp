@@ -41,12 +41,11 @@ Session& AppContext::session() const {
 MessagePresenter& AppContext::messages() const {
     return m_utilities->messagePresenter();
 }
-NavigationState& AppContext::navigation() const {
-    return appNavigation;
-}
 
 void AppContext::setScoreUploader(std::unique_ptr<PracticeScoreUploader> uploader) {
-    m_scoreUploader = uploader ? std::move(uploader) : std::make_unique<PracticeScoreUploader>();
+    Q_ASSERT(!m_mainWindow);
+    if (m_mainWindow) return;  // a screen may already hold the one in use
+    m_scoreUploader = std::move(uploader);
 }
 
 bool AppContext::start() {
@@ -86,22 +85,19 @@ bool AppContext::start() {
     m_utilities->unitsMode = m_database->features().unitsMode;
     m_pictures = std::make_unique<PictureLists>(messages());
     m_catalogue = std::make_unique<ThemeCatalogue>();
-    appThemeCatalogue = m_catalogue.get();
     m_log = std::make_unique<UserLog>(m_database.get());
     // Loaded at each log-on, for the learner's accent.
     m_phonemeTable = std::make_unique<PhonemeTable>(m_operations.get());
     if (createAnalyser) {
         m_analyser = std::make_unique<AnalysisClient>();
-        appAnalysisClient = m_analyser.get();
     }
     m_sound = std::make_unique<SoundPlayer>(messages());
-    appSoundPlayer = m_sound.get();
-    appNavigation = NavigationState{};
-    setScoreUploader(nullptr);
-    m_accounts = std::make_unique<UserAccounts>(*m_operations, *m_utilities);
+    m_navigation = std::make_unique<NavigationState>();
+    if (!m_scoreUploader) m_scoreUploader = std::make_unique<PracticeScoreUploader>();
+    m_accounts = std::make_unique<UserAccounts>(*m_operations, config(), texts(), session(),
+                                                messages());
     m_accounts->analysisClient = m_analyser.get();
-    m_mainWindow = std::make_unique<MainWindow>(*m_accounts);
-    m_mainWindow->userLog = m_log.get();
+    m_mainWindow = std::make_unique<MainWindow>(*this);
     for (const auto& registerScreens : screenRegistrars) registerScreens(*m_mainWindow, *this);
     m_mainWindow->updateSections();
     return true;
@@ -118,15 +114,12 @@ AppContext::~AppContext() {
     m_mainWindow.reset();
     m_accounts.reset();
     m_scoreUploader.reset();
-    appSoundPlayer = nullptr;
+    m_navigation.reset();
     if (m_sound) m_sound->formClose();
     m_sound.reset();
-    appAnalysisClient = nullptr;
     m_analyser.reset();  // waits for a model load, then releases the engine
     m_phonemeTable.reset();
-    if (appUserLog == m_log.get()) appUserLog = nullptr;
     m_log.reset();
-    appThemeCatalogue = nullptr;
     m_catalogue.reset();
     m_pictures.reset();
     m_operations.reset();
@@ -134,7 +127,6 @@ AppContext::~AppContext() {
     m_database.reset();
     m_utilities.reset();
     m_messageBoxes.reset();
-    appNavigation = NavigationState{};
 }
 
 }  // namespace varnolt

@@ -85,8 +85,9 @@ class AppContext {
     // Null without an analysis engine.
     AnalysisClient* analysisClient() const { return m_analyser.get(); }
     SoundPlayer& soundPlayer() const { return *m_sound; }
-    NavigationState& navigation() const;
-    // The default sends nothing; the progress server's client replaces it.
+    NavigationState& navigation() const { return *m_navigation; }
+    // The default sends nothing; the progress server's client hands its own in before start().
+    // Screens keep a reference to it, so it is fixed for the program's life once started.
     PracticeScoreUploader& scoreUploader() const { return *m_scoreUploader; }
     void setScoreUploader(std::unique_ptr<PracticeScoreUploader> uploader);
     UserAccounts& accounts() const { return *m_accounts; }
@@ -108,6 +109,7 @@ class AppContext {
     std::unique_ptr<PhonemeTable> m_phonemeTable;
     std::unique_ptr<AnalysisClient> m_analyser;
     std::unique_ptr<SoundPlayer> m_sound;
+    std::unique_ptr<NavigationState> m_navigation;
     std::unique_ptr<PracticeScoreUploader> m_scoreUploader;
     std::unique_ptr<UserAccounts> m_accounts;
     std::unique_ptr<MainWindow> m_mainWindow;

@@ -18,9 +18,12 @@
 #include "widgets/RedrawLock.h"
 #include "widgets/SkinPictures.h"
 #include "widgets/GradientPanel.h"
-#include "shell/NavigationState.h"
 #include "widgets/SkinButton.h"
-#include "shell/MainWindow.h"
+#include "config/AppConfig.h"
+#include "config/LanguageTexts.h"
+#include "config/Session.h"
+#include "config/Skin.h"
+#include "shell/AppContext.h"
 #include "shell/InternetConnection.h"
 
 namespace varnolt {
@@ -35,12 +38,13 @@ struct Progress {
 };
 
 // Percent of a theme's sentences and words that the learner has scored, and their average.
-QHash<int, Progress> themeProgress(int userId, int accentId, int male) {
+QHash<int, Progress> themeProgress(DatabaseOperations& operations, int userId, int accentId,
+                                   int male) {
     QHash<int, int> totals;
-    for (const CountRow& row : appOperations->countThemeItemsByTheme(accentId, male).rows)
+    for (const CountRow& row : operations.countThemeItemsByTheme(accentId, male).rows)
         totals[row.key] += row.count;
     QHash<int, QPair<int, qint64>> scored;  // count, sum of averages weighted by count
-    for (const AverageRow& row : appOperations->userThemeAverages(userId).rows) {
+    for (const AverageRow& row : operations.userThemeAverages(userId).rows) {
         auto& s = scored[row.key];
         s.first += row.count;
         s.second += qint64(row.average) * row.count;
@@ -58,7 +62,7 @@ QHash<int, Progress> themeProgress(int userId, int accentId, int male) {
 
 }  // namespace
 
-HomeScreen::HomeScreen(QWidget* parent) : QFrame(parent) {
+HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QFrame(parent), m_context(context) {
     setObjectName(QStringLiteral("fmeMain"));
     paintBackground(this, skinColour(SkinColour::Control));
 
@@ -82,10 +86,8 @@ HomeScreen::HomeScreen(QWidget* parent) : QFrame(parent) {
 
     tabStrip = new ThreeTabStrip(this);
     tabStrip->setObjectName(QStringLiteral("fmeThreeTabs"));
-    tabStrip->setCaptions(
-        appUtilities ? appUtilities->txtBeginner : QStringLiteral("Beginner"),
-        appUtilities ? appUtilities->txtIntermediate : QStringLiteral("Intermediate"),
-        appUtilities ? appUtilities->txtAdvanced : QStringLiteral("Advanced"));
+    const LanguageTexts& texts = m_context.texts();
+    tabStrip->setCaptions(texts.txtBeginner, texts.txtIntermediate, texts.txtAdvanced);
     tabStrip->showTab(1);
     tabStrip->onTabClick = [this](int tab) { fillItems(tab); };
 
@@ -95,14 +97,10 @@ HomeScreen::HomeScreen(QWidget* parent) : QFrame(parent) {
     const auto text = [](const char* key, const char* english) {
         return shellText(QLatin1String(key), QLatin1String(english));
     };
-    itemList->addCaption(
-        appUtilities ? appUtilities->txtCompleted : QStringLiteral("Completed"), 119,
-        Qt::AlignRight);
-    itemList->addCaption(appUtilities ? appUtilities->txtScore : QStringLiteral("Score"),
-                                 145, Qt::AlignRight);
+    itemList->addCaption(texts.txtCompleted, 119, Qt::AlignRight);
+    itemList->addCaption(texts.txtScore, 145, Qt::AlignRight);
     itemList->addCaption(QString(), 11, Qt::AlignLeft);
-    itemList->addCaption(appUtilities ? appUtilities->txtItem : QStringLiteral("Item"), 50,
-                                 Qt::AlignLeft);
+    itemList->addCaption(texts.txtItem, 50, Qt::AlignLeft);
     itemList->onItemSelected = [this](ItemListEntry* row) { itemSelected(row); };
 
     pnlSuggested = new QFrame(this);
@@ -119,9 +117,7 @@ HomeScreen::HomeScreen(QWidget* parent) : QFrame(parent) {
     };
     auto* suggested = new QVBoxLayout(pnlSuggested);
     const int border =
-        appUtilities
-            ? qBound(0, appUtilities->skinInteger(QStringLiteral("LIST_BORDER_WIDTH"), 1), 40)
-            : 1;
+        qBound(0, m_context.skin().skinInteger(QStringLiteral("LIST_BORDER_WIDTH"), 1), 40);
     suggested->setContentsMargins(border, border, border, border);
     suggested->addWidget(lblSuggested);
     suggested->addWidget(suggestedList, 1);
@@ -168,34 +164,35 @@ void HomeScreen::refreshLists() {
 void HomeScreen::fillItems(int level) {
     RedrawLock lock(itemList);
     itemList->clear();
-    if (!appOperations || !appUtilities || appUtilities->currentUserId < 0) return;
-    const int user = appUtilities->currentUserId;
-    const int accent = appUtilities->currentAccentId;
-    const int male = appUtilities->currentMale ? 1 : 0;
+    const Session& session = m_context.session();
+    if (session.currentUserId < 0) return;
+    DatabaseOperations& operations = m_context.operations();
+    const int user = session.currentUserId;
+    const int accent = session.currentAccentId;
+    const int male = session.currentMale ? 1 : 0;
 
     const QueryResult<AssessmentListRow> assessments =
-        appOperations->listAssessmentsForLevel(level, accent, male);
+        operations.listAssessmentsForLevel(level, accent, male);
     if (!assessments.isEmpty()) {
         itemList->addCaptionRow(
             shellText(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments")));
         const AssessmentListRow& first = assessments.rows.first();
         int average = -1;
-        for (const AverageRow& row : appOperations->userAssessmentAverages(user).rows)
+        for (const AverageRow& row : operations.userAssessmentAverages(user).rows)
             if (row.key == first.id) average = row.average;
-        const int items = qMax(1, int(appOperations->loadAssessment(first.id).items.size()));
+        const int items = qMax(1, int(operations.loadAssessment(first.id).items.size()));
         int done = 0;
-        for (const AverageRow& row : appOperations->userAssessmentAverages(user).rows)
+        for (const AverageRow& row : operations.userAssessmentAverages(user).rows)
             if (row.key == first.id) done = row.count;
         itemList->addItem(first.id, first.name, 0, qMin(100, 100 * done / items),
                                   qMax(0, average));
     }
 
-    if (!appThemeCatalogue) return;
-    const auto themes = appThemeCatalogue->themesForLevel(level, accent, appUtilities->edition,
-                                                       appUtilities->currentUserLevel);
+    const auto themes = m_context.catalogue().themesForLevel(
+        level, accent, m_context.config().edition, session.currentUserLevel);
     if (themes.isEmpty()) return;
     itemList->addCaptionRow(shellText(QStringLiteral("THEMES"), QStringLiteral("Themes")));
-    const QHash<int, Progress> progress = themeProgress(user, accent, male);
+    const QHash<int, Progress> progress = themeProgress(operations, user, accent, male);
     for (const ThemeCatalogueEntry* theme : themes) {
         const Progress p = progress.value(theme->id);
         itemList->addItem(theme->id, theme->name, 1, p.completed, p.average);
@@ -205,35 +202,34 @@ void HomeScreen::fillItems(int level) {
 void HomeScreen::fillSuggested() {
     RedrawLock lock(suggestedList);
     suggestedList->clear();
-    if (!appOperations || !appUtilities || appUtilities->currentUserId < 0) return;
-    const int user = appUtilities->currentUserId;
-    const int accent = appUtilities->currentAccentId;
+    const Session& session = m_context.session();
+    if (session.currentUserId < 0) return;
+    DatabaseOperations& operations = m_context.operations();
+    const int user = session.currentUserId;
+    const int accent = session.currentAccentId;
     suggestedList->addCaptionRow(
         shellText(QStringLiteral("PHONEMES"), QStringLiteral("Phonemes")));
-    const QueryResult<WeakPhonemeRow> phonemes = appOperations->weakestPhonemes(accent, user);
+    const QueryResult<WeakPhonemeRow> phonemes = operations.weakestPhonemes(accent, user);
     for (int i = 0; i < phonemes.count() && i < kSuggestedRows; ++i) {
         const WeakPhonemeRow& row = phonemes.rows[i];
-        const QString picture = appPhonemeTable
-                                    ? appPhonemeTable->pictureFile(accent, row.phonemeValue)
-                                    : QString();
+        const QString picture = m_context.phonemeTable().pictureFile(accent, row.phonemeValue);
         PhonemeEntry* item =
             suggestedList->addPhonemeItem(row.phonemeValue, picture, row.average);
         item->tag = 2;
     }
     suggestedList->addCaptionRow(
         shellText(QStringLiteral("WORDS"), QStringLiteral("Words")));
-    const QueryResult<ScoredItemRow> words = appOperations->listScoredWords(user);
+    const QueryResult<ScoredItemRow> words = operations.listScoredWords(user);
     for (int i = 0; i < words.count() && i < kSuggestedRows; ++i)
         suggestedList->addLineItem(words.rows[i].itemId, words.rows[i].name, 3,
                                           qMax(0, words.rows[i].overall));
 }
 
 QString HomeScreen::webPageAddress() const {
-    if (!appUtilities) return QString();
-    const bool many = appOperations && appOperations->countThemes() > 3;
-    if (isInternetConnected())
-        return many ? appUtilities->onlineWebPage2 : appUtilities->onlineWebPage;
-    return many ? appUtilities->localWebPage : appUtilities->localWebPageNp;
+    const LanguageTexts& texts = m_context.texts();
+    const bool many = m_context.operations().countThemes() > 3;
+    if (isInternetConnected()) return many ? texts.onlineWebPage2 : texts.onlineWebPage;
+    return many ? texts.localWebPage : texts.localWebPageNp;
 }
 
 void HomeScreen::showWebPage() {
@@ -245,7 +241,7 @@ void HomeScreen::showWebPage() {
     }
     // A page this screen cannot show itself (none configured, or on the web) gets a welcome
     // text; a web page is offered as a link that opens in the browser.
-    const QString product = appUtilities ? appUtilities->productName : QStringLiteral("Varnolt");
+    const QString product = m_context.skin().productName;
     QString html =
         QStringLiteral("<h2>%1</h2><p>%2</p>")
             .arg(shellText(QStringLiteral("WELCOME_TITLE"), QStringLiteral("Welcome to %1"))
@@ -266,21 +262,21 @@ void HomeScreen::showWebPage() {
 }
 
 void HomeScreen::itemSelected(ItemListEntry* row) {
-    if (!appMainWindow || !row) return;
+    if (!row) return;
     if (row->tag == 0)
-        appMainWindow->showAssessment(row->id);
+        emit destinationRequested(Destination::Assessment, row->id);
     else if (row->tag == 1)
-        appMainWindow->showThemes(row->id);
+        emit destinationRequested(Destination::Themes, row->id);
 }
 
 void HomeScreen::suggestedSelected(ItemListEntry* row) {
-    if (!appMainWindow || !row) return;
+    if (!row) return;
     if (row->tag == 2)
-        appMainWindow->showSoundLessons(row->id);
+        emit destinationRequested(Destination::SoundLessons, row->id);
     else if (row->tag == 3)
-        appMainWindow->showWeakWords(appUtilities ? appUtilities->currentUserId : -1);
+        emit destinationRequested(Destination::WeakWords, m_context.session().currentUserId);
     else
-        appMainWindow->showProgress();
+        emit destinationRequested(Destination::Progress, -1);
 }
 
 }  // namespace varnolt

@@ -1,15 +1,19 @@
 // The home screen (frame "fmeMain"): a welcome page on top; below it the level tabs over the
 // list of the level's assessment and themes with the learner's progress, and at the right the
-// suggested lessons (his weakest phonemes and words). Picking a row opens its screen.
+// suggested lessons (his weakest phonemes and words). Picking a row asks the main window to open
+// its screen.
 #pragma once
 
 #include <QFrame>
+
+#include "shell/MainWindow.h"
 
 class QLabel;
 class QTextBrowser;
 
 namespace varnolt {
 
+class AppContext;
 class GradientPanel;
 class ItemList;
 class ItemListEntry;
@@ -18,7 +22,7 @@ class ThreeTabStrip;
 class HomeScreen : public QFrame {
     Q_OBJECT
   public:
-    explicit HomeScreen(QWidget* parent = nullptr);
+    explicit HomeScreen(AppContext& context, QWidget* parent = nullptr);
 
     // Everything the screen shows, for the logged-on learner (run on every visit).
     void refreshLists();
@@ -37,12 +41,19 @@ class HomeScreen : public QFrame {
     QLabel* lblSuggested;
     ItemList* suggestedList;
 
+  signals:
+    // A row was picked: the main window opens its screen (id: the row's assessment, theme,
+    // phoneme or learner).
+    void destinationRequested(Destination destination, int id);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void itemSelected(ItemListEntry* row);
     void suggestedSelected(ItemListEntry* row);
+
+    AppContext& m_context;
 };
 
 }  // namespace varnolt

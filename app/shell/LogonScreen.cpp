@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "config/MessagePresenter.h"
+#include "config/Session.h"
 #include "data/DatabaseOperations.h"
 #include "widgets/SkinPictures.h"
 #include "widgets/SkinButton.h"
@@ -99,14 +101,13 @@ UserIdentityForm::UserIdentityForm(UserAccounts& accounts, QWidget* parent)
 
 void UserIdentityForm::fillLogonList() {
     lboxNames->clear();
-    if (!appOperations) return;
-    const QueryResult<QString> names = appOperations->listLogons();
+    const QueryResult<QString> names = m_accounts.operations().listLogons();
     for (const QString& name : names.rows) lboxNames->addItem(name);
     if (lboxNames->count() > 0) lboxNames->setCurrentRow(0);
 }
 
 int UserIdentityForm::countLogons() const {
-    return appOperations ? appOperations->listLogons().count() : 0;
+    return m_accounts.operations().listLogons().count();
 }
 
 bool UserIdentityForm::checkLogon() {
@@ -121,7 +122,7 @@ bool UserIdentityForm::checkLogon() {
     QApplication::restoreOverrideCursor();
     m_user = check.user;
     if (!check.ok) {
-        if (appUtilities) appUtilities->showError(check.error.text());
+        m_accounts.messages().showError(m_accounts.messageText(check.error));
         // A wrong password is typed again from scratch.
         if (edtPassword->isVisibleTo(this)) {
             edtPassword->clear();
@@ -216,7 +217,7 @@ void LogonScreen::showLogo() {
         logo = skinPicture(QStringLiteral("LOGO_IMAGE"), dpr, logical);
         imgLogo->setPixmap(logo);
     } else {
-        imgLogo->setText(appUtilities ? appUtilities->productName : QStringLiteral("Varnolt"));
+        imgLogo->setText(m_productName);
         QFont font = titleFont();
         font.setPointSize(font.pointSize() * 2);
         font.setBold(true);
@@ -226,7 +227,7 @@ void LogonScreen::showLogo() {
 
 void LogonScreen::prepareLogon() {
     imgCreateUser->show();
-    if (appUtilities) appUtilities->currentUserId = -1;
+    m_accounts.session().currentUserId = -1;
     identityForm->edtPassword->clear();
 }
 

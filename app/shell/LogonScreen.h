@@ -65,6 +65,8 @@ class LogonScreen : public QFrame {
     // The log-in button: check, complete, then the callback. False when the check failed.
     bool imgLoginClick();
     void fillLogonList() { identityForm->fillLogonList(); }
+    // Shown in place of the skin's logo picture when it has none.
+    void setProductName(const QString& name) { m_productName = name; }
 
     QFrame* pnlAll;
     QFrame* pnlLogon;
@@ -83,6 +85,7 @@ class LogonScreen : public QFrame {
     void showLogo();
 
     UserAccounts& m_accounts;
+    QString m_productName = QStringLiteral("Varnolt");
     std::function<void()> m_onLoggedOn;
 };
 

@@ -21,6 +21,10 @@
 #include "data/Logs.h"
 #include "data/ThemeCatalogue.h"
 #include "widgets/SkinPictures.h"
+#include "config/AppConfig.h"
+#include "config/Session.h"
+#include "config/Skin.h"
+#include "shell/AppContext.h"
 #include "shell/NavigationState.h"
 #include "widgets/SkinButton.h"
 #include "shell/TopBar.h"
@@ -33,8 +37,6 @@
 
 namespace varnolt {
 
-MainWindow* appMainWindow = nullptr;
-
 // ---- the section tabs
 // ----------------------------------------------------------------------------
 
@@ -42,8 +44,8 @@ MainWindow* appMainWindow = nullptr;
 // The selected tab takes the colour of the screens, so it reads as joined to them.
 class SectionTab : public QWidget {
   public:
-    SectionTab(int tag, const QString& text, QWidget* parent)
-        : QWidget(parent), tag(tag), text(text) {
+    SectionTab(int tag, const QString& text, const QColor& ink, QWidget* parent)
+        : QWidget(parent), tag(tag), text(text), m_ink(ink) {
         setObjectName(QStringLiteral("imgTab%1").arg(tag));
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
@@ -57,6 +59,11 @@ class SectionTab : public QWidget {
     QString text;
     bool selected = false;
     std::function<void(int)> onClick;
+
+  private:
+    QColor m_ink;
+
+  public:
 
     void setSelected(bool on) {
         selected = on;
@@ -81,8 +88,7 @@ class SectionTab : public QWidget {
             p.setPen(QPen(skinColour(SkinColour::ControlContrast), 2, Qt::DotLine));
             p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 7, 7);
         }
-        QColor ink =
-            appUtilities ? toColor(appUtilities->titleFont) : palette().windowText().color();
+        QColor ink = m_ink;
         if (!isEnabled()) ink.setAlpha(110);
         p.setPen(ink);
         QFont f = font();
@@ -109,7 +115,7 @@ class SectionTab : public QWidget {
 
 namespace {
 
-// Tab tags (1..6) and the appNavigation tab numbers they stand for.
+// Tab tags (1..6) and the navigation state's tab numbers they stand for.
 constexpr std::array<int, 6> kTabOfTag = {1, 3, 4, 5, 6, 7};
 
 const QHash<int, DestinationInfo>& destinationTable() {
@@ -172,19 +178,16 @@ const DestinationInfo& MainWindow::destinationInfo(Destination destination) {
 // ---- the window
 // ----------------------------------------------------------------------------------
 
-MainWindow::MainWindow(UserAccounts& accounts, QWidget* parent)
-    : QMainWindow(parent), m_accounts(accounts), m_frames(this) {
-    if (!appMainWindow) appMainWindow = this;
+MainWindow::MainWindow(AppContext& context, QWidget* parent)
+    : QMainWindow(parent), m_context(context), m_accounts(context.accounts()), m_frames(this) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(appUtilities ? appUtilities->mainCaption()
-                                : QStringLiteral("Varnolt:  v") + AppUtilities::kVersionText);
-    QApplication::setApplicationDisplayName(appUtilities ? appUtilities->productName
-                                                         : QStringLiteral("Varnolt"));
+    const Skin& skin = context.skin();
+    setWindowTitle(skin.mainCaption());
+    QApplication::setApplicationDisplayName(skin.productName);
     setWindowIcon(QIcon::fromTheme(QStringLiteral("varnolt")));
-    if (appUtilities) setFont(itemFont());
-    m_frames.trace = [](const QString& line) {
-        if (appUtilities) writeTrace(line, appUtilities->debugMode);
-    };
+    setFont(itemFont());
+    const bool debugMode = context.config().debugMode;
+    m_frames.trace = [debugMode](const QString& line) { writeTrace(line, debugMode); };
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("pnlAll"));
@@ -197,8 +200,7 @@ MainWindow::MainWindow(UserAccounts& accounts, QWidget* parent)
     auto* left = new QVBoxLayout(pnlLeft);
     left->setContentsMargins(0, 12, 0, 12);
     left->setSpacing(4);
-    auto* product =
-        new QLabel(appUtilities ? appUtilities->productName : QStringLiteral("Varnolt"), pnlLeft);
+    auto* product = new QLabel(skin.productName, pnlLeft);
     product->setObjectName(QStringLiteral("lblProduct"));
     QFont productFont = titleFont();
     productFont.setPointSizeF(productFont.pointSizeF() * 1.5);
@@ -218,7 +220,7 @@ MainWindow::MainWindow(UserAccounts& accounts, QWidget* parent)
     for (int i = 0; i < 6; ++i) {
         imgTabs[i] = new SectionTab(
             i + 1, shellText(QLatin1String(tabTexts[i].first), QLatin1String(tabTexts[i].second)),
-            pnlLeft);
+            toColor(skin.titleFont), pnlLeft);
         imgTabs[i]->onClick = [this](int tag) { tabClick(tag); };
         left->addWidget(imgTabs[i]);
     }
@@ -278,17 +280,16 @@ MainWindow::MainWindow(UserAccounts& accounts, QWidget* parent)
     registerShellFrames();
     updateSections();
     refreshTabs();
-    if (appUtilities) clearTraceLog();
+    clearTraceLog();
 }
 
-MainWindow::~MainWindow() {
-    if (appMainWindow == this) appMainWindow = nullptr;
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::registerShellFrames() {
     m_frames.registerFrame({QStringLiteral("fmeLogon"),
                           [this](QWidget* parent) {
                               auto* logon = new LogonScreen(m_accounts, parent);
+                              logon->setProductName(m_context.skin().productName);
                               logon->runUserManagement = [this] {
                                   if (runUserManagement) runUserManagement();
                               };
@@ -297,7 +298,14 @@ void MainWindow::registerShellFrames() {
                           {},
                           {}});
     m_frames.registerFrame({QStringLiteral("fmeMain"),
-                          [](QWidget* parent) { return new HomeScreen(parent); },
+                          [this](QWidget* parent) {
+                              auto* home = new HomeScreen(m_context, parent);
+                              connect(home, &HomeScreen::destinationRequested, this,
+                                      [this](Destination destination, int id) {
+                                          showDestination(destination, {id, {}});
+                                      });
+                              return home;
+                          },
                           [](QWidget* frame) { static_cast<HomeScreen*>(frame)->refreshLists(); },
                           {}});
     setFrameCall(Destination::Logon, [this](QWidget* frame, const DestinationArgs&) {
@@ -334,17 +342,17 @@ int MainWindow::selectedTabTag() const {
 }
 
 bool MainWindow::loggedOn() const {
-    return appUtilities && appUtilities->currentUserId >= 0;
+    return m_context.session().currentUserId >= 0;
 }
 
 void MainWindow::showFrame(const QString& name, int tab) {
     if (!m_frames.placeFrame(pnlMainFrameHolder, name, true)) return;
-    appNavigation.currentTab = tab;
+    m_context.navigation().currentTab = tab;
     refreshTabs();
 }
 
 void MainWindow::refreshTabs() {
-    const int tab = appNavigation.currentTab;
+    const int tab = m_context.navigation().currentTab;
     for (SectionTab* t : imgTabs) t->setEnabled(tab != 0);
     // Tab 2 (sound check) has no tab of its own: the previous selection stays.
     if (tab == 2) return;
@@ -377,15 +385,13 @@ void MainWindow::showMain() {
 }
 
 void MainWindow::setHelpPage(const QString& helpKey) {
-    if (!appUtilities) return;
-    appUtilities->currentHelpPage = appUtilities->skinString(helpKey, QString());
+    m_context.session().currentHelpPage = m_context.skin().skinString(helpKey, QString());
 }
 
 void MainWindow::openHelp() {
-    if (!appUtilities) return;
     // The current screen's quick-help page, else the main help file.
-    for (const QString& file :
-         {appUtilities->currentHelpPage, appUtilities->helpFile, appUtilities->helpFileDef}) {
+    for (const QString& file : {m_context.session().currentHelpPage, m_context.config().helpFile,
+                                m_context.skin().helpFileDef}) {
         if (!file.isEmpty() && QFileInfo::exists(file)) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(file));
             return;
@@ -394,7 +400,7 @@ void MainWindow::openHelp() {
 }
 
 void MainWindow::showAbout() {
-    const QString product = appUtilities ? appUtilities->productName : QStringLiteral("Varnolt");
+    const QString product = m_context.skin().productName;
     QMessageBox::about(
         this, QStringLiteral("About ") + product,
         QStringLiteral("<h3>%1</h3><p>%2</p><p>%3</p>")
@@ -402,7 +408,7 @@ void MainWindow::showAbout() {
                  shellText(QStringLiteral("ABOUT_TEXT"),
                            QStringLiteral("A pronunciation trainer for learners of English."))
                      .toHtmlEscaped(),
-                 QStringLiteral("Version ") + AppUtilities::kVersionText));
+                 QStringLiteral("Version ") + AppConfig::kVersionText));
 }
 
 void MainWindow::tabClick(int tag) {
@@ -470,7 +476,7 @@ void MainWindow::showMousePercent(const QPoint& position) {
 }
 
 void MainWindow::userLoggedOn() {
-    if (userLog) userLog->start();
+    m_context.userLog().start();
     showMain();
     refreshTabs();
     updateModelStatus();
@@ -479,7 +485,7 @@ void MainWindow::userLoggedOn() {
 }
 
 void MainWindow::userLoggedOff() {
-    if (userLog) userLog->stop();
+    m_context.userLog().stop();
 }
 
 void MainWindow::logout() {
@@ -487,7 +493,7 @@ void MainWindow::logout() {
     userLoggedOff();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_accounts.logoff();
-    if (appUtilities) appUtilities->currentUserId = -1;
+    m_context.session().currentUserId = -1;
     QApplication::restoreOverrideCursor();
     tmrModels.stop();
     topBar->setStatus(QString());
@@ -503,12 +509,13 @@ void MainWindow::openUserManagement() {
 }
 
 void MainWindow::updateModelStatus() {
-    if (!appAnalysisClient || !loggedOn()) {
+    AnalysisClient* analysisClient = m_context.analysisClient();
+    if (!analysisClient || !loggedOn()) {
         topBar->setStatus(QString());
         tmrModels.stop();
         return;
     }
-    switch (appAnalysisClient->modelState()) {
+    switch (analysisClient->modelState()) {
         case ModelState::Loading:
             topBar->setStatus(shellText(QStringLiteral("LOADING_MODELS"),
                                             QStringLiteral("Preparing your teacher's voice…")));
@@ -516,7 +523,7 @@ void MainWindow::updateModelStatus() {
         case ModelState::Failed:
             topBar->setStatus(shellText(QStringLiteral("MODELS_FAILED"),
                                             QStringLiteral("Speech analysis is not available")));
-            topBar->lblStatus->setToolTip(appAnalysisClient->modelError());
+            topBar->lblStatus->setToolTip(analysisClient->modelError());
             tmrModels.stop();
             break;
         default:
@@ -530,24 +537,22 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_shownOnce) return;
     m_shownOnce = true;
-    if (splashMs > 0) SplashWindow::showFor(splashMs, this);
+    if (splashMs > 0) SplashWindow::showFor(splashMs, m_context.skin().mainCaption(), this);
     showLogon();
     // The phoneme table, and the speakers of the current accent until someone logs on.
-    if (appOperations && !appPhonemeTable)
-        m_phonemeTable = std::make_unique<PhonemeTable>(appOperations);
-    if (appPhonemeTable) appPhonemeTable->load();
-    if (appOperations && appUtilities) {
-        const int male = appUtilities->currentMale ? 1 : 0;
-        appOperations->primarySpeaker =
-            appOperations->loadSpeaker(appUtilities->currentAccentId, male);
-        appOperations->secondarySpeaker =
-            appOperations->loadSpeaker(appUtilities->currentAccentId, 1 - male);
+    m_context.phonemeTable().load();
+    {
+        DatabaseOperations& operations = m_context.operations();
+        const Session& session = m_context.session();
+        const int male = session.currentMale ? 1 : 0;
+        operations.primarySpeaker = operations.loadSpeaker(session.currentAccentId, male);
+        operations.secondarySpeaker = operations.loadSpeaker(session.currentAccentId, 1 - male);
     }
     tmrReg.start();
 }
 
 void MainWindow::deferredStartup() {
-    if (appThemeCatalogue && appOperations) appThemeCatalogue->rebuildCatalogue(*appOperations);
+    m_context.catalogue().rebuildCatalogue(m_context.operations());
     if (auto* logon = qobject_cast<LogonScreen*>(m_frames.findFrame(QStringLiteral("fmeLogon"))))
         logon->firstUseCheck();
 }

@@ -23,12 +23,11 @@ class QVBoxLayout;
 
 namespace varnolt {
 
+class AppContext;
 class TopBar;
 class LogonScreen;
 class UserAccounts;
-class UserLog;
 class SectionTab;
-class PhonemeTable;
 
 enum class Destination {
     Logon,
@@ -70,7 +69,8 @@ struct DestinationInfo {
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    MainWindow(UserAccounts& accounts, QWidget* parent = nullptr);
+    // Made by the context once every other service exists.
+    explicit MainWindow(AppContext& context, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     static const DestinationInfo& destinationInfo(Destination destination);
@@ -132,7 +132,6 @@ class MainWindow : public QMainWindow {
     std::array<SectionTab*, 6> imgTabs{};
     QTimer tmrReg;
     QTimer tmrModels;
-    UserLog* userLog = nullptr;  // set by the program; null in tests without one
 
     // Replaced by tests: the wizard run (default: modal UserManagementWizard).
     std::function<void()> runUserManagement;
@@ -157,15 +156,12 @@ class MainWindow : public QMainWindow {
     void updateModelStatus();
     void registerShellFrames();
 
+    AppContext& m_context;
     UserAccounts& m_accounts;
     ScreenManager m_frames;
     QHash<int, ScreenCall> m_frameCalls;
-    std::unique_ptr<PhonemeTable> m_phonemeTable;
     bool m_shownOnce = false;
     bool m_closing = false;
 };
-
-// The program's main window while it exists, else null.
-extern MainWindow* appMainWindow;
 
 }  // namespace varnolt

@@ -5,7 +5,6 @@
 
 #include <malloc.h>
 
-#include "shell/NavigationState.h"
 
 namespace varnolt {
 
@@ -91,7 +90,6 @@ QWidget* ScreenManager::placeFrame(QWidget* holder, const QString& name, bool fr
         }
     }
     m_previousName = name;
-    appNavigation.previousFrameName = name;
     QApplication::restoreOverrideCursor();
     // Give memory freed by the old frames back to the system.
     malloc_trim(0);

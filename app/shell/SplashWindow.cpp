@@ -5,17 +5,13 @@
 #include <QVBoxLayout>
 
 #include "widgets/SkinPictures.h"
-#include "config/AppUtilities.h"
 #include "widgets/SkinButton.h"
 
 namespace varnolt {
 
-SplashWindow::SplashWindow(QWidget* parent)
+SplashWindow::SplashWindow(const QString& caption, QWidget* parent)
     : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmSplash"));
-    const QString caption = appUtilities
-                                ? appUtilities->mainCaption()
-                                : QStringLiteral("Varnolt:  v") + AppUtilities::kVersionText;
     setWindowTitle(caption);
     paintBackground(this, skinColour(SkinColour::Control));
     auto* logo = new QLabel(this);
@@ -35,8 +31,8 @@ SplashWindow::SplashWindow(QWidget* parent)
     setFixedSize(420, 420);
 }
 
-SplashWindow* SplashWindow::showFor(int ms, QWidget* parent) {
-    auto* splash = new SplashWindow(parent);
+SplashWindow* SplashWindow::showFor(int ms, const QString& caption, QWidget* parent) {
+    auto* splash = new SplashWindow(caption, parent);
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();
     QTimer::singleShot(ms, splash, &QWidget::close);

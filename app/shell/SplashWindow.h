@@ -9,9 +9,10 @@ namespace varnolt {
 class SplashWindow : public QDialog {
     Q_OBJECT
   public:
-    explicit SplashWindow(QWidget* parent = nullptr);
+    // caption: the product name and version, as the main window's.
+    explicit SplashWindow(const QString& caption, QWidget* parent = nullptr);
     // Shows a splash over parent that closes and frees itself after ms milliseconds.
-    static SplashWindow* showFor(int ms, QWidget* parent);
+    static SplashWindow* showFor(int ms, const QString& caption, QWidget* parent);
 };
 
 }  // namespace varnolt

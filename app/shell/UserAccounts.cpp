@@ -12,7 +12,8 @@
 #include "analysis/AnalysisClient.h"
 #include "data/DatabaseOperations.h"
 #include "data/Passwords.h"
-#include "shell/NavigationState.h"
+#include "config/LanguageTexts.h"
+#include "config/Session.h"
 
 namespace varnolt {
 
@@ -47,8 +48,8 @@ const QString& absentUserHash() {
 
 }  // namespace
 
-QString UserMessage::text() const {
-    return appUtilities ? appUtilities->text(key, defaultText) : (defaultText.isEmpty() ? key : defaultText);
+QString UserMessage::text(const LanguageTexts& texts) const {
+    return texts.text(key, defaultText);
 }
 
 // ---- helpers for work off the window's thread
@@ -95,11 +96,18 @@ bool callWithTimeout(std::function<void()> call, std::chrono::milliseconds timeo
 // ---- UserAccounts
 // -------------------------------------------------------------------------------
 
-UserAccounts::UserAccounts(DatabaseOperations& operations, AppUtilities& utilities)
-    : runWork(runOffGuiThread), m_ops(operations), m_utils(utilities) {}
+UserAccounts::UserAccounts(DatabaseOperations& operations, const AppConfig& config,
+                           const LanguageTexts& texts, Session& session,
+                           MessagePresenter& messages)
+    : runWork(runOffGuiThread),
+      m_ops(operations),
+      m_config(config),
+      m_texts(texts),
+      m_session(session),
+      m_messages(messages) {}
 
 ProgressLocation UserAccounts::location() const {
-    return m_utils.progressLocation;
+    return m_config.progressLocation;
 }
 
 bool UserAccounts::webClientPresent() const {
@@ -172,11 +180,11 @@ void UserAccounts::completeLogon(const User& user) {
     m_ops.primarySpeaker = m_ops.loadSpeaker(user.accentId, male);
     m_ops.secondarySpeaker = m_ops.loadSpeaker(user.accentId, male == 1 ? 0 : 1);
 
-    m_utils.currentAccentId = user.accentId;
-    m_utils.currentUserId = user.id;
-    m_utils.currentMale = male == 1;
-    m_utils.currentUserLevel = user.level == 0 ? 1 : user.level;
-    appNavigation.usAccentId = m_ops.findAccentId(QStringLiteral("US"));
+    m_session.currentAccentId = user.accentId;
+    m_session.currentUserId = user.id;
+    m_session.currentMale = male == 1;
+    m_session.currentUserLevel = user.level == 0 ? 1 : user.level;
+    m_session.usAccentId = m_ops.findAccentId(QStringLiteral("US"));
 
     // The models load on the engine's own worker thread; the first analysis waits for them.
     if (analysisClient && analysisClient->created()) analysisClient->startModelLoading(m_ops.primarySpeaker);
@@ -190,19 +198,19 @@ void UserAccounts::completeLogon(const User& user) {
 }
 
 void UserAccounts::logoff() {
-    const int id = m_utils.currentUserId;
+    const int id = m_session.currentUserId;
     if (id < 0) return;
     if (location() == ProgressLocation::Server) m_ops.recordLogout(id);
     if (server) {
         const std::shared_ptr<ProgressServerSession> session = server;
         callWithTimeout([session, id] { session->serverLogoff(id); }, serverTimeout);
     }
-    m_utils.currentUserId = -1;
+    m_session.currentUserId = -1;
 }
 
 bool UserAccounts::createRefusedByLimit() {
     if (location() != ProgressLocation::Home) return false;
-    return m_ops.countUsers() > m_utils.maxProfiles;
+    return m_ops.countUsers() > m_config.maxProfiles;
 }
 
 int UserAccounts::stepAfterRefusedCreate() const {
@@ -247,7 +255,7 @@ bool UserAccounts::saveDetails(const UserDetails& details, int editedUserId) {
     const ProgressLocation where = location();
     if (!isEdit && where != ProgressLocation::Server && m_ops.server.createServerUser)
         user.id = m_ops.server.createServerUser(user, details.nationality, details.accent);
-    if (where == ProgressLocation::Home) user.password = m_utils.homePassword;
+    if (where == ProgressLocation::Home) user.password = m_config.homePassword;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool ok = false;

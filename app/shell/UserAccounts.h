@@ -15,12 +15,15 @@
 #include <memory>
 
 #include "data/Records.h"
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
 
 namespace varnolt {
 
 class DatabaseOperations;
 class AnalysisClient;
+class LanguageTexts;
+class MessagePresenter;
+struct Session;
 
 // The progress server's part in a session. The server client installs one; without it nothing
 // is sent. Calls may block (network): the shell runs ServerLogoff with a time limit.
@@ -37,7 +40,7 @@ struct UserMessage {
     QString key;
     QString defaultText;
     bool isEmpty() const { return key.isEmpty(); }
-    QString text() const;  // the text in the current language
+    QString text(const LanguageTexts& texts) const;  // the text in the current language
 };
 
 struct LogonCheck {
@@ -64,7 +67,18 @@ class UserAccounts {
     // window keeps painting (see RunOffGuiThread). Tests may run it inline.
     using WorkRunner = std::function<void(const std::function<void()>& work)>;
 
-    UserAccounts(DatabaseOperations& operations, AppUtilities& utilities);
+    // The presenter is for the screens that show these rules' messages.
+    UserAccounts(DatabaseOperations& operations, const AppConfig& config,
+                 const LanguageTexts& texts, Session& session, MessagePresenter& messages);
+
+    // What the log-on and user-management screens use besides the rules.
+    DatabaseOperations& operations() const { return m_ops; }
+    const AppConfig& config() const { return m_config; }
+    const LanguageTexts& texts() const { return m_texts; }
+    Session& session() const { return m_session; }
+    MessagePresenter& messages() const { return m_messages; }
+    // The message in the current language.
+    QString messageText(const UserMessage& message) const { return message.text(m_texts); }
 
     ProgressLocation location() const;
     // Whether log-on asks for a typed name and password (SERVER, WEB).
@@ -111,7 +125,10 @@ class UserAccounts {
 
   private:
     DatabaseOperations& m_ops;
-    AppUtilities& m_utils;
+    const AppConfig& m_config;
+    const LanguageTexts& m_texts;
+    Session& m_session;
+    MessagePresenter& m_messages;
 };
 
 // Runs work on a worker thread and returns when it is done. Meanwhile the caller's window keeps

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "config/MessagePresenter.h"
 #include "data/DatabaseOperations.h"
 #include "widgets/RecordListView.h"
 #include "widgets/SkinPictures.h"
@@ -24,8 +25,8 @@ namespace {
 
 enum { StepTask = 0, StepIdentify = 1, StepDetails = 2, StepDelete = 3, StepResult = 4 };
 
-void showMessage(const UserMessage& message) {
-    if (appUtilities && !message.isEmpty()) appUtilities->showError(message.text());
+void showMessage(UserAccounts& accounts, const UserMessage& message) {
+    if (!message.isEmpty()) accounts.messages().showError(accounts.messageText(message));
 }
 
 void selectText(QComboBox* combo, const QString& text) {
@@ -125,7 +126,7 @@ UserDetailsPage::UserDetailsPage(UserAccounts& accounts, QWidget* parent)
                             cboxNationality);
     lblPassword = addRow(QStringLiteral("UM_PASSWORD"), QStringLiteral("Password"), edtPassword);
     lblClass = addRow(QStringLiteral("UM_CLASS"), QStringLiteral("Class"), cboxClass);
-    if (appUtilities && appUtilities->edition == Edition::PellucanChina) {
+    if (m_accounts.config().edition == Edition::PellucanChina) {
         lblClass->hide();
         cboxClass->hide();
     }
@@ -137,13 +138,14 @@ void UserDetailsPage::fillDetailLists() {
     cboxAccents->clear();
     cboxGender->clear();
     cboxClass->clear();
-    if (appOperations) {
-        cboxNationality->addItems(appOperations->listNationalities().rows);
-        QStringList accents = appOperations->listAccentNamesWithThemes().rows;
+    {
+        DatabaseOperations& operations = m_accounts.operations();
+        cboxNationality->addItems(operations.listNationalities().rows);
+        QStringList accents = operations.listAccentNamesWithThemes().rows;
         // Before any course is installed no accent has themes yet; a profile still needs one.
         if (accents.isEmpty())
             for (const QList<QVariant>& row :
-                 appOperations->database()
+                 operations.database()
                      .query("SELECT ACC_NAME FROM ACCENTS ORDER BY ACC_NAME")
                      .rows)
                 accents << row.value(0).toString();
@@ -151,18 +153,17 @@ void UserDetailsPage::fillDetailLists() {
     }
     cboxGender->addItem(shellText(QStringLiteral("FEMALE_NAME"), QStringLiteral("Female")));
     cboxGender->addItem(shellText(QStringLiteral("MALE_NAME"), QStringLiteral("Male")));
-    if (appOperations && m_accounts.location() != ProgressLocation::Home) {
-        const int group = m_accounts.location() == ProgressLocation::Web && appUtilities
-                              ? appUtilities->group
-                              : -1;
-        cboxClass->addItems(appOperations->listClassNames(group).rows);
+    if (m_accounts.location() != ProgressLocation::Home) {
+        const int group =
+            m_accounts.location() == ProgressLocation::Web ? m_accounts.config().group : -1;
+        cboxClass->addItems(m_accounts.operations().listClassNames(group).rows);
     }
 }
 
 void UserDetailsPage::showUser(bool edit, const User& shown) {
     const ProgressLocation location = m_accounts.location();
     const bool home = location == ProgressLocation::Home;
-    const Edition edition = appUtilities ? appUtilities->edition : Edition::Standard;
+    const Edition edition = m_accounts.config().edition;
     lblPassword->setVisible(!home);
     edtPassword->setVisible(!home);
     const bool classShown = !home && edition != Edition::PellucanChina;
@@ -183,18 +184,19 @@ void UserDetailsPage::showUser(bool edit, const User& shown) {
     cboxGender->setCurrentIndex(0);
     if (cboxAccents->count() > 0) cboxAccents->setCurrentIndex(0);
     if (cboxNationality->count() > 0) cboxNationality->setCurrentIndex(0);
-    if (m_isEdit && appOperations) {
+    if (m_isEdit) {
+        DatabaseOperations& operations = m_accounts.operations();
         edtName->setText(m_user.name);
         edtLogonName->setText(m_user.logon);
         edtEMail->setText(m_user.email);
         // The stored value stands for "unchanged"; the edit never shows it.
         edtPassword->setText(m_user.password);
         cboxGender->setCurrentIndex(m_user.male == 1 ? 1 : 0);
-        selectText(cboxNationality, appOperations->getNationalityName(m_user.nationalityId));
-        selectText(cboxAccents, appOperations->getAccentName(m_user.accentId));
+        selectText(cboxNationality, operations.getNationalityName(m_user.nationalityId));
+        selectText(cboxAccents, operations.getAccentName(m_user.accentId));
         if (classShown)
-            selectText(cboxClass, appOperations->getUserClassName(
-                                      m_user.id, appUtilities ? appUtilities->group : 0));
+            selectText(cboxClass,
+                       operations.getUserClassName(m_user.id, m_accounts.config().group));
     }
     edtName->setFocus();
 }
@@ -214,7 +216,7 @@ UserDetails UserDetailsPage::details() const {
 
 bool UserDetailsPage::validateDetails() {
     const UserMessage message = m_accounts.validateDetails(details(), m_isEdit ? m_user.id : -1);
-    showMessage(message);
+    showMessage(m_accounts, message);
     return message.isEmpty();
 }
 
@@ -250,7 +252,7 @@ void DeleteUserPage::fillDeleteList() {
 
 bool DeleteUserPage::deleteSelectedUser() {
     if (lvwUsers->selectedCount() < 1) {
-        if (appUtilities) appUtilities->showWarning(shellText(QStringLiteral("ERR_USER_DELETE")));
+        m_accounts.messages().showWarning(shellText(QStringLiteral("ERR_USER_DELETE")));
         return false;
     }
     return m_accounts.deleteUser(lvwUsers->selectedKey());
@@ -393,8 +395,8 @@ void UserManagementWizard::imgNextClick() {
             const int task = chooseTaskPage->choice();
             if (task == 0) {
                 if (m_accounts.createRefusedByLimit()) {
-                    if (appUtilities)
-                        appUtilities->showWarning(shellText(QStringLiteral("UM_MAX_PROFILES")));
+                    m_accounts.messages().showWarning(
+                        shellText(QStringLiteral("UM_MAX_PROFILES")));
                     const int next = m_accounts.stepAfterRefusedCreate();
                     if (next == StepDelete) deleteUserPage->fillDeleteList();
                     goToStep(next);
@@ -413,8 +415,9 @@ void UserManagementWizard::imgNextClick() {
             break;
         }
         case StepIdentify:
-            if (identityForm->checkLogon() && appOperations) {
-                userDetailsPage->showUser(true, appOperations->loadUser(identityForm->user().id));
+            if (identityForm->checkLogon()) {
+                userDetailsPage->showUser(
+                    true, m_accounts.operations().loadUser(identityForm->user().id));
                 goToStep(StepDetails);
                 userDetailsPage->edtName->setFocus();
             }
@@ -422,8 +425,8 @@ void UserManagementWizard::imgNextClick() {
         case StepDetails:
             if (userDetailsPage->validateDetails()) {
                 if (!userDetailsPage->saveDetails()) {
-                    showMessage({QStringLiteral("UM_NOT_SAVED"),
-                                 QStringLiteral("The profile could not be saved.")});
+                    showMessage(m_accounts, {QStringLiteral("UM_NOT_SAVED"),
+                                             QStringLiteral("The profile could not be saved.")});
                     break;
                 }
                 if (m_accounts.location() == ProgressLocation::Home &&

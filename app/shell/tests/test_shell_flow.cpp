@@ -13,6 +13,7 @@
 #include "data/DatabaseOperations.h"
 #include "data/ThemeCatalogue.h"
 #include "widgets/ItemList.h"
+#include "config/Session.h"
 #include "shell/NavigationState.h"
 #include "widgets/SkinButton.h"
 #include "shell/AppContext.h"
@@ -29,7 +30,8 @@ namespace {
 using ShellFlowTest = ShellUiTest;
 
 // A few themes and scores, so the home screen shows what a learner's would.
-void addPractice(int userId, int accentId) {
+void addPractice(AppContext& program, int userId, int accentId) {
+    DatabaseOperations& operations = program.operations();
     const char* names[] = {"At the airport", "Ordering food", "Small talk", "Job interview"};
     int level = 1;
     for (const char* name : names) {
@@ -38,11 +40,11 @@ void addPractice(int userId, int accentId) {
         theme.accentId = accentId;
         theme.level = level == 4 ? 1 : level;
         ++level;
-        appOperations->addTheme(theme);
+        operations.addTheme(theme);
     }
-    appOperations->savePhonemeScore(userId, 2, 1, 48);
-    appOperations->savePhonemeScore(userId, -12, 0, 71);
-    appThemeCatalogue->rebuildCatalogue(*appOperations);
+    operations.savePhonemeScore(userId, 2, 1, 48);
+    operations.savePhonemeScore(userId, -12, 0, 71);
+    program.catalogue().rebuildCatalogue(operations);
 }
 
 TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
@@ -90,18 +92,18 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
         // Enter on the chosen name logs on.
         logon->identityForm->lboxNames->setFocus();
         QTest::keyClick(logon->identityForm->lboxNames, Qt::Key_Return);
-        const int anna = appUtilities->currentUserId;
+        const int anna = program.session().currentUserId;
         ASSERT_GE(anna, 0);
-        EXPECT_EQ(appOperations->primarySpeaker.male, 0);  // her teacher is a woman
-        ASSERT_NE(appAnalysisClient, nullptr);
-        EXPECT_NE(appAnalysisClient->modelState(), ModelState::NotLoaded)
+        EXPECT_EQ(program.operations().primarySpeaker.male, 0);  // her teacher is a woman
+        ASSERT_NE(program.analysisClient(), nullptr);
+        EXPECT_NE(program.analysisClient()->modelState(), ModelState::NotLoaded)
             << "the log-on starts the model load";
         QWidget* home = main->frames().findFrame(QStringLiteral("fmeMain"));
         ASSERT_NE(home, nullptr);
         EXPECT_TRUE(home->isVisible());
         EXPECT_EQ(main->topBar->breadcrumbText(), QStringLiteral("Home"));
 
-        addPractice(anna, appUtilities->currentAccentId);
+        addPractice(program, anna, program.session().currentAccentId);
         main->showMain();
         auto* homeScreen = static_cast<HomeScreen*>(home);
         EXPECT_FALSE(homeScreen->itemList->rows().isEmpty());
@@ -114,7 +116,7 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
             EXPECT_LE(main->frames().liveFrameNames().size(), 2);
         }
         main->logout();
-        EXPECT_EQ(appUtilities->currentUserId, -1);
+        EXPECT_EQ(program.session().currentUserId, -1);
         EXPECT_TRUE(main->frames().findFrame(QStringLiteral("fmeLogon"))->isVisible());
         main->backClick();  // nothing while logged off
         EXPECT_TRUE(main->frames().findFrame(QStringLiteral("fmeLogon"))->isVisible());
@@ -153,7 +155,7 @@ TEST_F(ShellFlowTest, CloseWhileLoggedOnLogsOff) {
     user.logon = QStringLiteral("BEN");
     user.email = QStringLiteral("ben@example.org");
     user.male = 1;
-    ASSERT_TRUE(appOperations->saveUserLocal(0, user));
+    ASSERT_TRUE(program.operations().saveUserLocal(0, user));
     program.showMainWindow();
     auto* logon = qobject_cast<LogonScreen*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
     ASSERT_NE(logon, nullptr);
@@ -161,7 +163,7 @@ TEST_F(ShellFlowTest, CloseWhileLoggedOnLogsOff) {
     ASSERT_TRUE(logon->imgLoginClick());
     ASSERT_TRUE(main->loggedOn());
     EXPECT_TRUE(main->close());
-    EXPECT_EQ(appUtilities->currentUserId, -1);
+    EXPECT_EQ(program.session().currentUserId, -1);
 }
 
 // Later screens plug in by registering a frame; until then their section stays out of the window.
@@ -195,7 +197,7 @@ TEST_F(ShellFlowTest, SectionsAppearWhenTheirScreenIsRegistered) {
     user.name = QStringLiteral("Cleo");
     user.logon = QStringLiteral("CLEO");
     user.email = QStringLiteral("cleo@example.org");
-    ASSERT_TRUE(appOperations->saveUserLocal(0, user));
+    ASSERT_TRUE(program.operations().saveUserLocal(0, user));
     auto* logon = qobject_cast<LogonScreen*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
     logon->fillLogonList();
     ASSERT_TRUE(logon->imgLoginClick());
