@@ -10,7 +10,7 @@
 #include "analysis/AnalysisClient.h"
 #include "data/Database.h"
 #include "data/DatabaseOperations.h"
-#include "data/Logs.h"
+#include "data/UserLog.h"
 #include "data/ThemeCatalogue.h"
 #include "widgets/PictureLists.h"
 #include "config/AppUtilities.h"
@@ -49,8 +49,20 @@ bool AppContext::start() {
 
     // 2. The services, in order, then the connection.
     m_database = std::make_unique<Database>();
-    m_operations = std::make_unique<DatabaseOperations>(*m_database);
-    if (!m_database->connect()) {
+    m_database->setTraceStatements(m_utilities->debugMode);
+    UserRules rules;
+    rules.location = m_utilities->progressLocation;
+    rules.homePassword = m_utilities->homePassword;
+    rules.group = m_utilities->group;
+    AppUtilities* const utilities = m_utilities.get();
+    m_operations = std::make_unique<DatabaseOperations>(
+        *m_database, rules, [utilities](const QString& path) { return utilities->expandPath(path); });
+    const ProgressLocation location = m_utilities->progressLocation;
+    const bool connected = m_database->connectTo(
+        location, location == ProgressLocation::Server ? m_utilities->progressConnectionString()
+                                                       : m_utilities->localDatabase);
+    if (connected) m_database->detectSchemaFeatures(m_utilities->edition);
+    if (!connected) {
         m_utilities->showError(shellText(QStringLiteral("DB_CONNECT_ERROR"),
                                        QStringLiteral("The database could not be opened:")) +
                              QLatin1Char(' ') + m_database->connectError());
@@ -60,7 +72,9 @@ bool AppContext::start() {
     m_images = std::make_unique<PictureLists>();
     m_catalogue = std::make_unique<ThemeCatalogue>();
     appThemeCatalogue = m_catalogue.get();
-    m_log = std::make_unique<UserLog>(m_database.get());
+    m_log = std::make_unique<UserLog>(
+        *m_database, [utilities] { return utilities->currentUserId; },
+        [utilities] { return utilities->currentUserLevel; });
     if (createAnalyser) {
         m_analyser = std::make_unique<AnalysisClient>();
         appAnalysisClient = m_analyser.get();
@@ -91,7 +105,6 @@ AppContext::~AppContext() {
     m_accounts.reset();
     appAnalysisClient = nullptr;
     m_analyser.reset();  // waits for a model load, then releases the engine
-    if (appUserLog == m_log.get()) appUserLog = nullptr;
     m_log.reset();
     appThemeCatalogue = nullptr;
     m_catalogue.reset();

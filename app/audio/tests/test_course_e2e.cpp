@@ -183,16 +183,19 @@ TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInT
               << right.pronunciation << ", pitch " << right.pitch << ", timing " << right.timing
               << ", loudness " << right.loudness << "\n";
 
-    // The practice screen saves the five scores of the item.
+    // The practice screen saves the attempt: the five scores of the item and its phonemes'.
     const int user = m_utilities.currentUserId;
-    Scores scores;
-    scores.overall = right.overall;
-    scores.pron = right.pronunciation;
-    scores.pitch = right.pitch;
-    scores.timing = right.timing;
-    scores.loudness = right.loudness;
-    ASSERT_TRUE(m_ops->saveThemeItemScore(user, item.item.themeId, item.item.id, item.item.itemType,
-                                        "theme", item.item.name, scores));
+    Attempt attempt;
+    attempt.userId = user;
+    attempt.scores.overall = right.overall;
+    attempt.scores.pron = right.pronunciation;
+    attempt.scores.pitch = right.pitch;
+    attempt.scores.timing = right.timing;
+    attempt.scores.loudness = right.loudness;
+    attempt.themeItem = Attempt::ThemeItemTarget{item.item.themeId, item.item.id,
+                                                 item.item.itemType, "theme", item.item.name};
+    attempt.phonemes = client.phonemeScoresToSave();
+    ASSERT_TRUE(m_ops->saveAttempt(attempt));
     const SqlRows stored = m_db.query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
@@ -203,7 +206,7 @@ TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInT
     for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.integer(0, k), expected[k]) << k;
     EXPECT_EQ(right.overall, overallScore(right.pronunciation, right.pitch, right.timing));
 
-    // One phoneme row per scored phoneme, under the expected phoneme's code, by the client.
+    // One phoneme row per scored phoneme, under the expected phoneme's code.
     QList<int> codes;
     for (const Word& w : item.item.words)
         for (const Syllable& s : w.syllables)

@@ -110,7 +110,7 @@ class ContentImportTest : public DatabaseTest {
     }
 
     ImportResult import(QList<QPair<int, int>>* progress = nullptr) {
-        ContentImporter importer(*m_ops);
+        ContentImporter importer(m_ops->content(), m_ops->assessments());
         ImportOptions options;
         options.wordsFolder = m_words;
         if (progress)
@@ -305,7 +305,7 @@ TEST_P(ContentImportTest, BadLineOrUnknownAccentRollsEverythingBack) {
         EXPECT_EQ(dataFolder(), files);
     }
     // The accent is refused by the line, not by the database.
-    ContentImporter importer(*m_ops);
+    ContentImporter importer(m_ops->content(), m_ops->assessments());
     AssessmentLine line;
     line.lineNumber = 7;
     line.accentName = "Martian";

@@ -272,6 +272,13 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
         {learner.id, itemId});
     ASSERT_EQ(stored.count(), 1);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.integer(0, k), expected[k]) << k;
+    // Saved with them: one row per phoneme the analysis scored.
+    EXPECT_EQ(appOperations->database()
+                  .query("SELECT COUNT(*) FROM USER_PHONEME_SCORE WHERE UPS_USR_ID = ?",
+                         {learner.id})
+                  .firstInt(),
+              appAnalysisClient->lastPhonemeScores().size());
+    EXPECT_FALSE(appAnalysisClient->lastPhonemeScores().isEmpty());
 
     // Screenshots: each result tab, and the large mouth window of a phoneme.
     const char* tabs[] = {"pronunciation", "pitch", "timing", "loudness"};
