@@ -1,5 +1,6 @@
 #include "datafiles.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace lumerise {
@@ -41,10 +43,44 @@ struct Numbers {
 // early at the end or at the first text that is not a number. A value directly followed by a
 // line break ends a row; files written on other systems end their lines with CR LF, which
 // counts as a line break too.
+//
+// Model files hold hundreds of thousands of plain numbers, so plain ones (an optional minus,
+// digits, an optional fraction and exponent, then a blank or the end) are converted directly:
+// the conversion is correctly rounded, like the stream's, so the values are the same. Anything
+// else, from its first character on, is left to the stream, which decides as it always did.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// End of a plain number starting at p (a floating-point one when fraction is true), or p when
+// the text there is no plain number followed by a blank or the end.
+const char* plainNumberEnd(const char* p, const char* end, bool fraction) {
+    const char* q = p;
+    if (q < end && *q == '-') ++q;
+    const char* digits = q;
+    while (q < end && isDigit(*q)) ++q;
+    if (q == digits) return p;
+    if (fraction) {
+        if (q < end && *q == '.') {
+            ++q;
+            while (q < end && isDigit(*q)) ++q;
+        }
+        if (q < end && (*q == 'e' || *q == 'E')) {
+            ++q;
+            if (q < end && (*q == '+' || *q == '-')) ++q;
+            const char* exponent = q;
+            while (q < end && isDigit(*q)) ++q;
+            if (q == exponent) return p;
+        }
+    }
+    if (q < end && !isBlank(*q)) return p;
+    return q;
+}
+
 template <class T>
-Numbers<T> readNumbers(const std::string& text, std::size_t start, long long limit) {
-    Numbers<T> out;
-    if (start > text.size() || limit <= 0) return out;
+void readWithStream(const std::string& text, std::size_t start, long long limit, Numbers<T>& out) {
     std::istringstream in(text.substr(start));
     T value;
     while (static_cast<long long>(out.values.size()) < limit && in >> value) {
@@ -59,6 +95,29 @@ Numbers<T> readNumbers(const std::string& text, std::size_t start, long long lim
             in.unget();
         }
     }
+}
+
+template <class T>
+Numbers<T> readNumbers(const std::string& text, std::size_t start, long long limit) {
+    Numbers<T> out;
+    if (start > text.size() || limit <= 0) return out;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + start;
+    while (static_cast<long long>(out.values.size()) < limit) {
+        while (p < end && isBlank(*p)) ++p;
+        if (p == end) return out;
+        const char* q = plainNumberEnd(p, end, std::is_floating_point_v<T>);
+        if (q == p) break;  // not plain: the stream decides
+        T value{};
+        const std::from_chars_result converted = std::from_chars(p, q, value);
+        if (converted.ec != std::errc() || converted.ptr != q) break;  // out of range: likewise
+        out.values.push_back(value);
+        if (q < end && (*q == '\n' || (*q == '\r' && q + 1 < end && q[1] == '\n'))) ++out.rows;
+        p = q;
+    }
+    if (static_cast<long long>(out.values.size()) < limit)
+        readWithStream(text, static_cast<std::size_t>(p - begin), limit, out);
     return out;
 }
 

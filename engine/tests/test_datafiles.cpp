@@ -3,9 +3,11 @@
 // a read past its end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -319,6 +321,30 @@ TEST_F(DataFiles, VectorLoaderReadsUntilText) {
     write("v_x.dat", "");
     ASSERT_EQ(loadVector(folder(), "v", "x", v), 1);
     EXPECT_EQ(v.n, 0);
+}
+
+// Plain numbers are converted directly, anything else by formatted stream input; the values are
+// those of formatted stream input either way, up to the first text that is not a number.
+TEST_F(DataFiles, VectorLoaderReadsWhatStreamInputReads) {
+    const char* const texts[] = {
+        "0.1 -0.2 3e-5 1.7976931348623157e308 2.2250738585072014e-308 4.9e-324\n",
+        "123456789012345678901234567890 0.30000000000000004 -0 1. 7E+2\r\n8\r\n",
+        "+5 .5 1.5.25 6e 7e+ 8\n",  // a sign, a leading point, two points, bare exponents
+        "1e400 2", "-1e400 2", "1e-400 3", "0x1p3 4", "inf 5", "1,5 6", "2\t\v\f3",
+    };
+    for (const char* text : texts) {
+        std::vector<double> expected;
+        std::istringstream in(text);
+        for (double v; in >> v;) expected.push_back(v);
+        write("s_x.dat", text);
+        Vec v;
+        ASSERT_EQ(loadVector(folder(), "s", "x", v), 1) << text;
+        const std::vector<double> got = valuesOf(v);
+        ASSERT_EQ(got.size(), expected.size()) << text;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(double)), 0)
+                << text << " value " << i << ": " << got[i] << " vs " << expected[i];
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

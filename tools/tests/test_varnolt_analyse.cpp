@@ -750,6 +750,50 @@ TEST_F(VarnoltAnalyse, BatchListThatCannotBeUsedExitsWith2BeforeAnyAnalysis) {
         << missing.err;
 }
 
+// Several jobs analyse the list side by side; what they print is what one job prints, line for
+// line in list order (only the time each analysis took may differ), and so is the exit status.
+TEST_F(VarnoltAnalyse, BatchWithSeveralJobsPrintsWhatOneJobPrintsInListOrder) {
+    const std::string list = root() + "rec/jobs.tsv";
+    writeBytes(list,
+               "voiced.wav\tship\n"
+               "garbage.wav\tship\n"
+               "stereo22k.wav\tship\n"
+               "voiced.wav\tship\tShip or chip\t1\t0\n"
+               "cut.wav\tship\n"
+               "voiced.wav\tship\tShip or chip\t2\t1\n"
+               "stereo22k.wav\tship\n");
+    auto withoutTimes = [](const std::string& text) {
+        std::vector<std::string> out = lines(text);
+        for (std::string& line : out) {
+            const size_t at = line.find("\"elapsedMs\":");
+            if (at != std::string::npos) line.erase(at, line.find('}', at) - at);
+        }
+        return out;
+    };
+    const ProgramRun one = run({"--data", data(), "--batch", list, "--jobs", "1"});
+    ASSERT_EQ(lines(one.out).size(), 7u) << one.out << one.err;
+    for (const char* jobs : {"2", "3"}) {
+        const ProgramRun many = run({"--data", data(), "--batch", list, "--jobs", jobs});
+        EXPECT_EQ(withoutTimes(many.out), withoutTimes(one.out)) << "--jobs " << jobs;
+        EXPECT_EQ(many.status, one.status);
+    }
+    // Without --jobs there is one job per processor, with the same lines.
+    EXPECT_EQ(withoutTimes(run({"--data", data(), "--batch", list}).out), withoutTimes(one.out));
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--data", data(), "--batch", list, "--jobs", "0"}, "--jobs must be a whole number"},
+        {{"--data", data(), "--batch", list, "--jobs", "two"}, "--jobs must be a whole number"},
+        {{"--data", data(), "--word", "ship", "--jobs", "2", root() + "rec/voiced.wav"},
+         "--jobs goes with --batch"},
+    };
+    for (const auto& [args, says] : refused) {
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    }
+}
+
 // The course mode reads the program's database through its client: a build without the program
 // says so; a build with it runs the mode (fuller tests beside the client).
 TEST_F(VarnoltAnalyse, CourseModeIsThereExactlyWhenTheProgramIsBuilt) {
