@@ -17,6 +17,11 @@ namespace {
 
 const char* const kNoDataText = "No data, or data incorrect format in : ";
 const char* const kCannotOpenText = "Cannot open data file: ";
+const char* const kUnequalRowsText = "Unequal  sizes in loadVec(Mat) in : ";
+const char* const kBadBoundariesText =
+    " (the phoneme boundaries must rise from 0 ms and end within 600 s)";
+// The longest teacher recording the boundaries may describe, in ms.
+constexpr int kMaxBoundaryMs = 600000;
 
 // The combined word file holds every section of one word; its header line gives the sections'
 // value counts and byte lengths.
@@ -201,14 +206,33 @@ Section combinedSection(const CombinedHeader& hdr, const std::string& variable,
     return {static_cast<std::size_t>(start), count};
 }
 
+// Every row must be as long as the others; the text names the file so that a damaged model or
+// word file can be found.
+void checkRectangular(std::size_t count, int rows, const std::string& path) {
+    if (rows > 0 && count % static_cast<std::size_t>(rows) != 0)
+        raise(kUnequalRowsText + path);
+}
+
 // rows x (values / rows), filled row by row; at least two values are needed.
-void intMatrixFrom(const Numbers<int>& nums, const std::string& path, IMat& out) {
+IMat intMatrixFrom(const Numbers<int>& nums, const std::string& path) {
     if (nums.values.size() < 2) raise(kNoDataText + path);
     int count = static_cast<int>(nums.values.size());
     int rows = nums.rows < 1 ? 1 : nums.rows;
+    checkRectangular(nums.values.size(), rows, path);
     IMat m(rows, count / rows);
     loadVec(nums.values, m);
-    out = std::move(m);
+    return m;
+}
+
+// A teacher word's phoneme matrix: its second row holds the phoneme boundaries in ms. They
+// start at 0 or later, never fall, end after 0 and inside the longest recording; the analysis
+// sizes its work from them, so a damaged file must not get that far.
+void checkPhonemeBoundaries(const IMat& m, const std::string& path) {
+    if (m.nrows < 2) return;
+    const int* b = m[1];
+    bool sane = b[0] >= 0 && b[m.ncols - 1] > 0 && b[m.ncols - 1] <= kMaxBoundaryMs;
+    for (int c = 1; sane && c < m.ncols; ++c) sane = b[c] >= b[c - 1];
+    if (!sane) raise(kNoDataText + path + kBadBoundariesText);
 }
 
 Vec vecFrom(const std::vector<double>& values) {
@@ -279,6 +303,7 @@ void loadMatrix(const std::string& folder, const std::string& base, const std::s
     if (!readWholeFile(path, content)) raise(kCannotOpenText + path);
     Numbers<double> nums = readNumbers<double>(content, 0, std::numeric_limits<long long>::max());
     if (nums.rows < 1) raise(kNoDataText + path);
+    checkRectangular(nums.values.size(), nums.rows, path);
     int count = static_cast<int>(nums.values.size());
     Mat m(nums.rows, count / nums.rows);
     loadVec(nums.values, m);
@@ -293,13 +318,17 @@ int loadIntMatrix(const std::string& folder, const std::string& base, const std:
         if (readWholeFile(combined, content)) {
             CombinedHeader hdr = parseCombinedHeader(content, combined);
             Section s = combinedSection(hdr, variable, content.size(), combined);
-            intMatrixFrom(readNumbers<int>(content, s.start, s.count), combined, out);
+            IMat m = intMatrixFrom(readNumbers<int>(content, s.start, s.count), combined);
+            if (variable == "phoneme") checkPhonemeBoundaries(m, combined);
+            out = std::move(m);
             return 1;
         }
     }
     std::string path = dataFileName(folder, base, variable);
     if (!readWholeFile(path, content)) return -1;
-    intMatrixFrom(readNumbers<int>(content, 0, std::numeric_limits<long long>::max()), path, out);
+    IMat m = intMatrixFrom(readNumbers<int>(content, 0, std::numeric_limits<long long>::max()), path);
+    if (variable == "phoneme") checkPhonemeBoundaries(m, path);
+    out = std::move(m);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "data/Passwords.h"
+#include "data/import/PlainFileName.h"
 #include "config/AppUtilities.h"
 
 namespace varnolt {
@@ -152,6 +153,9 @@ int DatabaseOperations::countThemes() {
 
 QString DatabaseOperations::recordingPath(const QString& fileName) const {
     if (primarySpeaker.id < 0 || fileName.isEmpty()) return fileName;
+    // The name comes from a content pack: a stored name that is not one plain file name gives
+    // no path, so that it cannot lead outside the speaker's folder.
+    if (!isPlainFileName(fileName)) return QString();
     const auto folder = [](const Speaker& speaker) {
         const QString dir =
             appUtilities ? appUtilities->expandPath(speaker.fileDir) : speaker.fileDir;

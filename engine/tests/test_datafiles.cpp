@@ -212,6 +212,40 @@ TEST_F(DataFiles, DamagedCombinedFilesRaiseNamingTheFile) {
     }
 }
 
+// The phoneme boundaries size the analysis' work: a negative start, a fall, an end at 0 or past
+// the longest recording is refused in both kinds of word file, naming the file.
+TEST_F(DataFiles, PhonemeBoundariesMustRiseInsideTheRecording) {
+    struct Case {
+        const char* boundaries;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"0 10 20 30", true},       {"0 10 10 30", true},  {"5 10 20 600000", true},
+        {"-1 10 20 30", false},     {"0 30 20 40", false}, {"0 0 0 0", false},
+        {"0 10 20 600001", false},  {"-2147483647 0 1 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boundaries);
+        const std::string section = std::string("11 22 33 -100\n") + c.boundaries + "\n";
+        write("w_phoneme.dat", section);
+        write("v_all.dat", "8\t" + std::to_string(section.size()) + "\t0\t0\t0\t0\t\n" +
+                               section);
+        for (const char* key : {"w", "v"}) {
+            const std::string path = folder() + key + (key[0] == 'w' ? "_phoneme.dat" : "_all.dat");
+            IMat m(1, 1, 42);
+            const std::string err = errorOf([&] { loadIntMatrix(folder(), key, "phoneme", m); });
+            if (c.ok) {
+                EXPECT_EQ(err, "<no error>") << key;
+                EXPECT_EQ(m.nrows, 2);
+            } else {
+                EXPECT_EQ(err.rfind("No data, or data incorrect format in : " + path + " (", 0), 0u)
+                    << err;
+                EXPECT_EQ(m[0][0], 42);
+            }
+        }
+    }
+}
+
 // A truncated last section is not damage: reading stops at the end of the data.
 TEST_F(DataFiles, ShortSectionsGiveWhatTheyHold) {
     write("w_all.dat", "2\t4\t2\t4\t5\t3\t\n1 2\n3 4\n5 6");
@@ -273,7 +307,7 @@ TEST_F(DataFiles, MatrixLoaderErrorsNameTheFile) {
     }
     write("m_x.dat", "1 2 3\n4 5\n");
     EXPECT_EQ(errorOf([&] { loadMatrix(folder(), "m", "x", m); }),
-              "Unequal  sizes in loadVec(Mat)");
+              "Unequal  sizes in loadVec(Mat) in : " + path);
     EXPECT_EQ(m.nrows, 1);
     EXPECT_EQ(m[0][0], 42.0);
 }
@@ -295,7 +329,7 @@ TEST_F(DataFiles, IntMatrixNeedsTwoValues) {
     EXPECT_EQ(rowsOf(m), (std::vector<std::vector<int>>{{7, 8}}));
     write("m_x.dat", "1 2\n3\n");
     EXPECT_EQ(errorOf([&] { loadIntMatrix(folder(), "m", "x", m); }),
-              "Unequal  sizes in loadVec(Mat)");
+              "Unequal  sizes in loadVec(Mat) in : " + path);
 }
 
 // Without a combined file the word data come from the separate files; a missing file is -1

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -175,6 +176,9 @@ int runSingle(const Options& o, std::ostream& out, std::ostream& err) {
         samples = readRecording(*o.file);
     } catch (const RecordingError& e) {
         err << kProgram << ": " << e.what() << '\n';
+        return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        err << kProgram << ": " << *o.file << ": not enough memory to read it\n";
         return kExitUsage;
     }
     auto session = openSession(o.models, err);
