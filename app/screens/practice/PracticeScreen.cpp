@@ -61,15 +61,19 @@ PracticeScreen::PracticeScreen(QWidget* parent, std::unique_ptr<AudioCapture> ca
     listView->setObjectName(QStringLiteral("fmeVlvw"));
     listView->setCaption(QStringLiteral("Words"));
     if (appPictures) listView->setSmallPictures(appPictures->imgLstStatus);
+    // Tab leaves the list for the recorder instead of moving from cell to cell.
+    listView->lvw->setTabKeyNavigation(false);
     auto* top = new QVBoxLayout(pnlTopGrad);
     top->setContentsMargins(8, 8, 8, 4);
     top->addWidget(listView);
 
     feedbackBlock = new FeedbackBlock(this, std::move(capture));
     VoiceRecorderWidget* recorder = feedbackBlock->voiceRecorder();
-    recorder->imgHoverPlayTeacher->setToolTip(uiText("HEAR_TEACHER", "Hear the teacher"));
-    recorder->imgHoverPlayLearner->setToolTip(uiText("HEAR_YOU", "Hear yourself"));
-    recorder->imgHoverRecord->setToolTip(uiText("RECORD", "Record"));
+    recorder->imgHoverPlayTeacher->setToolTip(uiText("HEAR_TEACHER", "Hear the teacher") +
+                                              QStringLiteral(" (Ctrl+T)"));
+    recorder->imgHoverPlayLearner->setToolTip(uiText("HEAR_YOU", "Hear yourself") +
+                                              QStringLiteral(" (Ctrl+Y)"));
+    recorder->imgHoverRecord->setToolTip(uiText("RECORD", "Record") + QStringLiteral(" (Ctrl+R)"));
     feedbackBlock->onSpeechResult = [this](FeedbackBlock* block, int overall, int loudness, int timing,
                                         int pitch, int pronunciation) {
         speechResultPublished(block, overall, loudness, timing, pitch, pronunciation);

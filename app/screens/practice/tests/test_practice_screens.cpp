@@ -2,10 +2,13 @@
 // analysed attempt does to the list row and the stored progress, how the result tabs follow the
 // recorder, and the theme chooser's way to the exercises.
 #include <QStackedWidget>
+#include <QApplication>
 #include <QTableView>
+#include <QTest>
 
 #include "FeedbackFixture.h"
 #include "PracticeTestSupport.h"
+#include "widgets/PictureButton.h"
 #include "widgets/TabStrip.h"
 #include "widgets/ItemList.h"
 #include "widgets/RecordListView.h"
@@ -155,10 +158,48 @@ TEST_F(SpeechScreen, DeselectingTheRowClearsScoresChartsAndResults) {
 
     m_screen->listView->lvw->clearSelection();
     EXPECT_EQ(m_screen->selectedItemId(), -1);
+    EXPECT_EQ(recorder()->logic().recordBlock(), RecordBlock::NoItem);
+    EXPECT_FALSE(recorder()->imgHoverRecord->isEnabled());
     EXPECT_FALSE(m_screen->feedbackBlock->resultsShown());
     for (ScoreBar* bar : m_screen->feedbackBlock->scoreSummary->imgScore) EXPECT_EQ(bar->score(), 0);
     for (WordChartPanel* chart : recorder()->learnerCharts()) EXPECT_FALSE(chart->isVisible());
     EXPECT_EQ(recorder()->selectedWord(), -1);
+}
+
+TEST_F(SpeechScreen, TheKeyboardReachesTheRecorderFromTheList) {
+    m_screen->showThemeSentences(m_theme);
+    choose(m_hello);
+    ASSERT_TRUE(recorder()->logic().recordEnabled()) << recorder()->recordReason().toStdString();
+    QApplication::setActiveWindow(m_screen.get());
+    QTableView* list = m_screen->listView->lvw;
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+
+    // Tab leaves the list, and the teacher's play button leads on to Record.
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_FALSE(list->hasFocus());
+    recorder()->imgHoverPlayTeacher->setFocus();
+    QTest::keyClick(recorder()->imgHoverPlayTeacher, Qt::Key_Tab);
+    EXPECT_TRUE(recorder()->imgHoverRecord->hasFocus());
+
+    // The shortcuts work with the focus in the list; a disabled button ignores its own.
+    struct Case {
+        Qt::Key key;
+        PictureButton* button;
+        int clicks;
+    } cases[] = {
+        {Qt::Key_T, recorder()->imgHoverPlayTeacher, 1},
+        {Qt::Key_R, recorder()->imgHoverRecord, 1},
+        {Qt::Key_Y, recorder()->imgHoverPlayLearner, 0},  // nothing recorded yet
+    };
+    for (const Case& c : cases) {
+        int clicks = 0;
+        c.button->onClick = [&clicks](PictureButton*) { ++clicks; };
+        list->setFocus();
+        QTest::keyClick(list, c.key, Qt::ControlModifier);
+        EXPECT_EQ(clicks, c.clicks) << QKeySequence(c.key).toString().toStdString();
+        EXPECT_EQ(m_screen->selectedItemId(), m_hello);
+    }
 }
 
 TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSound) {
