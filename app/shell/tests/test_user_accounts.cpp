@@ -66,6 +66,7 @@ class AccountsTest : public ShellUiTest {
         m_accounts->runWork = runOffGuiThread;  // the program's way: verified on a worker thread
     }
     void open() {
+        m_utils->setMessagePresenter(&m_presenter);
         m_utils->loadLanguage();
         m_ops = std::make_unique<DatabaseOperations>(*m_db);
         m_accounts = std::make_unique<UserAccounts>(*m_ops, *m_utils);

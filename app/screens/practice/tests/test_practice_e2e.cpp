@@ -46,6 +46,7 @@
 #include "screens/feedback/FeedbackBlock.h"
 #include "screens/practice/PracticeScreens.h"
 #include "config/AppUtilities.h"
+#include "config/tests/RecordingPresenter.h"
 #include "shell/NavigationState.h"
 #include "shell/AppContext.h"
 #include "shell/LogonScreen.h"
@@ -152,15 +153,12 @@ class PracticeEndToEnd : public ::testing::Test {
         ASSERT_TRUE(m_home.isValid());
         qputenv("VARNOLT_HOME", m_home.path().toUtf8());
         Passwords::setIterationsForTesting(1000);
-        AppUtilities::setMessagePresenter(
-            [this](MessageKind, const QString&, const QString& text) { m_messages << text; });
         startRoom();
     }
     void TearDown() override {
         m_roomOn = false;
         m_room.kill();
         m_room.waitForFinished(5000);
-        AppUtilities::setMessagePresenter({});
         Passwords::setIterationsForTesting(0);
         qunsetenv("VARNOLT_HOME");
     }
@@ -183,11 +181,12 @@ class PracticeEndToEnd : public ::testing::Test {
 
     // The program started on the temporary home with a learner logged on and the models loaded.
     void startAndLogOn(AppContext& program, User& learner) {
+        program.presenter = &m_presenter;
         ASSERT_TRUE(program.start());
-        MainWindow* main = program.mainForm();
+        MainWindow* main = program.mainWindow();
         main->splashMs = 0;
         main->runUserManagement = [] {};
-        registerPracticeScreens(*main);
+        registerPracticeScreens(*main, program);
         ASSERT_TRUE(main->canShow(Destination::Themes));
         learner.name = QStringLiteral("Tom Learner");
         learner.logon = QStringLiteral("TOM");
@@ -205,10 +204,11 @@ class PracticeEndToEnd : public ::testing::Test {
         logon->fillLogonList();
         ASSERT_TRUE(logon->imgLoginClick());
         ASSERT_EQ(appUtilities->currentUserId, learner.id);
-        ASSERT_NE(appAnalysisClient, nullptr);
-        ASSERT_TRUE(waitFor([] { return appAnalysisClient->modelState() != ModelState::Loading; },
+        AnalysisClient* client = program.analysisClient();
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(waitFor([client] { return client->modelState() != ModelState::Loading; },
                             180000));
-        ASSERT_EQ(appAnalysisClient->modelState(), ModelState::Ready);
+        ASSERT_EQ(client->modelState(), ModelState::Ready);
     }
 
     static PracticeScreen* practiceScreen(MainWindow* main) {
@@ -343,13 +343,15 @@ class PracticeEndToEnd : public ::testing::Test {
     QStringList m_messages;
     QProcess m_room;
     bool m_roomOn = false;
+    RecordingPresenter m_presenter{
+        [this](MessageKind, const QString&, const QString& text) { m_messages << text; }};
 };
 
 TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSaved) {
     AppContext program({});
     User learner;
     ASSERT_NO_FATAL_FAILURE(startAndLogOn(program, learner));
-    MainWindow* main = program.mainForm();
+    MainWindow* main = program.mainWindow();
 
     // Open the theme of the sentence, and its sentences.
     const int itemId =
@@ -381,7 +383,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
         << recorder->recordReason().toStdString();
 
     ASSERT_TRUE(attempt(speech, kSentence));
-    const AnalysisResult good = appAnalysisClient->result;
+    const AnalysisResult good = client->result;
     std::cout << "[ scores    ] overall " << good.overall << ", pronunciation "
               << good.pronunciation << ", pitch " << good.pitch << ", timing " << good.timing
               << ", loudness " << good.loudness << "\n";
@@ -434,7 +436,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
         << recorder->recordReason().toStdString();
     ASSERT_TRUE(attempt(speech, kMispronounced));
-    const AnalysisResult bad = appAnalysisClient->result;
+    const AnalysisResult bad = client->result;
     std::cout << "[ scores    ] mispronounced: overall " << bad.overall << ", pronunciation "
               << bad.pronunciation << "\n";
     EXPECT_LT(bad.overall, good.overall);
@@ -447,7 +449,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     AppContext program({});
     User learner;
     ASSERT_NO_FATAL_FAILURE(startAndLogOn(program, learner));
-    MainWindow* main = program.mainForm();
+    MainWindow* main = program.mainWindow();
     constexpr const char* kWord = "morning";
     // The word in the theme of the sentence (a theme with sentences and words).
     const int sentenceId =
