@@ -367,9 +367,8 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     auto* speech = qobject_cast<PracticeScreen*>(main->frames().findFrame(QStringLiteral("fmeSpeech")));
     ASSERT_NE(speech, nullptr);
     ASSERT_TRUE(speech->isVisible());
-    int row = -1;
-    for (int r = 0; r < speech->listView->records().size(); ++r)
-        if (speech->listView->records()[r].key == itemId) row = r;
+    RecordListModel* list = speech->findChild<RecordListView*>(QStringLiteral("fmeVlvw"))->model();
+    const int row = list->rowOfKey(itemId);
     ASSERT_GE(row, 0);
 
     // Choosing the row loads the sentence and plays the teacher; Record waits for the end.
@@ -399,7 +398,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     const QList<ItemListEntry*> rows = pronunciation->itemList->rows();
     EXPECT_FALSE(rows.isEmpty());
     // The row shows the score, and the database holds it.
-    EXPECT_EQ(speech->listView->records()[row].values[2], QString::number(good.overall));
+    EXPECT_EQ(list->data(list->index(row, 2), Qt::DisplayRole), QString::number(good.overall));
     const SqlRows stored = appOperations->database().query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
