@@ -1,5 +1,6 @@
 #include "datafiles.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace lumerise {
@@ -15,6 +17,11 @@ namespace {
 
 const char* const kNoDataText = "No data, or data incorrect format in : ";
 const char* const kCannotOpenText = "Cannot open data file: ";
+const char* const kUnequalRowsText = "Unequal  sizes in loadVec(Mat) in : ";
+const char* const kBadBoundariesText =
+    " (the phoneme boundaries must rise from 0 ms and end within 600 s)";
+// The longest teacher recording the boundaries may describe, in ms.
+constexpr int kMaxBoundaryMs = 600000;
 
 // The combined word file holds every section of one word; its header line gives the sections'
 // value counts and byte lengths.
@@ -41,10 +48,44 @@ struct Numbers {
 // early at the end or at the first text that is not a number. A value directly followed by a
 // line break ends a row; files written on other systems end their lines with CR LF, which
 // counts as a line break too.
+//
+// Model files hold hundreds of thousands of plain numbers, so plain ones (an optional minus,
+// digits, an optional fraction and exponent, then a blank or the end) are converted directly:
+// the conversion is correctly rounded, like the stream's, so the values are the same. Anything
+// else, from its first character on, is left to the stream, which decides as it always did.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// End of a plain number starting at p (a floating-point one when fraction is true), or p when
+// the text there is no plain number followed by a blank or the end.
+const char* plainNumberEnd(const char* p, const char* end, bool fraction) {
+    const char* q = p;
+    if (q < end && *q == '-') ++q;
+    const char* digits = q;
+    while (q < end && isDigit(*q)) ++q;
+    if (q == digits) return p;
+    if (fraction) {
+        if (q < end && *q == '.') {
+            ++q;
+            while (q < end && isDigit(*q)) ++q;
+        }
+        if (q < end && (*q == 'e' || *q == 'E')) {
+            ++q;
+            if (q < end && (*q == '+' || *q == '-')) ++q;
+            const char* exponent = q;
+            while (q < end && isDigit(*q)) ++q;
+            if (q == exponent) return p;
+        }
+    }
+    if (q < end && !isBlank(*q)) return p;
+    return q;
+}
+
 template <class T>
-Numbers<T> readNumbers(const std::string& text, std::size_t start, long long limit) {
-    Numbers<T> out;
-    if (start > text.size() || limit <= 0) return out;
+void readWithStream(const std::string& text, std::size_t start, long long limit, Numbers<T>& out) {
     std::istringstream in(text.substr(start));
     T value;
     while (static_cast<long long>(out.values.size()) < limit && in >> value) {
@@ -59,6 +100,29 @@ Numbers<T> readNumbers(const std::string& text, std::size_t start, long long lim
             in.unget();
         }
     }
+}
+
+template <class T>
+Numbers<T> readNumbers(const std::string& text, std::size_t start, long long limit) {
+    Numbers<T> out;
+    if (start > text.size() || limit <= 0) return out;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + start;
+    while (static_cast<long long>(out.values.size()) < limit) {
+        while (p < end && isBlank(*p)) ++p;
+        if (p == end) return out;
+        const char* q = plainNumberEnd(p, end, std::is_floating_point_v<T>);
+        if (q == p) break;  // not plain: the stream decides
+        T value{};
+        const std::from_chars_result converted = std::from_chars(p, q, value);
+        if (converted.ec != std::errc() || converted.ptr != q) break;  // out of range: likewise
+        out.values.push_back(value);
+        if (q < end && (*q == '\n' || (*q == '\r' && q + 1 < end && q[1] == '\n'))) ++out.rows;
+        p = q;
+    }
+    if (static_cast<long long>(out.values.size()) < limit)
+        readWithStream(text, static_cast<std::size_t>(p - begin), limit, out);
     return out;
 }
 
@@ -142,14 +206,33 @@ Section combinedSection(const CombinedHeader& hdr, const std::string& variable,
     return {static_cast<std::size_t>(start), count};
 }
 
+// Every row must be as long as the others; the text names the file so that a damaged model or
+// word file can be found.
+void checkRectangular(std::size_t count, int rows, const std::string& path) {
+    if (rows > 0 && count % static_cast<std::size_t>(rows) != 0)
+        raise(kUnequalRowsText + path);
+}
+
 // rows x (values / rows), filled row by row; at least two values are needed.
-void intMatrixFrom(const Numbers<int>& nums, const std::string& path, IMat& out) {
+IMat intMatrixFrom(const Numbers<int>& nums, const std::string& path) {
     if (nums.values.size() < 2) raise(kNoDataText + path);
     int count = static_cast<int>(nums.values.size());
     int rows = nums.rows < 1 ? 1 : nums.rows;
+    checkRectangular(nums.values.size(), rows, path);
     IMat m(rows, count / rows);
     loadVec(nums.values, m);
-    out = std::move(m);
+    return m;
+}
+
+// A teacher word's phoneme matrix: its second row holds the phoneme boundaries in ms. They
+// start at 0 or later, never fall, end after 0 and inside the longest recording; the analysis
+// sizes its work from them, so a damaged file must not get that far.
+void checkPhonemeBoundaries(const IMat& m, const std::string& path) {
+    if (m.nrows < 2) return;
+    const int* b = m[1];
+    bool sane = b[0] >= 0 && b[m.ncols - 1] > 0 && b[m.ncols - 1] <= kMaxBoundaryMs;
+    for (int c = 1; sane && c < m.ncols; ++c) sane = b[c] >= b[c - 1];
+    if (!sane) raise(kNoDataText + path + kBadBoundariesText);
 }
 
 Vec vecFrom(const std::vector<double>& values) {
@@ -220,6 +303,7 @@ void loadMatrix(const std::string& folder, const std::string& base, const std::s
     if (!readWholeFile(path, content)) raise(kCannotOpenText + path);
     Numbers<double> nums = readNumbers<double>(content, 0, std::numeric_limits<long long>::max());
     if (nums.rows < 1) raise(kNoDataText + path);
+    checkRectangular(nums.values.size(), nums.rows, path);
     int count = static_cast<int>(nums.values.size());
     Mat m(nums.rows, count / nums.rows);
     loadVec(nums.values, m);
@@ -234,13 +318,17 @@ int loadIntMatrix(const std::string& folder, const std::string& base, const std:
         if (readWholeFile(combined, content)) {
             CombinedHeader hdr = parseCombinedHeader(content, combined);
             Section s = combinedSection(hdr, variable, content.size(), combined);
-            intMatrixFrom(readNumbers<int>(content, s.start, s.count), combined, out);
+            IMat m = intMatrixFrom(readNumbers<int>(content, s.start, s.count), combined);
+            if (variable == "phoneme") checkPhonemeBoundaries(m, combined);
+            out = std::move(m);
             return 1;
         }
     }
     std::string path = dataFileName(folder, base, variable);
     if (!readWholeFile(path, content)) return -1;
-    intMatrixFrom(readNumbers<int>(content, 0, std::numeric_limits<long long>::max()), path, out);
+    IMat m = intMatrixFrom(readNumbers<int>(content, 0, std::numeric_limits<long long>::max()), path);
+    if (variable == "phoneme") checkPhonemeBoundaries(m, path);
+    out = std::move(m);
     return 1;
 }
 

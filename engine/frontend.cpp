@@ -7,6 +7,7 @@
 #include "rounding.h"
 #include "frontend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -25,15 +26,24 @@ constexpr double kPi = std::numbers::pi;
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 
-// In-place radix-2 complex FFT with a positive exponent over n interleaved (re, im) pairs; n must
-// be a power of two. Bit-reversal reordering first, then butterflies whose twiddle factors come
-// from a trigonometric recurrence.
-void fftInPlace(double* d, int n) {
+// Radix-2 complex FFT with a positive exponent, planned once per length and thread: the
+// bit-reversal order and every stage's twiddle factors (from the same trigonometric recurrence
+// the butterflies once ran inline) are tables. The data is kept as separate real and imaginary
+// arrays, so that the butterflies of one stage, which are independent, run side by side in
+// vector registers; each one still computes exactly the same expressions.
+struct FftPlan {
+    int n = 0;
+    std::vector<int> reversed;      // reversed[i]: the input element that lands at position i
+    std::vector<double> wr, wi;     // stage with half-length h: entries h - 1 .. 2h - 2
+};
+
+FftPlan makePlan(int n) {
+    FftPlan p;
+    p.n = n;
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) order[std::size_t(i)] = i;
     for (int i = 0, j = 0; i < n; ++i) {
-        if (j > i) {
-            std::swap(d[2 * j], d[2 * i]);
-            std::swap(d[2 * j + 1], d[2 * i + 1]);
-        }
+        if (j > i) std::swap(order[std::size_t(j)], order[std::size_t(i)]);
         int m = n >> 1;
         while (m >= 1 && (j & m)) {
             j ^= m;
@@ -41,8 +51,10 @@ void fftInPlace(double* d, int n) {
         }
         j |= m;
     }
+    p.reversed = std::move(order);
+    p.wr.resize(std::size_t(n > 1 ? n - 1 : 0));
+    p.wi.resize(p.wr.size());
     for (int half = 1; half < n; half <<= 1) {
-        const int step = half << 1;
         const double theta = kPi / half;
         double wtemp = std::sin(0.5 * theta);
         const double wpr = -2.0 * wtemp * wtemp;
@@ -50,53 +62,97 @@ void fftInPlace(double* d, int n) {
         double wr = 1.0;
         double wi = 0.0;
         for (int m = 0; m < half; ++m) {
-            for (int i = m; i < n; i += step) {
-                const int j = i + half;
-                const double tr = wr * d[2 * j] - wi * d[2 * j + 1];
-                const double ti = wr * d[2 * j + 1] + wi * d[2 * j];
-                d[2 * j] = d[2 * i] - tr;
-                d[2 * j + 1] = d[2 * i + 1] - ti;
-                d[2 * i] += tr;
-                d[2 * i + 1] += ti;
-            }
+            p.wr[std::size_t(half - 1 + m)] = wr;
+            p.wi[std::size_t(half - 1 + m)] = wi;
             wtemp = wr;
             wr = wr * wpr - wi * wpi + wr;
             wi = wi * wpr + wtemp * wpi + wi;
         }
     }
+    return p;
 }
 
-// One complex buffer reused for every frame of a signal.
+const FftPlan& planFor(int n) {
+    thread_local std::vector<FftPlan> plans(31);
+    int bits = 0;
+    while ((1 << bits) < n) ++bits;
+    FftPlan& p = plans[std::size_t(bits)];
+    if (p.n != n) p = makePlan(n);
+    return p;
+}
+
+// One stage of butterflies over the whole transform.
+__attribute__((target_clones("avx2", "default"))) void butterflies(
+    double* __restrict re, double* __restrict im, int n, int half,
+    const double* __restrict wrs, const double* __restrict wis) {
+    const int step = half << 1;
+    if (half == 1) {
+        // Two-point butterflies: the loop runs over the groups instead of a one-step inner loop.
+        const double wr = wrs[0], wi = wis[0];
+        for (int g = 0; g < n; g += 2) {
+            const double tr = wr * re[g + 1] - wi * im[g + 1];
+            const double ti = wr * im[g + 1] + wi * re[g + 1];
+            re[g + 1] = re[g] - tr;
+            im[g + 1] = im[g] - ti;
+            re[g] += tr;
+            im[g] += ti;
+        }
+        return;
+    }
+    for (int g = 0; g < n; g += step) {
+        double* __restrict ri = re + g;
+        double* __restrict ii = im + g;
+        double* __restrict rj = re + g + half;
+        double* __restrict ij = im + g + half;
+        for (int m = 0; m < half; ++m) {
+            const double wr = wrs[m];
+            const double wi = wis[m];
+            const double tr = wr * rj[m] - wi * ij[m];
+            const double ti = wr * ij[m] + wi * rj[m];
+            rj[m] = ri[m] - tr;
+            ij[m] = ii[m] - ti;
+            ri[m] += tr;
+            ii[m] += ti;
+        }
+    }
+}
+
+// One pair of arrays reused for every frame of a signal.
 class Spectrum {
 public:
     // Transforms len real values (optionally multiplied by a window of the same length),
     // zero-padded to nfft points. nfft must be a power of two not below len.
     void transform(const double* x, const double* window, int len, int nfft) {
-        buf_.resize(2 * std::size_t(nfft));
-        double* d = buf_.data();
+        const FftPlan& plan = planFor(nfft);
+        re_.resize(std::size_t(nfft));
+        im_.resize(std::size_t(nfft));
+        in_.resize(std::size_t(nfft));
+        double* in = in_.data();
         if (window) {
-            for (int i = 0; i < len; ++i) {
-                d[2 * i] = x[i] * window[i];
-                d[2 * i + 1] = 0.0;
-            }
+            for (int i = 0; i < len; ++i) in[i] = x[i] * window[i];
         } else {
-            for (int i = 0; i < len; ++i) {
-                d[2 * i] = x[i];
-                d[2 * i + 1] = 0.0;
-            }
+            for (int i = 0; i < len; ++i) in[i] = x[i];
         }
-        for (std::size_t i = 2 * std::size_t(len); i < buf_.size(); ++i) d[i] = 0.0;
-        fftInPlace(d, nfft);
+        for (int i = len; i < nfft; ++i) in[i] = 0.0;
+        double* re = re_.data();
+        double* im = im_.data();
+        const int* rev = plan.reversed.data();
+        for (int i = 0; i < nfft; ++i) {
+            re[i] = in[rev[i]];
+            im[i] = 0.0;
+        }
+        for (int half = 1; half < nfft; half <<= 1)
+            butterflies(re, im, nfft, half, plan.wr.data() + (half - 1), plan.wi.data() + (half - 1));
     }
     double power(int bin) const {
-        const double re = buf_[2 * std::size_t(bin)];
-        const double im = buf_[2 * std::size_t(bin) + 1];
+        const double re = re_[std::size_t(bin)];
+        const double im = im_[std::size_t(bin)];
         return re * re + im * im;
     }
     double magnitude(int bin) const { return std::sqrt(power(bin)); }
 
 private:
-    std::vector<double> buf_;
+    std::vector<double> re_, im_, in_;
 };
 
 void spectrumOf(const Vec& x, int nfft, bool powerForm, Vec& out) {
@@ -108,6 +164,71 @@ void spectrumOf(const Vec& x, int nfft, bool powerForm, Vec& out) {
     Spectrum s;
     s.transform(x.data, nullptr, x.n, nfft);
     for (int i = 0; i < nfft; ++i) out[i] = powerForm ? s.power(i) : s.magnitude(i);
+}
+
+// Output i of the filter before it has order - 1 inputs: the terms with a negative index are
+// left out. x and y point at sample i.
+double warmUpOutput(const double* bb, const double* aa, int i, const double* x, const double* y) {
+    long double acc = 0.0L;
+    for (int k = 0; k <= i; ++k) acc += static_cast<long double>(bb[k]) * x[-k];
+    for (int k = 1; k <= i; ++k) acc -= static_cast<long double>(aa[k]) * y[-k];
+    return static_cast<double>(acc);
+}
+
+// y1 = filter(b1, a1, x - mean), y2 = filter(b2, a2, y1), run together in blocks so that
+// neither filtered signal is held whole, and the feedback chain of one filter overlaps the
+// other's work (the extended-precision sums wait on each other; side by side, the processor
+// keeps both busy). Every output is computed by the same expressions as runFilter's.
+// energies[f] += y2[i]^2 (extended precision, in sample order) for the samples i of frame
+// f = i / frameLen below frames * frameLen. centred, when given, receives x - mean.
+void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, const double* x,
+                int n, double mean, int frameLen, int frames, long double* energies,
+                double* centred) {
+    const int o1 = b1.n, o2 = b2.n;
+    const int history = std::max(o1, o2);
+    constexpr int kBlock = 1024;
+    std::vector<double> xb(std::size_t(history + kBlock), 0.0);
+    std::vector<double> y1(xb.size(), 0.0), y2(xb.size(), 0.0);
+    const double* p1b = b1.data;
+    const double* p1a = a1.data;
+    const double* p2b = b2.data;
+    const double* p2a = a2.data;
+    const int counted = frames * frameLen;
+    for (int i0 = 0; i0 < n; i0 += kBlock) {
+        const int count = std::min(kBlock, n - i0);
+        double* xs = xb.data() + history;  // xs[t] is sample i0 + t
+        double* ys1 = y1.data() + history;
+        double* ys2 = y2.data() + history;
+        for (int t = 0; t < count; ++t) xs[t] = x[i0 + t] - mean;
+        if (centred)
+            for (int t = 0; t < count; ++t) centred[i0 + t] = xs[t];
+        for (int t = 0; t < count; ++t) {
+            const int i = i0 + t;
+            if (i < o1 - 1) {
+                ys1[t] = warmUpOutput(p1b, p1a, i, xs + t, ys1 + t);
+            } else {
+                long double acc = 0.0L;
+                for (int k = 0; k < o1; ++k) acc += static_cast<long double>(p1b[k]) * xs[t - k];
+                for (int k = 1; k < o1; ++k) acc -= static_cast<long double>(p1a[k]) * ys1[t - k];
+                ys1[t] = static_cast<double>(acc);
+            }
+            if (i < o2 - 1) {
+                ys2[t] = warmUpOutput(p2b, p2a, i, ys1 + t, ys2 + t);
+            } else {
+                long double acc = 0.0L;
+                for (int k = 0; k < o2; ++k) acc += static_cast<long double>(p2b[k]) * ys1[t - k];
+                for (int k = 1; k < o2; ++k) acc -= static_cast<long double>(p2a[k]) * ys2[t - k];
+                ys2[t] = static_cast<double>(acc);
+            }
+            if (i < counted) {
+                const double v = ys2[t];
+                energies[i / frameLen] += static_cast<long double>(v) * v;
+            }
+        }
+        // The last samples of the block are the next block's history.
+        for (std::vector<double>* v : {&xb, &y1, &y2})
+            std::copy(v->begin() + count, v->begin() + count + history, v->begin());
+    }
 }
 
 void checkFilterSizes(const Vec& b, const Vec& a, const Vec& x, const Vec& y) {
@@ -157,6 +278,12 @@ void reverseInPlace(Vec& v) {
 }
 
 }  // namespace
+
+void cascadeEnergies(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, const double* x,
+                     int n, double mean, int frameLen, int frames, long double* energies,
+                     double* centred) {
+    runCascade(b1, a1, b2, a2, x, n, mean, frameLen, frames, energies, centred);
+}
 
 void filter(const Vec& b, const Vec& a, const Vec& x, Vec& y) {
     checkFilterSizes(b, a, x, y);
@@ -384,32 +511,44 @@ void equalLoudness(const LumeriseEngine& engine, const Vec& x, Vec& spNorm, Vec&
     const Models& md = engine.models;
     const int n = x.n;
 
-    Vec x0(n);
     long double total = 0.0L;
     for (int i = 0; i < n; ++i) total += x[i];
     const double mean = n > 0 ? static_cast<double>(total / n) : 0.0;
-    for (int i = 0; i < n; ++i) x0[i] = x[i] - mean;
-
-    Vec ear(n);
-    filter(md.earYB, md.earYA, x0, ear);
-    Vec y(n);
-    filter(md.earBB, md.earBA, ear, y);
 
     int frameLen = int(std::floor(engine.sampleRate * 0.01));
     if (frameLen < 1) frameLen = 1;
     const int frames = n / frameLen;
     Vec level(frames);
-    for (int f = 0; f < frames; ++f) {
-        const double* seg = y.data + std::size_t(f) * std::size_t(frameLen);
-        long double acc = 0.0L;
-        for (int i = 0; i < frameLen; ++i) acc += static_cast<long double>(seg[i]) * seg[i];
-        level[f] = std::sqrt(static_cast<double>(acc / frameLen));
+    // spNorm holds the centred signal until the level it is divided by is known.
+    double* x0 = spNorm.data;
+    if (md.earYB.n == md.earYA.n && md.earBB.n == md.earBA.n && md.earYB.n >= 1 &&
+        md.earBB.n >= 1 && md.earYB.n < n && md.earBB.n < n) {
+        std::vector<long double> energies(std::size_t(frames), 0.0L);
+        runCascade(md.earYB, md.earYA, md.earBB, md.earBA, x.data, n, mean, frameLen, frames,
+                        energies.data(), x0);
+        for (int f = 0; f < frames; ++f)
+            level[f] = std::sqrt(static_cast<double>(energies[std::size_t(f)] / frameLen));
+    } else {
+        // Filters that do not fit the signal take the general path, which reports them before
+        // spNorm is touched.
+        Vec centred(n);
+        for (int i = 0; i < n; ++i) centred[i] = x[i] - mean;
+        Vec ear(n);
+        filter(md.earYB, md.earYA, centred, ear);
+        Vec y(n);
+        filter(md.earBB, md.earBA, ear, y);
+        for (int f = 0; f < frames; ++f) {
+            const double* seg = y.data + std::size_t(f) * std::size_t(frameLen);
+            long double acc = 0.0L;
+            for (int i = 0; i < frameLen; ++i) acc += static_cast<long double>(seg[i]) * seg[i];
+            level[f] = std::sqrt(static_cast<double>(acc / frameLen));
+        }
+        for (int i = 0; i < n; ++i) x0[i] = centred[i];
     }
 
     if (frames == 0) {
         // Under one frame there is no level to normalise to; the signal is passed on as it is.
         loudness.resize(0);
-        for (int i = 0; i < n; ++i) spNorm[i] = x0[i];
         return;
     }
     // The 95th-percentile frame; with a single frame the rank formula would point before it.
@@ -426,7 +565,7 @@ void equalLoudness(const LumeriseEngine& engine, const Vec& x, Vec& spNorm, Vec&
     const double ref = 20.0 * std::log10(enVal);
     loudness.resize(frames);
     for (int f = 0; f < frames; ++f) loudness[f] = 20.0 * std::log10(level[f]) - ref;
-    for (int i = 0; i < n; ++i) spNorm[i] = x0[i] / enVal;
+    for (int i = 0; i < n; ++i) spNorm[i] = x0[i] / enVal;  // in place
 }
 
 void hamming(Vec& w) {

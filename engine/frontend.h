@@ -12,6 +12,14 @@ class LumeriseEngine;
 void filter(const Vec& b, const Vec& a, const Vec& x, Vec& y);
 // The same with initial conditions zi (length len(b) - 1).
 void filter(const Vec& b, const Vec& a, const Vec& zi, const Vec& x, Vec& y);
+// The signal x (n samples) less mean through the filters (b1, a1) and then (b2, a2), as two
+// filter calls would give it, bit for bit, without holding either filtered signal: energies[f]
+// gains the sum of squares (extended precision, in sample order) of the output over frame f
+// (frameLen samples each, frames of them). centred, when not null, receives x - mean. Both
+// filters must have len(a) == len(b), 1 <= len(b) < n.
+void cascadeEnergies(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, const double* x,
+                     int n, double mean, int frameLen, int frames, long double* energies,
+                     double* centred);
 // Zero-phase forward and backward filtering with reflected ends.
 void filtfilt(const Vec& b, const Vec& a, const Vec& x, Vec& y);
 // out[i][j] = row i of m at the 1-based position t[j] (linear interpolation).

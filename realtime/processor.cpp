@@ -27,6 +27,51 @@ int64_t floorDiv(int64_t a, int64_t b) {
     return q;
 }
 
+// sums[j] += (x[k] - x[k + j])^2 for every lag j; written as one loop over the lags so that
+// it runs in vector registers (the wider ones where the processor has them).
+__attribute__((target_clones("avx2", "default"))) void addSquaredDifferences(
+    const double* __restrict x, int64_t k, double* __restrict sums) {
+    const double xk = x[k];
+    const double* shifted = x + k;
+    for (int j = 1; j <= kMaxLag; ++j) {
+        const double d = xk - shifted[j];
+        sums[j] += d * d;
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void subtractSquaredDifferences(
+    const double* __restrict x, int64_t k, double* __restrict sums) {
+    const double xk = x[k];
+    const double* shifted = x + k;
+    for (int j = 1; j <= kMaxLag; ++j) {
+        const double d = xk - shifted[j];
+        sums[j] -= d * d;
+    }
+}
+
+// out[t] = sum over the taps j, in order, of kLowPass[j] * x[t + j], for t below count: the
+// outputs side by side, each summed as one output alone would be.
+__attribute__((target_clones("avx2", "default"))) void lowPassBlock(
+    const double* __restrict x, int64_t count, double* __restrict out) {
+    for (int64_t t = 0; t < count; ++t) out[t] = 0.0;
+    for (int j = 0; j < kFilterTaps; ++j) {
+        const double c = kLowPass[static_cast<size_t>(j)];
+        for (int64_t t = 0; t < count; ++t) out[t] += c * x[t + j];
+    }
+}
+
+// dn[j] = j * d[j] / cumulative[j] for lags 1..kMaxLag. A zero sum (a constant window) leaves
+// the ratio undefined: 0/0, kept as a non-number without raising a floating-point exception.
+__attribute__((target_clones("avx2", "default"))) void normalisedRatios(
+    const double* __restrict d, const double* __restrict cumulative, double* __restrict dn) {
+    for (int j = 1; j <= kMaxLag; ++j) {
+        const bool defined = cumulative[j] != 0.0;
+        // Every lane divides, so an undefined one divides by 1 instead of 0.
+        const double ratio = j * d[j] / (defined ? cumulative[j] : 1.0);
+        dn[j] = defined ? ratio : std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
 }  // namespace
 
 int frameCountFor(int32_t sampleRate, int32_t capacity) {
@@ -174,15 +219,27 @@ void Corvane::AddSamples(const int16_t* samples, int32_t count) {
 void Corvane::lowPass() {
     double* x = decimated_.data();
     const int64_t size = static_cast<int64_t>(decimated_.size());
-    for (int64_t i = filteredCount_; i < decimatedCount_; ++i) {
-        // Ascending and in place: x[i + j] with j above 0 is still unfiltered. Past the decimated
-        // count the buffer's current content is the look-ahead; past the buffer, silence.
-        double sum = 0.0;
-        for (int j = 0; j < kFilterTaps; ++j) {
-            const double xv = i + j < size ? x[i + j] : 0.0;
-            sum += kLowPass[static_cast<size_t>(j)] * xv;
+    // In place and ascending: output i reads the unfiltered x[i .. i + 42]. A block's outputs are
+    // all computed before any is stored, and earlier blocks only wrote below it. Past the
+    // decimated count the buffer's current content is the look-ahead; past the buffer, silence.
+    constexpr int64_t kBlock = 256;
+    double out[kBlock];
+    for (int64_t i0 = filteredCount_; i0 < decimatedCount_; i0 += kBlock) {
+        const int64_t count = std::min(kBlock, decimatedCount_ - i0);
+        if (i0 + count - 1 + kFilterTaps - 1 < size) {
+            lowPassBlock(x + i0, count, out);
+        } else {
+            for (int64_t t = 0; t < count; ++t) {
+                const int64_t i = i0 + t;
+                double sum = 0.0;
+                for (int j = 0; j < kFilterTaps; ++j) {
+                    const double xv = i + j < size ? x[i + j] : 0.0;
+                    sum += kLowPass[static_cast<size_t>(j)] * xv;
+                }
+                out[t] = sum;
+            }
         }
-        x[i] = 0.001 * sum;
+        for (int64_t t = 0; t < count; ++t) x[i0 + t] = 0.001 * out[t];
     }
     filteredCount_ = decimatedCount_;
 }
@@ -190,42 +247,33 @@ void Corvane::lowPass() {
 void Corvane::computeFrame(int h) {
     const double* x = decimated_.data();
     const int64_t start = int64_t{h} * kHop;
+    double* sums = diffSums_.data();
 
+    // The lag loop is the inner one: every lag keeps its own running sum, updated in the same
+    // order as one lag at a time would, while the lags of one sample pair are independent and
+    // are computed side by side in vector registers.
     if (h == 0) {
-        for (int j = 1; j <= kMaxLag; ++j) {
-            double s = 0.0;
-            for (int64_t k = 0; k < kWindow; ++k) {
-                const double d = x[k] - x[k + j];
-                s += d * d;
-            }
-            diffSums_[static_cast<size_t>(j)] = s;
-        }
+        for (int j = 1; j <= kMaxLag; ++j) sums[j] = 0.0;
+        for (int64_t k = 0; k < kWindow; ++k) addSquaredDifferences(x, k, sums);
     } else {
-        for (int j = 1; j <= kMaxLag; ++j) {
-            double s = diffSums_[static_cast<size_t>(j)];
-            for (int64_t k = start + kWindow - kHop; k < start + kWindow; ++k) {
-                const double d = x[k] - x[k + j];
-                s += d * d;
-            }
-            for (int64_t k = start - kHop; k < start; ++k) {
-                const double d = x[k] - x[k + j];
-                s -= d * d;
-            }
-            diffSums_[static_cast<size_t>(j)] = s;
-        }
+        for (int64_t k = start + kWindow - kHop; k < start + kWindow; ++k)
+            addSquaredDifferences(x, k, sums);
+        for (int64_t k = start - kHop; k < start; ++k) subtractSquaredDifferences(x, k, sums);
     }
 
     Normalised dn;
     dn[0] = 1.0;
-    double cumulative = 0.0;
+    // The running total first (it depends on every lag before), then the ratios, which do not
+    // depend on one another and are divided side by side.
+    std::array<double, kMaxLag + 1> mean, cumulative;
+    double total = 0.0;
     for (int j = 1; j <= kMaxLag; ++j) {
-        const double d = diffSums_[static_cast<size_t>(j)] / kWindow;
-        cumulative += d;
-        // A zero sum (a constant window) leaves the ratio undefined: 0/0, kept as a non-number
-        // without raising a floating-point exception.
-        dn[static_cast<size_t>(j)] =
-            cumulative != 0.0 ? j * d / cumulative : std::numeric_limits<double>::quiet_NaN();
+        const double d = sums[j] / kWindow;
+        total += d;
+        mean[static_cast<size_t>(j)] = d;
+        cumulative[static_cast<size_t>(j)] = total;
     }
+    normalisedRatios(mean.data(), cumulative.data(), dn.data());
 
     const FrameResult r = pickCandidates(dn);
     const auto f = static_cast<size_t>(h);

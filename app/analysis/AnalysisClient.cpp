@@ -59,14 +59,14 @@ QList<T> copyArray(const T* data, int32_t count) {
 
 }  // namespace
 
-AnalysisContext AnalysisContext::fromProgram(DatabaseOperations* operations) {
+AnalysisContext AnalysisContext::fromProgram(ContentRepository* content) {
     AnalysisContext c;
     if (appUtilities) {
         c.userId = appUtilities->currentUserId;
         c.currentAccentId = appUtilities->currentAccentId;
         c.unitsMode = appUtilities->unitsMode;
     }
-    if (operations) c.usAccentId = operations->findAccentId(QStringLiteral("US"));
+    if (content) c.usAccentId = content->findAccentId(QStringLiteral("US"));
     return c;
 }
 
@@ -273,7 +273,7 @@ bool AnalysisClient::analyse(const QString& wordKey, QString& status, const Them
             return false;
         }
 
-        DatabaseOperations* const database = operations ? operations : appOperations;
+        ContentRepository* const database = content ? content : appOperations;
         const AnalysisContext current =
             context ? context() : AnalysisContext::fromProgram(database);
         const int accent = item.accentId != 0 ? item.accentId : current.currentAccentId;

@@ -31,7 +31,7 @@ class Processor;
 
 namespace varnolt {
 
-class DatabaseOperations;
+class ContentRepository;
 class PhonemeTable;
 
 // Receives the phoneme scores of each analysis for the progress server. The default does
@@ -51,8 +51,8 @@ struct AnalysisContext {
     int currentAccentId = -1;
     int usAccentId = -1;
     bool unitsMode = false;
-    // The program-wide values (appUtilities) and the US accent from the operations.
-    static AnalysisContext fromProgram(DatabaseOperations* operations);
+    // The program-wide values (appUtilities) and the US accent from the content.
+    static AnalysisContext fromProgram(ContentRepository* content);
 };
 
 enum class ModelState { NotLoaded, Loading, Ready, Failed };
@@ -165,7 +165,7 @@ class AnalysisClient {
     }
 
     // ---- collaborators (null: the program's own) ----------------------------------------------
-    DatabaseOperations* operations = nullptr;  // default appOperations (for the US accent)
+    ContentRepository* content = nullptr;  // default appOperations (for the US accent)
     PhonemeTable* phonemes = nullptr;    // default PhonemeInformation
     PhonemeScoreUploader* uploader = nullptr;  // default: does nothing
     std::function<AnalysisContext()> context;  // default AnalysisContext::FromProgram

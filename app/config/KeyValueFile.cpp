@@ -40,6 +40,9 @@ QString resolveLeadingPlaceholder(const QString& value, const PathPlaceholders& 
         folder = places.programFolder + kDefaultLanguageFolder + '/';
     else if (takePlaceholder(value, QStringLiteral("[LNGDIR]"), &rest))
         folder = places.programFolder + places.languageFolder + '/';
+    else if (!places.dataFolder.isEmpty() &&
+             takePlaceholder(value, QStringLiteral("[DATADIR]"), &rest))
+        folder = places.dataFolder;
     else
         return value;
     rest.replace('\\', '/');

@@ -15,13 +15,15 @@ namespace varnolt {
 struct PathPlaceholders {
     QString programFolder;                               // with a trailing "/"
     QString languageFolder = QStringLiteral("ENGLISH");  // the configured display language
+    QString dataFolder;  // the user's data folder, with a trailing "/"; empty: not known
 };
 
 // The folder name "[LNGDIRDEF]\" stands for: the language folder shipped with the program.
 inline constexpr const char* kDefaultLanguageFolder = "ENGLISH";
 
 // Resolves a placeholder at the start of a stored value: "[APPDIR]\" is the program folder,
-// "[LNGDIRDEF]\" the default language folder, "[LNGDIR]\" the configured language folder. Stored
+// "[LNGDIRDEF]\" the default language folder, "[LNGDIR]\" the configured language folder,
+// "[DATADIR]\" the user's data folder (when the places know it). Stored
 // paths may use "\" between folders; once a placeholder has made the value a path, every "\" in
 // it becomes "/". A value without a leading placeholder comes back unchanged.
 QString resolveLeadingPlaceholder(const QString& value, const PathPlaceholders& places);

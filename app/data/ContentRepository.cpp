@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "data/RowMapping.h"
+#include "data/import/PlainFileName.h"
 
 namespace varnolt {
 
@@ -69,6 +70,9 @@ int ContentRepository::countThemes() {
 
 QString ContentRepository::recordingPath(const QString& fileName) const {
     if (primarySpeaker.id < 0 || fileName.isEmpty()) return fileName;
+    // The name comes from a content pack: a stored name that is not one plain file name gives
+    // no path, so that it cannot lead outside the speaker's folder.
+    if (!isPlainFileName(fileName)) return QString();
     const auto folder = [this](const Speaker& speaker) {
         const QString dir =
             m_expandPath ? m_expandPath(speaker.fileDir) : speaker.fileDir;

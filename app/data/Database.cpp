@@ -405,7 +405,7 @@ bool Database::openPostgres(const QString& connection) {
 }
 
 bool Database::afterOpen() {
-    if (!upgradeSchema()) {
+    if (!upgradeSchema() || !DatabaseSchema::ensureScoreKeys(*this, &m_connectError)) {
         const QString reason = m_connectError;
         disconnect();
         m_connectError = reason;
@@ -717,7 +717,11 @@ bool Database::commit() {
         return false;
     }
     if (rawExec(QStringLiteral("COMMIT"))) return true;
+    // SQLite may already have rolled back (a full disk does that): the reason to report is the
+    // COMMIT's, not the "no transaction is active" of the ROLLBACK after it.
+    const QString why = m_lastErrorText;
     rawExec(QStringLiteral("ROLLBACK"));
+    m_lastErrorText = why;
     return false;
 }
 
@@ -727,7 +731,9 @@ void Database::rollback() {
         m_rollbackOnly = true;
         return;
     }
-    rawExec(QStringLiteral("ROLLBACK"));
+    // Likewise a ROLLBACK after SQLite rolled back on its own keeps the failure that led here.
+    const QString why = m_lastErrorText;
+    if (!rawExec(QStringLiteral("ROLLBACK"))) m_lastErrorText = why;
     m_rollbackOnly = false;
 }
 

@@ -211,6 +211,48 @@ bool applyV1(Database& db) {
 
 }  // namespace
 
+bool ensureScoreKeys(Database& db, QString* error) {
+    if (db.dialect() != SqlDialect::Postgres) return true;
+    struct ScoreKey {
+        const char* table;
+        const char* columns;  // in the order of the UNIQUE constraint
+    };
+    const ScoreKey keys[] = {
+        {"USER_THEME_PROGRESS", "UTP_USER_ID, UTP_THI_ID"},
+        {"USER_SL_PROGRESS", "USP_USR_ID, USP_SOL_ID, USP_SOL_SLT_ID, USP_PHNM_VAL"},
+        {"USER_ASSESSMENT_PROGRESS", "UAP_USR_ID, UAP_ASS_ID, UAP_ASI_INDEX"},
+    };
+    for (const ScoreKey& key : keys) {
+        const QString table = QString::fromLatin1(key.table).toLower();
+        QStringList columns = QString::fromLatin1(key.columns).toLower().split(QStringLiteral(", "));
+        columns.sort();
+        // A plain unique index (a UNIQUE constraint has one) on exactly the key's columns.
+        const SqlRows found = db.query(
+            QStringLiteral("SELECT 1 FROM pg_index i WHERE i.indrelid = to_regclass(?) AND "
+                           "i.indisunique AND i.indexprs IS NULL AND i.indpred IS NULL AND "
+                           "(SELECT string_agg(lower(a.attname), ',' ORDER BY lower(a.attname)) "
+                           "FROM pg_attribute a WHERE a.attrelid = i.indrelid AND "
+                           "a.attnum = ANY(i.indkey)) = ?"),
+            {table, columns.join(QLatin1Char(','))});
+        if (!found.ok) {
+            *error = QStringLiteral("The keys of the score table %1 cannot be checked (%2).")
+                         .arg(QLatin1String(key.table), db.lastErrorText());
+            return false;
+        }
+        if (!found.isEmpty()) continue;
+        if (!db.command(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS UX_%1_KEY ON %1 (%2)")
+                            .arg(QLatin1String(key.table), QLatin1String(key.columns)))) {
+            *error = QStringLiteral("The score table %1 lacks its unique key (%2) and it cannot "
+                                    "be added, most likely because rows repeat a key; remove "
+                                    "the repeated rows and start again (%3).")
+                         .arg(QLatin1String(key.table), QLatin1String(key.columns),
+                              db.lastErrorText());
+            return false;
+        }
+    }
+    return true;
+}
+
 QStringList createStatementsV1(SqlDialect dialect) {
     const QString key = dialect == SqlDialect::Sqlite
                             ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")

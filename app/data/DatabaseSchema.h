@@ -33,6 +33,12 @@ QStringList createStatementsV1(SqlDialect dialect);
 // "Torvin" and "Lessa", and the US accent's phonemes and vowel-chart positions.
 bool addSeedRows(Database& db);
 
+// The score tables' natural keys, which saving a score relies on (an insert-or-update on the
+// key). A PostgreSQL table made elsewhere without its UNIQUE constraint gets a unique index on
+// the key; when rows already repeat a key the index cannot be made and the result is false with
+// *error saying which table to mend. Runs at every connection; SQLite files are made here only.
+bool ensureScoreKeys(Database& db, QString* error);
+
 }  // namespace DatabaseSchema
 
 }  // namespace varnolt

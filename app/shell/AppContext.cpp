@@ -6,28 +6,54 @@
 #include <QIcon>
 #include <QMediaDevices>
 
-#include "audio/SoundPlayer.h"
 #include "analysis/AnalysisClient.h"
+#include "analysis/PhonemeTable.h"
+#include "audio/SoundPlayer.h"
+#include "config/AppUtilities.h"
 #include "data/Database.h"
 #include "data/DatabaseOperations.h"
 #include "data/UserLog.h"
 #include "data/ThemeCatalogue.h"
-#include "widgets/PictureLists.h"
-#include "config/AppUtilities.h"
-#include "shell/NavigationState.h"
-#include "widgets/SkinButton.h"
+#include "screens/practice/PracticeScoreUploader.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageBoxPresenter.h"
+#include "shell/NavigationState.h"
 #include "shell/UserAccounts.h"
+#include "widgets/PictureLists.h"
+#include "widgets/SkinButton.h"
 
 namespace varnolt {
 
 AppContext::AppContext(const QStringList& arguments) : m_arguments(arguments) {}
 
+AppConfig& AppContext::config() const {
+    return *m_utilities;
+}
+Skin& AppContext::skin() const {
+    return *m_utilities;
+}
+LanguageTexts& AppContext::texts() const {
+    return *m_utilities;
+}
+Session& AppContext::session() const {
+    return *m_utilities;
+}
+MessagePresenter& AppContext::messages() const {
+    return m_utilities->messagePresenter();
+}
+NavigationState& AppContext::navigation() const {
+    return appNavigation;
+}
+
+void AppContext::setScoreUploader(std::unique_ptr<PracticeScoreUploader> uploader) {
+    m_scoreUploader = uploader ? std::move(uploader) : std::make_unique<PracticeScoreUploader>();
+}
+
 bool AppContext::start() {
-    // 1. The configuration module and the start-up check; from here on errors show as boxes.
-    AppUtilities::setMessagePresenter(showMessageBox);
-    m_utilities = std::make_unique<AppUtilities>();
+    // 1. The configuration and the start-up check; from here on errors show as boxes.
+    m_utilities = std::make_unique<AppUtilities>(programFolder);
+    m_messageBoxes = std::make_unique<MessageBoxPresenter>(m_utilities.get());
+    m_utilities->setMessagePresenter(presenter ? presenter : m_messageBoxes.get());
     m_utilities->utf8Text = true;
     m_utilities->audioOutputProbe = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
     m_utilities->debugMode =
@@ -43,6 +69,7 @@ bool AppContext::start() {
     m_utilities->loadSkin();
     if (m_utilities->helpFile.isEmpty() || !QFileInfo::exists(m_utilities->helpFile))
         m_utilities->helpFile = m_utilities->helpFileDef;
+    messages().setProductName(m_utilities->productName);
     QApplication::setApplicationDisplayName(m_utilities->productName);
     const QString icon = m_utilities->programFolder + QStringLiteral("varnolt.svg");
     if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
@@ -64,56 +91,78 @@ bool AppContext::start() {
     if (connected) m_database->detectSchemaFeatures(m_utilities->edition);
     if (!connected) {
         m_utilities->showError(shellText(QStringLiteral("DB_CONNECT_ERROR"),
-                                       QStringLiteral("The database could not be opened:")) +
-                             QLatin1Char(' ') + m_database->connectError());
+                                         QStringLiteral("The database could not be opened:")) +
+                               QLatin1Char(' ') + m_database->connectError());
         return false;
     }
     m_utilities->unitsMode = m_database->features().unitsMode;
-    m_images = std::make_unique<PictureLists>();
+    m_pictures = std::make_unique<PictureLists>();
     m_catalogue = std::make_unique<ThemeCatalogue>();
     appThemeCatalogue = m_catalogue.get();
     m_log = std::make_unique<UserLog>(
         *m_database, [utilities] { return utilities->currentUserId; },
         [utilities] { return utilities->currentUserLevel; });
+    // Loaded at each log-on, for the learner's accent.
+    m_phonemeTable = std::make_unique<PhonemeTable>(m_operations.get());
     if (createAnalyser) {
         m_analyser = std::make_unique<AnalysisClient>();
         appAnalysisClient = m_analyser.get();
     }
-    m_accounts = std::make_unique<UserAccounts>(*m_operations, *m_utilities);
-    m_accounts->analysisClient = m_analyser.get();
-    m_mainForm = std::make_unique<MainWindow>(*m_accounts);
-    m_mainForm->userLog = m_log.get();
-    for (const auto& registerScreens : screenRegistrars) registerScreens(*m_mainForm);
-    m_mainForm->updateSections();
     m_sound = std::make_unique<SoundPlayer>();
     appSoundPlayer = m_sound.get();
+    appNavigation = NavigationState{};
+    setScoreUploader(nullptr);
+    m_accounts = std::make_unique<UserAccounts>(*m_operations, *m_utilities);
+    m_accounts->analysisClient = m_analyser.get();
+    m_mainWindow = std::make_unique<MainWindow>(*m_accounts);
+    m_mainWindow->userLog = m_log.get();
+    for (const auto& registerScreens : screenRegistrars) registerScreens(*m_mainWindow, *this);
+    m_mainWindow->updateSections();
     return true;
 }
 
+ContentRepository& AppContext::content() const {
+    return *m_operations;
+}
+UserRepository& AppContext::users() const {
+    return *m_operations;
+}
+ProgressRepository& AppContext::progress() const {
+    return *m_operations;
+}
+AssessmentRepository& AppContext::assessments() const {
+    return *m_operations;
+}
+ReportQueries& AppContext::reports() const {
+    return *m_operations;
+}
+
 void AppContext::showMainWindow() {
-    if (!m_mainForm) return;
-    m_mainForm->resize(950, 700);
-    m_mainForm->showMaximized();
+    if (!m_mainWindow) return;
+    m_mainWindow->resize(950, 700);
+    m_mainWindow->showMaximized();
 }
 
 AppContext::~AppContext() {
-    if (m_mainForm && m_mainForm->isVisible()) m_mainForm->close();
-    m_mainForm.reset();
+    if (m_mainWindow && m_mainWindow->isVisible()) m_mainWindow->close();
+    m_mainWindow.reset();
+    m_accounts.reset();
+    m_scoreUploader.reset();
     appSoundPlayer = nullptr;
     if (m_sound) m_sound->formClose();
     m_sound.reset();
-    m_accounts.reset();
     appAnalysisClient = nullptr;
     m_analyser.reset();  // waits for a model load, then releases the engine
+    m_phonemeTable.reset();
     m_log.reset();
     appThemeCatalogue = nullptr;
     m_catalogue.reset();
-    m_images.reset();
+    m_pictures.reset();
     m_operations.reset();
     if (m_database) m_database->disconnect();
     m_database.reset();
     m_utilities.reset();
-    AppUtilities::setMessagePresenter({});
+    m_messageBoxes.reset();
     appNavigation = NavigationState{};
 }
 

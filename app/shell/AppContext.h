@@ -1,13 +1,15 @@
-// The program's start-up and shut-down, in their fixed order.
+// AppContext: owns every service of the program and hands them out; nothing else keeps them.
 //
-// Start-up: the configuration module and its start-up check (a failure ends here, after the
-// check has told the user why); the language and skin; then the database module, the picture
-// lists, the main window, the sound player and the analyser client; the database connection.
-// Showing the main window then opens the log-on screen and runs the deferred start-up.
+// Start-up, in order: the configuration and its start-up check (a failure ends here, after the
+// user has been told why); the language texts and the skin; the session; the message presenter;
+// the database and its connection; the picture lists, the theme catalogue, the user log, the
+// phoneme table; the analysis client (optional); the sound player; the navigation state and the
+// score uploader; the user accounts; the main window, into which the screen registrars plug
+// their screens. Showing the main window then opens the log-on screen.
 //
-// Shut-down is the reverse: closing the main window logs the learner off (the server's part
-// time-limited), then the window, the sound player and the analyser client (which releases the
-// engine) go, and the database closes last.
+// Shut-down is the reverse: closing the main window logs the learner off, then the window, the
+// sound player, the analysis client (it waits for a model load and releases the engine), the
+// log, the catalogue, the pictures and the repositories go, and the database closes last.
 #pragma once
 
 #include <QStringList>
@@ -19,15 +21,33 @@
 namespace varnolt {
 
 class AppUtilities;
+class AppConfig;
+class Skin;
+class LanguageTexts;
+struct Session;
+class MessagePresenter;
+class MessageBoxPresenter;
 class Database;
 class DatabaseOperations;
-class PictureLists;
-class SoundPlayer;
-class AnalysisClient;
+class ContentRepository;
+class UserRepository;
+class ProgressRepository;
+class AssessmentRepository;
+class ReportQueries;
 class UserLog;
 class ThemeCatalogue;
+class PictureLists;
+class PhonemeTable;
+class AnalysisClient;
+class SoundPlayer;
+struct NavigationState;
+class PracticeScoreUploader;
 class UserAccounts;
 class MainWindow;
+class AppContext;
+
+// Plugs a group of screens into the main window; runs once the window and every service exist.
+using ScreenRegistrar = std::function<void(MainWindow& window, AppContext& context)>;
 
 class AppContext {
   public:
@@ -43,29 +63,65 @@ class AppContext {
     // Shows the main window as the program does (maximised).
     void showMainWindow();
 
-    MainWindow* mainForm() const { return m_mainForm.get(); }
-    UserAccounts* accounts() const { return m_accounts.get(); }
-    AppUtilities* utilities() const { return m_utilities.get(); }
-    AnalysisClient* analyser() const { return m_analyser.get(); }
-
+    // ---- options, set before start() ----
+    // The program folder; empty: the standard one next to the program.
+    QString programFolder;
+    // Where errors and warnings go instead of message boxes (tests); it must outlive this.
+    MessagePresenter* presenter = nullptr;
     // Without an analysis engine (tests that do not analyse start faster).
     bool createAnalyser = true;
-    // Run by Start once the main window exists: each registers its screens' frames and frame
-    // calls, so their sections appear.
-    std::vector<std::function<void(MainWindow&)>> screenRegistrars;
+    // Run by start() once the main window exists, in order.
+    std::vector<ScreenRegistrar> screenRegistrars;
+
+    // ---- the services, valid once start() has succeeded (configuration to presenter: as soon
+    // as start() has begun) ----
+    AppConfig& config() const;
+    Skin& skin() const;
+    LanguageTexts& texts() const;
+    Session& session() const;
+    MessagePresenter& messages() const;
+    Database& database() const { return *m_database; }
+    // The repositories by role.
+    ContentRepository& content() const;
+    UserRepository& users() const;
+    ProgressRepository& progress() const;
+    AssessmentRepository& assessments() const;
+    ReportQueries& reports() const;
+    // All five at once, until every caller takes the one it uses.
+    DatabaseOperations& operations() const { return *m_operations; }
+    UserLog& userLog() const { return *m_log; }
+    ThemeCatalogue& catalogue() const { return *m_catalogue; }
+    PictureLists& pictures() const { return *m_pictures; }
+    PhonemeTable& phonemeTable() const { return *m_phonemeTable; }
+    // Null without an analysis engine.
+    AnalysisClient* analysisClient() const { return m_analyser.get(); }
+    SoundPlayer& soundPlayer() const { return *m_sound; }
+    NavigationState& navigation() const;
+    // The default sends nothing; the progress server's client replaces it.
+    PracticeScoreUploader& scoreUploader() const { return *m_scoreUploader; }
+    void setScoreUploader(std::unique_ptr<PracticeScoreUploader> uploader);
+    UserAccounts& accounts() const { return *m_accounts; }
+    // Null before start() and after a failed one.
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
+
+    // Transitional: the bundle of configuration, skin, texts and session.
+    AppUtilities* utilities() const { return m_utilities.get(); }
 
   private:
     QStringList m_arguments;
     std::unique_ptr<AppUtilities> m_utilities;
+    std::unique_ptr<MessageBoxPresenter> m_messageBoxes;
     std::unique_ptr<Database> m_database;
     std::unique_ptr<DatabaseOperations> m_operations;
-    std::unique_ptr<PictureLists> m_images;
-    std::unique_ptr<ThemeCatalogue> m_catalogue;
     std::unique_ptr<UserLog> m_log;
+    std::unique_ptr<ThemeCatalogue> m_catalogue;
+    std::unique_ptr<PictureLists> m_pictures;
+    std::unique_ptr<PhonemeTable> m_phonemeTable;
     std::unique_ptr<AnalysisClient> m_analyser;
     std::unique_ptr<SoundPlayer> m_sound;
+    std::unique_ptr<PracticeScoreUploader> m_scoreUploader;
     std::unique_ptr<UserAccounts> m_accounts;
-    std::unique_ptr<MainWindow> m_mainForm;
+    std::unique_ptr<MainWindow> m_mainWindow;
 };
 
 }  // namespace varnolt

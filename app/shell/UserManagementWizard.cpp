@@ -28,13 +28,6 @@ void showMessage(const UserMessage& message) {
     if (appUtilities && !message.isEmpty()) appUtilities->showError(message.text());
 }
 
-// A value of a "|"/"~" result text may not hold either separator.
-QString listValue(QString text) {
-    text.replace(QLatin1Char('|'), QLatin1Char(' '));
-    text.replace(QLatin1Char('~'), QLatin1Char(' '));
-    return text;
-}
-
 void selectText(QComboBox* combo, const QString& text) {
     combo->setCurrentIndex(combo->findText(text));
 }
@@ -243,15 +236,16 @@ DeleteUserPage::DeleteUserPage(UserAccounts& accounts, QWidget* parent)
 }
 
 void DeleteUserPage::fillDeleteList() {
-    lvwUsers->setColumns(QStringLiteral("Name;Logon;Accent;Native Language"), true);
-    lvwUsers->clear();
+    lvwUsers->setColumns({{ColumnKind::Text, QStringLiteral("Name")},
+                          {ColumnKind::Text, QStringLiteral("Logon")},
+                          {ColumnKind::Text, QStringLiteral("Accent")},
+                          {ColumnKind::Text, QStringLiteral("Native Language")}},
+                         true);
     if (!appOperations) return;
-    QStringList rows;
+    QList<ListRecord> records;
     for (const UserListRow& row : appOperations->listUsersWithAccentAndLanguage().rows)
-        rows << QStringList{QString::number(row.id), listValue(row.name), listValue(row.logon),
-                            listValue(row.accentName), listValue(row.language)}
-                    .join(QLatin1Char('~'));
-    lvwUsers->loadRows(rows.join(QLatin1Char('|')), true, false, true);
+        records.append({row.id, {row.name, row.logon, row.accentName, row.language}});
+    lvwUsers->setRecords(records);
 }
 
 bool DeleteUserPage::deleteSelectedUser() {

@@ -8,7 +8,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "data/DatabaseOperations.h"
 #include "widgets/ScoreBar.h"
 #include "widgets/SkinPictures.h"
 #include "config/AppUtilities.h"
@@ -33,7 +32,7 @@ class ProgressDelegate : public QStyledItemDelegate {
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : nullptr;
         if (style) style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
-        const QVariant value = index.data(Qt::UserRole);
+        const QVariant value = index.data(RecordListModel::ScoreRole);
         if (!value.isValid()) return;
         const QString file = skinPictureFile(scoreImageKey(value.toInt()));
         const QSize natural = pictureSize(file);
@@ -54,52 +53,53 @@ class ProgressDelegate : public QStyledItemDelegate {
 RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int RecordListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(records.size());
+    return parent.isValid() ? 0 : int(m_records.size());
 }
 
 int RecordListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(kinds.size());
+    return parent.isValid() ? 0 : int(m_columns.size());
 }
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= records.size()) return {};
-    const ListRecord& record = records[index.row()];
+    if (!index.isValid() || index.row() >= m_records.size()) return {};
+    const ListRecord& record = m_records[index.row()];
     if (role == Qt::ToolTipRole) {
-        if (!showTips || !definition) return {};
-        const QString text = definition(record.key);
+        if (!m_showTips || !m_definition) return {};
+        const QString text = m_definition(record.key);
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
-    // Rows without values are drawn empty.
-    if (record.values.isEmpty() || index.column() >= record.values.size()) return {};
-    const QString& value = record.values[index.column()];
-    const ColumnKind kind = kinds.value(index.column(), ColumnKind::Text);
-    switch (kind) {
+    // Rows without a value in a column draw it empty.
+    const QVariant value = record.values.value(index.column());
+    if (role == ValueRole) return value;
+    if (!value.isValid()) return {};
+    switch (m_columns.value(index.column()).kind) {
         case ColumnKind::Text:
-            if (role == Qt::DisplayRole) return value;
+            if (role == Qt::DisplayRole) return value.toString();
             break;
         case ColumnKind::Picture:
             if (role == Qt::DecorationRole) {
                 bool ok = false;
                 const int picture = value.toInt(&ok);
-                if (ok && picture >= 0 && picture < smallPictures.size())
-                    return smallPictures[picture];
+                if (ok && picture >= 0 && picture < m_smallPictures.size())
+                    return m_smallPictures[picture];
             }
             if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
             break;
-        case ColumnKind::Progress:
-            if (role == Qt::UserRole) {
-                bool ok = false;
-                const int score = value.toInt(&ok);
-                if (ok) return score;
-            }
-            if (role == Qt::AccessibleTextRole) return scoreImageHint(value.toInt());
+        case ColumnKind::Progress: {
+            bool ok = false;
+            const int score = value.toInt(&ok);
+            if (!ok) break;
+            if (role == ScoreRole) return score;
+            if (role == Qt::AccessibleTextRole) return scoreImageHint(score);
             break;
+        }
     }
     return {};
 }
 
 QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return captions.value(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_columns.value(section).caption;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -107,14 +107,41 @@ Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-void RecordListModel::reset() {
+void RecordListModel::setColumns(const QList<ListColumn>& columns) {
     beginResetModel();
+    m_records.clear();
+    m_columns = columns;
     endResetModel();
 }
 
-void RecordListModel::rowChanged(int row) {
-    if (row < 0 || row >= records.size() || kinds.isEmpty()) return;
-    emit dataChanged(index(row, 0), index(row, int(kinds.size()) - 1));
+void RecordListModel::setRecords(const QList<ListRecord>& records) {
+    beginResetModel();
+    m_records = records;
+    endResetModel();
+}
+
+void RecordListModel::appendRecords(const QList<ListRecord>& records) {
+    if (records.isEmpty()) return;
+    const int first = int(m_records.size());
+    beginInsertRows(QModelIndex(), first, first + int(records.size()) - 1);
+    m_records.append(records);
+    endInsertRows();
+}
+
+int RecordListModel::rowOfKey(int key) const {
+    if (key == -1) return -1;
+    for (int row = 0; row < m_records.size(); ++row)
+        if (m_records[row].key == key) return row;
+    return -1;
+}
+
+void RecordListModel::setValue(int row, int column, const QVariant& value) {
+    if (row < 0 || row >= m_records.size() || column < 0) return;
+    QVariantList& values = m_records[row].values;
+    while (values.size() <= column) values.append(QVariant());
+    values[column] = value;
+    const int last = std::max(column, int(m_columns.size()) - 1);
+    emit dataChanged(index(row, 0), index(row, last));
 }
 
 // ---- RecordListView ---------------------------------------------------------------------------------
@@ -129,13 +156,10 @@ RecordListView::RecordListView(QWidget* parent) : QFrame(parent) {
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
     lblCaption->hide();
 
-    model = new RecordListModel(this);
-    model->definition = [](int key) {
-        return appOperations ? appOperations->getItemDefinition(key) : QString();
-    };
+    m_model = new RecordListModel(this);
     lvw = new QTableView(pnlMiddle);
     lvw->setObjectName(QStringLiteral("lvw"));
-    lvw->setModel(model);
+    lvw->setModel(m_model);
     lvw->setItemDelegate(new QStyledItemDelegate(lvw));
     lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvw->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -179,6 +203,10 @@ RecordListView::RecordListView(QWidget* parent) : QFrame(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(pnlAll);
 
+    // Whoever changes the rows, the caption counts them.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { refreshCaption(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { refreshCaption(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { refreshCaption(); });
     connect(lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { fireSelect(); });
     connect(lvw, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
@@ -193,48 +221,30 @@ void RecordListView::fireSelect() {
     if (row >= 0) onSelect(keyOfRow(row));
 }
 
-void RecordListView::setColumns(const QString& columns, bool stretch) {
-    m_columnSpec = columns;
+void RecordListView::setColumns(const QList<ListColumn>& columns, bool stretch) {
     m_stretchLast = stretch;
-    model->beginResetModel();
-    model->records.clear();
-    model->kinds.clear();
-    model->captions.clear();
-    const QStringList parts = columns.split(';');
-    for (const QString& part : parts) {
-        if (part.startsWith(QLatin1String("[IMAGE]"))) {
-            model->kinds << ColumnKind::Picture;
-            model->captions << part.mid(7);
-        } else if (part.startsWith(QLatin1String("[CLR_PROGRESS]"))) {
-            model->kinds << ColumnKind::Progress;
-            model->captions << part.mid(14);
-        } else {
-            model->kinds << ColumnKind::Text;
-            model->captions << part;
-        }
-    }
-    model->endResetModel();
-    for (int c = 0; c < model->kinds.size(); ++c)
+    m_model->setColumns(columns);
+    for (int c = 0; c < columns.size(); ++c)
         lvw->setItemDelegateForColumn(
-            c, model->kinds[c] == ColumnKind::Progress ? new ProgressDelegate(lvw) : nullptr);
+            c, columns[c].kind == ColumnKind::Progress ? new ProgressDelegate(lvw) : nullptr);
     applyColumnWidths();
-    refreshCaption();
 }
 
 void RecordListView::applyColumnWidths() {
-    const int count = int(model->kinds.size());
+    const QList<ListColumn>& columns = m_model->columns();
+    const int count = int(columns.size());
     if (count == 0) return;
     const int pictureWidth =
-        (model->smallPictures.isEmpty()
+        (m_model->smallPictures().isEmpty()
              ? kDefaultPictureWidth
-             : int(model->smallPictures.first().deviceIndependentSize().width())) +
+             : int(m_model->smallPictures().first().deviceIndependentSize().width())) +
         4;
     const int textWidth = std::max(20, (lvw->width() - 25) / count);
     int others = 0;
     for (int c = 0; c < count; ++c) {
         int w = textWidth;
-        if (model->kinds[c] == ColumnKind::Picture) w = pictureWidth;
-        if (model->kinds[c] == ColumnKind::Progress) w = kProgressWidth;
+        if (columns[c].kind == ColumnKind::Picture) w = pictureWidth;
+        if (columns[c].kind == ColumnKind::Progress) w = kProgressWidth;
         lvw->setColumnWidth(c, w);
         if (c < count - 1) others += w + (lvw->showGrid() ? 1 : 0);
     }
@@ -250,33 +260,8 @@ void RecordListView::resizeEvent(QResizeEvent* event) {
     applyColumnWidths();
 }
 
-void RecordListView::loadRows(const QString& resultText, bool firstIsKey, bool showTips,
-                        bool clearFirst) {
-    model->beginResetModel();
-    if (clearFirst) model->records.clear();
-    model->showTips = showTips;
-    const QStringList rows = resultText.split('|');
-    for (const QString& row : rows) {
-        if (row.isEmpty()) continue;
-        ListRecord record;
-        QStringList fields = row.split('~');
-        if (firstIsKey) {
-            bool ok = false;
-            const int key = fields.takeFirst().toInt(&ok);
-            record.key = ok ? key : -1;
-        }
-        record.values = fields;
-        model->records.append(record);
-    }
-    model->endResetModel();
-    refreshCaption();
-}
-
 void RecordListView::clear() {
-    model->beginResetModel();
-    model->records.clear();
-    model->endResetModel();
-    refreshCaption();
+    m_model->clear();
 }
 
 void RecordListView::setCaption(const QString& prefix) {
@@ -289,32 +274,29 @@ QString RecordListView::captionText() const {
 }
 
 void RecordListView::refreshCaption() {
-    const int count = int(model->records.size());
+    const int count = int(m_model->records().size());
     lblCaption->setText(count == 1 ? m_captionPrefix + QStringLiteral(" (1 Item)")
                                    : m_captionPrefix + QStringLiteral(" (%1 Items)").arg(count));
 }
 
 std::optional<int> RecordListView::selectByKey(int key, bool select) {
-    if (key == -1) return std::nullopt;
-    for (int row = 0; row < model->records.size(); ++row) {
-        if (model->records[row].key != key) continue;
-        if (select) {
-            m_quiet = true;
-            const QModelIndex index = model->index(row, 0);
-            lvw->scrollTo(index);
-            lvw->setCurrentIndex(index);
-            lvw->selectRow(row);
-            lvw->viewport()->update();
-            m_quiet = false;
-        }
-        return row;
+    const int row = m_model->rowOfKey(key);
+    if (row < 0) return std::nullopt;
+    if (select) {
+        m_quiet = true;
+        const QModelIndex index = m_model->index(row, 0);
+        lvw->scrollTo(index);
+        lvw->setCurrentIndex(index);
+        lvw->selectRow(row);
+        lvw->viewport()->update();
+        m_quiet = false;
     }
-    return std::nullopt;
+    return row;
 }
 
 int RecordListView::keyOfRow(int row) const {
-    if (row < 0 || row >= model->records.size()) return -1;
-    return model->records[row].key;
+    if (row < 0 || row >= m_model->records().size()) return -1;
+    return m_model->records()[row].key;
 }
 
 int RecordListView::selectedCount() const {
@@ -329,11 +311,11 @@ int RecordListView::selectedRow() const {
 void RecordListView::selectNext() {
     const int row = selectedRow();
     m_quiet = true;
-    if (row < 0 || row + 1 >= model->records.size()) {
+    if (row < 0 || row + 1 >= m_model->records().size()) {
         lvw->clearSelection();
         lvw->setCurrentIndex(QModelIndex());
     } else {
-        const QModelIndex index = model->index(row + 1, 0);
+        const QModelIndex index = m_model->index(row + 1, 0);
         lvw->setCurrentIndex(index);
         lvw->selectRow(row + 1);
         lvw->scrollTo(index);
@@ -341,13 +323,8 @@ void RecordListView::selectNext() {
     m_quiet = false;
 }
 
-void RecordListView::setSelectedValue(int index, const QString& text) {
-    const int row = selectedRow();
-    if (row < 0 || index < 0) return;
-    QStringList& values = model->records[row].values;
-    while (values.size() <= index) values.append(QString());
-    values[index] = text;
-    model->rowChanged(row);
+void RecordListView::setSelectedValue(int column, const QVariant& value) {
+    m_model->setValue(selectedRow(), column, value);
 }
 
 void RecordListView::setListEnabled(bool on) {
@@ -365,14 +342,10 @@ void RecordListView::setListFont(const QFont& font, const QColor& colour) {
 }
 
 void RecordListView::setSmallPictures(const QList<QPixmap>& pictures) {
-    model->smallPictures = pictures;
+    m_model->setSmallPictures(pictures);
     if (!pictures.isEmpty()) lvw->setIconSize(pictures.first().deviceIndependentSize().toSize());
     applyColumnWidths();
     lvw->viewport()->update();
-}
-
-void RecordListView::setDefinitionLookup(std::function<QString(int key)> lookup) {
-    model->definition = std::move(lookup);
 }
 
 }  // namespace varnolt

@@ -1,7 +1,11 @@
 #include "widgets/ScoreBar.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
 
 #include "widgets/SkinPictures.h"
 
@@ -42,17 +46,37 @@ QSize ScoreBar::sizeHint() const {
     return size.isEmpty() ? QSize(120, 16) : size;
 }
 
+void ScoreBar::setShowNumber(bool on) {
+    m_showNumber = on;
+    update();
+}
+
 void ScoreBar::paintEvent(QPaintEvent*) {
-    if (m_file.isEmpty()) return;
-    // The bar keeps its picture's proportions, centred in the widget.
-    QSize natural = pictureSize(m_file);
-    if (natural.isEmpty()) return;
-    QSize target = natural.scaled(size(), Qt::KeepAspectRatio);
-    const QPixmap pixmap = loadPicture(m_file, devicePixelRatioF(), target);
-    if (pixmap.isNull()) return;
     QPainter painter(this);
-    const QPoint at((width() - target.width()) / 2, (height() - target.height()) / 2);
-    painter.drawPixmap(at, pixmap);
+    // The bar keeps its picture's proportions, centred in the widget.
+    const QSize natural = m_file.isEmpty() ? QSize() : pictureSize(m_file);
+    if (!natural.isEmpty()) {
+        const QSize target = natural.scaled(size(), Qt::KeepAspectRatio);
+        const QPixmap pixmap = loadPicture(m_file, devicePixelRatioF(), target);
+        if (!pixmap.isNull())
+            painter.drawPixmap(QPoint((width() - target.width()) / 2,
+                                      (height() - target.height()) / 2),
+                               pixmap);
+    }
+    if (!m_showNumber || m_score <= 0 || m_score > 100) return;
+    // The number in bold over the bar, on a light halo so that it reads on every colour band.
+    QFont font = this->font();
+    font.setBold(true);
+    font.setPixelSize(std::max(9, height() * 2 / 3));
+    QPainterPath text;
+    const QString number = QString::number(m_score);
+    const QFontMetrics metrics(font);
+    const QPointF at((width() - metrics.horizontalAdvance(number)) / 2.0,
+                     (height() + metrics.ascent() - metrics.descent()) / 2.0);
+    text.addText(at, font, number);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(text, QPen(QColor(255, 255, 255, 220), 3.0));
+    painter.fillPath(text, QColor(20, 20, 20));
 }
 
 }  // namespace varnolt

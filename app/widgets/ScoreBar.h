@@ -24,6 +24,10 @@ class ScoreBar : public QWidget {
     explicit ScoreBar(QWidget* parent = nullptr);
 
     void setScore(int score, bool neutral = false);
+    // Whether the bar writes its score over the picture (off: the number is only its hint). A
+    // score of 0 (nothing scored yet) is not written.
+    void setShowNumber(bool on);
+    bool showsNumber() const { return m_showNumber; }
     int score() const { return m_score; }
     bool neutral() const { return m_neutral; }
     // The file shown now; empty when the picture is cleared.
@@ -38,6 +42,7 @@ class ScoreBar : public QWidget {
   private:
     int m_score = 0;
     bool m_neutral = false;
+    bool m_showNumber = false;
     QString m_file;
 };
 

@@ -7,7 +7,9 @@
 // so it makes no assumption about the candidate list beyond what it tests.
 #include "classifier.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "errors.h"
 
@@ -49,6 +51,22 @@ double frameWeight(int t, int frames) {
     if (frames == 1) return 1.0;
     return 0.7 * (t + 1) / frames +
            0.3 * std::cos((double(t) / (frames - 1) - 0.5) * 2.6179938779914944);
+}
+
+// Frames whose discriminants are computed together.
+constexpr int kBlock = 64;
+
+// sums[u] = the discriminant of frame u of the block: the sum over the filters l, in order, of
+// (x - mean) * weight / var, where column l of the block holds the frames' values of filter l.
+__attribute__((target_clones("avx2", "default"))) void discriminantBlock(
+    const double* __restrict columns, int filters, int count, const double* __restrict mu,
+    const double* __restrict sd, const double* __restrict w, double* __restrict sums) {
+    for (int u = 0; u < count; ++u) sums[u] = 0.0;
+    for (int l = 0; l < filters; ++l) {
+        const double m = mu[l], s = sd[l], g = w[l];
+        const double* __restrict x = columns + std::size_t(l) * kBlock;
+        for (int u = 0; u < count; ++u) sums[u] += (x[u] - m) * g / s;
+    }
 }
 
 }  // namespace
@@ -115,22 +133,35 @@ void voicedMelClasAll(const Mat& frames, const IVec& sounds, const Vec& voicing,
     IVec wins(n, 0);
     Vec total(n, 0.0);
 
+    // The pairwise discriminants are computed for a block of frames at a time, one pair and
+    // one filter after the other, with the frames side by side: each frame's sum still adds its
+    // filters in order, but the frames fill vector registers instead of waiting on one another.
+    std::vector<double> columns(std::size_t(filters) * kBlock);
+    std::vector<double> pairSums(std::size_t(n) * std::size_t(n) * kBlock);
+
     for (int t = 0; t < F; ++t) {
-        const double* x = frames[t];
+        const int tt = t % kBlock;
+        if (tt == 0) {
+            const int count = std::min(kBlock, F - t);
+            for (int u = 0; u < count; ++u) {
+                const double* x = frames[t + u];
+                for (int l = 0; l < filters; ++l) columns[std::size_t(l) * kBlock + u] = x[l];
+            }
+            for (int i = 0; i < n; ++i) {
+                const int a = sounds[i] - 1;
+                for (int k = i + 1; k < n; ++k) {
+                    const int b = sounds[k] - 1;
+                    discriminantBlock(columns.data(), filters, count, mean[a][b], var[a][b],
+                                      weight[a][b],
+                                      pairSums.data() + (std::size_t(i) * n + k) * kBlock);
+                }
+            }
+        }
         // Only the upper triangle survives the symmetry step, so the lower one is not computed;
         // the overrides below write both halves exactly as if it had been.
         for (int i = 0; i < n; ++i) {
-            const int a = sounds[i] - 1;
             double* row = D[i];
-            for (int k = i + 1; k < n; ++k) {
-                const int b = sounds[k] - 1;
-                const double* mu = mean[a][b];
-                const double* sd = var[a][b];
-                const double* w = weight[a][b];
-                double sum = 0.0;
-                for (int l = 0; l < filters; ++l) sum += (x[l] - mu[l]) * w[l] / sd[l];
-                row[k] = sum;
-            }
+            for (int k = i + 1; k < n; ++k) row[k] = pairSums[(std::size_t(i) * n + k) * kBlock + tt];
         }
         if (voicingOn) {
             const double v = nVoiceless > 0 ? voicing[t] : 0.0;

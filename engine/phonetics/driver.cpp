@@ -169,25 +169,33 @@ void setLessonKind(PairLesson& lesson) {
 
 void earLoudnessCurve(const LumeriseEngine& engine, const Vec& signal, Vec& loudness) {
     const Models& m = engine.models;
-    Vec x(signal);
-    if (x.n > 0) {
-        const double mean = sum(x) / x.n;
-        for (double& v : x) v -= mean;
-    }
-    Vec y1(x.n), y2(x.n);
-    filter(m.earYB, m.earYA, x, y1);
-    filter(m.earBB, m.earBA, y1, y2);
+    const int n = signal.n;
+    const double mean = n > 0 ? sum(signal) / n : 0.0;
     const int g = static_cast<int>(std::floor(0.01 * engine.sampleRate));
-    const int count = g > 0 ? y2.n / g : 0;
+    const int count = g > 0 ? n / g : 0;
+    std::vector<long double> energies(std::size_t(count), 0.0L);
+    if (m.earYB.n == m.earYA.n && m.earBB.n == m.earBA.n && m.earYB.n >= 1 && m.earBB.n >= 1 &&
+        m.earYB.n < n && m.earBB.n < n) {
+        // Both ear filters in one pass, without holding the filtered signals.
+        cascadeEnergies(m.earYB, m.earYA, m.earBB, m.earBA, signal.data, n, mean, g, count,
+                        energies.data(), nullptr);
+    } else {
+        // Filters that do not fit take the general path, which reports them.
+        Vec x(signal);
+        for (double& v : x) v -= mean;
+        Vec y1(x.n), y2(x.n);
+        filter(m.earYB, m.earYA, x, y1);
+        filter(m.earBB, m.earBA, y1, y2);
+        for (int k = 0; k < count; ++k)
+            for (int i = 0; i < g; ++i) {
+                const double v = y2[k * g + i];
+                energies[std::size_t(k)] += static_cast<long double>(v) * v;
+            }
+    }
     Vec rms(count);
     for (int k = 0; k < count; ++k) {
-        long double acc = 0.0L;
-        for (int i = 0; i < g; ++i) {
-            const double v = y2[k * g + i];
-            acc += static_cast<long double>(v) * v;
-        }
         // A frame of digital silence would give minus infinity and poison every later sum.
-        rms[k] = std::max(std::sqrt(static_cast<double>(acc / g)), 1e-10);
+        rms[k] = std::max(std::sqrt(static_cast<double>(energies[std::size_t(k)] / g)), 1e-10);
     }
     loudness = Vec(count);
     if (count == 0) return;

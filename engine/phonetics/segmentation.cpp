@@ -291,6 +291,40 @@ void confsDataAll_fractMat(const LumeriseEngine& engine, const IVec& phonSymExpa
     const int S = phonSymExpand.n, F = soundChooseMatExt.nrows;
     scores = S > 0 ? Mat(S, F) : Mat();
     Vec best(F), ranks(F);
+
+    // Every state asks for the rank of several codes in every frame; a table of each code's
+    // first position per frame answers those as makePhonWeights would, without searching.
+    const int C = soundChooseMatExt.ncols;
+    int lo = 0, hi = -1;
+    for (int t = 0; t < F; ++t)
+        for (int c = 0; c < C; ++c) {
+            const int v = soundChooseMatExt[t][c];
+            if (hi < lo) lo = hi = v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    const int range = hi - lo + 1;
+    std::vector<int> firstRank(std::size_t(F) * std::size_t(std::max(range, 0)), 0);
+    for (int t = 0; t < F; ++t) {
+        int* row = firstRank.data() + std::size_t(t) * std::size_t(range);
+        for (int c = 0; c < C; ++c) {
+            int& r = row[soundChooseMatExt[t][c] - lo];
+            if (r == 0) r = c + 1;
+        }
+    }
+    auto phonWeights = [&](int code, Vec& out) {
+        out.resize(F);
+        for (int t = 0; t < F; ++t) {
+            const int rank =
+                code >= lo && code <= hi ? firstRank[std::size_t(t) * std::size_t(range) + std::size_t(code - lo)] : 0;
+            if (rank == 0) {
+                trace("**********didn't find correct number of phons in makePhonWeights");
+                out.fill(kMissingRank);
+                return;
+            }
+            out[t] = rank;
+        }
+    };
     int vowelRow = 0;
     for (int s = 0; s < S; ++s) {
         const int G = phonSymExpand[s];
@@ -298,10 +332,10 @@ void confsDataAll_fractMat(const LumeriseEngine& engine, const IVec& phonSymExpa
             for (int t = 0; t < F; ++t) scores[s][t] = kMarkerScore;
             continue;
         }
-        makePhonWeights(G, soundChooseMatExt, best);
+        phonWeights(G, best);
         // Each candidate counts its rank plus the penalty for standing in for G.
         auto consider = [&](int code, double penalty) {
-            makePhonWeights(code, soundChooseMatExt, ranks);
+            phonWeights(code, ranks);
             for (int t = 0; t < F; ++t) best[t] = std::min(best[t], ranks[t] + penalty);
         };
         if (G <= 0) {
@@ -323,6 +357,40 @@ void confsDataAll_fractMat(const LumeriseEngine& engine, const IVec& phonSymExpa
 // ---------------------------------------------------------------------------------------------
 // Viterbi search
 
+namespace {
+
+// One frame of the search: this frame's scores and stays from the previous frame's, and for each
+// sub-state whether it was entered from the one before (moved) or held. column[j] is sub-state
+// j's score in this frame.
+void trellisStep(int S, const double* prevScore, const double* prevStay, const double* column,
+                 const SegmentParams& params, double* score, double* stay, unsigned char* moved) {
+    // The last two sub-states (the last one of the word's last state, and the end state) may be
+    // entered after any stay: the end of a recording is not held to the word's rhythm.
+    const int penaltyLimit = S - 2;
+    score[0] = prevScore[0] + column[0];
+    stay[0] = prevStay[0] + 1.0;
+    moved[0] = 0;
+    for (int j = 1; j < S; ++j) {
+        const double stayed = prevStay[j - 1];
+        double penalty = 0.0;
+        if (j < penaltyLimit && stayed > params.durThreshold)
+            penalty = -(stayed - params.durThreshold) * params.durPenalty;
+        const double move = prevScore[j - 1] + penalty;
+        if (move > prevScore[j]) {
+            score[j] = move;
+            stay[j] = 0.0;
+            moved[j] = 1;
+        } else {
+            score[j] = prevScore[j];
+            stay[j] = prevStay[j] + 1.0;
+            moved[j] = 0;
+        }
+        score[j] += column[j];
+    }
+}
+
+}  // namespace
+
 void fillTrtellis(int subStates, const Mat& scores, const SegmentParams& params, Mat3D& trellis) {
     const int F = scores.ncols, S = subStates;
     if (F <= 0 || S <= 0) return;
@@ -339,32 +407,25 @@ void fillTrtellis(int subStates, const Mat& scores, const SegmentParams& params,
     trellis[0][0][0] = scores[0][0];
     trellis[0][0][1] = 1.0;
 
-    // The last two sub-states (the last one of the word's last state, and the end state) may be
-    // entered after any stay: the end of a recording is not held to the word's rhythm.
-    const int penaltyLimit = S - 2;
+    const std::size_t width = static_cast<std::size_t>(S);
+    std::vector<double> prevScore(width), prevStay(width), score(width), stay(width), column(width);
+    std::vector<unsigned char> moved(width);
+    for (int j = 0; j < S; ++j) {
+        prevScore[std::size_t(j)] = trellis[0][j][0];
+        prevStay[std::size_t(j)] = trellis[0][j][2];
+    }
     for (int t = 1; t < F; ++t) {
-        double* const* prev = trellis[t - 1];
-        double* const* cur = trellis[t];
-        cur[0][0] = prev[0][0] + scores[0][t];
-        cur[0][1] = 1.0;
-        cur[0][2] = prev[0][2] + 1.0;
-        for (int j = 1; j < S; ++j) {
-            const double stayed = prev[j - 1][2];
-            double penalty = 0.0;
-            if (j < penaltyLimit && stayed > params.durThreshold)
-                penalty = -(stayed - params.durThreshold) * params.durPenalty;
-            const double move = prev[j - 1][0] + penalty;
-            if (move > prev[j][0]) {
-                cur[j][0] = move;
-                cur[j][1] = j;
-                cur[j][2] = 0.0;
-            } else {
-                cur[j][0] = prev[j][0];
-                cur[j][1] = j + 1;
-                cur[j][2] = prev[j][2] + 1.0;
-            }
-            cur[j][0] += scores[j][t];
+        for (int j = 0; j < S; ++j) column[std::size_t(j)] = scores[j][t];
+        trellisStep(S, prevScore.data(), prevStay.data(), column.data(), params, score.data(),
+                    stay.data(), moved.data());
+        for (int j = 0; j < S; ++j) {
+            trellis[t][j][0] = score[std::size_t(j)];
+            // The 1-based sub-state the path came from.
+            trellis[t][j][1] = moved[std::size_t(j)] ? j : j + 1;
+            trellis[t][j][2] = stay[std::size_t(j)];
         }
+        score.swap(prevScore);
+        stay.swap(prevStay);
     }
 }
 
@@ -419,15 +480,32 @@ void viterbiMelPhonSplit(const LumeriseEngine& engine, const IVec& phonSymExpand
     }
     Mat stateScores;
     confsDataAll_fractMat(engine, phonSymExpand, ext, params, vowelChoiceMat, stateScores);
-    Mat subScores(S, frames);
-    for (int j = 0; j < S; ++j) copyRow(stateScores, subState[j], subScores, j);
+    if (stateScores.ncols > frames)
+        raise("Copying too large a row from matrix into matrix in copyRow()");
+    if (stateScores.ncols < frames) raise("scores not correct size in fillTrtellis()");
+    for (int j = 0; j < S; ++j)
+        if (subState[j] < 0 || subState[j] >= stateScores.nrows) raise("row index too big in copyRow()");
 
-    Mat3D trellis(frames, S, 3);
-    fillTrtellis(S, subScores, params, trellis);
+    // The search keeps two frames of scores and stays, and per frame and sub-state only where
+    // the path came from: memory grows with frames x sub-states in bytes, not in triples of
+    // doubles.
+    const std::size_t width = static_cast<std::size_t>(S);
+    std::vector<double> prevScore(width, kTrellisFloor), prevStay(width, 0.0), score(width),
+        stay(width), column(width);
+    std::vector<unsigned char> moved(static_cast<std::size_t>(frames) * width, 0);
+    prevScore[0] = stateScores[subState[0]][0];
+    for (int t = 1; t < frames; ++t) {
+        for (int j = 0; j < S; ++j) column[std::size_t(j)] = stateScores[subState[j]][t];
+        trellisStep(S, prevScore.data(), prevStay.data(), column.data(), params, score.data(),
+                    stay.data(), moved.data() + std::size_t(t) * std::size_t(S));
+        score.swap(prevScore);
+        stay.swap(prevStay);
+    }
 
     IVec path(frames);
     path[frames - 1] = S - 1;
-    for (int t = frames - 1; t > 0; --t) path[t - 1] = int(trellis[t][path[t]][1]) - 1;
+    for (int t = frames - 1; t > 0; --t)
+        path[t - 1] = path[t] - moved[std::size_t(t) * std::size_t(S) + std::size_t(path[t])];
     std::vector<int> changes;
     for (int t = 1; t < frames; ++t)
         if (path[t] != path[t - 1]) changes.push_back(t);

@@ -3,9 +3,11 @@
 // a read past its end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,40 @@ TEST_F(DataFiles, DamagedCombinedFilesRaiseNamingTheFile) {
     }
 }
 
+// The phoneme boundaries size the analysis' work: a negative start, a fall, an end at 0 or past
+// the longest recording is refused in both kinds of word file, naming the file.
+TEST_F(DataFiles, PhonemeBoundariesMustRiseInsideTheRecording) {
+    struct Case {
+        const char* boundaries;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"0 10 20 30", true},       {"0 10 10 30", true},  {"5 10 20 600000", true},
+        {"-1 10 20 30", false},     {"0 30 20 40", false}, {"0 0 0 0", false},
+        {"0 10 20 600001", false},  {"-2147483647 0 1 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boundaries);
+        const std::string section = std::string("11 22 33 -100\n") + c.boundaries + "\n";
+        write("w_phoneme.dat", section);
+        write("v_all.dat", "8\t" + std::to_string(section.size()) + "\t0\t0\t0\t0\t\n" +
+                               section);
+        for (const char* key : {"w", "v"}) {
+            const std::string path = folder() + key + (key[0] == 'w' ? "_phoneme.dat" : "_all.dat");
+            IMat m(1, 1, 42);
+            const std::string err = errorOf([&] { loadIntMatrix(folder(), key, "phoneme", m); });
+            if (c.ok) {
+                EXPECT_EQ(err, "<no error>") << key;
+                EXPECT_EQ(m.nrows, 2);
+            } else {
+                EXPECT_EQ(err.rfind("No data, or data incorrect format in : " + path + " (", 0), 0u)
+                    << err;
+                EXPECT_EQ(m[0][0], 42);
+            }
+        }
+    }
+}
+
 // A truncated last section is not damage: reading stops at the end of the data.
 TEST_F(DataFiles, ShortSectionsGiveWhatTheyHold) {
     write("w_all.dat", "2\t4\t2\t4\t5\t3\t\n1 2\n3 4\n5 6");
@@ -271,7 +307,7 @@ TEST_F(DataFiles, MatrixLoaderErrorsNameTheFile) {
     }
     write("m_x.dat", "1 2 3\n4 5\n");
     EXPECT_EQ(errorOf([&] { loadMatrix(folder(), "m", "x", m); }),
-              "Unequal  sizes in loadVec(Mat)");
+              "Unequal  sizes in loadVec(Mat) in : " + path);
     EXPECT_EQ(m.nrows, 1);
     EXPECT_EQ(m[0][0], 42.0);
 }
@@ -293,7 +329,7 @@ TEST_F(DataFiles, IntMatrixNeedsTwoValues) {
     EXPECT_EQ(rowsOf(m), (std::vector<std::vector<int>>{{7, 8}}));
     write("m_x.dat", "1 2\n3\n");
     EXPECT_EQ(errorOf([&] { loadIntMatrix(folder(), "m", "x", m); }),
-              "Unequal  sizes in loadVec(Mat)");
+              "Unequal  sizes in loadVec(Mat) in : " + path);
 }
 
 // Without a combined file the word data come from the separate files; a missing file is -1
@@ -319,6 +355,30 @@ TEST_F(DataFiles, VectorLoaderReadsUntilText) {
     write("v_x.dat", "");
     ASSERT_EQ(loadVector(folder(), "v", "x", v), 1);
     EXPECT_EQ(v.n, 0);
+}
+
+// Plain numbers are converted directly, anything else by formatted stream input; the values are
+// those of formatted stream input either way, up to the first text that is not a number.
+TEST_F(DataFiles, VectorLoaderReadsWhatStreamInputReads) {
+    const char* const texts[] = {
+        "0.1 -0.2 3e-5 1.7976931348623157e308 2.2250738585072014e-308 4.9e-324\n",
+        "123456789012345678901234567890 0.30000000000000004 -0 1. 7E+2\r\n8\r\n",
+        "+5 .5 1.5.25 6e 7e+ 8\n",  // a sign, a leading point, two points, bare exponents
+        "1e400 2", "-1e400 2", "1e-400 3", "0x1p3 4", "inf 5", "1,5 6", "2\t\v\f3",
+    };
+    for (const char* text : texts) {
+        std::vector<double> expected;
+        std::istringstream in(text);
+        for (double v; in >> v;) expected.push_back(v);
+        write("s_x.dat", text);
+        Vec v;
+        ASSERT_EQ(loadVector(folder(), "s", "x", v), 1) << text;
+        const std::vector<double> got = valuesOf(v);
+        ASSERT_EQ(got.size(), expected.size()) << text;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(double)), 0)
+                << text << " value " << i << ": " << got[i] << " vs " << expected[i];
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

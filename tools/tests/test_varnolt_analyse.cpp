@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "hostile_recordings.h"
 #include "json_writer.h"
 #include "recording.h"
 #include "synth_vowel.h"
@@ -430,6 +431,72 @@ TEST(ReadRecording, DamagedFilesGiveOneLineNamingTheFile) {
     }
 }
 
+// Headers that claim what no voice recording is, or more audio than the file holds, are refused
+// from the header or after one block, never after allocating or decoding what they claim.
+TEST(ReadRecording, RefusesHeadersBeyondTheLimits) {
+    namespace hostile = varnolt::tools::hostile;
+    lumerise::TempDir dir("varnolt_analyse");
+    const std::string d = dir.path();
+    hostile::writeWav(d + "1hz.wav", 1, 1, 2000);
+    hostile::writeWav(d + "655khz.wav", 655349, 1, 2000);
+    hostile::writeWav(d + "7999hz.wav", 7999, 1, 2000);
+    hostile::writeWav(d + "9ch.wav", 44100, 9, 100);
+    // Ten minutes of eight channels at 176.4 kHz claimed by a file that holds a tenth of a second.
+    hostile::writeFlacClaiming(d + "claims10min.flac", 176400, 8, 17640, 600ull * 176400);
+    hostile::writeFlacClaiming(d + "claims601s.flac", 8000, 1, 8000, 601ull * 8000);
+    struct Case {
+        const char* name;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"1hz.wav", "sample rate 1 Hz is outside 8000 to 192000 Hz"},
+        {"655khz.wav", "sample rate 655349 Hz is outside"},
+        {"7999hz.wav", "sample rate 7999 Hz is outside"},
+        {"9ch.wav", "declares 9 channels; 1 to 8 are accepted"},
+        {"claims10min.flac", "cut short (read 17640 of 105840000 frames"},
+        {"claims601s.flac", "longer than 600 s"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = d + c.name;
+        try {
+            varnolt::tools::readRecording(path);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const varnolt::tools::RecordingError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // The limits themselves are accepted: 8 kHz and 192 kHz, eight channels.
+    hostile::writeWav(d + "8k.wav", 8000, 8, 800);
+    hostile::writeWav(d + "192k.wav", 192000, 1, 19200);
+    EXPECT_EQ(varnolt::tools::readRecording(d + "8k.wav").size(), 4410u);
+    EXPECT_EQ(varnolt::tools::readRecording(d + "192k.wav").size(), 4410u);
+}
+
+// Fed in blocks of any size, the resampler gives exactly what it gives over the whole signal,
+// also for a rate pair with too many phases to tabulate.
+TEST(Resample, BlockByBlockEqualsWhole) {
+    for (const int from : {22050, 48000, 191999}) {
+        const std::vector<double> in = tone(440.0, from, 0.15);
+        const std::vector<double> whole = varnolt::tools::resample(in, from, 44100);
+        for (const size_t block : {size_t(1), size_t(777), size_t(65536)}) {
+            varnolt::tools::Resampler r(from, 44100);
+            std::vector<double> out;
+            for (size_t i = 0; i < in.size(); i += block)
+                r.push(in.data() + i, std::min(block, in.size() - i), out);
+            r.finish(out);
+            EXPECT_EQ(out, whole) << from << " Hz in blocks of " << block;
+        }
+    }
+    // The interpolated kernel keeps the tone as well as the tabulated one does.
+    const std::vector<double> out = varnolt::tools::resample(tone(3000.0, 191999, 0.5), 191999, 44100);
+    const std::vector<double> want = tone(3000.0, 44100, 0.5);
+    double worst = 0.0;
+    for (size_t m = out.size() / 10; m < out.size() * 9 / 10; ++m)
+        worst = std::max(worst, std::fabs(out[m] - want[m]));
+    EXPECT_LT(worst, 2e-3);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Teacher phoneme codes
 
@@ -566,6 +633,8 @@ class VarnoltAnalyse : public ::testing::Test {
         writeSamples16(root() + "rec/stereo22k.wav", stereoHalfRate(vowel), 22050, 2);
         writeBytes(root() + "rec/garbage.wav", "RIFF\x10\0\0\0WAVEjunkjunkjunk");
         writeBytes(root() + "rec/cut.wav", readBytes(root() + "rec/voiced.wav").substr(0, 5000));
+        varnolt::tools::hostile::writeFlacClaiming(root() + "rec/claims10min.flac", 176400, 8,
+                                                   17640, 600ull * 176400);
         fs::create_directories(root() + "out");
     }
     static void TearDownTestSuite() {
@@ -707,13 +776,14 @@ TEST_F(VarnoltAnalyse, BatchReportsEveryLineAndGoesOnAfterAnUnreadableFile) {
                "voiced.wav\tship\n"
                "garbage.wav\tship\n" +
                    root() + "rec/stereo22k.wav\tship\r\n" +
-                   "voiced.wav\tship\tShip or chip\t1\t0\n");
+                   "voiced.wav\tship\tShip or chip\t1\t0\n" + "claims10min.flac\tship\n" +
+                   "voiced.wav\tship\n");
     const ProgramRun r = run({"--data", data(), "--batch", list});
     const std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 4u) << r.out << r.err;
+    ASSERT_EQ(out.size(), 6u) << r.out << r.err;
     // Files as the list names them, in list order.
     const std::string files[] = {"voiced.wav", "garbage.wav", root() + "rec/stereo22k.wav",
-                                 "voiced.wav"};
+                                 "voiced.wav", "claims10min.flac", "voiced.wav"};
     for (size_t i = 0; i < out.size(); ++i) {
         ASSERT_TRUE(isReport(out[i], i == 3)) << out[i];
         EXPECT_EQ((*parseJson(out[i]))["file"].str, files[i]);
@@ -721,6 +791,12 @@ TEST_F(VarnoltAnalyse, BatchReportsEveryLineAndGoesOnAfterAnUnreadableFile) {
     const Json bad = *parseJson(out[1]);
     EXPECT_FALSE(bad["ok"].b);
     EXPECT_NE(bad["error"].str.find(root() + "rec/garbage.wav: "), std::string::npos) << out[1];
+    const Json claims = *parseJson(out[4]);
+    EXPECT_FALSE(claims["ok"].b);
+    EXPECT_NE(claims["error"].str.find(root() + "rec/claims10min.flac: "), std::string::npos)
+        << out[4];
+    // The recordings after the bad ones are analysed as the first one was.
+    EXPECT_EQ((*parseJson(out[5]))["ok"].b, (*parseJson(out[0]))["ok"].b) << out[5];
     EXPECT_EQ(r.status, 1);
 }
 
@@ -748,6 +824,50 @@ TEST_F(VarnoltAnalyse, BatchListThatCannotBeUsedExitsWith2BeforeAnyAnalysis) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("absent.tsv: cannot open the list"), std::string::npos)
         << missing.err;
+}
+
+// Several jobs analyse the list side by side; what they print is what one job prints, line for
+// line in list order (only the time each analysis took may differ), and so is the exit status.
+TEST_F(VarnoltAnalyse, BatchWithSeveralJobsPrintsWhatOneJobPrintsInListOrder) {
+    const std::string list = root() + "rec/jobs.tsv";
+    writeBytes(list,
+               "voiced.wav\tship\n"
+               "garbage.wav\tship\n"
+               "stereo22k.wav\tship\n"
+               "voiced.wav\tship\tShip or chip\t1\t0\n"
+               "cut.wav\tship\n"
+               "voiced.wav\tship\tShip or chip\t2\t1\n"
+               "stereo22k.wav\tship\n");
+    auto withoutTimes = [](const std::string& text) {
+        std::vector<std::string> out = lines(text);
+        for (std::string& line : out) {
+            const size_t at = line.find("\"elapsedMs\":");
+            if (at != std::string::npos) line.erase(at, line.find('}', at) - at);
+        }
+        return out;
+    };
+    const ProgramRun one = run({"--data", data(), "--batch", list, "--jobs", "1"});
+    ASSERT_EQ(lines(one.out).size(), 7u) << one.out << one.err;
+    for (const char* jobs : {"2", "3"}) {
+        const ProgramRun many = run({"--data", data(), "--batch", list, "--jobs", jobs});
+        EXPECT_EQ(withoutTimes(many.out), withoutTimes(one.out)) << "--jobs " << jobs;
+        EXPECT_EQ(many.status, one.status);
+    }
+    // Without --jobs there is one job per processor, with the same lines.
+    EXPECT_EQ(withoutTimes(run({"--data", data(), "--batch", list}).out), withoutTimes(one.out));
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--data", data(), "--batch", list, "--jobs", "0"}, "--jobs must be a whole number"},
+        {{"--data", data(), "--batch", list, "--jobs", "two"}, "--jobs must be a whole number"},
+        {{"--data", data(), "--word", "ship", "--jobs", "2", root() + "rec/voiced.wav"},
+         "--jobs goes with --batch"},
+    };
+    for (const auto& [args, says] : refused) {
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    }
 }
 
 // The course mode reads the program's database through its client: a build without the program

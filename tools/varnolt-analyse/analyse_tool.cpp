@@ -1,12 +1,16 @@
 #include "analyse_tool.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 
 #include "analyse_session.h"
+#include "batch_jobs.h"
 #include "batch_list.h"
 #include "parse_int.h"
 #include "recording.h"
@@ -28,7 +32,12 @@ struct Options {
     bool help = false;
     ModelSettings models;
     std::optional<std::string> word, batch, file, pairName, place, pairArg;
+    int jobs = 0;  // 0: one per processor
 };
+
+// More jobs than this gain nothing on any machine the tool runs on and only cost memory (each
+// job holds its own models).
+constexpr int kMaxJobs = 64;
 
 std::string withSeparator(std::string dir) {
     if (dir.back() != '/') dir += '/';
@@ -44,7 +53,7 @@ void setOnce(std::optional<std::string>& slot, const std::string& option,
 
 Options parseArguments(const std::vector<std::string>& args) {
     Options o;
-    std::optional<std::string> data, out, voice;
+    std::optional<std::string> data, out, voice, jobs;
     bool female = false;
     bool onlyFiles = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -78,6 +87,8 @@ Options parseArguments(const std::vector<std::string>& args) {
                 slot = &o.place;
             else if (a == "--pair-arg")
                 slot = &o.pairArg;
+            else if (a == "--jobs")
+                slot = &jobs;
             else
                 throw UsageError("unknown option " + a);
             if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
@@ -106,6 +117,14 @@ Options parseArguments(const std::vector<std::string>& args) {
     if (voice) o.models.voice = *voice;
     o.models.male = !female;
 
+    if (jobs) {
+        if (!o.batch) throw UsageError("--jobs goes with --batch");
+        const std::optional<int> n = parseInt(*jobs);
+        if (!n || *n < 1 || *n > kMaxJobs)
+            throw UsageError("--jobs must be a whole number from 1 to " +
+                             std::to_string(kMaxJobs) + ", not " + *jobs);
+        o.jobs = *n;
+    }
     if (o.batch) {
         if (o.word || o.file || o.pairName || o.place || o.pairArg)
             throw UsageError(
@@ -158,6 +177,9 @@ int runSingle(const Options& o, std::ostream& out, std::ostream& err) {
     } catch (const RecordingError& e) {
         err << kProgram << ": " << e.what() << '\n';
         return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        err << kProgram << ": " << *o.file << ": not enough memory to read it\n";
+        return kExitUsage;
     }
     auto session = openSession(o.models, err);
     if (!session) return kExitUsage;
@@ -167,6 +189,25 @@ int runSingle(const Options& o, std::ostream& out, std::ostream& err) {
     return report.ok ? kExitAnalysed : kExitAnalysisFailed;
 }
 
+// A folder of its own for the trimmed recording of every job after the first, so that jobs
+// never write the same file; removed with the batch.
+class JobFolders {
+  public:
+    ~JobFolders() {
+        std::error_code ec;
+        for (const std::string& f : folders_) fs::remove_all(f, ec);
+    }
+    std::optional<std::string> make() {
+        std::string pattern = (fs::temp_directory_path() / "varnolt-analyse-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return std::nullopt;
+        folders_.push_back(pattern);
+        return pattern + "/";
+    }
+
+  private:
+    std::vector<std::string> folders_;
+};
+
 int runBatchList(const Options& o, std::ostream& out, std::ostream& err) {
     std::vector<BatchEntry> entries;
     try {
@@ -175,9 +216,42 @@ int runBatchList(const Options& o, std::ostream& out, std::ostream& err) {
         err << kProgram << ": " << e.what() << '\n';
         return kExitUsage;
     }
-    auto session = openSession(o.models, err);
-    if (!session) return kExitUsage;
-    return runBatch(*session, entries, out) ? kExitAnalysed : kExitAnalysisFailed;
+    const size_t jobs = std::max<size_t>(
+        1, std::min(entries.size(), static_cast<size_t>(o.jobs > 0 ? o.jobs : defaultJobCount())));
+    std::vector<std::unique_ptr<AnalyseSession>> sessions(1);
+    sessions[0] = openSession(o.models, err);
+    if (!sessions[0]) return kExitUsage;
+    // The other jobs load the same models side by side.
+    JobFolders folders;
+    std::vector<ModelSettings> settings;
+    for (size_t j = 1; j < jobs; ++j) {
+        ModelSettings s = o.models;
+        const std::optional<std::string> folder = folders.make();
+        if (!folder || folder->size() > kMaxOutputDirLength) break;
+        s.outputDir = *folder;
+        settings.push_back(s);
+    }
+    sessions.resize(1 + settings.size());
+    std::vector<std::string> failures(settings.size());
+    {
+        std::vector<std::thread> loaders;
+        for (size_t j = 0; j < settings.size(); ++j)
+            loaders.emplace_back([&, j] {
+                auto session = std::make_unique<AnalyseSession>();
+                if (session->loadModels(settings[j], failures[j]))
+                    sessions[j + 1] = std::move(session);
+                else if (failures[j].empty())
+                    failures[j] = "the models could not be loaded";
+            });
+        for (std::thread& t : loaders) t.join();
+    }
+    for (size_t j = 0; j < settings.size(); ++j)
+        if (!sessions[j + 1]) {
+            err << kProgram << ": cannot load the models from " << o.models.dataRoot << ": "
+                << failures[j] << '\n';
+            return kExitUsage;
+        }
+    return runBatchJobs(sessions, entries, out) ? kExitAnalysed : kExitAnalysisFailed;
 }
 
 }  // namespace
@@ -195,6 +269,7 @@ std::string usageText() {
                "FILE.wav\n"
                "       varnolt-analyse --data DIR [--out DIR] [--voice NAME] [--female] --batch "
                "LIST.tsv\n"
+               "                       [--jobs N]\n"
                "       varnolt-analyse --help\n"
                "\n"
                "Analyses learner recordings against the teacher's word data, as the program does,\n"
@@ -215,6 +290,10 @@ std::string usageText() {
            "                    per line, separated by tabs: wav path, word key and optionally\n"
            "                    pair name, place and pair arg. Blank lines and lines starting\n"
            "                    with # are skipped; relative paths start at the list's folder.\n"
+           "  --jobs N          analyse the list with N jobs side by side, each with its own\n"
+           "                    models (default: one per processor); the lines keep the list's\n"
+           "                    order, and with more than one job --out receives the trimmed\n"
+           "                    recordings of the first job only\n"
            "\n"
            "Recordings that are not 16-bit mono at 44100 Hz are mixed down to mono, resampled\n"
            "and converted. JSON keys: file, word, ok, error, totalScore, phonemes (code, heard,\n"

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -28,6 +29,13 @@ std::vector<std::string> splitTabs(const std::string& line) {
     // Trailing empty fields (a line ending in tabs) carry nothing.
     while (fields.size() > 2 && fields.back().empty()) fields.pop_back();
     return fields;
+}
+
+// A RecordingError already names the file; anything else gets the file's path in front.
+std::string failureText(const std::string& path, const std::exception& e) {
+    if (dynamic_cast<const RecordingError*>(&e)) return e.what();
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return path + ": not enough memory to analyse it";
+    return path + ": " + e.what();
 }
 
 bool blank(const std::string& s) {
@@ -98,10 +106,12 @@ bool runBatch(AnalyseSession& session, const std::vector<BatchEntry>& entries, s
         try {
             const std::vector<int16_t> samples = readRecording(e.path);
             report = session.analyse(samples, e.word, e.pair);
-        } catch (const RecordingError& err) {
+        } catch (const std::exception& err) {
+            // Whatever goes wrong with one recording (a damaged file, memory running out) is
+            // that recording's failed line; the batch goes on with the next.
             report = AnalysisReport{};
             report.word = e.word;
-            report.error = err.what();
+            report.error = failureText(e.path, err);
             if (e.pair) report.contrast = std::vector<double>{};
         }
         report.file = e.file;

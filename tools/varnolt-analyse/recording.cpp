@@ -104,10 +104,10 @@ int16_t toPcm16(double x) {
     return static_cast<int16_t>(v);
 }
 
-std::vector<double> resample(const std::vector<double>& in, int fromRate, int toRate) {
+Resampler::Resampler(int fromRate, int toRate) : from_(fromRate), to_(toRate) {
     if (fromRate <= 0 || toRate <= 0)
         throw std::invalid_argument("resample: rates must be positive");
-    if (fromRate == toRate) return in;
+    if (fromRate == toRate) return;
 
     // 24 zero crossings each side and a Kaiser window of beta 8 give about 80 dB of stop-band
     // attenuation; the pass band ends at 94 % of the lower Nyquist frequency.
@@ -119,98 +119,181 @@ std::vector<double> resample(const std::vector<double>& in, int fromRate, int to
     kernel.half = kZeroCrossings / (2.0 * kernel.cutoff);
     kernel.beta = kBeta;
     kernel.i0Beta = besselI0(kBeta);
-
-    const auto n = static_cast<int64_t>(in.size());
-    const int64_t outCount = n * toRate / fromRate;
-    std::vector<double> out(static_cast<size_t>(outCount), 0.0);
-    const auto reach = static_cast<int64_t>(std::ceil(kernel.half));
+    reach_ = static_cast<int64_t>(std::ceil(kernel.half));
 
     // Output sample m sits at input position m x fromRate / toRate. The fractional part repeats
     // with a period of toRate / gcd, so for the usual rate pairs every tap set is computed once.
-    const int64_t g = std::gcd(fromRate, toRate);
-    const int64_t phases = toRate / g;
-    const int64_t taps = 2 * reach + 1;
-    const bool tabulate = phases * taps <= 4'000'000;
-    std::vector<double> table;
-    if (tabulate) {
-        table.resize(static_cast<size_t>(phases * taps));
+    g_ = std::gcd(fromRate, toRate);
+    const int64_t phases = toRate / g_;
+    taps_ = 2 * reach_ + 1;
+    tabulated_ = phases * taps_ <= 4'000'000;
+    if (tabulated_) {
+        table_.resize(static_cast<size_t>(phases * taps_));
         for (int64_t p = 0; p < phases; ++p) {
-            const double frac = static_cast<double>(p * g) / toRate;
-            for (int64_t j = 0; j < taps; ++j)
-                table[static_cast<size_t>(p * taps + j)] =
-                    kernel(frac - static_cast<double>(j - reach));
+            const double frac = static_cast<double>(p * g_) / toRate;
+            for (int64_t j = 0; j < taps_; ++j)
+                table_[static_cast<size_t>(p * taps_ + j)] =
+                    kernel(frac - static_cast<double>(j - reach_));
         }
+    } else {
+        // Rate pairs with too many phases to tabulate: the kernel sampled finely over its
+        // width and interpolated linearly, so every tap costs the same few operations whatever
+        // the rates (the error stays far below the filter's stop band).
+        fineSteps_ = kFineSteps;
+        fine_.resize(static_cast<size_t>(2 * reach_ * fineSteps_ + 2));
+        for (size_t i = 0; i < fine_.size(); ++i)
+            fine_[i] = kernel(static_cast<double>(i) / fineSteps_ - static_cast<double>(reach_));
     }
+}
 
-    for (int64_t m = 0; m < outCount; ++m) {
-        const int64_t pos = m * fromRate;
-        const int64_t base = pos / toRate;
-        const int64_t rem = pos % toRate;
-        const double frac = static_cast<double>(rem) / toRate;
-        const int64_t first = std::max<int64_t>(0, base - reach);
-        const int64_t last = std::min<int64_t>(n - 1, base + reach);
-        double sum = 0.0;
-        if (tabulate) {
-            const double* row = &table[static_cast<size_t>((rem / g) * taps)];
-            for (int64_t k = first; k <= last; ++k)
-                sum += in[static_cast<size_t>(k)] * row[k - base + reach];
-        } else {
-            for (int64_t k = first; k <= last; ++k)
-                sum += in[static_cast<size_t>(k)] * kernel(frac - static_cast<double>(k - base));
-        }
-        out[static_cast<size_t>(m)] = sum;
+void Resampler::push(const double* samples, size_t count, std::vector<double>& out) {
+    if (from_ == to_) {
+        out.insert(out.end(), samples, samples + count);
+        return;
     }
+    buffer_.insert(buffer_.end(), samples, samples + count);
+    received_ += static_cast<int64_t>(count);
+    produce(false, out);
+}
+
+void Resampler::finish(std::vector<double>& out) {
+    if (from_ == to_) return;
+    produce(true, out);
+    buffer_.clear();
+}
+
+// Every output sample whose inputs have all arrived (or, at the end, every one the signal's
+// length gives); then the inputs no later output needs are dropped.
+void Resampler::produce(bool atEnd, std::vector<double>& out) {
+    const int64_t n = received_;
+    const int64_t outCount = atEnd ? n * to_ / from_ : std::numeric_limits<int64_t>::max();
+    for (; next_ < outCount; ++next_) {
+        const int64_t pos = next_ * from_;
+        const int64_t base = pos / to_;
+        if (!atEnd && base + reach_ >= n) break;
+        const int64_t rem = pos % to_;
+        const int64_t first = std::max<int64_t>(0, base - reach_);
+        const int64_t last = std::min<int64_t>(n - 1, base + reach_);
+        double sum = 0.0;
+        const auto at = [&](int64_t k) { return buffer_[static_cast<size_t>(k - bufferStart_)]; };
+        if (tabulated_) {
+            const double* row = &table_[static_cast<size_t>((rem / g_) * taps_)];
+            for (int64_t k = first; k <= last; ++k) sum += at(k) * row[k - base + reach_];
+        } else {
+            // Tap k sits at d = rem / to - (k - base) input samples from the output position.
+            const double frac = static_cast<double>(rem) / to_;
+            for (int64_t k = first; k <= last; ++k) {
+                const double x = (frac - static_cast<double>(k - base - reach_)) * fineSteps_;
+                const auto i = static_cast<size_t>(x);
+                if (i + 1 >= fine_.size()) continue;
+                const double t = x - static_cast<double>(i);
+                sum += at(k) * (fine_[i] + t * (fine_[i + 1] - fine_[i]));
+            }
+        }
+        out.push_back(sum);
+    }
+    const int64_t keepFrom = std::max<int64_t>(0, next_ * from_ / to_ - reach_);
+    if (keepFrom > bufferStart_ + static_cast<int64_t>(buffer_.size()) / 2) {
+        const int64_t drop = std::min<int64_t>(keepFrom - bufferStart_,
+                                               static_cast<int64_t>(buffer_.size()));
+        buffer_.erase(buffer_.begin(), buffer_.begin() + drop);
+        bufferStart_ += drop;
+    }
+}
+
+std::vector<double> resample(const std::vector<double>& in, int fromRate, int toRate) {
+    Resampler r(fromRate, toRate);
+    std::vector<double> out;
+    out.reserve(static_cast<size_t>(static_cast<int64_t>(in.size()) * toRate / fromRate));
+    r.push(in.data(), in.size(), out);
+    r.finish(out);
     return out;
 }
 
 std::vector<int16_t> readRecording(const std::string& path) {
     SoundFile file(path);
     const SF_INFO& info = file.info();
-    checkNotCutShort(path, file.get(), info);
-    if (info.channels < 1) fail(path, "the file declares no audio channel");
-    if (info.samplerate < 1) fail(path, "the file declares no sample rate");
+    // Rates, channels and length first, before anything is allocated or decoded: a header can
+    // claim anything, and the resampler's cost follows the rate.
+    if (info.samplerate < kMinRecordingRate || info.samplerate > kMaxRecordingRate)
+        fail(path, "the sample rate " + std::to_string(info.samplerate) +
+                       " Hz is outside " + std::to_string(kMinRecordingRate) + " to " +
+                       std::to_string(kMaxRecordingRate) + " Hz");
+    if (info.channels < 1 || info.channels > kMaxRecordingChannels)
+        fail(path, "the file declares " + std::to_string(info.channels) +
+                       " channels; 1 to " + std::to_string(kMaxRecordingChannels) +
+                       " are accepted");
     if (info.frames < 0) fail(path, "the file declares a negative length");
     if (static_cast<double>(info.frames) > kMaxRecordingSeconds * info.samplerate)
         fail(path, "the recording is longer than " +
                        std::to_string(static_cast<int>(kMaxRecordingSeconds)) + " s");
+    checkNotCutShort(path, file.get(), info);
 
     const auto frames = static_cast<size_t>(info.frames);
     const bool direct = info.channels == 1 && info.samplerate == kAnalysisRate &&
                         (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
     // A short read means the data ends before the length the header promised.
-    const auto checkRead = [&](sf_count_t got) {
-        if (got < 0 || static_cast<size_t>(got) != frames) {
+    const auto checkRead = [&](size_t got) {
+        if (got != frames) {
             const char* why = sf_strerror(file.get());
-            fail(path, "the audio data is damaged or cut short (read " +
-                           std::to_string(got < 0 ? 0 : got) + " of " + std::to_string(frames) +
-                           " frames" +
+            fail(path, "the audio data is damaged or cut short (read " + std::to_string(got) +
+                           " of " + std::to_string(frames) + " frames" +
                            (why && *why && std::string(why) != "No Error." ? std::string(": ") + why
                                                                            : std::string()) +
                            ")");
         }
     };
 
+    // The result is reserved from the declared length (bounded by the checks above; pages not
+    // written are never touched), but the file is decoded block by block, so a header that
+    // claims more than the file holds costs one block before it is found out.
+    constexpr size_t kBlockFrames = 16384;
+    std::vector<int16_t> samples;
+    size_t got = 0;
     if (direct) {
-        std::vector<int16_t> samples(frames);
-        if (frames > 0) checkRead(sf_readf_short(file.get(), samples.data(), info.frames));
+        samples.reserve(frames);
+        std::vector<int16_t> block(kBlockFrames);
+        while (got < frames) {
+            const auto want = static_cast<sf_count_t>(std::min(kBlockFrames, frames - got));
+            const sf_count_t n = sf_readf_short(file.get(), block.data(), want);
+            if (n <= 0) break;
+            samples.insert(samples.end(), block.begin(), block.begin() + n);
+            got += static_cast<size_t>(n);
+            if (n < want) break;
+        }
+        checkRead(got);
         return samples;
     }
 
-    // Everything else goes through doubles in -1..1 (libsndfile scales integer formats so).
+    // Everything else goes through doubles in -1..1 (libsndfile scales integer formats so),
+    // mixed down and resampled as it is read.
     const auto channels = static_cast<size_t>(info.channels);
-    std::vector<double> interleaved(frames * channels);
     sf_command(file.get(), SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
-    if (frames > 0) checkRead(sf_readf_double(file.get(), interleaved.data(), info.frames));
-    std::vector<double> mono(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        double sum = 0.0;
-        for (size_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
-        mono[i] = sum / static_cast<double>(channels);
+    samples.reserve(static_cast<size_t>(static_cast<int64_t>(frames) * kAnalysisRate /
+                                        info.samplerate));
+    Resampler resampler(info.samplerate, kAnalysisRate);
+    std::vector<double> interleaved(kBlockFrames * channels), mono(kBlockFrames), out;
+    const auto drain = [&] {
+        for (double v : out) samples.push_back(toPcm16(v));
+        out.clear();
+    };
+    while (got < frames) {
+        const auto want = static_cast<sf_count_t>(std::min(kBlockFrames, frames - got));
+        const sf_count_t n = sf_readf_double(file.get(), interleaved.data(), want);
+        if (n <= 0) break;
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+            double sum = 0.0;
+            for (size_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
+            mono[i] = sum / static_cast<double>(channels);
+        }
+        resampler.push(mono.data(), static_cast<size_t>(n), out);
+        drain();
+        got += static_cast<size_t>(n);
+        if (n < want) break;
     }
-    interleaved = {};
-    if (info.samplerate != kAnalysisRate) mono = resample(mono, info.samplerate, kAnalysisRate);
-    std::vector<int16_t> samples(mono.size());
-    std::transform(mono.begin(), mono.end(), samples.begin(), toPcm16);
+    checkRead(got);
+    resampler.finish(out);
+    drain();
     return samples;
 }
 

@@ -14,6 +14,11 @@ inline constexpr int kAnalysisRate = 44100;
 // Longest recording accepted (the program itself stops recording after 17 s); longer files
 // would only exhaust memory in the analysis.
 inline constexpr double kMaxRecordingSeconds = 600.0;
+// Sample rates and channel counts a recording may declare. Beyond them a file is not a voice
+// recording, and the cost of resampling it would follow whatever its header claims.
+inline constexpr int kMinRecordingRate = 8000;
+inline constexpr int kMaxRecordingRate = 192000;
+inline constexpr int kMaxRecordingChannels = 8;
 
 // A recording that cannot be used. what() is one line: the file's path, a colon and the reason.
 class RecordingError : public std::runtime_error {
@@ -21,8 +26,9 @@ class RecordingError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads the file; raises RecordingError when it cannot be opened or decoded, holds no audio
-// channel, or is too long.
+// Reads the file; raises RecordingError when it cannot be opened or decoded, or declares a rate,
+// channel count or length beyond the limits above. Memory follows the audio actually decoded
+// (and at most the longest recording at the analysis rate), not what a header claims.
 std::vector<int16_t> readRecording(const std::string& path);
 
 // Band-limited resampling of a signal from fromRate to toRate (both positive) with a
@@ -30,6 +36,29 @@ std::vector<int16_t> readRecording(const std::string& path);
 // frequencies. Deterministic; samples outside the signal count as 0. The result holds
 // floor(n x toRate / fromRate) samples.
 std::vector<double> resample(const std::vector<double>& in, int fromRate, int toRate);
+
+// The same resampling fed block by block: push appends every output sample whose inputs have
+// all arrived, finish the rest. The outputs equal resample()'s over the whole signal, while the
+// memory held is a filter's width of input.
+class Resampler {
+  public:
+    Resampler(int fromRate, int toRate);
+    void push(const double* samples, size_t count, std::vector<double>& out);
+    void finish(std::vector<double>& out);
+
+  private:
+    void produce(bool atEnd, std::vector<double>& out);
+
+    static constexpr int64_t kFineSteps = 4096;
+    int64_t from_, to_;
+    int64_t g_ = 1, reach_ = 0, taps_ = 0, fineSteps_ = 0;
+    bool tabulated_ = false;
+    std::vector<double> table_, fine_;
+    std::vector<double> buffer_;
+    int64_t bufferStart_ = 0;  // index of buffer_[0] in the signal
+    int64_t received_ = 0;
+    int64_t next_ = 0;  // next output sample
+};
 
 // A sample in -1..1 as a 16-bit value: x 32768, rounded half up, limited to the 16-bit range;
 // NaN gives 0.

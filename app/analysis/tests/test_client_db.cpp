@@ -148,7 +148,7 @@ TEST_P(ClientAnalysis, SpokenWordGivesResultsScoresAndPhonemeRows) {
     context.userId = 7;
     context.currentAccentId = m_us;
     context.usAccentId = m_us;
-    client.operations = m_ops.get();
+    client.content = m_ops.get();
     client.phonemes = m_table.get();
     client.uploader = &uploader;
     client.context = [&] { return context; };

@@ -8,6 +8,7 @@
 #include "audio/SampleFiles.h"
 #include "audio/SoundPlayer.h"
 #include "config/AppUtilities.h"
+#include "config/tests/RecordingPresenter.h"
 
 namespace varnolt {
 
@@ -18,13 +19,9 @@ class PlaybackFailureTest : public ::testing::Test {
     void SetUp() override {
         qputenv("VARNOLT_HOME", m_home.path().toUtf8());
         m_utilities = std::make_unique<AppUtilities>(m_home.path());
-        AppUtilities::setMessagePresenter(
-            [this](MessageKind kind, const QString&, const QString& text) {
-                m_shown.push_back({kind, text});
-            });
+        m_utilities->setMessagePresenter(&m_presenter);
     }
     void TearDown() override {
-        AppUtilities::setMessagePresenter(nullptr);
         m_utilities.reset();
     }
     QString damaged() {
@@ -38,6 +35,9 @@ class PlaybackFailureTest : public ::testing::Test {
     QTemporaryDir m_home;
     std::unique_ptr<AppUtilities> m_utilities;
     std::vector<std::pair<MessageKind, QString>> m_shown;
+    RecordingPresenter m_presenter{[this](MessageKind kind, const QString&, const QString& text) {
+        m_shown.push_back({kind, text});
+    }};
     SoundPlayer m_sound;
 };
 

@@ -1,5 +1,4 @@
-// A fresh world per test: VARNOLT_HOME and the program folder are empty temporary folders, and
-// message boxes are recorded instead of shown.
+// A fresh world per test: VARNOLT_HOME and the program folder are empty temporary folders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,18 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
 #include <QTemporaryDir>
 
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
 
 namespace varnolt {
-
-struct RecordedMessage {
-    MessageKind kind;
-    QString caption;
-    QString text;
-};
 
 class ConfigTest : public ::testing::Test {
   public:
@@ -39,13 +31,8 @@ class ConfigTest : public ::testing::Test {
         m_hadHome = qEnvironmentVariableIsSet("VARNOLT_HOME");
         m_savedHome = qgetenv("VARNOLT_HOME");
         qputenv("VARNOLT_HOME", m_home.path().toUtf8());
-        AppUtilities::setMessagePresenter(
-            [this](MessageKind kind, const QString& caption, const QString& text) {
-                m_messages.append({kind, caption, text});
-            });
     }
     void TearDown() override {
-        AppUtilities::setMessagePresenter({});
         if (m_hadHome)
             qputenv("VARNOLT_HOME", m_savedHome);
         else
@@ -68,7 +55,6 @@ class ConfigTest : public ::testing::Test {
 
     QTemporaryDir m_home;
     QTemporaryDir m_program;
-    QList<RecordedMessage> m_messages;
 
   private:
     bool m_hadHome = false;

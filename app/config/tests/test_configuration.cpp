@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "ConfigTestFixture.h"
 
@@ -13,9 +15,9 @@ namespace {
 class Configuration : public ConfigTest {
   protected:
     // Reads the given file as the user's configuration.
-    void read(AppUtilities& utilities, const QByteArray& text) {
+    void read(AppConfig& config, const QByteArray& text) {
         writeConfig(text);
-        utilities.readConfiguration();
+        config.readConfiguration();
     }
     QStringList leftoverFiles() const {
         return QDir(configFolder())
@@ -25,26 +27,26 @@ class Configuration : public ConfigTest {
 };
 
 TEST_F(Configuration, MissingKeysTakeDefaults) {
-    AppUtilities utilities(programFolder());
-    read(utilities, "{General}\n");
-    EXPECT_EQ(utilities.languageCh, QString("ENGLISH"));
-    EXPECT_EQ(utilities.maxProfiles, 3);
-    EXPECT_EQ(utilities.group, 0);
-    EXPECT_FALSE(utilities.recordData);
-    EXPECT_FALSE(utilities.autoHelp);
-    EXPECT_EQ(utilities.speakPoint, 25);
-    EXPECT_EQ(utilities.silenceVal, 800);
-    EXPECT_EQ(utilities.progressLocation, ProgressLocation::Home);
-    EXPECT_EQ(utilities.edition, Edition::Standard);
-    EXPECT_EQ(utilities.languageOptions[9], QString("NONE"));
-    EXPECT_EQ(utilities.wizShow, QString("NONE"));
-    EXPECT_EQ(utilities.scaling, 0);
-    EXPECT_EQ(utilities.localWsdlFile, programFolder() + "varnolt.wsdl");
+    AppConfig config(programFolder());
+    read(config, "{General}\n");
+    EXPECT_EQ(config.languageCh, QString("ENGLISH"));
+    EXPECT_EQ(config.maxProfiles, 3);
+    EXPECT_EQ(config.group, 0);
+    EXPECT_FALSE(config.recordData);
+    EXPECT_FALSE(config.autoHelp);
+    EXPECT_EQ(config.speakPoint, 25);
+    EXPECT_EQ(config.silenceVal, 800);
+    EXPECT_EQ(config.progressLocation, ProgressLocation::Home);
+    EXPECT_EQ(config.edition, Edition::Standard);
+    EXPECT_EQ(config.languageOptions[9], QString("NONE"));
+    EXPECT_EQ(config.wizShow, QString("NONE"));
+    EXPECT_EQ(config.scaling, 0);
+    EXPECT_EQ(config.localWsdlFile, programFolder() + "varnolt.wsdl");
 }
 
 TEST_F(Configuration, ValuesAsTheyAreRead) {
-    AppUtilities utilities(programFolder());
-    read(utilities,
+    AppConfig config(programFolder());
+    read(config,
          "GROUP=letters\n"
          "MAX_PROFILES=5\n"
          "SPEAK_POINT=\n"
@@ -58,36 +60,36 @@ TEST_F(Configuration, ValuesAsTheyAreRead) {
          "LOCAL_DATABASE=DATA SOURCE=[APPDIR]\\Data\\MyCourse.db;\n"
          "PROGRESS_DATABASE=host=Db.School dbname=Varnolt\n"
          "THEME_FILE=[APPDIR]\\Themes\\Main.thm\n");
-    EXPECT_EQ(utilities.group, 0);  // letters: 0, not the default
-    EXPECT_EQ(utilities.maxProfiles, 5);
-    EXPECT_EQ(utilities.speakPoint, 0);
-    EXPECT_TRUE(utilities.recordData);  // flags compare upper-cased
-    EXPECT_FALSE(utilities.autoHelp);   // anything but "Y" is no
-    EXPECT_EQ(utilities.languageCh, QString("FRENCH"));
-    EXPECT_EQ(utilities.languageOptions[1], QString("GERMAN"));
-    EXPECT_EQ(utilities.edition, Edition::PellucanChina);
-    EXPECT_EQ(utilities.progressLocation, ProgressLocation::Server);
+    EXPECT_EQ(config.group, 0);  // letters: 0, not the default
+    EXPECT_EQ(config.maxProfiles, 5);
+    EXPECT_EQ(config.speakPoint, 0);
+    EXPECT_TRUE(config.recordData);  // flags compare upper-cased
+    EXPECT_FALSE(config.autoHelp);   // anything but "Y" is no
+    EXPECT_EQ(config.languageCh, QString("FRENCH"));
+    EXPECT_EQ(config.languageOptions[1], QString("GERMAN"));
+    EXPECT_EQ(config.edition, Edition::PellucanChina);
+    EXPECT_EQ(config.progressLocation, ProgressLocation::Server);
     // Paths, addresses and connection strings keep their letters.
-    EXPECT_EQ(utilities.wsdl, QString("https://Example.org/Service/Progress.WSDL"));
-    EXPECT_EQ(utilities.localDatabase, "DATA SOURCE=" + programFolder() + "Data/MyCourse.db;");
-    EXPECT_EQ(utilities.progressDatabase, QString("host=Db.School dbname=Varnolt"));
-    EXPECT_EQ(utilities.themeFile, programFolder() + "Themes/Main.thm");
-    EXPECT_EQ(utilities.languageFile(), programFolder() + "FRENCH/varnolt.lng");
+    EXPECT_EQ(config.wsdl, QString("https://Example.org/Service/Progress.WSDL"));
+    EXPECT_EQ(config.localDatabase, "DATA SOURCE=" + programFolder() + "Data/MyCourse.db;");
+    EXPECT_EQ(config.progressDatabase, QString("host=Db.School dbname=Varnolt"));
+    EXPECT_EQ(config.themeFile, programFolder() + "Themes/Main.thm");
+    EXPECT_EQ(config.languageFile(), programFolder() + "FRENCH/varnolt.lng");
 }
 
 TEST_F(Configuration, WebLocationSendsProgress) {
-    AppUtilities utilities(programFolder());
-    read(utilities, "RECORD_DATA=N\nPROGRESS_LOCATION=WEB\n");
-    EXPECT_TRUE(utilities.recordData);
-    ASSERT_TRUE(utilities.writeConfiguration());
+    AppConfig config(programFolder());
+    read(config, "RECORD_DATA=N\nPROGRESS_LOCATION=WEB\n");
+    EXPECT_TRUE(config.recordData);
+    ASSERT_TRUE(config.writeConfiguration());
     const QByteArray written = readFile(configFile());
     EXPECT_TRUE(written.contains("\nRECORD_DATA=Y\n"));
     EXPECT_FALSE(written.contains("RECORD_DATA=N"));
 }
 
 TEST_F(Configuration, RewriteCarriesOtherConcernsThrough) {
-    AppUtilities utilities(programFolder());
-    read(utilities,
+    AppConfig config(programFolder());
+    read(config,
          "ENV_WEIGHT=0.25\n"
          "{Web stuff}\n"
          "SOAP_TIMEOUT=30\n"
@@ -105,10 +107,10 @@ TEST_F(Configuration, RewriteCarriesOtherConcernsThrough) {
          "LOCAL_DATABASE=DATA SOURCE=[APPDIR]\\Data\\varnolt.db;\n"
          "APPLICATIONTYPE=SOMETHING ELSE\n"
          "POOL=3\n");
-    EXPECT_EQ(utilities.group, 4);  // a known key is found in any block
-    utilities.setConfigValue("SOAP_TIMEOUT", "45");
-    utilities.setConfigValue("NEW_KEY", "new");
-    ASSERT_TRUE(utilities.writeConfiguration());
+    EXPECT_EQ(config.group, 4);  // a known key is found in any block
+    config.setConfigValue("SOAP_TIMEOUT", "45");
+    config.setConfigValue("NEW_KEY", "new");
+    ASSERT_TRUE(config.writeConfiguration());
 
     const QString expected =
         "{General}\n"
@@ -153,7 +155,7 @@ TEST_F(Configuration, RewriteCarriesOtherConcernsThrough) {
     EXPECT_EQ(QString::fromUtf8(readFile(configFile())), expected);
 
     // Reading what was written and writing again changes nothing.
-    AppUtilities again(programFolder());
+    AppConfig again(programFolder());
     again.readConfiguration();
     EXPECT_EQ(again.configString("SOAP_TIMEOUT", ""), QString("45"));
     ASSERT_TRUE(again.writeConfiguration());
@@ -161,45 +163,75 @@ TEST_F(Configuration, RewriteCarriesOtherConcernsThrough) {
 }
 
 TEST_F(Configuration, BackupHoldsThePreviousFile) {
-    AppUtilities utilities(programFolder());
-    read(utilities, "GROUP=1\n");
+    AppConfig config(programFolder());
+    read(config, "GROUP=1\n");
     const QByteArray first = readFile(configFile());
 
-    ASSERT_TRUE(utilities.writeConfiguration());
+    ASSERT_TRUE(config.writeConfiguration());
     const QByteArray second = readFile(configFile());
     EXPECT_EQ(readFile(backupFile()), first);
 
-    utilities.group = 2;
-    ASSERT_TRUE(utilities.writeConfiguration());
+    config.group = 2;
+    ASSERT_TRUE(config.writeConfiguration());
     EXPECT_EQ(readFile(backupFile()), second);
     EXPECT_TRUE(readFile(configFile()).contains("\nGROUP=2\n"));
 
     // Writing the same values again keeps the backup of the last real change.
-    ASSERT_TRUE(utilities.writeConfiguration());
+    ASSERT_TRUE(config.writeConfiguration());
     EXPECT_EQ(readFile(backupFile()), second);
     EXPECT_TRUE(leftoverFiles().isEmpty()) << qPrintable(leftoverFiles().join(", "));
 }
 
 TEST_F(Configuration, FailedWriteLeavesTheFileWhole) {
-    AppUtilities utilities(programFolder());
-    read(utilities, "GROUP=1\nOTHER=kept\n");
+    AppConfig config(programFolder());
+    read(config, "GROUP=1\nOTHER=kept\n");
     const QByteArray before = readFile(configFile());
 
-    utilities.group = 9;
-    utilities.failNextWriteForTesting();
-    EXPECT_FALSE(utilities.writeConfiguration());
+    config.group = 9;
+    config.failNextWriteForTesting();
+    EXPECT_FALSE(config.writeConfiguration());
     EXPECT_EQ(readFile(configFile()), before);
     EXPECT_TRUE(leftoverFiles().isEmpty()) << qPrintable(leftoverFiles().join(", "));
 
-    ASSERT_TRUE(utilities.writeConfiguration());
+    ASSERT_TRUE(config.writeConfiguration());
     EXPECT_TRUE(readFile(configFile()).contains("\nGROUP=9\n"));
 }
 
+// Paths into the user's data folder are written relative to it: a data folder copied to another
+// home, with its configuration, must use the copied database, not write into the old one.
+// Values an older version wrote as absolute paths still read; paths elsewhere stay absolute.
+TEST_F(Configuration, DataFolderPathsAreStoredRelativeToIt) {
+    const QString outside = m_home.path() + "/elsewhere/help.html";
+    AppConfig config(programFolder());
+    read(config, ("LOCAL_DATABASE=DATA SOURCE=" + dataFolder() + "My Scores.db;MODE=rw\n" +
+                  "THEME_FILE=" + dataFolder() + "Themes/Main.thm\n" + "HELP_FILE=" + outside +
+                  "\n")
+                     .toUtf8());
+    EXPECT_EQ(config.localDatabase, "DATA SOURCE=" + dataFolder() + "My Scores.db;MODE=rw");
+    EXPECT_EQ(config.themeFile, dataFolder() + "Themes/Main.thm");
+    ASSERT_TRUE(config.writeConfiguration());
+    const QByteArray written = readFile(configFile());
+    EXPECT_TRUE(written.contains("\nLOCAL_DATABASE=DATA SOURCE=[DATADIR]\\My Scores.db;MODE=rw\n"))
+        << written.constData();
+    EXPECT_TRUE(written.contains("\nTHEME_FILE=[DATADIR]\\Themes/Main.thm\n"));
+    EXPECT_TRUE(written.contains(("\nHELP_FILE=" + outside + "\n").toUtf8()));
+
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    writeFile(copy.path() + "/config/varnolt.cfg", written);
+    qputenv("VARNOLT_HOME", copy.path().toUtf8());
+    AppConfig copied(programFolder());
+    copied.readConfiguration();
+    EXPECT_EQ(copied.localDatabase, "DATA SOURCE=" + copy.path() + "/data/My Scores.db;MODE=rw");
+    EXPECT_EQ(copied.themeFile, copy.path() + "/data/Themes/Main.thm");
+    EXPECT_EQ(copied.helpFile, outside);
+}
+
 TEST_F(Configuration, DamagedFileIsNeverRewritten) {
-    AppUtilities utilities(programFolder());
+    AppConfig config(programFolder());
     const QByteArray damaged("GROUP=1\n\0\0\x01garbage", 18);
-    read(utilities, damaged);
-    EXPECT_FALSE(utilities.writeConfiguration());
+    read(config, damaged);
+    EXPECT_FALSE(config.writeConfiguration());
     EXPECT_EQ(readFile(configFile()), damaged);
 }
 

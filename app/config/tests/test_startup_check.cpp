@@ -6,6 +6,9 @@
 
 #include "ConfigTestFixture.h"
 #include "config/ConnectionSecret.h"
+#include "config/LanguageTexts.h"
+#include "config/Skin.h"
+#include "config/StartupCheck.h"
 
 namespace varnolt {
 
@@ -18,39 +21,46 @@ const QByteArray kDefaultConfig =
     "LOCAL_DATABASE=DATA SOURCE=[APPDIR]\\Data\\varnolt.db;\n"
     "PROGRESS_LOCATION=HOME\n";
 
-class StartupCheck : public ConfigTest {};
+class StartupChecks : public ConfigTest {
+  protected:
+    // Runs the check on the configuration; a failure carries the check's error text.
+    static testing::AssertionResult started(AppConfig& config) {
+        StartupCheck check(config);
+        if (check.run()) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << qPrintable(check.errorText());
+    }
+};
 
-TEST_F(StartupCheck, FirstStartMakesTheUsersFilesAndLaterStartsKeepThem) {
+TEST_F(StartupChecks, FirstStartMakesTheUsersFilesAndLaterStartsKeepThem) {
     writeProgramFolder(kDefaultConfig);
     {
-        AppUtilities utilities(programFolder());
-        ASSERT_TRUE(utilities.startupCheck()) << qPrintable(utilities.startupErrorText());
-        EXPECT_TRUE(m_messages.isEmpty());
+        AppConfig config(programFolder());
+        ASSERT_TRUE(started(config));
         for (const QString& folder : {configFolder(), dataFolder(), m_home.path() + "/state/"})
             EXPECT_TRUE(QFileInfo(folder).isDir()) << qPrintable(folder);
 
         // The database in the read-only program folder is used through a copy of its own.
         const QString copy = dataFolder() + "varnolt.db";
         EXPECT_EQ(readFile(copy), QByteArray("seed database"));
-        EXPECT_EQ(utilities.localDatabase, "DATA SOURCE=" + copy + ";");
-        EXPECT_TRUE(readFile(configFile())
-                        .contains(("LOCAL_DATABASE=DATA SOURCE=" + copy + ";\n").toUtf8()));
+        EXPECT_EQ(config.localDatabase, "DATA SOURCE=" + copy + ";");
+        EXPECT_TRUE(
+            readFile(configFile()).contains("LOCAL_DATABASE=DATA SOURCE=[DATADIR]\\varnolt.db;\n"));
         EXPECT_EQ(readFile(programFolder() + "varnolt.cfg"),
                   kDefaultConfig);  // the default is untouched
     }
 
     // The learner's work in the copy survives the next start, and the user's values are read.
     writeFile(dataFolder() + "varnolt.db", "learner's scores");
-    QByteArray config = readFile(configFile());
-    config.replace("GROUP=0", "GROUP=12");
-    writeConfig(config);
-    AppUtilities utilities(programFolder());
-    ASSERT_TRUE(utilities.startupCheck()) << qPrintable(utilities.startupErrorText());
-    EXPECT_EQ(utilities.group, 12);
+    QByteArray text = readFile(configFile());
+    text.replace("GROUP=0", "GROUP=12");
+    writeConfig(text);
+    AppConfig config(programFolder());
+    ASSERT_TRUE(started(config));
+    EXPECT_EQ(config.group, 12);
     EXPECT_EQ(readFile(dataFolder() + "varnolt.db"), QByteArray("learner's scores"));
 }
 
-TEST_F(StartupCheck, FailuresSayWhy) {
+TEST_F(StartupChecks, FailuresSayWhy) {
     struct Case {
         const char* name;
         QByteArray defaultConfig;  // empty: the program folder has none
@@ -91,28 +101,25 @@ TEST_F(StartupCheck, FailuresSayWhy) {
         if (!c.userConfig.isEmpty()) writeConfig(c.userConfig);
         if (c.seed) writeFile(programFolder() + "Data/varnolt.db", "seed");
         if (c.dataFolderIsAFile) writeFile(m_home.path() + "/data", "in the way");
-        m_messages.clear();
 
-        AppUtilities utilities(programFolder());
-        EXPECT_FALSE(utilities.startupCheck()) << c.name;
-        ASSERT_EQ(m_messages.size(), 1) << c.name;
-        EXPECT_EQ(m_messages[0].kind, MessageKind::Error) << c.name;
-        EXPECT_EQ(m_messages[0].caption, QString("Error")) << c.name;
-        EXPECT_EQ(m_messages[0].text, c.message) << c.name;
+        AppConfig config(programFolder());
+        StartupCheck check(config);
+        EXPECT_FALSE(check.run()) << c.name;
+        EXPECT_EQ(check.errorText(), c.message) << c.name;
     }
 }
 
-TEST_F(StartupCheck, DatabaseTheUserMayWriteIsUsedWhereItIs) {
+TEST_F(StartupChecks, DatabaseTheUserMayWriteIsUsedWhereItIs) {
     const QString own = m_home.path() + "/elsewhere/My Scores.db";
     writeFile(own, "mine");
     writeConfig("LOCAL_DATABASE=DATA SOURCE=" + own.toUtf8() + ";\n");
-    AppUtilities utilities(programFolder());
-    ASSERT_TRUE(utilities.startupCheck()) << qPrintable(utilities.startupErrorText());
-    EXPECT_EQ(utilities.localDatabase, "DATA SOURCE=" + own + ";");
+    AppConfig config(programFolder());
+    ASSERT_TRUE(started(config));
+    EXPECT_EQ(config.localDatabase, "DATA SOURCE=" + own + ";");
     EXPECT_FALSE(QFileInfo::exists(dataFolder() + "My Scores.db"));
 }
 
-TEST_F(StartupCheck, DamagedConfigurationIsReportedAndKept) {
+TEST_F(StartupChecks, DamagedConfigurationIsReportedAndKept) {
     writeProgramFolder(kDefaultConfig);
     const QByteArray damaged = QByteArray(
         "G\0R\0O\0U\0P\0=\0"
@@ -120,27 +127,27 @@ TEST_F(StartupCheck, DamagedConfigurationIsReportedAndKept) {
         14);
     writeConfig(damaged);
 
-    AppUtilities utilities(programFolder());
-    EXPECT_FALSE(utilities.startupCheck());
-    ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_TRUE(m_messages[0].text.startsWith(
+    AppConfig config(programFolder());
+    StartupCheck check(config);
+    EXPECT_FALSE(check.run());
+    EXPECT_TRUE(check.errorText().startsWith(
         "Application startup error: The configuration file is damaged"));
-    EXPECT_TRUE(m_messages[0].text.endsWith("[" + configFile() + "]"));
+    EXPECT_TRUE(check.errorText().endsWith("[" + configFile() + "]"));
     EXPECT_EQ(readFile(configFile()), damaged);
     EXPECT_FALSE(QFileInfo::exists(backupFile()));
 }
 
-TEST_F(StartupCheck, ServerLocationNeedsNoLocalDatabase) {
+TEST_F(StartupChecks, ServerLocationNeedsNoLocalDatabase) {
     writeConfig("PROGRESS_LOCATION=SERVER\nPROGRESS_DATABASE=host=db dbname=varnolt\n");
-    AppUtilities utilities(programFolder());
-    ASSERT_TRUE(utilities.startupCheck()) << qPrintable(utilities.startupErrorText());
-    EXPECT_EQ(utilities.progressConnectionString(), QString("host=db dbname=varnolt"));
-    EXPECT_FALSE(QFileInfo::exists(utilities.secretFile()));
+    AppConfig config(programFolder());
+    ASSERT_TRUE(started(config));
+    EXPECT_EQ(config.progressConnectionString(), QString("host=db dbname=varnolt"));
+    EXPECT_FALSE(QFileInfo::exists(config.secretFile()));
 }
 
 // A configuration from an older installation holds the connection in the protected form; a
 // hand-edited one may hold the password in the clear. Either way it leaves the file for good.
-TEST_F(StartupCheck, StoredPasswordMovesToTheSecretFile) {
+TEST_F(StartupChecks, StoredPasswordMovesToTheSecretFile) {
     const QString plain = "host=db.school user=teacher password=S3cr3t-pw dbname=Varnolt";
     struct Case {
         const char* name;
@@ -159,8 +166,8 @@ TEST_F(StartupCheck, StoredPasswordMovesToTheSecretFile) {
         // A backup from an earlier start holds it too.
         writeFile(backupFile(), "PROGRESS_DATABASE=" + c.stored.toUtf8() + "\n");
 
-        AppUtilities utilities(programFolder());
-        ASSERT_TRUE(utilities.startupCheck()) << c.name << qPrintable(utilities.startupErrorText());
+        AppConfig config(programFolder());
+        ASSERT_TRUE(started(config)) << c.name;
 
         const QByteArray written = readFile(configFile());
         EXPECT_FALSE(written.contains("S3cr3t")) << c.name;
@@ -174,88 +181,86 @@ TEST_F(StartupCheck, StoredPasswordMovesToTheSecretFile) {
         EXPECT_FALSE(readFile(backupFile()).contains("ENCR_")) << c.name;
         EXPECT_FALSE(readFile(backupFile()).contains("S3cr3t")) << c.name;
 
-        EXPECT_EQ(readFile(utilities.secretFile()), QByteArray("S3cr3t-pw")) << c.name;
-        EXPECT_EQ(QFile::permissions(utilities.secretFile()) & 0xF0FF,
+        EXPECT_EQ(readFile(config.secretFile()), QByteArray("S3cr3t-pw")) << c.name;
+        EXPECT_EQ(QFile::permissions(config.secretFile()) & 0xF0FF,
                   QFile::ReadOwner | QFile::WriteOwner)
             << c.name;
-        EXPECT_EQ(utilities.progressDatabase, QString("host=db.school user=teacher dbname=Varnolt"))
+        EXPECT_EQ(config.progressDatabase, QString("host=db.school user=teacher dbname=Varnolt"))
             << c.name;
-        EXPECT_EQ(utilities.progressConnectionString(),
+        EXPECT_EQ(config.progressConnectionString(),
                   QString("host=db.school user=teacher dbname=Varnolt password='S3cr3t-pw'"))
             << c.name;
 
         // The next start connects with the password from the secret file.
-        AppUtilities next(programFolder());
-        ASSERT_TRUE(next.startupCheck()) << c.name;
+        AppConfig next(programFolder());
+        ASSERT_TRUE(started(next)) << c.name;
         EXPECT_EQ(next.progressPassword(), QString("S3cr3t-pw")) << c.name;
         EXPECT_FALSE(readFile(configFile()).contains("S3cr3t")) << c.name;
     }
 }
 
 // The old file is not the backup of a migration, even when the first rewrite failed.
-TEST_F(StartupCheck, InterruptedMigrationLeavesNoPasswordBehind) {
+TEST_F(StartupChecks, InterruptedMigrationLeavesNoPasswordBehind) {
     const QString stored = ConnectionSecret::protectMethod01("host=db password=S3cr3t", 0x5A);
     writeConfig("PROGRESS_LOCATION=SERVER\nPROGRESS_DATABASE=" + stored.toUtf8() + "\n");
-    AppUtilities utilities(programFolder());
-    utilities.failNextWriteForTesting();
-    ASSERT_TRUE(utilities.startupCheck());  // a failed rewrite does not stop the program
+    AppConfig config(programFolder());
+    config.failNextWriteForTesting();
+    ASSERT_TRUE(started(config));  // a failed rewrite does not stop the program
     EXPECT_TRUE(readFile(configFile()).contains(stored.toUtf8()));  // nothing lost either
 
-    ASSERT_TRUE(utilities.writeConfiguration());
+    ASSERT_TRUE(config.writeConfiguration());
     for (const QString& file : {configFile(), backupFile()}) {
         EXPECT_FALSE(readFile(file).contains("ENCR_")) << qPrintable(file);
         EXPECT_FALSE(readFile(file).contains("S3cr3t")) << qPrintable(file);
     }
-    EXPECT_EQ(utilities.progressConnectionString(), QString("host=db password='S3cr3t'"));
+    EXPECT_EQ(config.progressConnectionString(), QString("host=db password='S3cr3t'"));
 }
 
-TEST_F(StartupCheck, UnknownProtectionIsLeftAsItWas) {
+TEST_F(StartupChecks, UnknownProtectionIsLeftAsItWas) {
     writeConfig("PROGRESS_LOCATION=SERVER\nPROGRESS_DATABASE=ENCR_07ABCDEF\n");
-    AppUtilities utilities(programFolder());
-    ASSERT_TRUE(utilities.startupCheck());
+    AppConfig config(programFolder());
+    ASSERT_TRUE(started(config));
     EXPECT_TRUE(readFile(configFile()).contains("\nPROGRESS_DATABASE=ENCR_07ABCDEF\n"));
 }
 
 // The files the build puts into the program folder start the program and give the English texts
 // and the skin's values.
-TEST_F(StartupCheck, ShippedProgramFolder) {
-    AppUtilities utilities(VARNOLT_SHARE_DIR);
-    ASSERT_TRUE(utilities.startupCheck()) << qPrintable(utilities.startupErrorText());
-    EXPECT_EQ(utilities.languageCh, QString("ENGLISH"));
-    EXPECT_EQ(utilities.languageOptions[0], QString("ENGLISH"));
-    utilities.loadLanguage();
-    utilities.loadSkin();
-    EXPECT_EQ(utilities.txtBeginner, QString("Beginner"));
-    EXPECT_EQ(utilities.txtLevels[3], QString("Level 4"));
-    EXPECT_EQ(utilities.itemColumnHeaders, QString("[IMAGE];Item;Overall Score (%)"));
-    EXPECT_EQ(utilities.minPairColumnHeaders, QString("[IMAGE];Minimal Pairs;Overall Score (%)"));
-    EXPECT_EQ(utilities.titleFont.pointSize, 14);
-    EXPECT_TRUE(utilities.titleFont.bold);
-    EXPECT_EQ(utilities.assTitleFont.pointSize, 18);
-    EXPECT_TRUE(utilities.urlFont.underline);
-    EXPECT_FALSE(utilities.itemFont.bold);
-    EXPECT_EQ(utilities.defBackgroundColor, 15505937);
-    EXPECT_EQ(utilities.mainCaption(), QString("Varnolt:  v3.1.2.6"));
-    EXPECT_EQ(utilities.skinString("BTN_OK", ""),
-              QString(VARNOLT_SHARE_DIR) + "/Data/Skin/btn_ok.png");
-
-    // Shown with the product's name as the caption.
-    utilities.showWarning("Careful");
-    ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_EQ(m_messages[0].caption, QString("Varnolt"));
-    EXPECT_EQ(m_messages[0].kind, MessageKind::Warning);
+TEST_F(StartupChecks, ShippedProgramFolder) {
+    AppConfig config(VARNOLT_SHARE_DIR);
+    ASSERT_TRUE(started(config));
+    EXPECT_EQ(config.languageCh, QString("ENGLISH"));
+    EXPECT_EQ(config.languageOptions[0], QString("ENGLISH"));
+    LanguageTexts texts;
+    texts.load(config);
+    Skin skin;
+    skin.load(config.skinFile(), config.placeholders(), texts);
+    EXPECT_EQ(texts.txtBeginner, QString("Beginner"));
+    EXPECT_EQ(texts.txtLevels[3], QString("Level 4"));
+    EXPECT_EQ(texts.itemColumnHeaders, QString("[IMAGE];Item;Overall Score (%)"));
+    EXPECT_EQ(texts.minPairColumnHeaders, QString("[IMAGE];Minimal Pairs;Overall Score (%)"));
+    EXPECT_EQ(skin.titleFont.pointSize, 14);
+    EXPECT_TRUE(skin.titleFont.bold);
+    EXPECT_EQ(skin.assTitleFont.pointSize, 18);
+    EXPECT_TRUE(skin.urlFont.underline);
+    EXPECT_FALSE(skin.itemFont.bold);
+    EXPECT_EQ(skin.defBackgroundColor, 15505937);
+    EXPECT_EQ(skin.mainCaption(), QString("Varnolt:  v3.1.2.6"));
+    EXPECT_EQ(skin.skinString("BTN_OK", ""), QString(VARNOLT_SHARE_DIR) + "/Data/Skin/btn_ok.png");
 }
 
-TEST_F(StartupCheck, MissingSkinAndLanguageLeaveDefaults) {
-    AppUtilities utilities(programFolder());
-    utilities.languageCh = "KLINGON";
-    utilities.loadLanguage();
-    utilities.loadSkin();
-    EXPECT_EQ(utilities.txtMinPairs, QString("Minimal Pairs"));
-    EXPECT_EQ(utilities.defHoverColor, 12632256);
-    EXPECT_EQ(utilities.productName, QString("Varnolt"));
-    EXPECT_EQ(utilities.wordListFont.name, QString("Arial"));
-    EXPECT_EQ(utilities.wordListFont.color, 12);
+TEST_F(StartupChecks, MissingSkinAndLanguageLeaveDefaults) {
+    AppConfig config(programFolder());
+    config.languageCh = "KLINGON";
+    LanguageTexts texts;
+    texts.load(config);
+    Skin skin;
+    skin.load(config.skinFile(), config.placeholders(), texts);
+    EXPECT_EQ(texts.txtMinPairs, QString("Minimal Pairs"));
+    EXPECT_EQ(skin.defHoverColor, 12632256);
+    EXPECT_EQ(skin.productName, QString("Varnolt"));
+    EXPECT_EQ(skin.wordListFont.name, QString("Arial"));
+    EXPECT_EQ(skin.wordListFont.color, 12);
+    EXPECT_EQ(skin.chooseHelpFile("/configured/help.html"), QString("/configured/help.html"));
 }
 
 }  // namespace

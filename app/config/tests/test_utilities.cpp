@@ -1,105 +1,29 @@
-// Shared routines: cutting and joining result texts, path placeholders, locations, messages
-// without a presenter, and the connection secret.
+// Shared routines: path placeholders, locations, messages without a presenter, and the
+// connection secret.
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "ConfigTestFixture.h"
-#include "config/ConnectionSecret.h"
 #include "config/AppUtilities.h"
+#include "config/ConnectionSecret.h"
 
 namespace varnolt {
 
 namespace {
 
-TEST(SplitFirst, CutsAtTheFirstSeparator) {
-    struct Case {
-        const char* text;
-        const char* separator;
-        const char* left;
-        const char* rest;
-    };
-    const Case cases[] = {
-        {"1~a|2~b", "|", "1~a", "2~b"}, {"1~a", "|", "1~a", ""},  // no separator: all of it,
-                                                                  // nothing left
-        {"|x", "|", "", "x"},           {"x|", "|", "x", ""},    {"", "|", "", ""},
-        {"a~~b", "~", "a", "~b"},
-    };
-    for (const auto& c : cases) {
-        QString text = c.text;
-        EXPECT_EQ(AppUtilities::splitFirst(text, c.separator), QString(c.left)) << c.text;
-        EXPECT_EQ(text, QString(c.rest)) << c.text;
-    }
-}
-
-TEST(SplitFirst, IntegersDefaultToMinusOne) {
-    struct Case {
-        const char* text;
-        int expected;
-        const char* rest;
-    };
-    const Case cases[] = {
-        {"12~x", 12, "x"}, {"-3~x", -3, "x"}, {"~x", -1, "x"},          {"abc~x", -1, "x"},
-        {"", -1, ""},      {"7", 7, ""},      {"99999999999~", -1, ""},
-    };
-    for (const auto& c : cases) {
-        QString text = c.text;
-        EXPECT_EQ(AppUtilities::splitFirstInt(text, "~"), c.expected) << c.text;
-        EXPECT_EQ(text, QString(c.rest)) << c.text;
-    }
-    QString text = "x~";
-    EXPECT_EQ(AppUtilities::splitFirstInt(text, "~", 0), 0);
-}
-
-TEST(SplitFirst, WalksAResultText) {
-    QString result = "1~Ship~|2~~chip";
-    QStringList seen;
-    while (!result.isEmpty()) {
-        QString row = AppUtilities::splitFirst(result, "|");
-        const int id = AppUtilities::splitFirstInt(row, "~");
-        seen << QString::number(id) + ":" + AppUtilities::splitFirst(row, "~") + ":" + row;
-    }
-    EXPECT_EQ(seen, (QStringList{"1:Ship:", "2::chip"}));
-}
-
-TEST(JoinValues, TextFormsAndSeparators) {
-    const QDateTime when(QDate(2024, 3, 9), QTime(14, 5, 7));
-    struct Case {
-        const char* name;
-        QVariantList values;
-        bool skipEmpty;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"kinds", {1, 2.5, QString("x"), when}, false, "1~2.5~x~09/03/2024 14:05:07"},
-        {"time", {QTime(8, 0, 1)}, false, "08:00:01"},
-        {"other kinds", {QVariant(true), QVariant()}, false, "Unknown~Unknown"},
-        {"empties kept", {QString(), QString("b"), QString(), QString("c")}, false, "~b~~c"},
-        // Only a leading run of empty texts adds no separator.
-        {"skip empty", {QString(), QString("b"), QString(), QString("c")}, true, "b~~c"},
-        {"none", {}, true, ""},
-        {"negative", {-7, qlonglong(1) << 40}, false, "-7~1099511627776"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(AppUtilities::joinValues(c.values, "~", c.skipEmpty), QString(c.expected))
-            << c.name;
-}
-
 TEST(Locations, TextAndParsing) {
-    EXPECT_EQ(AppUtilities::parseLocation("server"), ProgressLocation::Server);
-    EXPECT_EQ(AppUtilities::parseLocation("WEB"), ProgressLocation::Web);
-    EXPECT_EQ(AppUtilities::parseLocation("elsewhere"), ProgressLocation::Home);
-    for (auto location :
-         {ProgressLocation::Home, ProgressLocation::Server, ProgressLocation::Web})
-        EXPECT_EQ(AppUtilities::parseLocation(AppUtilities::locationText(location)), location);
+    EXPECT_EQ(AppConfig::parseLocation("server"), ProgressLocation::Server);
+    EXPECT_EQ(AppConfig::parseLocation("WEB"), ProgressLocation::Web);
+    EXPECT_EQ(AppConfig::parseLocation("elsewhere"), ProgressLocation::Home);
+    for (auto location : {ProgressLocation::Home, ProgressLocation::Server, ProgressLocation::Web})
+        EXPECT_EQ(AppConfig::parseLocation(AppConfig::locationText(location)), location);
 }
 
-// The configuration library has no GUI: without an installed presenter a tool's errors and
+// The configuration library has no GUI: without a presenter of their own, tools' errors and
 // warnings reach standard error with their caption instead of waiting for a box.
 TEST(Messages, WithoutAPresenterGoToStandardError) {
-    AppUtilities::setMessagePresenter({});
     QTemporaryDir program;
     ASSERT_TRUE(program.isValid());
     AppUtilities utilities(program.path());
@@ -107,14 +31,18 @@ TEST(Messages, WithoutAPresenterGoToStandardError) {
     testing::internal::CaptureStderr();
     utilities.showError(QStringLiteral("The pack is damaged"));
     utilities.showWarning(QStringLiteral("Nothing to import"));
+    StandardErrorPresenter presenter;
+    presenter.setProductName(QStringLiteral("Varnolt Home"));
+    presenter.showWarning(QStringLiteral("No audio output"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: The pack is damaged\nVarnolt School: Nothing to import\n");
+              "Error: The pack is damaged\nVarnolt School: Nothing to import\n"
+              "Varnolt Home: No audio output\n");
 }
 
 class Paths : public ConfigTest {};
 
 TEST_F(Paths, ExpandAndCollapse) {
-    AppUtilities utilities("/opt/Varnolt/share/varnolt");
+    AppConfig utilities("/opt/Varnolt/share/varnolt");
     utilities.languageCh = "FRENCH";
     ASSERT_EQ(utilities.programFolder, QString("/opt/Varnolt/share/varnolt/"));
 

@@ -29,6 +29,14 @@ bool parseInt(const QString& text, int* value) {
     return true;
 }
 
+// Texts go into the database as they are; a NUL or other control character would be stored by
+// one backend and refused by another, and has no place in a name or definition anyway.
+qsizetype controlCharacterAt(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].category() == QChar::Other_Control) return i;
+    return -1;
+}
+
 bool hasBracket(const QString& text) {
     return text.contains(QLatin1Char('[')) || text.contains(QLatin1Char(']'));
 }
@@ -247,7 +255,11 @@ bool parseThemeItemLine(FieldCutter& cut, ThemeItemLine* line) {
     if (cut.field(QStringLiteral("item kind"), &kindText))
         itemTypeOf(cut, kindText, &line->itemType);
     if (cut.field(QStringLiteral("gender"), &genderText)) genderOf(cut, genderText, &line->male);
-    cut.bracketed(QStringLiteral("file name"), &line->fileName);
+    if (cut.bracketed(QStringLiteral("file name"), &line->fileName) &&
+        !isPlainFileName(line->fileName))
+        cut.fail(QStringLiteral("the file name %1 is not one plain file name (no folders, \"..\", "
+                                "\":\" or control characters)")
+                     .arg(quoted(line->fileName)));
     cut.field(QStringLiteral("type field"), &line->kindField, true);
     cut.bracketed(QStringLiteral("definition"), &line->definition, true);
     if (!cut.ok()) return false;
@@ -303,6 +315,10 @@ DefinitionFile<TLine> parseFile(const QByteArray& content, const QString& fileNa
         line.lineNumber = number;
         if (decoder.hasError())
             cut.fail(QStringLiteral("the line is not valid UTF-8 text"));
+        else if (const qsizetype at = controlCharacterAt(lineText); at >= 0)
+            cut.fail(QStringLiteral("the line holds the control character U+%1 at column %2")
+                         .arg(lineText[at].unicode(), 4, 16, QLatin1Char('0'))
+                         .arg(at + 1));
         else
             parseLine(cut, &line);
         if (cut.ok())

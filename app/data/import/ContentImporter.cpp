@@ -1,10 +1,12 @@
 #include "ContentImporter.h"
 
 #include "FileMoveJournal.h"
+#include "ImportWorkFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -89,7 +91,13 @@ class WordFilePlacement {
                     QStringLiteral("Cannot create the folder %1.").arg(QFileInfo(target).path());
                 return false;
             }
-            const QString aside = m_asideFolder + QStringLiteral("/.old-%1").arg(m_moves.size());
+            // Aside under the same relative path, where a later import finishing this one
+            // finds it.
+            const QString aside = m_asideFolder + QLatin1Char('/') + relative;
+            if (!QDir().mkpath(QFileInfo(aside).path())) {
+                *error = QStringLiteral("Cannot create the folder %1.").arg(QFileInfo(aside).path());
+                return false;
+            }
             if (!m_moves.moveAside(target, aside)) {
                 *error = QStringLiteral("Cannot move %1 aside: %2")
                              .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
@@ -104,9 +112,12 @@ class WordFilePlacement {
             }
             m_moves.placed(target);
             ++m_placed;
+            if (m_step) m_step("placed");
         }
         return true;
     }
+
+    void onStep(const std::function<void(const char*)>& step) { m_step = step; }
 
     void undo() {
         m_moves.undo();
@@ -145,6 +156,7 @@ class WordFilePlacement {
     QString m_asideFolder;
     FileMoveJournal m_moves;
     int m_placed = 0;
+    std::function<void(const char*)> m_step;
 };
 
 }  // namespace
@@ -167,8 +179,11 @@ void ContentImporter::reset() {
 
 bool ContentImporter::databaseFailed(const QString& where, const QString& what,
                                       QString* error) const {
-    QString text = QStringLiteral("%1: the database refused to %2").arg(where, what);
     const QString driver = m_content.database().lastErrorText().trimmed();
+    QString text = isDiskFullText(driver)
+                       ? QStringLiteral("%1: the disk is full, so the database could not %2")
+                             .arg(where, what)
+                       : QStringLiteral("%1: the database refused to %2").arg(where, what);
     if (!driver.isEmpty()) text += QStringLiteral(" (") + driver + QLatin1Char(')');
     *error = text;
     return false;
@@ -381,8 +396,11 @@ ImportResult ContentImporter::importDefinitions(
     m_counts.lines = done;
     if (!ok) {
         if (error.isEmpty()) {
-            error = QStringLiteral("The database could not keep the import");
             const QString driver = m_content.database().lastErrorText().trimmed();
+            error = isDiskFullText(driver)
+                        ? QStringLiteral("The disk is full, so the database could not keep the "
+                                         "import")
+                        : QStringLiteral("The database could not keep the import");
             if (!driver.isEmpty()) error += QStringLiteral(" (") + driver + QLatin1Char(')');
             error += QLatin1Char('.');
         }
@@ -403,7 +421,10 @@ ImportResult ContentImporter::importPack(const QString& packFile, const ImportOp
     const QString wordsFolder = QDir::cleanPath(
         QFileInfo(options.wordsFolder.isEmpty() ? defaultPackWordsFolder() : options.wordsFolder)
             .absoluteFilePath());
-    // The working folder lies beside the word folder, on the same file system, so that the
+    const auto step = [&](const char* what) {
+        if (options.step) options.step(what);
+    };
+    // The work folder lies beside the word folder, on the same file system, so that the
     // recordings are moved into place by a rename. Folders made for it go again on failure.
     FileMoveJournal createdParents;
     const QString parent = QFileInfo(wordsFolder).path();
@@ -413,28 +434,46 @@ ImportResult ContentImporter::importPack(const QString& packFile, const ImportOp
         result.errors.append(QStringLiteral("Cannot create the folder %1.").arg(parent));
         return result;
     }
-    auto stage = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/.") +
-                                                 QFileInfo(wordsFolder).fileName() +
-                                                 QStringLiteral("-import-XXXXXX"));
+    // One import at a time per word folder; a lock left by a killed import is stale and taken.
+    QLockFile lock(importLockFile(wordsFolder));
+    if (!lock.tryLock(0)) {
+        result.errors.append(
+            lock.error() == QLockFile::LockFailedError
+                ? QStringLiteral("Another import into %1 is running.").arg(wordsFolder)
+                : QStringLiteral("Cannot create the lock file %1.").arg(lock.fileName()));
+        createdParents.undo();
+        return result;
+    }
+    // An earlier import cut off is finished first, and its work folder removed.
+    result.recovered = finishInterruptedImports(wordsFolder);
+
+    auto stage = std::make_unique<QTemporaryDir>(importWorkFolderPrefix(wordsFolder) +
+                                                 QStringLiteral("XXXXXX"));
     if (!stage->isValid()) {
         result.errors.append(QStringLiteral("Cannot create a working folder beside %1: %2")
                                  .arg(wordsFolder, stage->errorString()));
         stage.reset();
+        lock.unlock();
         createdParents.undo();
         return result;
     }
-    const QString stagedDefinitions = stage->filePath(QStringLiteral("definitions"));
-    const QString stagedWords = stage->filePath(QStringLiteral("words"));
+    step("work folder made");
+    const QString stagedDefinitions = stage->filePath(QLatin1String(kImportDefinitionsFolder));
+    const QString stagedWords = stage->filePath(QLatin1String(kImportWordsFolder));
 
     UnpackOptions unpackOptions;
     unpackOptions.limits = options.limits;
     unpackOptions.progress = options.unpackProgress;
-    unpackOptions.trace = options.trace;
+    unpackOptions.trace = [&](const QString& line) {
+        if (options.trace) options.trace(line);
+        step("entry unpacked");
+    };
     const UnpackResult unpacked =
         unpackContentPack(packFile, {stagedDefinitions, stagedWords}, unpackOptions);
     if (!unpacked.ok) {
         result.errors.append(unpacked.errorText);
         stage.reset();
+        lock.unlock();
         createdParents.undo();
         return result;
     }
@@ -452,21 +491,75 @@ ImportResult ContentImporter::importPack(const QString& packFile, const ImportOp
     }
 
     const ContentDefinitions definitions = readContentDefinitions(stagedDefinitions);
-    WordFilePlacement placement(stagedWords, wordsFolder, stage->path());
-    result = importDefinitions(definitions, options.progress,
-                               [&](QString* error) { return placement.place(wordFiles, error); });
+    WordFilePlacement placement(stagedWords, wordsFolder,
+                                stage->filePath(QLatin1String(kImportAsideFolder)));
+    placement.onStep(step);
+    bool recorded = false;
+    const auto recordAndPlace = [&](QString* error) {
+        // From the record on, a cut-off import is finished by the next one.
+        if (!writePlacingRecord(stage->path(), wordFiles, error)) return false;
+        recorded = true;
+        step("placing recorded");
+        return placement.place(wordFiles, error);
+    };
+    const auto lineProgress = [&](int done, int total) {
+        if (options.progress) options.progress(done, total);
+        step("line imported");
+    };
+    ImportResult imported = importDefinitions(definitions, lineProgress, recordAndPlace);
+    imported.recovered = result.recovered;
+    result = imported;
     if (!result.ok) {
         placement.undo();
+        if (recorded) removePlacingRecord(stage->path());
         stage.reset();
+        lock.unlock();
         createdParents.undo();
         return result;
     }
+    step("committed");
     result.counts.filesPlaced = placement.placed();
-    // The working folder goes with the old files it kept aside; folders made for it that
-    // stayed empty go too.
+    result.warnings = unpacked.warnings;
+    // The import is complete: the record goes first, then the work folder with the old files
+    // it kept aside; folders made for it that stayed empty go too.
+    removePlacingRecord(stage->path());
+    step("record removed");
     stage.reset();
+    lock.unlock();
     createdParents.undo();
     return result;
+}
+
+QStringList ContentImporter::finishInterruptedImports(const QString& wordsFolder) {
+    QStringList log;
+    const QString words = QDir::cleanPath(QFileInfo(wordsFolder).absoluteFilePath());
+    for (const QString& work : importWorkFolders(words)) {
+        QStringList paths;
+        if (readPlacingRecord(work, &paths)) {
+            // Decided but cut off: the database part again (it adds only what is missing),
+            // then the remaining files.
+            const ContentDefinitions definitions =
+                readContentDefinitions(QDir(work).filePath(QLatin1String(kImportDefinitionsFolder)));
+            const ImportResult again = importDefinitions(definitions);
+            QString error;
+            if (!again.ok || !finishPlacing(work, words, paths, &error)) {
+                log.append(QStringLiteral("An interrupted import in %1 could not be finished "
+                                          "yet: %2")
+                               .arg(work, again.ok ? error : again.errorText()));
+                continue;
+            }
+            removePlacingRecord(work);
+            log.append(QStringLiteral("An interrupted import was finished: %1 files placed.")
+                           .arg(paths.size()));
+        } else {
+            log.append(QStringLiteral("The work folder %1 of an interrupted import was removed; "
+                                      "that import had changed nothing.")
+                           .arg(work));
+        }
+        QDir(work).removeRecursively();
+    }
+    reset();
+    return log;
 }
 
 }  // namespace varnolt

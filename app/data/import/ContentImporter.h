@@ -8,7 +8,7 @@
 // the other two files find their items), then assessments, then minimal pairs. Only when every
 // line went in are the recordings moved into the word folder and the transaction committed; a
 // failure anywhere rolls the database back and restores the word folder, and the result names
-// the file and line.
+// the file and line. An import killed part way is finished by the next one (ImportWorkFolder.h).
 //
 // Importing a pack again adds nothing: items, assessment items and lessons that exist are found
 // and left alone.
@@ -39,6 +39,10 @@ struct ImportOptions {
     std::function<void(int done, int total)> progress;
     // The unpacker's trace lines (name : count per entry).
     std::function<void(const QString& line)> trace;
+    // Called after each step that changes something on disk or in the database (a work folder
+    // made, an entry unpacked, a line imported, the placing record written, a file placed, the
+    // commit, the record removed), with a short name of the step. Tests stop the import there.
+    std::function<void(const char* step)> step;
 };
 
 struct ImportCounts {
@@ -62,6 +66,11 @@ struct ImportResult {
     // Lines left out on purpose: an assessment or minimal-pair line whose items are not in the
     // database. "<file> line <n>: ..."
     QStringList skipped;
+    // For the import log: what was imported but could not be checked (a pack without an
+    // integrity record).
+    QStringList warnings;
+    // What was done about earlier imports that were cut off (see finishInterruptedImports).
+    QStringList recovered;
     ImportCounts counts;
 
     QString errorText() const { return errors.join(QLatin1Char('\n')); }
@@ -74,8 +83,15 @@ class ContentImporter {
   public:
     ContentImporter(ContentRepository& content, AssessmentRepository& assessments);
 
-    // The whole import of a pack file, as described above.
+    // The whole import of a pack file, as described above. It first finishes any earlier import
+    // into the same word folder that was cut off (see ImportWorkFolder.h).
     ImportResult importPack(const QString& packFile, const ImportOptions& options);
+
+    // Finishes or clears away the imports into this word folder that were cut off (a kill, a
+    // power cut): one decided before it stopped is completed (database and files), one that was
+    // not has its work folder removed. Returns a line per work folder for the log. Call it with
+    // no other import running (importPack holds the lock while it calls it).
+    QStringList finishInterruptedImports(const QString& wordsFolder);
 
     // The database part alone: every line of the three files in one transaction. Refuses
     // definitions with errors without touching the database. beforeCommit, when given, runs

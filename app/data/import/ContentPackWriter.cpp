@@ -111,9 +111,20 @@ bool ContentPackWriter::open() {
     m_totalBytes = 0;
     m_entries = 0;
     m_error.clear();
+    m_names.clear();
+    m_hash.reset();
     if (!m_out->open(QIODevice::WriteOnly))
         return fail(
             QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
+    return write(QByteArray(kPackIntegrityFollowsName) + "*1*1");
+}
+
+// Everything but the closing record goes into the hash.
+bool ContentPackWriter::write(const QByteArray& bytes) {
+    if (m_out->write(bytes) != bytes.size())
+        return fail(
+            QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
+    m_hash.addData(bytes);
     return true;
 }
 
@@ -121,7 +132,12 @@ bool ContentPackWriter::writeHeader(const QString& name, qint64 size) {
     if (!m_out || !m_out->isOpen()) return fail(QStringLiteral("The pack is not open."));
     const QByteArray utf8 = name.toUtf8();
     QString why;
-    if (!checkPackEntryName(utf8, m_limits, nullptr, &why)) return fail(why);
+    PackEntryName checked;
+    if (!checkPackEntryName(utf8, m_limits, &checked, &why)) return fail(why);
+    const QString key = (checked.isWordFile ? QStringLiteral("w:") : QStringLiteral("d:")) +
+                        checked.relativePath;
+    if (m_names.contains(key))
+        return fail(QStringLiteral("The pack already holds an entry %1.").arg(quoted(name)));
     if (size > m_limits.maxEntryBytes)
         return fail(QStringLiteral("The entry %1 is larger than %2 bytes.")
                         .arg(quoted(name), QString::number(m_limits.maxEntryBytes)));
@@ -131,21 +147,15 @@ bool ContentPackWriter::writeHeader(const QString& name, qint64 size) {
     if (m_entries >= m_limits.maxEntries)
         return fail(
             QStringLiteral("The pack would hold more than %1 entries.").arg(m_limits.maxEntries));
-    const QByteArray header = utf8 + '*' + QByteArray::number(size) + '*';
-    if (m_out->write(header) != header.size())
-        return fail(
-            QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
+    if (!write(utf8 + '*' + QByteArray::number(size) + '*')) return false;
+    m_names.insert(key);
     m_totalBytes += size;
     ++m_entries;
     return true;
 }
 
 bool ContentPackWriter::addFile(const QString& name, const QByteArray& content) {
-    if (!writeHeader(name, content.size())) return false;
-    if (m_out->write(content) != content.size())
-        return fail(
-            QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
-    return true;
+    return writeHeader(name, content.size()) && write(content);
 }
 
 bool ContentPackWriter::addFileFrom(const QString& name, const QString& sourceFile) {
@@ -160,9 +170,7 @@ bool ContentPackWriter::addFileFrom(const QString& name, const QString& sourceFi
         if (block.isEmpty())
             return fail(QStringLiteral("Cannot read %1: it ended early or failed (%2)")
                             .arg(sourceFile, in.errorString()));
-        if (m_out->write(block) != block.size())
-            return fail(
-                QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
+        if (!write(block)) return false;
         left -= block.size();
     }
     return true;
@@ -170,7 +178,11 @@ bool ContentPackWriter::addFileFrom(const QString& name, const QString& sourceFi
 
 bool ContentPackWriter::commit() {
     if (!m_out || !m_out->isOpen()) return fail(QStringLiteral("The pack is not open."));
-    if (!m_out->commit())
+    const QByteArray record =
+        QByteArray::number(m_entries) + ' ' + m_hash.result().toHex();
+    const QByteArray closing = QByteArray(kPackIntegrityName) + '*' +
+                               QByteArray::number(record.size()) + '*' + record;
+    if (m_out->write(closing) != closing.size() || !m_out->commit())
         return fail(
             QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));
     m_out.reset();

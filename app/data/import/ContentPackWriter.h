@@ -9,6 +9,15 @@
 // definitions folder; a name with "\" is a path below the teacher word folder ("Torvin\hello.wav"),
 // "\" separating its folders.
 //
+// The packs this writer makes open with an entry named "#integrity-follows" (content "1") and
+// close with one named "#integrity", whose content is
+//
+//   <decimal number of entries between the two> " " <SHA-256 of every byte before it, in hex>
+//
+// A pack that opens so must close so: a pack cut anywhere, even exactly between two entries, or
+// altered, is refused. Packs made elsewhere have neither entry and are read as they are; nothing
+// then shows that such a pack is complete. Entries may not repeat a name.
+//
 // Names are checked before anything is written: no "..", ".", empty folder names, leading "\"
 // (absolute), ":" (drive letters, alternate streams), "/" (folders are separated by "\" only, so a
 // name cannot mean two different places), control characters or invalid UTF-8. The same rules
@@ -16,10 +25,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QString>
 
 #include <memory>
+
+#include "PlainFileName.h"
 
 namespace varnolt {
 
@@ -30,6 +43,10 @@ inline constexpr char kAssessmentFileName[] = "assessment.ass";
 inline constexpr char kMinimalPairsFileName[] = "minpairs.mnp";
 // Where the entries with folders go, below the folder that holds the engine's data.
 inline constexpr char kPackWordsSubfolder[] = "Data/SoundData/words_dat/";
+// The entries that announce and carry the integrity record (see above).
+inline constexpr char kPackIntegrityFollowsName[] = "#integrity-follows";
+inline constexpr char kPackIntegrityName[] = "#integrity";
+
 
 // Upper bounds that keep a damaged or hostile pack from filling the disk. A pack beyond any of
 // them is refused as a whole.
@@ -83,6 +100,7 @@ class ContentPackWriter {
 
   private:
     bool writeHeader(const QString& name, qint64 size);
+    bool write(const QByteArray& bytes);
     bool fail(const QString& message);
 
     QString m_packFile;
@@ -90,6 +108,8 @@ class ContentPackWriter {
     std::unique_ptr<QSaveFile> m_out;
     qint64 m_totalBytes = 0;
     int m_entries = 0;
+    QSet<QString> m_names;  // relative paths, word files marked
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
     QString m_error;
 };
 

@@ -157,6 +157,8 @@ int runImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
             };
         }
         const ImportResult result = importer.importPack(pack, options);
+        for (const QString& line : result.recovered)
+            print(err, QStringLiteral("varnolt-import: %1\n").arg(line));
         if (result.ok) {
             const ImportCounts& c = result.counts;
             if (!quiet) {
@@ -173,6 +175,8 @@ int runImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
                                .arg(c.minimalPairsAdded)
                                .arg(c.filesPlaced));
             }
+            for (const QString& line : result.warnings)
+                print(err, QStringLiteral("varnolt-import: warning: %1\n").arg(line));
             for (const QString& line : result.skipped)
                 print(err, QStringLiteral("varnolt-import: skipped %1\n").arg(line));
             exitCode = ImportToolOk;

@@ -1,7 +1,9 @@
 #include "UnpackContentPack.h"
 
 #include "FileMoveJournal.h"
+#include "ImportWorkFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +24,8 @@ namespace {
 constexpr qint64 kCopyBlock = 8191;
 // Enough to show a bad count in a message; a good one has at most kMaxCountDigits.
 constexpr int kMaxCountFieldBytes = 32;
+// The integrity entries are a few dozen bytes.
+constexpr qint64 kMaxIntegrityBytes = 256;
 
 QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -51,6 +55,7 @@ class Unpacker {
             entry.path = m_roots[entry.isWordFile ? 1 : 0].folder + QLatin1Char('/') + entry.path;
         result.ok = true;
         result.entries = m_entries;
+        result.warnings = m_warnings;
         // The working folders go now, with the old files that were kept aside.
         for (Root& root : m_roots) root.staging.reset();
         return result;
@@ -60,9 +65,9 @@ class Unpacker {
     struct Root {
         QString folder;
         std::unique_ptr<QTemporaryDir> staging;
-        // Relative paths written to Staging, in pack order, each once.
+        // Relative paths written to the working folder, in pack order (each once: the first
+        // pass refuses repeats).
         QStringList staged;
-        QSet<QString> stagedSet;
     };
 
     static QString cleanFolder(const QString& folder) {
@@ -127,6 +132,18 @@ class Unpacker {
         return Field::EndOfPack;
     }
 
+    // An entry as the first pass found it, checked, before anything is written.
+    struct PlannedEntry {
+        QString name;
+        QString countText;
+        PackEntryName checked;
+        qint64 size = 0;
+        qint64 contentAt = 0;  // byte of the pack where its content starts
+    };
+
+    // Two passes: the first reads the whole pack and checks every name, size, repeat, the
+    // number of entries and the integrity record; only a pack that passes all of them is
+    // written out, in the second.
     bool readPack() {
         QFile pack(m_packFile);
         if (!pack.open(QIODevice::ReadOnly))
@@ -134,7 +151,34 @@ class Unpacker {
                 QStringLiteral("Cannot read the pack %1: %2").arg(m_packFile, pack.errorString()));
         m_packSize = pack.size();
         progress(0);
+        QList<PlannedEntry> plan;
+        if (!scanPack(pack, &plan)) return false;
+        for (const PlannedEntry& e : plan) {
+            QString writeError;
+            if (!pack.seek(e.contentAt))
+                writeError =
+                    QStringLiteral("Cannot read the pack %1: %2").arg(m_packFile, pack.errorString());
+            else
+                stageEntry(pack, e.checked, e.size, &writeError);
+            if (!writeError.isEmpty()) {
+                trace(e.name + QStringLiteral(" : ") + e.countText + QStringLiteral(" : ") +
+                      writeError);
+                return fail(writeError);
+            }
+            trace(e.name + QStringLiteral(" : ") + e.countText);
+            progress(pack.pos());
+            m_entries.append({e.name, e.size, e.checked.isWordFile, e.checked.relativePath});
+        }
+        progress(m_packSize);
+        return true;
+    }
+
+    bool scanPack(QFile& pack, QList<PlannedEntry>* plan) {
         const PackLimits& limits = m_options.limits;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QSet<QString> seen;
+        bool announced = false;  // the pack opened with the integrity announcement
+        bool closed = false;     // and its integrity record has been read
         qint64 total = 0;
         int count = 0;
         for (;;) {
@@ -151,34 +195,75 @@ class Unpacker {
                     QStringLiteral("The entry name at byte %1 has no \"*\" within %2 bytes.")
                         .arg(entryStart)
                         .arg(limits.maxNameBytes));
-            if (++count > limits.maxEntries)
-                return fail(
-                    QStringLiteral("The pack holds more than %1 entries.").arg(limits.maxEntries));
-
-            PackEntryName checked;
-            QString why;
-            if (!checkPackEntryName(rawName, limits, &checked, &why)) {
-                trace(printablePackText(rawName) + QStringLiteral(" : ? : ") + why);
-                return fail(why);
-            }
-            const QString name = QString::fromUtf8(rawName);
+            if (closed)
+                return fail(QStringLiteral("The pack goes on after its integrity record (byte %1).")
+                                .arg(entryStart));
 
             QByteArray rawCount;
             const Field countField = readField(pack, kMaxCountFieldBytes, &rawCount);
             const QString countText = printablePackText(rawCount);
+            const QString shownName = printablePackText(rawName);
             auto entryFail = [&](const QString& message) {
-                trace(name + QStringLiteral(" : ") + countText + QStringLiteral(" : ") + message);
+                trace(shownName + QStringLiteral(" : ") + countText + QStringLiteral(" : ") +
+                      message);
                 return fail(message);
             };
             if (countField == Field::EndOfPack)
                 return entryFail(QStringLiteral("The pack ends inside the size of the entry %1.")
-                                     .arg(quoted(name)));
+                                     .arg(quoted(shownName)));
             const qint64 size = countField == Field::Ended ? parsePackCount(rawCount) : -1;
             if (size < 0)
                 return entryFail(
                     QStringLiteral("The size of the entry %1 is not a number of at most "
                                    "%2 digits: %3.")
-                        .arg(quoted(name), QString::number(kMaxCountDigits), quoted(countText)));
+                        .arg(quoted(shownName), QString::number(kMaxCountDigits),
+                             quoted(countText)));
+            const qint64 left = m_packSize - pack.pos();
+
+            // The integrity announcement and record.
+            if (rawName == kPackIntegrityFollowsName || rawName == kPackIntegrityName) {
+                const bool opening = rawName == kPackIntegrityFollowsName;
+                if (opening ? entryStart != 0 : !announced)
+                    return entryFail(QStringLiteral("The pack holds an integrity entry %1 out of "
+                                                    "place (byte %2).")
+                                         .arg(quoted(shownName))
+                                         .arg(entryStart));
+                if (size > kMaxIntegrityBytes || size > left)
+                    return entryFail(QStringLiteral("The integrity entry %1 is damaged.")
+                                         .arg(quoted(shownName)));
+                const QByteArray content = pack.read(size);
+                if (opening) {
+                    announced = true;
+                    hash.addData(rawName + '*' + rawCount + '*' + content);
+                    continue;
+                }
+                const QByteArray expected =
+                    QByteArray::number(count) + ' ' + hash.result().toHex();
+                if (content != expected)
+                    return entryFail(
+                        QStringLiteral("The pack is damaged: its integrity record does not match "
+                                       "its %1 entries.")
+                            .arg(count));
+                closed = true;
+                continue;
+            }
+
+            if (++count > limits.maxEntries)
+                return fail(
+                    QStringLiteral("The pack holds more than %1 entries.").arg(limits.maxEntries));
+            PackEntryName checked;
+            QString why;
+            if (!checkPackEntryName(rawName, limits, &checked, &why)) {
+                trace(shownName + QStringLiteral(" : ? : ") + why);
+                return fail(why);
+            }
+            const QString name = QString::fromUtf8(rawName);
+            const QString key = (checked.isWordFile ? QStringLiteral("w:") : QStringLiteral("d:")) +
+                                checked.relativePath;
+            if (seen.contains(key))
+                return entryFail(
+                    QStringLiteral("The pack holds the entry %1 more than once.").arg(quoted(name)));
+            seen.insert(key);
             if (size > limits.maxEntryBytes)
                 return entryFail(
                     QStringLiteral("The entry %1 is too large: %2 bytes (the limit is %3).")
@@ -188,21 +273,38 @@ class Unpacker {
                 return entryFail(
                     QStringLiteral("The pack is too large: its entries exceed %1 bytes.")
                         .arg(limits.maxTotalBytes));
-            const qint64 left = m_packSize - pack.pos();
             if (size > left)
                 return entryFail(
                     QStringLiteral("The pack ends inside the entry %1: %2 bytes announced, "
                                    "%3 left.")
                         .arg(quoted(name), QString::number(size), QString::number(left)));
             total += size;
-
-            QString writeError;
-            if (!stageEntry(pack, checked, size, &writeError)) return entryFail(writeError);
-            trace(name + QStringLiteral(" : ") + countText);
-            progress(pack.pos());
-            m_entries.append({name, size, checked.isWordFile, checked.relativePath});
+            const qint64 contentAt = pack.pos();
+            if (announced) {
+                hash.addData(rawName + '*' + rawCount + '*');
+                for (qint64 rest = size; rest > 0;) {
+                    const QByteArray block = pack.read(qMin(rest, kCopyBlock * 8));
+                    if (block.isEmpty())
+                        return entryFail(QStringLiteral("Cannot read the pack %1: %2")
+                                             .arg(m_packFile, pack.errorString()));
+                    hash.addData(block);
+                    rest -= block.size();
+                }
+            } else if (!pack.seek(contentAt + size)) {
+                return entryFail(
+                    QStringLiteral("Cannot read the pack %1: %2").arg(m_packFile, pack.errorString()));
+            }
+            plan->append({name, countText, checked, size, contentAt});
         }
         if (count == 0) return fail(QStringLiteral("The pack %1 holds no entries.").arg(m_packFile));
+        if (announced && !closed)
+            return fail(QStringLiteral("The pack is incomplete: it ends after %1 entries without "
+                                       "its integrity record (it was cut short).")
+                            .arg(count));
+        if (!announced)
+            m_warnings.append(QStringLiteral("The pack %1 carries no integrity record, so it "
+                                             "cannot be checked for completeness.")
+                                  .arg(m_packFile));
         return true;
     }
 
@@ -220,7 +322,7 @@ class Unpacker {
         }
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            *writeError = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
+            *writeError = writeFailureText(path, errno);
             return false;
         }
         qint64 left = size;
@@ -232,21 +334,20 @@ class Unpacker {
                 return false;
             }
             if (out.write(block) != block.size()) {
-                *writeError = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
+                *writeError = writeFailureText(path, errno);
                 return false;
             }
             left -= block.size();
             progress(pack.pos());
         }
+        // A full disk often shows only here, when the buffered data or the file system's own
+        // blocks are written; the errno says so, where the file's error text would not.
         if (!out.flush() || ::fsync(out.handle()) != 0) {
-            *writeError = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
+            *writeError = writeFailureText(path, errno);
             return false;
         }
         out.close();
-        if (!root.stagedSet.contains(entry.relativePath)) {
-            root.stagedSet.insert(entry.relativePath);
-            root.staged.append(entry.relativePath);
-        }
+        root.staged.append(entry.relativePath);
         return true;
     }
 
@@ -326,6 +427,7 @@ class Unpacker {
     qint64 m_packSize = 0;
     Root m_roots[2];  // definitions, words
     QList<UnpackedEntry> m_entries;
+    QStringList m_warnings;
     FileMoveJournal m_moves;
     QString m_error;
 };

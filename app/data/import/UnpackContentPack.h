@@ -1,6 +1,8 @@
 // Unpacks a content pack (format in ContentPackWriter.h) all or nothing.
 //
-// Every entry is first written into a hidden working folder beside its target folder. Only when
+// The whole pack is read and checked first (names, sizes, repeated names, the number of
+// entries, the integrity record); nothing is written for a pack that fails. Every entry is then
+// written into a hidden working folder beside its target folder. Only when
 // the whole pack has been read, every name checked and every size matched, are the files moved
 // into place, each by a rename on the same file system; an old file of the same name is kept aside
 // until the end, so a failure while moving puts everything back. A damaged pack (cut short, a name
@@ -11,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -48,6 +51,9 @@ struct UnpackResult {
     // Empty on success; otherwise one sentence, naming the entry and the fault.
     QString errorText;
     QList<UnpackedEntry> entries;
+    // For the import log: what was accepted but could not be checked (a pack without an
+    // integrity record).
+    QStringList warnings;
 };
 
 // Before the new files are moved in, the three definition files are removed from the definitions

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -21,7 +22,7 @@ namespace varnolt {
 
 namespace {
 
-using TFiles = QList<QPair<QString, QByteArray>>;
+using PackFiles = QList<QPair<QString, QByteArray>>;
 
 const QByteArray kThemeItems =
     "US,Travel_BEG,[hello],WORD,MALE,[hello_m.wav],NORMAL,[a greeting],"
@@ -43,11 +44,23 @@ const QByteArray kAssessments =
 const QByteArray kMinimalPairs = "US,[ship or sheep],MALE,[ship],[Sheep],2,1\n";
 const QByteArray kRecording = QByteArray("RIFF\0\0*x*", 9).repeated(1000);
 
-TFiles goodPack() {
+PackFiles goodPack() {
     return {{"themeitems.thi", kThemeItems},
             {"assessment.ass", kAssessments},
             {"minpairs.mnp", kMinimalPairs},
             {"Torvin\\hello_m.wav", kRecording}};
+}
+
+// The bytes of goodPack() as the pack writer makes it.
+QByteArray writtenPack() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.pck"));
+    ContentPackWriter writer(path);
+    writer.open();
+    for (const auto& file : goodPack()) writer.addFile(file.first, file.second);
+    writer.commit();
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 QByteArray packEntry(const QByteArray& name, const QByteArray& content) {
@@ -100,7 +113,7 @@ class ContentImportTest : public DatabaseTest {
         DatabaseTest::TearDown();
     }
 
-    void writePack(const TFiles& files) {
+    void writePack(const PackFiles& files) {
         QFile::remove(m_pack);
         ContentPackWriter writer(m_pack);
         ASSERT_TRUE(writer.open()) << qPrintable(writer.errorText());
@@ -249,6 +262,18 @@ TEST_P(ContentImportTest, DamagedPackChangesNothingAndSaysWhy) {
         {"path escaping", good + packEntry("..\\..\\evil.wav", "x"), "leaves its folder"},
         {"absolute path", good + packEntry("\\etc\\evil.wav", "x"), "is an absolute path"},
         {"non-numeric count", good + "minpairs.mnp*1x2*" + kMinimalPairs, "is not a number"},
+        // An item naming its recording outside the speaker's folder.
+        {"item file name climbing out",
+         packEntry("themeitems.thi",
+                   QByteArray(kThemeItems).replace("[hello_m.wav]", "[..\\..\\evil.wav]")),
+         "themeitems.thi line 1: the file name \"..\\..\\evil.wav\" is not one plain file name"},
+        // Stored by one backend and refused by the other unless refused first.
+        {"NUL in an item name",
+         packEntry("themeitems.thi", QByteArray(kThemeItems).replace("[ship]", QByteArray("[sh\0ip]", 7))),
+         "themeitems.thi line 3: the line holds the control character U+0000"},
+        // One of our own packs cut exactly between two entries.
+        {"cut between entries", writtenPack().left(writtenPack().indexOf("Torvin\\")),
+         "it ends after 3 entries without its integrity record"},
     };
     const QString counts = rowCounts();
     const auto files = dataFolder();
@@ -292,7 +317,7 @@ TEST_P(ContentImportTest, BadLineOrUnknownAccentRollsEverythingBack) {
     const auto files = dataFolder();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        TFiles content = goodPack();
+        PackFiles content = goodPack();
         for (auto& file : content)
             if (file.first == QLatin1String(c.file)) file.second = c.content;
         writePack(content);
@@ -318,6 +343,32 @@ TEST_P(ContentImportTest, BadLineOrUnknownAccentRollsEverythingBack) {
     EXPECT_EQ(rowCounts(), counts);
 }
 
+// A full disk (here SQLite's page limit, which fails the same way) refuses the import saying
+// so, with the database and the word folder as they were.
+TEST_P(ContentImportTest, FullDiskSaysSoAndChangesNothing) {
+    if (GetParam() != SqlDialect::Sqlite) GTEST_SKIP() << "the page limit is SQLite's";
+    writeBytes(m_words + "/Torvin/hello_m.wav", "old recording");
+    // More rows than the free room in the tables' pages holds.
+    QByteArray many;
+    for (int i = 0; i < 500; ++i)
+        many += "US,Travel_BEG,[word" + QByteArray::number(i) + "],WORD,MALE,[w" +
+                QByteArray::number(i) + ".wav],NORMAL,[a word],[word,[wo,1,[5,0,10,1]]]\n";
+    writePack({{"themeitems.thi", many}, {"Torvin\\hello_m.wav", kRecording}});
+    const QString counts = rowCounts();
+    const auto files = dataFolder();
+    const int pages = m_db->query(QStringLiteral("PRAGMA page_count")).firstInt();
+    ASSERT_GT(pages, 0);
+    m_db->query(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    const ImportResult result = import();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.errorText().contains(QLatin1String("the disk is full")))
+        << qPrintable(result.errorText());
+    EXPECT_FALSE(result.errorText().contains(QLatin1String("cannot rollback")))
+        << qPrintable(result.errorText());
+    EXPECT_EQ(rowCounts(), counts);
+    EXPECT_EQ(dataFolder(), files);
+}
+
 // The database refuses the import only at COMMIT (a deferred check fails): the recordings,
 // already moved into place, are taken out again and the old one is back.
 TEST_P(ContentImportTest, FailedCommitPutsTheWordFolderBack) {
@@ -338,7 +389,7 @@ TEST_P(ContentImportTest, FailedCommitPutsTheWordFolderBack) {
             "CREATE TRIGGER DANGLE AFTER INSERT ON THEMES FOR EACH ROW EXECUTE FUNCTION "
             "DANGLE()");
     }
-    TFiles content = goodPack();
+    PackFiles content = goodPack();
     content.append(qMakePair(QStringLiteral("Torvin\\new_m.wav"), QByteArray("new")));
     writePack(content);
     const QString counts = rowCounts();

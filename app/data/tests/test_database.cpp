@@ -212,6 +212,40 @@ TEST_P(DatabaseTest, NewerSchemaIsRefusedAndLeftUntouched) {
     }
 }
 
+// A score table made elsewhere without its unique key would make every score save fail: the
+// connection adds the key, or refuses with the table's name when rows already repeat a key.
+TEST_P(DatabaseTest, ScoreTableWithoutItsUniqueKeyGetsItOrIsRefused) {
+    if (GetParam() == SqlDialect::Sqlite) GTEST_SKIP() << "SQLite files are only made here";
+    QString create;
+    for (const QString& statement : DatabaseSchema::createStatementsV1(SqlDialect::Postgres))
+        if (statement.contains("TABLE IF NOT EXISTS USER_THEME_PROGRESS ")) create = statement;
+    ASSERT_TRUE(create.contains(", UNIQUE (UTP_USER_ID, UTP_THI_ID)"));
+    create.remove(", UNIQUE (UTP_USER_ID, UTP_THI_ID)");
+    const auto save = [&](int overall) {
+        return m_db->upsert("USER_THEME_PROGRESS", {"UTP_USER_ID", "UTP_THI_ID"}, {7, 9},
+                            {"UTP_OVERALL"}, {overall});
+    };
+    ASSERT_TRUE(m_db->command("DROP TABLE USER_THEME_PROGRESS"));
+    ASSERT_TRUE(m_db->command(create));
+    EXPECT_FALSE(save(50));  // what every save did before
+
+    ASSERT_TRUE(reconnect(*m_db)) << qPrintable(m_db->connectError());
+    EXPECT_TRUE(save(50));
+    EXPECT_TRUE(save(70));
+    EXPECT_EQ(m_db->query("SELECT COUNT(*), MAX(UTP_OVERALL) FROM USER_THEME_PROGRESS").firstInt(),
+              1);
+
+    // Repeated keys: refused, saying what to mend.
+    ASSERT_TRUE(m_db->command("DROP TABLE USER_THEME_PROGRESS"));
+    ASSERT_TRUE(m_db->command(create));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(m_db->command("INSERT INTO USER_THEME_PROGRESS (UTP_USER_ID, UTP_THI_ID) "
+                                  "VALUES (7, 9)"));
+    EXPECT_FALSE(reconnect(*m_db));
+    EXPECT_TRUE(m_db->connectError().contains("USER_THEME_PROGRESS lacks its unique key"))
+        << qPrintable(m_db->connectError());
+}
+
 // ---- values, wildcards and failures ---------------------------------------------------------------
 
 TEST_P(DatabaseTest, BoundTextComesBackIntact) {

@@ -118,6 +118,7 @@ void FeedbackBlock::clearAll() {
     scoreSummary->clearScores();
     pnlResultsAndTabs->hide();
     recorderWidget->clearResults(false);
+    recorderWidget->unloadItem();
     pnlResultsAndTabs->hide();
 }
 

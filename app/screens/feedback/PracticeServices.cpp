@@ -10,13 +10,13 @@
 
 namespace varnolt {
 
-PracticeServices appPracticeServices;
+PracticeServicePointers appPracticeServices;
 
-PhonemeTable* PracticeServices::phonemeTable() const {
+PhonemeTable* PracticeServicePointers::phonemeTable() const {
     return phonemes ? phonemes : appPhonemeTable;
 }
 
-DatabaseOperations* PracticeServices::database() const {
+DatabaseOperations* PracticeServicePointers::database() const {
     return operations ? operations : appOperations;
 }
 

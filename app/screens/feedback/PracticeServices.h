@@ -12,12 +12,36 @@ namespace varnolt {
 class AnalysisClient;
 class SoundPlayer;
 class PhonemeTable;
+class PictureLists;
 class DatabaseOperations;
+class ContentRepository;
+class ProgressRepository;
+struct Session;
+class LanguageTexts;
+class Skin;
+class PracticeScoreUploader;
 
-// The program's services for the practice loop. The program fills PracticeServices once its
-// analyser client, sound form, phoneme table and operations exist; a frame made before that
-// finds them when it needs them.
+// What the screens of the practice loop use, handed down through their constructors (practice
+// screen, theme chooser, feedback block, recorder, mouth diagram, pronunciation tab). The
+// program's AppContext owns every one of them for as long as any screen lives; tests build
+// their own.
 struct PracticeServices {
+    AnalysisClient* analysisClient;  // null when the program runs without an analysis engine
+    SoundPlayer& soundPlayer;
+    PhonemeTable& phonemeTable;
+    PictureLists& pictures;
+    ContentRepository& content;
+    ProgressRepository& progress;
+    Session& session;
+    const LanguageTexts& texts;
+    const Skin& skin;
+    PracticeScoreUploader& scoreUploader;
+};
+
+// The program-wide pointers the practice loop reads until the screens take PracticeServices.
+// The program fills them once its analyser client, sound form, phoneme table and operations
+// exist; a frame made before that finds them when it needs them.
+struct PracticeServicePointers {
     AnalysisClient* analysisClient = nullptr;
     SoundPlayer* sound = nullptr;
     PhonemeTable* phonemes = nullptr;    // null: the program's PhonemeInformation
@@ -26,7 +50,7 @@ struct PracticeServices {
     PhonemeTable* phonemeTable() const;
     DatabaseOperations* database() const;
 };
-extern PracticeServices appPracticeServices;
+extern PracticeServicePointers appPracticeServices;
 
 // A language text, or the default when no language file is loaded.
 QString uiText(const char* key, const char* defaultText);

@@ -73,6 +73,7 @@ PhonemeScoreEntry::PhonemeScoreEntry(QWidget* parent) : ItemListEntry(parent) {
     imgScore = new ScoreBar(this);
     imgScore->setObjectName(QStringLiteral("imgScore"));
     imgScore->setFixedWidth(106);
+    imgScore->setShowNumber(true);
     layout->addWidget(imgScore);
     layout->addStretch(1);
 

@@ -35,6 +35,7 @@ ScoreSummary::ScoreSummary(QWidget* parent) : QFrame(parent) {
         imgScore[i] = new ScoreBar(pnlScore[i]);
         imgScore[i]->setObjectName(QStringLiteral("img%1").arg(QLatin1String(kNames[i])));
         imgScore[i]->setMinimumHeight(18);
+        imgScore[i]->setShowNumber(true);
         layout->addWidget(lblCaption[i]);
         layout->addWidget(imgScore[i], 1);
     }

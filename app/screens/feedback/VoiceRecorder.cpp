@@ -42,7 +42,35 @@ void VoiceRecorder::itemLoaded(bool withAnalysis) {
     m_itemLoaded = true;
     m_teacherHeard = false;
     m_analysing = false;
+    m_refusal = RecordingProblem::None;
     changed();
+}
+
+void VoiceRecorder::itemUnloaded() {
+    discardRecording();
+    deleteLearnerFile();
+    m_samples.clear();
+    m_utterance.clear();
+    m_itemLoaded = false;
+    m_teacherHeard = false;
+    m_analysing = false;
+    m_refusal = RecordingProblem::None;
+    changed();
+}
+
+void VoiceRecorder::discardRecording() {
+    m_analyseAfterStop = 0;
+    m_stopReason = SrNone;
+    m_captureProcessing = false;
+    // The device reports its stop later (CaptureStopped); with nothing to analyse that report
+    // only settles the state.
+    if (m_captureCount > 0 && stopCapture) stopCapture();
+    m_learnerRecording = false;
+    changed();
+}
+
+int VoiceRecorder::speechThreshold() const {
+    return std::max(speakPoint, m_roomLevel + kRoomMargin);
 }
 
 void VoiceRecorder::teacherHeard() {
@@ -84,6 +112,9 @@ void VoiceRecorder::resetLevels() {
     m_minLevel = -1;
     m_maxLevel = -1;
     m_speechStarted = false;
+    m_roomLevel = -1;
+    m_noSpeech = false;
+    m_meter.reset();
 }
 
 void VoiceRecorder::startRecording() {
@@ -91,6 +122,8 @@ void VoiceRecorder::startRecording() {
     m_learnerRecording = true;
     m_stopReason = SrNone;
     m_analyseAfterStop = 0;
+    m_refusal = RecordingProblem::None;
+    m_facts = RecordingFacts();
     if (onRecordingStarted) onRecordingStarted();
     resetLevels();
     deleteLearnerFile();
@@ -119,33 +152,23 @@ bool VoiceRecorder::bufferFilled(const qint16* data, int byteCount) {
     const int count = byteCount / 2;
     m_samples.reserve(m_samples.size() + count);
     for (int i = 0; i < count; ++i) m_samples.append(data[i]);
-    for (const int level : levelValues(data, byteCount, 20.0)) {
-        addLevel(level);
-        if (!m_captureProcessing) break;  // stopped on this value
+    double loudest = LevelMeter::kSilenceDbfs;
+    bool measured = false;
+    // Frames run on across buffers, so that a level always covers 10 ms of sound.
+    for (const LevelReading& frame : m_meter.add(data, count)) {
+        loudest = std::max(loudest, frame.dbfs);
+        measured = true;
+        addFrame(frame);
+        if (!m_captureProcessing) break;  // stopped on this frame
     }
+    if (measured && onInputLevel) onInputLevel(loudest);
     return true;
 }
 
-void VoiceRecorder::addLevel(int level) {
-    m_ring[m_ringPos] = level;
+void VoiceRecorder::addFrame(const LevelReading& frame) {
+    m_ring[m_ringPos] = frame.level;
     ++m_levelCount;
     m_ringPos = (m_ringPos + 1) % kRingSize;
-
-    // The sum of twenty values over nineteen: the threshold was tuned with this mean.
-    int sum = 0;
-    for (const int v : m_ring) sum += v;
-    const double mean = sum / 19.0;
-    if (m_levelCount > kRingSize) {
-        const int m = static_cast<int>(mean);
-        m_minLevel = m_minLevel == -1 ? m : std::min(m_minLevel, m);
-        m_maxLevel = m_maxLevel == -1 ? m : std::max(m_maxLevel, m);
-    }
-    if (speakPoint >= mean) {
-        ++m_silentCount;
-    } else {
-        m_silentCount = 0;
-        m_speechStarted = true;
-    }
 
     if (m_calibrating) {
         if (m_ringPos > 9) {
@@ -160,16 +183,41 @@ void VoiceRecorder::addLevel(int level) {
         }
         return;
     }
-    const bool trailingSilence = m_speechStarted && m_silentCount * 10 > silenceVal;
-    const bool tooLong = m_levelCount * 10 > kMaxRecordingMs;
-    if (trailingSilence || tooLong) {
-        m_stopReason = SrAutomatic;
-        m_analyseAfterStop = 1;
-        m_captureProcessing = false;
-        if (stopCapture) stopCapture();
+    if (m_levelCount < kSmoothFrames) return;
+    // The mean level of the last 100 ms: a click or a single loud frame does not make speech.
+    int sum = 0;
+    for (int k = 1; k <= kSmoothFrames; ++k) sum += m_ring[(m_ringPos - k + kRingSize) % kRingSize];
+    const int mean = sum / kSmoothFrames;
+    m_minLevel = m_minLevel == -1 ? mean : std::min(m_minLevel, mean);
+    m_maxLevel = m_maxLevel == -1 ? mean : std::max(m_maxLevel, mean);
+    // The room is the quietest moment heard: measured over the first 300 ms, and lowered when
+    // the learner was already speaking then and pauses later.
+    if (m_roomLevel < 0 || mean < m_roomLevel) m_roomLevel = mean;
+    if (m_levelCount <= kRoomFrames) return;
+
+    if (mean > speechThreshold()) {
         m_silentCount = 0;
-        m_levelCount = 0;
+        m_speechStarted = true;
+    } else {
+        ++m_silentCount;
     }
+    const int recordedMs = m_levelCount * 10;
+    if (m_speechStarted && m_silentCount * 10 >= silenceVal)
+        stopAutomatically(false);
+    else if (!m_speechStarted && recordedMs >= kNoSpeechMs)
+        stopAutomatically(true);
+    else if (recordedMs >= kMaxRecordingMs)
+        stopAutomatically(false);
+}
+
+void VoiceRecorder::stopAutomatically(bool noSpeech) {
+    m_stopReason = SrAutomatic;
+    m_noSpeech = noSpeech;
+    m_analyseAfterStop = 1;
+    m_captureProcessing = false;
+    if (stopCapture) stopCapture();
+    m_silentCount = 0;
+    m_levelCount = 0;
 }
 
 void VoiceRecorder::captureStarted() {
@@ -205,7 +253,9 @@ void VoiceRecorder::reactivateRecord() {
 void VoiceRecorder::analyseRecording() {
     if (m_captureCount > 0 && stopCapture) stopCapture();
     try {
-        if (!m_analysisMode) {
+        if (m_noSpeech) {
+            refuse(RecordingProblem::NoSpeech);
+        } else if (!m_analysisMode) {
             // Listening practice keeps the recording only as the learner's file: a file that
             // cannot be written is a failed recording, not a silent loss.
             QString error;
@@ -215,9 +265,13 @@ void VoiceRecorder::analyseRecording() {
         } else if (m_samples.isEmpty()) {
             fail(QStringLiteral("Zero length voice recorded."));
         } else {
+            // Checked first: the engine scores whatever it is given.
+            m_facts = RecordingCheck::measure(m_samples.constData(), m_samples.size());
+            const RecordingProblem problem = RecordingCheck::judge(m_facts);
             QString error;
-            const bool ok = analyse ? analyse(m_samples, error) : false;
-            if (ok) {
+            if (problem != RecordingProblem::None) {
+                refuse(problem);
+            } else if (analyse && analyse(m_samples, error)) {
                 if (wordChartsWanted) readLearnerWave(learnerFile, true, m_utterance);
                 if (onAnalysed) onAnalysed();
             } else {
@@ -229,6 +283,23 @@ void VoiceRecorder::analyseRecording() {
     }
     m_recording = false;
     changed();
+}
+
+void VoiceRecorder::refuse(RecordingProblem problem) {
+    m_refusal = problem;
+    // The learner may want to hear what was wrong: the recording stays his to play.
+    if (!m_samples.isEmpty())
+        writeLearnerWave(learnerFile, int(m_samples.size()), m_samples.constData());
+    if (trace)
+        trace(QStringLiteral("Recording refused (%1): room %2 dBFS, speech %3 dBFS, speech ms = %4, "
+                             "clipped samples = %5, Record ms = %6")
+                  .arg(int(problem))
+                  .arg(m_facts.roomDbfs, 0, 'f', 1)
+                  .arg(m_facts.speechDbfs, 0, 'f', 1)
+                  .arg(m_facts.speechMs())
+                  .arg(m_facts.clippedSamples)
+                  .arg(int(m_samples.size() / 441) * 10));
+    if (onRefused) onRefused(problem);
 }
 
 void VoiceRecorder::fail(const QString& message) {

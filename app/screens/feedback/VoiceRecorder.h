@@ -6,7 +6,13 @@
 //   - when Record may be pressed (and, when it may not, the text that says why);
 //   - the level ring over captured buffers, the automatic stop after trailing silence or 17 s,
 //     the first-recording calibration of the speech threshold;
-//   - the analysis of a finished recording and how a failure is reported.
+//   - the room: every recording first listens to the room for 300 ms, and speech is what stands
+//     clearly over it (never less than the configured speech threshold), so that the recording
+//     stops on trailing silence in an ordinary room too; a recording in which nobody speaks
+//     ends after 4 s;
+//   - whether the finished recording can be scored fairly (RecordingCheck), and the analysis of
+//     one that can; a refused recording gets a hint instead of scores;
+//   - how a failure is reported.
 //
 // The learner's working recording and the engine's trimmed copy of it are one file, "test.wav"
 // in the user data folder: the engine writes its trimmed utterance under that name beside the
@@ -22,6 +28,8 @@
 #include <vector>
 
 #include "analysis/AnalysisClient.h"
+#include "audio/LevelMeter.h"
+#include "screens/feedback/RecordingCheck.h"
 
 namespace varnolt {
 
@@ -52,6 +60,17 @@ class VoiceRecorder {
     // Level values (10 ms each) before a second click on Record may stop the recording.
     static constexpr int kMinLevelsBeforeUserStop = 150;
     static constexpr int kCalibrationMargin = 15;
+    // The first 300 ms of every recording measure the room: the quietest 100 ms mean level in
+    // them (and any quieter one later) is the room's level. A learner's reaction to the button
+    // takes longer than that.
+    static constexpr int kRoomFrames = 30;
+    static constexpr int kSmoothFrames = 10;
+    // Speech is a 100 ms mean this far over the room (the same margin as the calibration's: about
+    // 7 dB). Measured: white noise at -60 dBFS gives 66 with 100 ms means within one unit of it,
+    // the voiced part of speech at an ordinary level 100-125.
+    static constexpr int kRoomMargin = 15;
+    // A recording in which no speech has started by then ends with the no-speech hint.
+    static constexpr int kNoSpeechMs = 4000;
 
     enum StopReason { SrNone = 0, SrCalibrated = 1, SrAutomatic = 2, SrUser = 3 };
 
@@ -78,6 +97,11 @@ class VoiceRecorder {
     std::function<void()> onRecordingStarted;
     // An analysis succeeded.
     std::function<void()> onAnalysed;
+    // A recording that cannot be scored fairly (or in which nobody spoke): the hint goes on the
+    // recorder instead of scores.
+    std::function<void(RecordingProblem)> onRefused;
+    // The input level of the last buffer while recording (its loudest 10 ms, dBFS).
+    std::function<void(double dbfs)> onInputLevel;
     // Anything that changes the buttons.
     std::function<void()> onStateChanged;
     // Trace lines (debug mode).
@@ -101,6 +125,11 @@ class VoiceRecorder {
     // possible from now on.
     void teacherHeard();
     void teacherCouldNotPlay() { teacherHeard(); }
+    // No item any more (the list was changed or its selection cleared): Record is blocked, and a
+    // recording in progress is discarded.
+    void itemUnloaded();
+    // Stops a recording in progress and throws it away, quietly: no analysis, no message.
+    void discardRecording();
 
     // ---- the record button ---------------------------------------------------------------------
     RecordBlock recordBlock() const;
@@ -134,6 +163,13 @@ class VoiceRecorder {
     int maxLevel() const { return m_maxLevel; }
     int stopReason() const { return m_stopReason; }
     int captureCount() const { return m_captureCount; }
+    // The room's level of the current (or last) recording, -1 while it is being measured.
+    int roomLevel() const { return m_roomLevel; }
+    // The level a 100 ms mean must exceed to count as speech.
+    int speechThreshold() const;
+    // Why the last recording was refused (None when it was not).
+    RecordingProblem refusal() const { return m_refusal; }
+    const RecordingFacts& lastFacts() const { return m_facts; }
     const QList<int16_t>& samples() const { return m_samples; }
     // The trimmed utterance read back after a successful analysis.
     const std::vector<qint16>& utterance() const { return m_utterance; }
@@ -148,7 +184,9 @@ class VoiceRecorder {
   private:
     void startRecording();
     void resetLevels();
-    void addLevel(int level);
+    void addFrame(const LevelReading& frame);
+    void stopAutomatically(bool noSpeech);
+    void refuse(RecordingProblem problem);
     void finishRecording();
     void analyseRecording();
     void fail(const QString& message);
@@ -172,6 +210,11 @@ class VoiceRecorder {
     int m_stopReason = SrNone;
     int m_analyseAfterStop = 0;
     int m_captureCount = 0;
+    int m_roomLevel = -1;
+    bool m_noSpeech = false;
+    RecordingProblem m_refusal = RecordingProblem::None;
+    RecordingFacts m_facts;
+    LevelMeter m_meter;
     QList<int16_t> m_samples;
     std::vector<qint16> m_utterance;
 };

@@ -4,10 +4,14 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/SampleFiles.h"
@@ -108,6 +112,16 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
     buttons->addWidget(imgHoverPlayLearner, 1);
     buttons->addWidget(imgHoverRecord, 1);
     sc->addLayout(buttons, 1);
+    // What the microphone hears while recording: the loudest 10 ms of each buffer, from -70 dBFS
+    // (empty) to full scale, so that an ordinary room shows as a sliver and a voice fills it.
+    barInputLevel = new QProgressBar(pnlLearnerControls);
+    barInputLevel->setObjectName(QStringLiteral("barInputLevel"));
+    barInputLevel->setRange(0, 70);
+    barInputLevel->setValue(0);
+    barInputLevel->setTextVisible(false);
+    barInputLevel->setFixedHeight(8);
+    barInputLevel->setToolTip(uiText("INPUT_LEVEL", "What the microphone hears"));
+    sc->addWidget(barInputLevel);
     pnlLearnerItems = makePanel(pnlLearnerBorder, QStringLiteral("pnlStudentItems"), control);
     auto* si = new QVBoxLayout(pnlLearnerItems);
     si->setContentsMargins(3, 3, 3, 3);
@@ -120,6 +134,19 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
     reason.setColor(QPalette::WindowText, QColor(150, 40, 0));
     lblRecordReason->setPalette(reason);
     lblRecordReason->hide();
+    lblRecordingState = rowText(pnlLearnerSizable, QStringLiteral("lblRecordingState"));
+    lblRecordingState->setText(uiText("RECORDING_NOW", "\u25CF Recording \u2013 speak now"));
+    QFont stateFont = lblRecordingState->font();
+    stateFont.setBold(true);
+    stateFont.setPointSizeF(stateFont.pointSizeF() * 1.4);
+    lblRecordingState->setFont(stateFont);
+    QPalette state = lblRecordingState->palette();
+    state.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    lblRecordingState->setPalette(state);
+    lblRecordingState->hide();
+    lblRecordingHint = rowText(pnlLearnerSizable, QStringLiteral("lblRecordingHint"));
+    lblRecordingHint->setPalette(reason);
+    lblRecordingHint->hide();
     pnlLearnerBorder->layout()->addWidget(pnlLearnerControls);
     pnlLearnerBorder->layout()->addWidget(pnlLearnerItems);
     rows->addWidget(pnlLearnerBorder, 1);
@@ -149,6 +176,26 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
             &VoiceRecorderWidget::tmrReactivateRecordTimer);
     connect(tmrModels, &QTimer::timeout, this, [this] { updateRecordButton(); });
 
+    // The keyboard: Tab goes from the teacher's play button to Record, then to the learner's play
+    // button; the three also have shortcuts that work wherever the focus is in the window (Record
+    // is on Ctrl+R, the teacher on Ctrl+T, the learner's own voice on Ctrl+Y).
+    setTabOrder(imgHoverPlayTeacher, imgHoverRecord);
+    setTabOrder(imgHoverRecord, imgHoverPlayLearner);
+    const struct {
+        QKeySequence keys;
+        const char* name;
+        PictureButton* button;
+    } shortcuts[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_T), "keyPlayTeacher", imgHoverPlayTeacher},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), "keyRecord", imgHoverRecord},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), "keyPlayStudent", imgHoverPlayLearner},
+    };
+    for (const auto& s : shortcuts) {
+        auto* shortcut = new QShortcut(s.keys, this);
+        shortcut->setObjectName(QLatin1String(s.name));
+        PictureButton* button = s.button;
+        connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
+    }
     imgHoverPlayTeacher->onClick = [this](PictureButton*) { imgHoverPlayTeacherClick(); };
     imgHoverPlayLearner->onClick = [this](PictureButton*) { imgHoverPlayLearnerClick(); };
     imgHoverRecord->onClick = [this](PictureButton*) { imgHoverRecordClick(); };
@@ -203,8 +250,13 @@ VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioC
         if (SoundPlayer* s = sound()) s->closeLearner();
     };
     m_logic.onFailure = [this](const RecordingFailure& f) { failed(f); };
+    m_logic.onRefused = [this](RecordingProblem problem) { refused(problem); };
+    m_logic.onInputLevel = [this](double dbfs) {
+        barInputLevel->setValue(std::clamp(int(dbfs) + 70, 0, 70));
+    };
     m_logic.trace = [this](const QString& line) { trace(line); };
     m_logic.onRecordingStarted = [this] {
+        lblRecordingHint->hide();
         if (onRecordingStarted) onRecordingStarted(this);
         tmr->start();
         clearResults(true);
@@ -296,6 +348,7 @@ void VoiceRecorderWidget::updateRecordButton() {
     lblRecordReason->setText(models ? recordReason() : QString());
     lblRecordReason->setVisible(models);
     if (models) lblRecordReason->raise();
+    showRecordingState();
     if (m_logic.learnerRecording()) {
         imgHoverRecord->setEnabled(true);
         return;  // the blink timer draws it
@@ -305,7 +358,7 @@ void VoiceRecorderWidget::updateRecordButton() {
     setRecordImages(enabled);
     const QString hint =
         m_logic.analysisMode()
-            ? uiText("RECORD", "Record")
+            ? uiText("RECORD", "Record") + QStringLiteral(" (Ctrl+R)")
             : uiText("LI_RECORD_NO_ANALYSIS", "Recording practice only, speech analysis available");
     const QString reason = recordReason();
     imgHoverRecord->setToolTip(enabled || reason.isEmpty() ? hint : reason);
@@ -335,6 +388,7 @@ void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
         m_teacherFile.left(std::max(0, int(m_teacherFile.size()) - 4)) + QStringLiteral(".spt");
     const bool analysis = !m_teacherFile.isEmpty() && QFileInfo::exists(analysisFile);
     m_logic.itemLoaded(analysis);
+    lblRecordingHint->hide();
     if (analysis) {
         lblTeacherText->clear();
         lblLearnerText->clear();
@@ -363,10 +417,46 @@ void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
     if (isVisible()) playTeacherSection(0, -1);
 }
 
+void VoiceRecorderWidget::unloadItem() {
+    tmrVoiceMarker->stop();
+    tmrReactivateRecord->stop();
+    m_logic.itemUnloaded();
+    lblRecordingHint->hide();
+    setPlayButtons(0);
+    updateRecordButton();
+}
+
 void VoiceRecorderWidget::freeze() {
     m_frozen = true;
     tmrVoiceMarker->stop();
     tmr->stop();
+    m_logic.discardRecording();
+}
+
+void VoiceRecorderWidget::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    if (event->spontaneous() || !m_logic.learnerRecording()) return;
+    m_logic.discardRecording();
+    updateRecordButton();
+}
+
+void VoiceRecorderWidget::showRecordingState() {
+    const bool on = m_logic.learnerRecording();
+    if (lblRecordingState->isHidden() != on) return;
+    // The learner's controls turn red as long as the microphone is his.
+    QPalette controls = pnlLearnerControls->palette();
+    controls.setColor(QPalette::Window, on ? QColor(200, 0, 0) : skinColour(SkinColour::Control));
+    pnlLearnerControls->setPalette(controls);
+    QPalette text = lblLearner->palette();
+    text.setColor(QPalette::WindowText,
+                  on ? QColor(Qt::white) : lblTeacher->palette().color(QPalette::WindowText));
+    lblLearner->setPalette(text);
+    lblLearner->setText(on ? uiText("RECORDING_SHORT", "\u25CF REC")
+                           : uiText("STUDENT", "Student"));
+    if (!on) barInputLevel->setValue(0);
+    lblRecordingState->setGeometry(pnlLearnerSizable->rect());
+    lblRecordingState->setVisible(on);
+    if (on) lblRecordingState->raise();
 }
 
 void VoiceRecorderWidget::setShowWordCharts(bool on) {
@@ -505,7 +595,9 @@ bool VoiceRecorderWidget::eventFilter(QObject* watched, QEvent* event) {
         resizeRow(teacher);
         QLabel* text = teacher ? lblTeacherText : lblLearnerText;
         text->setGeometry(static_cast<QWidget*>(watched)->rect());
-        if (!teacher) lblRecordReason->setGeometry(pnlLearnerSizable->rect());
+        if (!teacher)
+            for (QLabel* label : {lblRecordReason, lblRecordingState, lblRecordingHint})
+                label->setGeometry(pnlLearnerSizable->rect());
     }
     return QFrame::eventFilter(watched, event);
 }
@@ -651,6 +743,49 @@ void VoiceRecorderWidget::failed(const RecordingFailure&) {
     if (!m_quietFailures && appUtilities)
         appUtilities->showWarning(uiText(
             "ERROR_SORRY", "Sorry, your recording could not be analysed. Please try again."));
+    if (onRecordingFailed) onRecordingFailed(this);
+}
+
+QString VoiceRecorderWidget::refusalHint(RecordingProblem problem) {
+    switch (problem) {
+        case RecordingProblem::NoSpeech:
+            return uiText("HINT_NO_SPEECH",
+                          "No speech was heard. Check that your microphone is on, then press "
+                          "Record and speak.");
+        case RecordingProblem::Clipped:
+            return uiText("HINT_CLIPPED",
+                          "Your voice was too loud and got distorted. Speak a little softer or "
+                          "move back from the microphone, then try again.");
+        case RecordingProblem::TooQuiet:
+            return uiText("HINT_TOO_QUIET",
+                          "Your voice was too quiet to score. Speak up or move closer to the "
+                          "microphone, then try again.");
+        case RecordingProblem::TooNoisy:
+            return uiText("HINT_TOO_NOISY",
+                          "There was too much noise around you to score your voice. Find a "
+                          "quieter place or move closer to the microphone.");
+        case RecordingProblem::TooShort:
+            return uiText("HINT_TOO_SHORT",
+                          "That was too short to score. Press Record and say all of it.");
+        case RecordingProblem::CutAtStart:
+            return uiText("HINT_CUT_AT_START",
+                          "The start was cut off. Press Record, wait a moment, then speak.");
+        case RecordingProblem::CutAtEnd:
+            return uiText("HINT_CUT_AT_END",
+                          "The end was cut off. After speaking, wait until the recording stops "
+                          "by itself.");
+        case RecordingProblem::None:
+            break;
+    }
+    return QString();
+}
+
+void VoiceRecorderWidget::refused(RecordingProblem problem) {
+    // No scores: the hint takes the learner's row, where the charts of a scored attempt go.
+    lblRecordingHint->setText(refusalHint(problem));
+    lblRecordingHint->setGeometry(pnlLearnerSizable->rect());
+    lblRecordingHint->show();
+    lblRecordingHint->raise();
     if (onRecordingFailed) onRecordingFailed(this);
 }
 

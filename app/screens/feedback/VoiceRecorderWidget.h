@@ -18,6 +18,7 @@
 #include "screens/feedback/VoiceRecorder.h"
 
 class QLabel;
+class QProgressBar;
 class QTimer;
 
 namespace varnolt {
@@ -38,6 +39,9 @@ class VoiceRecorderWidget : public QFrame {
     void loadItem(int itemId);
     // The same for an item already loaded (tests, screens that hold the item).
     void showItem(const ThemeItem& item);
+    // No item: Record is disabled and a recording in progress is discarded.
+    void unloadItem();
+    // Stops the timers and discards a recording in progress (the screen is going away).
     void freeze();
     void clearResults(bool keepTeacher);
     void setDisplayMode(int mode);
@@ -68,6 +72,10 @@ class VoiceRecorderWidget : public QFrame {
     int playButtonsState() const { return m_playButtonsState; }
     int displayMode() const { return m_displayMode; }
     QString recordReason() const;
+    // The hint shown on the recorder for a refused recording.
+    static QString refusalHint(RecordingProblem problem);
+    // The capture component (tests look at whether its device is open).
+    const AudioCapture& capture() const { return *m_capture; }
     QList<WordChartPanel*> teacherCharts() const { return m_teacherCharts; }
     QList<WordChartPanel*> learnerCharts() const { return m_learnerCharts; }
     QString learnerFile() const { return m_logic.learnerFile; }
@@ -91,6 +99,9 @@ class VoiceRecorderWidget : public QFrame {
     QWidget* pnlLearnerSizable;
     QLabel* lblLearnerText;
     QLabel* lblRecordReason;
+    QLabel* lblRecordingState;  // "Recording" while the learner is being recorded
+    QLabel* lblRecordingHint;   // why the last recording got no scores
+    QProgressBar* barInputLevel;
     QWidget* pnlVoiceMarker;
     QTimer* tmr;
     QTimer* tmrVoiceMarker;
@@ -99,6 +110,8 @@ class VoiceRecorderWidget : public QFrame {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Leaving the screen discards a recording in progress (a minimised window does not).
+    void hideEvent(QHideEvent* event) override;
 
   private:
     AnalysisClient* analysisClient() const;
@@ -114,6 +127,8 @@ class VoiceRecorderWidget : public QFrame {
     void playLearnerSection(int startMs, int stopMs);
     void moveMarker(int position);
     void failed(const RecordingFailure& failure);
+    void refused(RecordingProblem problem);
+    void showRecordingState();
     void trace(const QString& line) const;
     WordChartPanel* chartAt(bool teacher, int index);
 

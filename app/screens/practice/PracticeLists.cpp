@@ -9,33 +9,21 @@ int practiceStatusImage(int overall) {
     return PictureLists::statusImage(overall);
 }
 
-QString practiceColumns(bool definition) {
-    QString columns = QStringLiteral("[IMAGE];") + uiText("ITEM", "Item") + QLatin1Char(';') +
-                      uiText("OVERALL", "Overall") + QLatin1Char(' ') + uiText("SCORE", "Score") +
-                      QStringLiteral(" (%)");
-    if (definition) columns += QLatin1Char(';') + uiText("DEFINITION", "Definition");
+QList<ListColumn> practiceColumns(bool definition) {
+    QList<ListColumn> columns = {
+        {ColumnKind::Picture, QString()},
+        {ColumnKind::Text, uiText("ITEM", "Item")},
+        {ColumnKind::Text, uiText("OVERALL", "Overall") + QLatin1Char(' ') +
+                               uiText("SCORE", "Score") + QStringLiteral(" (%)")}};
+    if (definition) columns.append({ColumnKind::Text, uiText("DEFINITION", "Definition")});
     return columns;
 }
 
-QStringList practiceRowValues(const ScoredItemRow& row, bool definition) {
-    QStringList values = {QString::number(row.band), row.name,
-                          row.overall < 0 ? QString() : QString::number(row.overall)};
-    if (definition) values << row.definition;
-    return values;
-}
-
-QString practiceRowsText(const QList<ScoredItemRow>& rows, bool definition) {
-    QStringList lines;
-    for (const ScoredItemRow& row : rows) {
-        QStringList fields = {QString::number(row.itemId)};
-        for (QString value : practiceRowValues(row, definition)) {
-            value.replace(QLatin1Char('|'), QLatin1Char(' '));
-            value.replace(QLatin1Char('~'), QLatin1Char(' '));
-            fields << value;
-        }
-        lines << fields.join(QLatin1Char('~'));
-    }
-    return lines.join(QLatin1Char('|'));
+ListRecord practiceRecord(const ScoredItemRow& row, bool definition) {
+    ListRecord record{row.itemId,
+                      {row.band, row.name, row.overall < 0 ? QVariant() : QVariant(row.overall)}};
+    if (definition) record.values.append(row.definition);
+    return record;
 }
 
 QList<ScoredItemRow> practiceRowsOfLessons(const QList<ScoredLessonRow>& lessons) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "data/DatabaseOperations.h"
+#include "widgets/RecordListView.h"
 
 namespace varnolt {
 
@@ -18,14 +19,13 @@ enum class SaveMode { ThemeItem = 4, SoundLessonWord = 5 };
 // The status picture of a score in the status list: 1 passed (60 and above), 2 failed.
 int practiceStatusImage(int overall);
 
-// The practice list's column text: picture, item, overall score, and the definition when asked.
-QString practiceColumns(bool definition);
+// The practice list's columns: status picture, item, overall score, and the definition when
+// asked.
+QList<ListColumn> practiceColumns(bool definition);
 
-// The list's row text (rows "|", fields "~"): key, status picture, name, score (empty when never
-// tried) and, when asked, the definition. The separators cannot appear inside a field, so they
-// are replaced there by spaces; PracticeRowValues gives the untouched texts.
-QString practiceRowsText(const QList<ScoredItemRow>& rows, bool definition);
-QStringList practiceRowValues(const ScoredItemRow& row, bool definition);
+// An item's row: keyed by the item, its status picture, name, overall score (none when never
+// tried) and, when asked, its definition.
+ListRecord practiceRecord(const ScoredItemRow& row, bool definition);
 
 // Word lessons of a sound as practice rows (the lesson's word item is the key).
 QList<ScoredItemRow> practiceRowsOfLessons(const QList<ScoredLessonRow>& lessons);

@@ -62,15 +62,23 @@ PracticeScreen::PracticeScreen(QWidget* parent, std::unique_ptr<AudioCapture> ca
     listView->setObjectName(QStringLiteral("fmeVlvw"));
     listView->setCaption(QStringLiteral("Words"));
     if (appPictures) listView->setSmallPictures(appPictures->imgLstStatus);
+    // Tab leaves the list for the recorder instead of moving from cell to cell.
+    listView->lvw->setTabKeyNavigation(false);
+    listView->model()->setDefinitionLookup([](int itemId) {
+        DatabaseOperations* db = appPracticeServices.database();
+        return db ? db->getItemDefinition(itemId) : QString();
+    });
     auto* top = new QVBoxLayout(pnlTopGrad);
     top->setContentsMargins(8, 8, 8, 4);
     top->addWidget(listView);
 
     feedbackBlock = new FeedbackBlock(this, std::move(capture));
     VoiceRecorderWidget* recorder = feedbackBlock->voiceRecorder();
-    recorder->imgHoverPlayTeacher->setToolTip(uiText("HEAR_TEACHER", "Hear the teacher"));
-    recorder->imgHoverPlayLearner->setToolTip(uiText("HEAR_YOU", "Hear yourself"));
-    recorder->imgHoverRecord->setToolTip(uiText("RECORD", "Record"));
+    recorder->imgHoverPlayTeacher->setToolTip(uiText("HEAR_TEACHER", "Hear the teacher") +
+                                              QStringLiteral(" (Ctrl+T)"));
+    recorder->imgHoverPlayLearner->setToolTip(uiText("HEAR_YOU", "Hear yourself") +
+                                              QStringLiteral(" (Ctrl+Y)"));
+    recorder->imgHoverRecord->setToolTip(uiText("RECORD", "Record") + QStringLiteral(" (Ctrl+R)"));
     feedbackBlock->onSpeechResult = [this](FeedbackBlock* block, int overall, int loudness, int timing,
                                         int pitch, int pronunciation) {
         speechResultPublished(block, overall, loudness, timing, pitch, pronunciation);
@@ -155,11 +163,11 @@ void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow
     listView->clear();
     feedbackBlock->clearAll();
     m_saveMode = info.saveMode;
-    listView->loadRows(practiceRowsText(rows.rows, info.definition), true, info.definition, true);
-    // The row text cannot carry the separators; the records get the texts as they are.
-    for (int i = 0; i < rows.rows.size() && i < listView->model->records.size(); ++i)
-        listView->model->records[i].values = practiceRowValues(rows.rows[i], info.definition);
-    listView->model->reset();
+    QList<ListRecord> records;
+    records.reserve(rows.rows.size());
+    for (const ScoredItemRow& row : rows.rows) records.append(practiceRecord(row, info.definition));
+    listView->model()->setShowTips(info.definition);
+    listView->setRecords(records);
     if (selectKey >= 0 && listView->selectByKey(selectKey, true)) showItem(selectKey);
 }
 
@@ -176,8 +184,8 @@ void PracticeScreen::showItem(int itemId) {
 void PracticeScreen::speechResultPublished(FeedbackBlock*, int overall, int loudness, int timing,
                                        int pitch, int pronunciation) {
     if (listView->selectedRow() >= 0) {
-        listView->setSelectedValue(0, QString::number(practiceStatusImage(overall)));
-        listView->setSelectedValue(2, QString::number(overall));
+        listView->setSelectedValue(0, practiceStatusImage(overall));
+        listView->setSelectedValue(2, overall);
     }
     Scores scores;
     scores.overall = overall;

@@ -4,28 +4,24 @@
 #include "screens/practice/PracticeScreen.h"
 #include "screens/practice/ThemeChooserScreen.h"
 #include "shell/NavigationState.h"
+#include "shell/AppContext.h"
 #include "shell/MainWindow.h"
 
 namespace varnolt {
 
-namespace {
-
-// The services as the program has them when a screen is made (the sound player is made after
-// the main window, and a program started again has new ones).
-void takeProgramServices() {
-    appPracticeServices.analysisClient = appAnalysisClient;
-    appPracticeServices.sound = appSoundPlayer;
-}
-
-}  // namespace
-
-void registerPracticeScreens(MainWindow& main) {
+void registerPracticeScreens(MainWindow& main, AppContext& context) {
     MainWindow* window = &main;
+    AppContext* program = &context;
+    // The services as the program has them when a screen is made.
+    auto takeProgramServices = [program] {
+        appPracticeServices.analysisClient = program->analysisClient();
+        appPracticeServices.sound = &program->soundPlayer();
+    };
     main.frames().registerFrame({QStringLiteral("fmeThemes"),
-                                 [window](QWidget* parent) {
+                                 [window, program, takeProgramServices](QWidget* parent) {
                                      takeProgramServices();
                                      auto* themes = new ThemeChooserScreen(parent);
-                                     themes->programCatalogue = appThemeCatalogue;
+                                     themes->programCatalogue = &program->catalogue();
                                      themes->onOpenExercise = [window](int exercise, int theme) {
                                          if (exercise == ThemeChooserScreen::ExerciseSentences)
                                              window->showThemeSentences(theme);
@@ -37,7 +33,7 @@ void registerPracticeScreens(MainWindow& main) {
                                  {},
                                  {}});
     main.frames().registerFrame({QStringLiteral("fmeSpeech"),
-                                 [](QWidget* parent) {
+                                 [takeProgramServices](QWidget* parent) {
                                      takeProgramServices();
                                      return new PracticeScreen(parent);
                                  },
@@ -48,14 +44,15 @@ void registerPracticeScreens(MainWindow& main) {
         static_cast<ThemeChooserScreen*>(frame)->showThemes(args.id);
     });
     main.setFrameCall(Destination::ThemeSentences,
-                      [](QWidget* frame, const DestinationArgs& args) {
-                          appNavigation.currentThemeId = args.id;
-                          appNavigation.currentExerciseType = 1;
+                      [program](QWidget* frame, const DestinationArgs& args) {
+                          program->navigation().currentThemeId = args.id;
+                          program->navigation().currentExerciseType = 1;
                           static_cast<PracticeScreen*>(frame)->showThemeSentences(args.id);
                       });
-    main.setFrameCall(Destination::ThemeWords, [](QWidget* frame, const DestinationArgs& args) {
-        appNavigation.currentThemeId = args.id;
-        appNavigation.currentExerciseType = 2;
+    main.setFrameCall(Destination::ThemeWords, [program](QWidget* frame,
+                                                         const DestinationArgs& args) {
+        program->navigation().currentThemeId = args.id;
+        program->navigation().currentExerciseType = 2;
         static_cast<PracticeScreen*>(frame)->showThemeWords(args.id);
     });
     main.setFrameCall(Destination::SoundLessonWords,

@@ -5,9 +5,10 @@
 namespace varnolt {
 
 class MainWindow;
+class AppContext;
 
-// Call once after the main window exists (AppContext::Start). The screens take the
+// Run by AppContext::start() once the main window and the services exist. The screens take the
 // program's analyser client and sound player when they are made.
-void registerPracticeScreens(MainWindow& main);
+void registerPracticeScreens(MainWindow& main, AppContext& context);
 
 }  // namespace varnolt

@@ -17,6 +17,7 @@
 
 #include "data/Passwords.h"
 #include "config/AppUtilities.h"
+#include "config/tests/RecordingPresenter.h"
 
 namespace varnolt {
 
@@ -31,13 +32,8 @@ class ShellUiTest : public ::testing::Test {
         ASSERT_TRUE(m_home.isValid());
         qputenv("VARNOLT_HOME", m_home.path().toUtf8());
         Passwords::setIterationsForTesting(1000);
-        AppUtilities::setMessagePresenter(
-            [this](MessageKind kind, const QString&, const QString& text) {
-                m_messages.append({kind, text});
-            });
     }
     void TearDown() override {
-        AppUtilities::setMessagePresenter({});
         Passwords::setIterationsForTesting(0);
         qunsetenv("VARNOLT_HOME");
     }
@@ -84,6 +80,10 @@ class ShellUiTest : public ::testing::Test {
 
     QTemporaryDir m_home;
     QList<ShownMessage> m_messages;
+    // Hand this to the object under test: its messages are recorded in m_messages.
+    RecordingPresenter m_presenter{[this](MessageKind kind, const QString&, const QString& text) {
+        m_messages.append({kind, text});
+    }};
 };
 
 }  // namespace varnolt

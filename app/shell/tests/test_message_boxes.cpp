@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "config/AppUtilities.h"
+#include "config/Skin.h"
 #include "shell/MessageBoxPresenter.h"
 
 namespace varnolt {
@@ -30,17 +30,15 @@ class TestMessageBoxes : public QObject {
     void initTestCase() {
         QVERIFY(m_home.isValid());
         qputenv("VARNOLT_HOME", m_home.path().toUtf8());
-        AppUtilities::setMessagePresenter(showMessageBox);
     }
 
-    void cleanupTestCase() { AppUtilities::setMessagePresenter({}); }
-
     void errorAndWarning() {
-        AppUtilities utilities(m_home.path() + "/program");
-        QCOMPARE(showAndClose([&] { utilities.showError("Something failed"); }),
+        Skin skin;
+        MessageBoxPresenter presenter(&skin);
+        QCOMPARE(showAndClose([&] { presenter.showError("Something failed"); }),
                  (QStringList{"Error", "Something failed"}));
-        utilities.productName = "Varnolt School";
-        QCOMPARE(showAndClose([&] { utilities.showWarning("Careful"); }),
+        presenter.setProductName("Varnolt School");
+        QCOMPARE(showAndClose([&] { presenter.showWarning("Careful"); }),
                  (QStringList{"Varnolt School", "Careful"}));
     }
 

@@ -48,10 +48,11 @@ void addPractice(int userId, int accentId) {
 TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
     {
         AppContext program({});
+        program.presenter = &m_presenter;
         ASSERT_TRUE(program.start());
         EXPECT_TRUE(QFileInfo::exists(homePath() + QStringLiteral("/data/varnolt.db")))
             << "the first start copies the seed database into the user data folder";
-        MainWindow* main = program.mainForm();
+        MainWindow* main = program.mainWindow();
         main->splashMs = 0;
 
         bool wizardDone = false;
@@ -121,9 +122,10 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
     }
     {
         AppContext program({});
+        program.presenter = &m_presenter;
         program.createAnalyser = false;
         ASSERT_TRUE(program.start());
-        MainWindow* main = program.mainForm();
+        MainWindow* main = program.mainWindow();
         main->splashMs = 0;
         bool wizardOpened = false;
         main->runUserManagement = [&] { wizardOpened = true; };
@@ -140,9 +142,10 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
 
 TEST_F(ShellFlowTest, CloseWhileLoggedOnLogsOff) {
     AppContext program({});
+    program.presenter = &m_presenter;
     program.createAnalyser = false;
     ASSERT_TRUE(program.start());
-    MainWindow* main = program.mainForm();
+    MainWindow* main = program.mainWindow();
     main->splashMs = 0;
     main->runUserManagement = [] {};
     User user;
@@ -164,9 +167,10 @@ TEST_F(ShellFlowTest, CloseWhileLoggedOnLogsOff) {
 // Later screens plug in by registering a frame; until then their section stays out of the window.
 TEST_F(ShellFlowTest, SectionsAppearWhenTheirScreenIsRegistered) {
     AppContext program({});
+    program.presenter = &m_presenter;
     program.createAnalyser = false;
     ASSERT_TRUE(program.start());
-    MainWindow* main = program.mainForm();
+    MainWindow* main = program.mainWindow();
     main->splashMs = 0;
     main->runUserManagement = [] {};
     EXPECT_EQ(main->visibleTabs(), QList<int>{1});

@@ -66,6 +66,7 @@ class AccountsTest : public ShellUiTest {
         m_accounts->runWork = runOffGuiThread;  // the program's way: verified on a worker thread
     }
     void open() {
+        m_utils->setMessagePresenter(&m_presenter);
         m_utils->loadLanguage();
         UserRules rules;
         rules.location = m_utils->progressLocation;

@@ -16,6 +16,7 @@
 #include "widgets/PictureButton.h"
 #include "widgets/SkinPictures.h"
 #include "config/AppUtilities.h"
+#include "config/tests/RecordingPresenter.h"
 
 namespace varnolt {
 
@@ -64,10 +65,10 @@ TEST(SkinResources, ShellHelpPagesExist) {
 
 TEST(SkinResources, StatusPicturesAndUnreadablePhonemePictures) {
     std::vector<std::pair<QString, QString>> shown;
-    AppUtilities::setMessagePresenter(
-        [&](MessageKind, const QString& caption, const QString& text) {
-            shown.emplace_back(caption, text);
-        });
+    RecordingPresenter presenter([&](MessageKind, const QString& caption, const QString& text) {
+        shown.emplace_back(caption, text);
+    });
+    appUtilities->setMessagePresenter(&presenter);
     PictureLists images;
     ASSERT_EQ(images.imgLstStatus.size(), 3);
     EXPECT_FALSE(images.imgLstStatus[1].isNull());
@@ -77,7 +78,7 @@ TEST(SkinResources, StatusPicturesAndUnreadablePhonemePictures) {
     EXPECT_EQ(images.imgLstPhonemes.size(), 2);  // the missing one keeps its place
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].second, QStringLiteral("Unable to load ") + missing);
-    AppUtilities::setMessagePresenter({});
+    appUtilities->setMessagePresenter(nullptr);
 }
 
 // A demo of the list and the tab strip, saved at the scale the test runs at (the second run

@@ -283,39 +283,82 @@ TEST(Pictures, SvgRendersAtTheDevicePixelRatioAndPngStillLoads) {
 TEST(ListView, RowsKeysCaptionAndSelection) {
     RecordListView view;
     view.resize(500, 300);
-    view.setColumns("[IMAGE];Item;[CLR_PROGRESS]Score", true);
-    EXPECT_EQ(view.columnKinds(),
-              (QList<ColumnKind>{ColumnKind::Picture, ColumnKind::Text,
-                                     ColumnKind::Progress}));
+    view.setColumns({{ColumnKind::Picture, QString()},
+                     {ColumnKind::Text, "Item"},
+                     {ColumnKind::Progress, "Score"}},
+                    true);
+    EXPECT_EQ(view.model()->columnCount(), 3);
+    EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole), QVariant("Item"));
     EXPECT_EQ(view.lvw->columnWidth(2), 125);
     view.setCaption("Words");
     EXPECT_EQ(view.captionText(), QString("Words (0 Items)"));
-    view.loadRows("12~1~ship~80||x~2~chip~20|", true, false, true);
-    ASSERT_EQ(view.records().size(), 2);  // the empty row between two "|" adds nothing
-    EXPECT_EQ(view.records()[1].key, -1);
-    EXPECT_EQ(view.records()[0].values, (QStringList{"1", "ship", "80"}));
-    EXPECT_FALSE(view.selectByKey(-1, true).has_value());
+    view.setRecords({{12, {1, "ship", 80}}, {-1, {2, "chip", 20}}});
+    EXPECT_FALSE(view.selectByKey(-1, true).has_value());  // a row without a key is never found
     EXPECT_EQ(view.captionText(), QString("Words (2 Items)"));
-    view.loadRows("13~1~thin~0", true, false, true);
+    view.setRecords({{13, {1, "thin", 0}}});
     EXPECT_EQ(view.captionText(), QString("Words (1 Item)"));
-    view.loadRows("14~1~then~5", true, false, false);
+    view.model()->appendRecords({{14, {1, "then", 5}}});
+    EXPECT_EQ(view.captionText(), QString("Words (2 Items)"));
 
     EXPECT_EQ(view.selectByKey(14, true), 1);
     EXPECT_EQ(view.selectedCount(), 1);
     EXPECT_EQ(view.selectedKey(), 14);
-    view.setSelectedValue(5, "77");
-    EXPECT_EQ(view.records()[1].values.size(), 6);
-    EXPECT_EQ(view.records()[1].values[5], QString("77"));
+    // A value stored into the selected row repaints it, even past its last value.
+    QList<int> repainted;
+    QObject::connect(view.model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex&) { repainted << from.row(); });
+    view.setSelectedValue(5, 77);
+    EXPECT_EQ(repainted, QList<int>{1});
+    EXPECT_EQ(view.model()->data(view.model()->index(1, 2), RecordListModel::ScoreRole), 5);
+    EXPECT_EQ(view.model()->records()[1].values.value(5), QVariant(77));
     view.selectNext();  // past the last row: nothing selected
     EXPECT_EQ(view.selectedCount(), 0);
     EXPECT_EQ(view.keyOfRow(7), -1);
 
-    view.loadRows("1~a|2~b", false, true, true);
-    EXPECT_EQ(view.records()[0].key, -1);
-    EXPECT_EQ(view.records()[0].values, (QStringList{"1", "a"}));
-    view.setDefinitionLookup([](int key) { return QString("def %1").arg(key); });
-    EXPECT_EQ(view.model->data(view.model->index(0, 1), Qt::ToolTipRole).toString(),
-              QString("def -1"));
+    view.model()->setDefinitionLookup([](int key) { return QString("def %1").arg(key); });
+    EXPECT_FALSE(view.model()->data(view.model()->index(0, 1), Qt::ToolTipRole).isValid());
+    view.model()->setShowTips(true);
+    EXPECT_EQ(view.model()->data(view.model()->index(0, 1), Qt::ToolTipRole).toString(),
+              QString("def 13"));
+}
+
+// The rows reach the screen as they were given: no separator inside a value is special, and a
+// row never tried (no score value) draws no score and no picture.
+TEST(ListView, ModelShowsValuesAsGivenAndNothingForAMissingScore) {
+    RecordListModel model;
+    QPixmap status(8, 8);
+    status.fill(Qt::green);
+    model.setSmallPictures({status, status});
+    model.setColumns({{ColumnKind::Picture, QString()},
+                      {ColumnKind::Text, "Item"},
+                      {ColumnKind::Text, "Overall"},
+                      {ColumnKind::Progress, "Progress"}});
+    model.setRecords({{7, {1, "fish~chips|peas", 64, 64}}, {8, {QVariant(), "a|b", {}, {}}}});
+    const auto at = [&](int row, int column, int role) {
+        return model.data(model.index(row, column), role);
+    };
+    EXPECT_EQ(model.rowOfKey(8), 1);
+    EXPECT_EQ(model.rowOfKey(9), -1);
+
+    const struct {
+        int row, column, role;
+        QVariant expected;
+    } cases[] = {
+        {0, 1, Qt::DisplayRole, "fish~chips|peas"},
+        {1, 1, Qt::DisplayRole, "a|b"},
+        {0, 2, Qt::DisplayRole, "64"},
+        {0, 3, RecordListModel::ScoreRole, 64},
+        {1, 2, Qt::DisplayRole, QVariant()},
+        {1, 3, RecordListModel::ScoreRole, QVariant()},
+        {1, 3, Qt::AccessibleTextRole, QVariant()},
+        {1, 0, Qt::DecorationRole, QVariant()},
+        {0, 1, RecordListModel::ValueRole, "fish~chips|peas"},
+        {1, 2, RecordListModel::ValueRole, QVariant()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(at(c.row, c.column, c.role), c.expected)
+            << c.row << "," << c.column << " role " << c.role;
+    EXPECT_FALSE(at(0, 0, Qt::DecorationRole).isNull());
 }
 
 }  // namespace varnolt

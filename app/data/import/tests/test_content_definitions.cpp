@@ -139,6 +139,19 @@ TEST(ThemeItemsFile, BadLinesAreReportedWithTheirNumber) {
             {"unclosed word", "US,T_BEG,[a],WORD,MALE,[a.wav],N,[],[a,[a,1,[4,0,1,1]]",
              "unexpected text after the words"},
             {"not UTF-8", "US,T_BEG,[\xff],WORD,MALE,[a.wav],N,[]", "not valid UTF-8"},
+            // The file name becomes a path below the speaker's folder: one plain name only.
+            {"file name with backslashes", "US,T_BEG,[a],WORD,MALE,[..\\..\\a.wav],N,[]",
+             "file name \"..\\..\\a.wav\" is not one plain file name"},
+            {"file name with a folder", "US,T_BEG,[a],WORD,MALE,[Torvin/a.wav],N,[]",
+             "not one plain file name"},
+            {"file name ..", "US,T_BEG,[a],WORD,MALE,[..],N,[]", "not one plain file name"},
+            {"file name with a drive", "US,T_BEG,[a],WORD,MALE,[C:a.wav],N,[]",
+             "not one plain file name"},
+            {"NUL in the item name",
+             QByteArray("US,T_BEG,[a") + '\0' + "b],WORD,MALE,[a.wav],N,[]",
+             "the line holds the control character U+0000 at column 12"},
+            {"escape in the definition", "US,T_BEG,[a],WORD,MALE,[a.wav],N,[\x1b[31m]",
+             "control character U+001b"},
         });
 }
 
@@ -159,6 +172,7 @@ TEST(AssessmentFile, GoodLineAndBadLines) {
             {"level", "US,First test,3,MALE,[a]", "unknown level \"3\""},
             {"empty item", "US,First test,BEG,MALE,[]", "item name is empty"},
             {"left over", "US,First test,BEG,MALE,[a],[b]", "unexpected text at the end: \"[b]\""},
+            {"control character", "US,First\x7ftest,BEG,MALE,[a]", "control character U+007f"},
         });
 }
 

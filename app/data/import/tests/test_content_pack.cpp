@@ -9,8 +9,11 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include "ContentDefinitions.h"
 #include "ContentPackWriter.h"
+#include "ImportWorkFolder.h"
 #include "UnpackContentPack.h"
 
 namespace varnolt {
@@ -122,6 +125,7 @@ TEST_F(ContentPackTest, WrittenPackUnpacksToTheSameFilesAndParses) {
     EXPECT_EQ(result.entries[2].path, m_targets.wordsFolder + "/Torvin/hello.wav");
     EXPECT_EQ(trace.value(0), QString("themeitems.thi : %1").arg(kThemeItems.size()));
     EXPECT_EQ(trace.size(), 5);
+    EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join('\n').toStdString();
     EXPECT_EQ(lastPosition, QFileInfo(m_packFile).size());
     EXPECT_EQ(seenSize, QFileInfo(m_packFile).size());
 
@@ -146,10 +150,29 @@ struct DamagedCase {
     const char* why;  // part of the error text
     qint64 maxEntryBytes = PackLimits().maxEntryBytes;
     qint64 maxTotalBytes = PackLimits().maxTotalBytes;
+    int maxEntries = PackLimits().maxEntries;
 };
+
+// A pack as the writer makes it: three entries between its integrity entries.
+QByteArray writtenPack() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.pck");
+    ContentPackWriter writer(path);
+    writer.open();
+    writer.addFile("themeitems.thi", kThemeItems);
+    writer.addFile("Torvin\\a.wav", "RIFF");
+    writer.addFile("Lessa\\b.wav", "RIFF2");
+    writer.commit();
+    return readFile(path);
+}
 
 TEST_F(ContentPackTest, DamagedPackChangesNothingAndSaysWhy) {
     const QByteArray good = entry("themeitems.thi", kThemeItems) + entry("Torvin\\a.wav", "RIFF");
+    const QByteArray written = writtenPack();
+    const qsizetype lastEntry = written.indexOf("Lessa\\b.wav*");
+    const qsizetype record = written.indexOf("#integrity*");
+    QByteArray altered = written;
+    altered[lastEntry + 16] = 'X';  // a byte of the last recording's content
     const DamagedCase cases[] = {
         {"cut inside content", good + "Lessa\\b.wav*100*abc",
          "ends inside the entry \"Lessa\\b.wav\": 100 bytes announced, 3 left"},
@@ -181,6 +204,22 @@ TEST_F(ContentPackTest, DamagedPackChangesNothingAndSaysWhy) {
         {"pack over the limit", good + entry("Lessa\\b.wav", QByteArray(100, 'x')),
          "entries exceed 200 bytes", PackLimits().maxEntryBytes, 200},
         {"empty pack", QByteArray(), "holds no entries"},
+        {"repeated entry", good + entry("Torvin\\a.wav", "RIFX"),
+         "holds the entry \"Torvin\\a.wav\" more than once"},
+        {"repeated definition file", good + entry("themeitems.thi", "x"), "more than once"},
+        {"too many entries", good + entry("Lessa\\b.wav", "") + entry("Lessa\\c.wav", ""),
+         "holds more than 3 entries", PackLimits().maxEntryBytes, PackLimits().maxTotalBytes, 3},
+        // The writer's packs carry an integrity record: a cut anywhere, a changed byte or a
+        // misplaced record is found.
+        {"cut between two entries", written.left(lastEntry),
+         "ends after 2 entries without its integrity record"},
+        {"cut before the record", written.left(record),
+         "ends after 3 entries without its integrity record"},
+        {"one byte changed", altered, "does not match its 3 entries"},
+        {"entry after the record", written + entry("Lessa\\c.wav", "x"),
+         "goes on after its integrity record"},
+        {"record without announcement", good + written.mid(record), "out of place"},
+        {"announcement not first", good + written, "out of place"},
     };
     // An earlier import's files, which must survive.
     writeFile(m_targets.definitionsFolder + "/themeitems.thi", "old items\n");
@@ -192,13 +231,29 @@ TEST_F(ContentPackTest, DamagedPackChangesNothingAndSaysWhy) {
         UnpackOptions options;
         options.limits.maxEntryBytes = c.maxEntryBytes;
         options.limits.maxTotalBytes = c.maxTotalBytes;
+        options.limits.maxEntries = c.maxEntries;
+        // Every fault is found before the first entry is written out (which traces its line).
+        QStringList trace;
+        options.trace = [&](const QString& line) { trace << line; };
         const UnpackResult result = unpack(options);
+        EXPECT_LE(trace.size(), 1) << trace.join('\n').toStdString();
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.errorText.contains(QString::fromUtf8(c.why)))
             << result.errorText.toStdString();
         EXPECT_EQ(snapshot(m_base.path()), before);
         EXPECT_FALSE(QFileInfo::exists(m_targets.wordsFolder)) << "made folders are removed";
     }
+}
+
+// Packs made elsewhere carry no integrity record: they unpack, with a warning for the log.
+TEST_F(ContentPackTest, PackWithoutIntegrityRecordUnpacksWithAWarning) {
+    writeFile(m_packFile, entry("themeitems.thi", kThemeItems) + entry("Torvin\\a.wav", "RIFF"));
+    const UnpackResult result = unpack();
+    ASSERT_TRUE(result.ok) << result.errorText.toStdString();
+    EXPECT_EQ(result.entries.size(), 2);
+    ASSERT_EQ(result.warnings.size(), 1);
+    EXPECT_TRUE(result.warnings[0].contains("carries no integrity record"));
+    EXPECT_EQ(readFile(m_targets.wordsFolder + "/Torvin/a.wav"), "RIFF");
 }
 
 TEST_F(ContentPackTest, TargetPathThroughSymbolicLinkIsRefused) {
@@ -251,6 +306,17 @@ TEST_F(ContentPackTest, FailureWhileMovingIntoPlacePutsEverythingBack) {
     EXPECT_EQ(snapshot(m_base.path()), before);
 }
 
+// A full disk is named as such, from the failed write's errno (/dev/full fails every write with
+// the error a full disk gives).
+TEST(WriteFailureText, FullDiskSaysSo) {
+    QFile full("/dev/full");
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    errno = 0;
+    EXPECT_EQ(full.write("x", 1), -1);
+    EXPECT_EQ(writeFailureText("/dev/full", errno), "The disk is full: /dev/full cannot be written.");
+    EXPECT_EQ(writeFailureText("/x", EACCES), "Cannot write /x: Permission denied");
+}
+
 TEST_F(ContentPackTest, WriterRefusesWhatTheUnpackerWouldRefuse) {
     writeFile(m_packFile, "older pack");
     PackLimits limits;
@@ -262,6 +328,9 @@ TEST_F(ContentPackTest, WriterRefusesWhatTheUnpackerWouldRefuse) {
     EXPECT_TRUE(writer.errorText().contains("larger than 4 bytes"))
         << writer.errorText().toStdString();
     EXPECT_FALSE(writer.addFile("..\\x", "a"));
+    EXPECT_FALSE(writer.addFile("Torvin\\a.wav", "RIFF"));
+    EXPECT_TRUE(writer.errorText().contains("already holds an entry"))
+        << writer.errorText().toStdString();
     EXPECT_FALSE(writer.commit());
     EXPECT_EQ(readFile(m_packFile), "older pack");
 }

@@ -165,7 +165,7 @@ class Program {
         appPracticeServices.operations = operations.get();
     }
     ~Program() {
-        appPracticeServices = PracticeServices();
+        appPracticeServices = PracticeServicePointers();
         phonemes.reset();
         operations.reset();
         db->disconnect();

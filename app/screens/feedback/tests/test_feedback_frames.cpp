@@ -100,6 +100,31 @@ TEST_F(FeedbackFrames, PronunciationListHasARowPerPhonemeOfTheWord) {
     EXPECT_FALSE(frame.mouthDiagram->imgMouth->hasPicture());
 }
 
+TEST_F(FeedbackFrames, EveryScoreIsWrittenOnItsBar) {
+    ScoreSummary summary;
+    summary.resize(900, 70);
+    PronunciationTab frame(&m_result);
+    frame.resize(900, 300);
+    frame.showWord(2);
+    QList<ScoreBar*> bars(summary.imgScore.begin(), summary.imgScore.end());
+    for (PhonemeScoreEntry* row : phonemeRows(frame)) bars.append(row->imgScore);
+    ASSERT_EQ(bars.size(), 9);
+    // A scored bar looks different with its number than without; an unscored one has none.
+    summary.showScores(87, 64, 45, 23, 100);
+    for (const int score : {-1, 0}) {
+        for (ScoreBar* bar : bars) {
+            SCOPED_TRACE(score < 0 ? bar->score() : 0);
+            if (score == 0) bar->setScore(0);
+            ASSERT_TRUE(bar->showsNumber());
+            const QImage with = bar->grab().toImage();
+            bar->setShowNumber(false);
+            const QImage without = bar->grab().toImage();
+            bar->setShowNumber(true);
+            EXPECT_EQ(with != without, score < 0);
+        }
+    }
+}
+
 TEST_F(FeedbackFrames, ChoosingAPartPlaysItAndShowsItsDiagram) {
     PronunciationTab frame(&m_result);
     QList<PlayCall> calls;
@@ -275,17 +300,21 @@ TEST_F(RecorderItems, RecordsThroughTheCaptureComponentAndStopsAfterTrailingSile
     ASSERT_TRUE(recorder.logic().learnerRecording());
     EXPECT_EQ(started, 1);
 
-    // One second of voice, then silence until the recorder stops by itself.
+    // Half a second of the room, one second of voice, then silence until the recorder stops by
+    // itself.
+    stream.push(bytes(std::vector<qint16>(44100 / 2, 0)));
     stream.push(bytes(makeTone(220, 12000, 44100)));
     stream.push(bytes(std::vector<qint16>(44100 * 3, 0)));
     ASSERT_TRUE(pumpUntil([&] { return !recorder.logic().recording(); }));
     std::vector<qint16> written;
     readLearnerWave(recorder.learnerFile(), true, written);
-    // The voice and a little more than the 800 ms of trailing silence (the ring needs a few
-    // values to fall below the threshold), not the whole three seconds.
-    EXPECT_GT(written.size(), size_t(44100 * 18 / 10));
-    EXPECT_LT(written.size(), size_t(44100 * 25 / 10));
+    // The room, the voice and a little more than the 800 ms of trailing silence (the 100 ms mean
+    // needs a few frames to fall below the threshold), not the whole three seconds.
+    EXPECT_GT(written.size(), size_t(44100 * 23 / 10));
+    EXPECT_LT(written.size(), size_t(44100 * 26 / 10));
     EXPECT_EQ(failures, 0);
+    EXPECT_EQ(recorder.logic().refusal(), RecordingProblem::None);
+    EXPECT_TRUE(recorder.lblRecordingHint->isHidden());
 }
 
 // ---- screenshots -----------------------------------------------------------------------------

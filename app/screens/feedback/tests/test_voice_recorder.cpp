@@ -1,5 +1,6 @@
-// The voice recorder's decisions, fed with capture buffers directly: the automatic stop, the
-// record button's rules, the calibration, failure reports and the learner's file.
+// The voice recorder's decisions, fed with capture buffers directly: the automatic stop against
+// the room, the record button's rules, the check before scoring, discarding, the calibration,
+// failure reports and the learner's file.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "TestSounds.h"
+#include "audio/LevelMeter.h"
 #include "audio/SampleFiles.h"
 #include "screens/feedback/VoiceRecorder.h"
 
@@ -15,12 +18,10 @@ namespace varnolt {
 
 namespace {
 
-// One level value's worth of samples (441): loud alternating samples or digital silence.
-std::vector<qint16> levelBlock(int amplitude) {
-    std::vector<qint16> block(441);
-    for (size_t i = 0; i < block.size(); ++i) block[i] = qint16(i % 2 ? amplitude : -amplitude);
-    return block;
-}
+using namespace testsounds;
+
+constexpr double kRoom = -60.0;   // an ordinary room
+constexpr double kVoice = -20.0;  // a voice at an ordinary level
 
 struct Rig {
     VoiceRecorder logic;
@@ -33,7 +34,9 @@ struct Rig {
     bool throwInAnalyse = false;
     ModelState models = ModelState::Ready;
     QList<RecordingFailure> failures, serverReports;
+    QList<RecordingProblem> refusals;
     QStringList traces;
+    double inputLevel = -200.0;
 
     Rig() {
         logic.learnerFile = dir.filePath(QStringLiteral("test.wav"));
@@ -60,6 +63,8 @@ struct Rig {
         };
         logic.onAnalysed = [this] { ++analysed; };
         logic.onFailure = [this](const RecordingFailure& f) { failures.append(f); };
+        logic.onRefused = [this](RecordingProblem p) { refusals.append(p); };
+        logic.onInputLevel = [this](double dbfs) { inputLevel = dbfs; };
         logic.reportToServer = [this](const RecordingFailure& f) { serverReports.append(f); };
         logic.trace = [this](const QString& line) { traces.append(line); };
     }
@@ -68,61 +73,196 @@ struct Rig {
         logic.itemLoaded(analysisMode);
         logic.teacherHeard();
     }
-    void feed(int amplitude, int levels = 1) {
-        const std::vector<qint16> block = levelBlock(amplitude);
-        for (int i = 0; i < levels; ++i)
-            EXPECT_TRUE(logic.bufferFilled(block.data(), int(block.size() * 2)));
+    // Sound as the device delivers it, in buffers of 4096 samples; stops feeding once the
+    // recorder has stopped the capture. The samples fed.
+    size_t feed(const std::vector<qint16>& sound) {
+        size_t at = 0;
+        const int stopsBefore = stops;
+        while (at < sound.size() && stops == stopsBefore) {
+            const int n = int(std::min<size_t>(4096, sound.size() - at));
+            EXPECT_TRUE(logic.bufferFilled(sound.data() + at, n * 2));
+            at += size_t(n);
+        }
+        return at;
+    }
+    // A spoken attempt up to the end of its speech: the room, then the voice over it.
+    void speak(int voiceMs = 600, double roomDbfs = kRoom, double voiceDbfs = kVoice) {
+        feed(room(roomDbfs, 400));
+        feed(mix(voice(voiceDbfs, voiceMs), room(roomDbfs, voiceMs, 11)));
+    }
+    // A word recorded for 1.6 s and stopped by the learner's second click.
+    void attemptStoppedByClick() {
+        logic.recordClicked();
+        speak();
+        feed(room(kRoom, 600));
+        logic.recordClicked();
+        deviceStopped();
     }
     // The device's own report after a stop.
     void deviceStopped() { logic.captureStopped(); }
 };
 
-TEST(RecorderLogic, StopsAfterTrailingSilenceOnceSpeechStarted) {
-    Rig rig;
-    rig.ready();
-    rig.logic.recordClicked();
-    ASSERT_TRUE(rig.logic.learnerRecording());
-    // A full ring of loud speech (level 126 each: every 441-sample block is measured at its
-    // first sample, against the silence before it).
-    rig.feed(30000, 20);
-    EXPECT_TRUE(rig.logic.speechStarted());
-    // The mean of the ring (sum over 19) falls to the threshold of 25 at the 17th silent value;
-    // the 81st silent value after that exceeds 800 ms.
-    rig.feed(0, 96);
-    EXPECT_EQ(rig.stops, 0);
-    rig.feed(0, 1);
-    EXPECT_EQ(rig.stops, 1);
-    EXPECT_EQ(rig.logic.stopReason(), VoiceRecorder::SrAutomatic);
-    EXPECT_FALSE(rig.logic.captureProcessing());
-    // Buffers that still arrive after the stop are not kept.
-    const auto kept = rig.logic.samples().size();
-    rig.feed(1000, 3);
-    EXPECT_EQ(rig.logic.samples().size(), kept);
-    rig.deviceStopped();
-    EXPECT_EQ(rig.analyses, 1);
-    EXPECT_FALSE(rig.logic.recording());
+TEST(RecorderLogic, StopsOnTheRoomsSilenceAfterSpeechOrOnNoSpeechAtAll) {
+    struct Case {
+        const char* name;
+        int speakPoint;    // the configured floor
+        double roomDbfs;
+        int voiceMs;       // 0: nobody speaks
+        int stopAfterMs;   // recorded after the end of speech (or from the start) until the stop
+        RecordingProblem refusal;
+    } cases[] = {
+        {"silent room", 25, -100.0, 600, 800, RecordingProblem::None},
+        {"ordinary room", 25, kRoom, 600, 800, RecordingProblem::None},
+        // The old fixed threshold took every room over about -73 dBFS for speech.
+        {"noisy room", 25, -45.0, 600, 800, RecordingProblem::None},
+        {"room without speech", 25, kRoom, 0, VoiceRecorder::kNoSpeechMs, RecordingProblem::NoSpeech},
+        // A threshold set by the sound check above this voice stays the floor.
+        {"floor over the voice", 125, kRoom, 600, VoiceRecorder::kNoSpeechMs,
+         RecordingProblem::NoSpeech},
+        {"speaking to the limit", 25, kRoom, 20000, VoiceRecorder::kMaxRecordingMs,
+         RecordingProblem::CutAtEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.logic.speakPoint = c.speakPoint;
+        rig.ready();
+        rig.logic.recordClicked();
+        ASSERT_TRUE(rig.logic.learnerRecording());
+        // Timed from the end of speech, or from the start when the stop is not about speech.
+        size_t before = 0;
+        if (c.voiceMs > 0 && c.voiceMs < 20000) rig.speak(c.voiceMs, c.roomDbfs);
+        if (c.refusal == RecordingProblem::None) before = rig.logic.samples().size();
+        const std::vector<qint16> rest =
+            c.voiceMs >= 20000 ? join({room(c.roomDbfs, 400), mix(voice(kVoice, c.voiceMs),
+                                                                  room(c.roomDbfs, c.voiceMs))})
+                               : room(c.roomDbfs, 20000, 5);
+        rig.feed(rest);
+        ASSERT_EQ(rig.stops, 1) << "no automatic stop";
+        EXPECT_EQ(rig.logic.stopReason(), VoiceRecorder::SrAutomatic);
+        EXPECT_FALSE(rig.logic.captureProcessing());
+        // The stop falls on the 10 ms frame that completes the time; the 100 ms mean takes up to
+        // another 100 ms to fall under the threshold after speech.
+        const int stoppedAfterMs = int((rig.logic.samples().size() - before) * 1000 / 44100);
+        EXPECT_GE(stoppedAfterMs, c.stopAfterMs - 100);
+        EXPECT_LE(stoppedAfterMs, c.stopAfterMs + 200);
+        // Buffers that still arrive after the stop are not kept.
+        const auto kept = rig.logic.samples().size();
+        rig.feed(room(c.roomDbfs, 100));
+        EXPECT_EQ(rig.logic.samples().size(), kept);
+        rig.deviceStopped();
+        EXPECT_FALSE(rig.logic.recording());
+        EXPECT_EQ(rig.logic.refusal(), c.refusal);
+        EXPECT_TRUE(rig.failures.isEmpty());
+        if (c.refusal == RecordingProblem::None) {
+            EXPECT_EQ(rig.analyses, 1);
+            EXPECT_TRUE(rig.refusals.isEmpty());
+        } else {
+            // A refused recording is not analysed; its hint is due, and no failure message.
+            EXPECT_EQ(rig.analyses, 0);
+            EXPECT_EQ(rig.refusals, QList<RecordingProblem>{c.refusal});
+            EXPECT_EQ(rig.logic.recordBlock(), RecordBlock::Analysing);
+            rig.logic.reactivateRecord();
+            EXPECT_EQ(rig.logic.recordBlock(), RecordBlock::None);
+        }
+    }
 }
 
-TEST(RecorderLogic, SilenceWithoutSpeechRunsToSeventeenSeconds) {
+TEST(RecorderLogic, TheRoomIsMeasuredAtTheStartOfEveryRecording) {
     Rig rig;
     rig.ready();
-    rig.logic.recordClicked();
-    rig.feed(0, 1700);
-    EXPECT_EQ(rig.stops, 0);
-    EXPECT_FALSE(rig.logic.speechStarted());
-    rig.feed(0, 1);
-    EXPECT_EQ(rig.stops, 1);
-    EXPECT_EQ(rig.logic.samples().size(), 1701 * 441);
+    for (const double roomDbfs : {-45.0, -100.0, kRoom}) {
+        SCOPED_TRACE(roomDbfs);
+        rig.logic.reactivateRecord();
+        rig.logic.recordClicked();
+        ASSERT_TRUE(rig.logic.learnerRecording());
+        rig.speak(600, roomDbfs);
+        EXPECT_TRUE(rig.logic.speechStarted());
+        const std::vector<qint16> r = room(roomDbfs, 10);
+        const std::vector<LevelReading> frame = LevelMeter::measure(r.data(), qint64(r.size()));
+        ASSERT_EQ(frame.size(), 1u);
+        EXPECT_NEAR(rig.logic.roomLevel(), frame[0].level, 2);
+        EXPECT_EQ(rig.logic.speechThreshold(),
+                  std::max(rig.logic.speakPoint, rig.logic.roomLevel() + VoiceRecorder::kRoomMargin));
+        // The level bar hears the voice.
+        EXPECT_NEAR(rig.inputLevel, kVoice, 3.0);
+        const int stops = rig.stops;
+        rig.feed(room(roomDbfs, 2000));
+        EXPECT_EQ(rig.stops, stops + 1);
+        rig.deviceStopped();
+    }
+    EXPECT_EQ(rig.analyses, 3);
+}
+
+TEST(RecorderLogic, ARecordingThatCannotBeScoredFairlyGetsAHintInsteadOfAnAnalysis) {
+    struct Case {
+        const char* name;
+        std::vector<qint16> sound;
+        RecordingProblem expected;
+    } cases[] = {
+        {"an 80 ms blip", join({room(kRoom, 400), voice(kVoice, 80), room(kRoom, 2000)}),
+         RecordingProblem::TooShort},
+        {"overdriven", join({room(kRoom, 400), voice(kVoice, 600, 8.0), room(kRoom, 2000)}),
+         RecordingProblem::Clipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.ready();
+        rig.logic.recordClicked();
+        rig.feed(c.sound);
+        ASSERT_EQ(rig.stops, 1);
+        rig.deviceStopped();
+        EXPECT_EQ(rig.analyses, 0);
+        EXPECT_EQ(rig.refusals, QList<RecordingProblem>{c.expected});
+        EXPECT_TRUE(rig.failures.isEmpty());
+        EXPECT_EQ(rig.logic.lastFacts().recordedMs,
+                  int(rig.logic.samples().size() * 1000 / 44100));
+        // The refused recording can still be heard.
+        std::vector<qint16> back;
+        readLearnerWave(rig.logic.learnerFile, true, back);
+        EXPECT_EQ(back.size(), size_t(rig.logic.samples().size()));
+        ASSERT_EQ(rig.traces.size(), 1);
+        EXPECT_TRUE(rig.traces[0].startsWith(QStringLiteral("Recording refused"))) << rig.traces[0].toStdString();
+    }
+}
+
+TEST(RecorderLogic, LeavingOrChangingTheListDiscardsARecordingQuietly) {
+    for (const bool unload : {false, true}) {
+        SCOPED_TRACE(unload ? "list changed" : "screen left");
+        Rig rig;
+        rig.ready();
+        rig.logic.recordClicked();
+        rig.speak();
+        if (unload)
+            rig.logic.itemUnloaded();
+        else
+            rig.logic.discardRecording();
+        EXPECT_EQ(rig.stops, 1);
+        EXPECT_FALSE(rig.logic.learnerRecording());
+        EXPECT_FALSE(rig.logic.captureProcessing());
+        // The device's late report settles the state and nothing else.
+        rig.feed(room(kRoom, 5000));
+        rig.deviceStopped();
+        EXPECT_FALSE(rig.logic.recording());
+        EXPECT_EQ(rig.analyses, 0);
+        EXPECT_TRUE(rig.failures.isEmpty());
+        EXPECT_TRUE(rig.refusals.isEmpty());
+        EXPECT_EQ(rig.logic.recordBlock(), unload ? RecordBlock::NoItem : RecordBlock::None);
+        rig.logic.recordClicked();
+        EXPECT_EQ(rig.starts, unload ? 1 : 2);
+    }
 }
 
 TEST(RecorderLogic, SecondClickStopsOnlyAfterOneAndAHalfSeconds) {
     Rig rig;
     rig.ready();
     rig.logic.recordClicked();
-    rig.feed(1000, 150);
+    rig.speak();
+    rig.feed(room(kRoom, 500));  // 1.5 s in all
     rig.logic.recordClicked();
     EXPECT_EQ(rig.stops, 0);
-    rig.feed(1000, 1);
+    rig.feed(room(kRoom, 10));
     rig.logic.recordClicked();
     EXPECT_EQ(rig.stops, 1);
     EXPECT_EQ(rig.logic.stopReason(), VoiceRecorder::SrUser);
@@ -166,15 +306,18 @@ TEST(RecorderLogic, RecordButtonRules) {
     // After an analysis Record waits for the reactivation; a new item waits for the teacher.
     rig.models = ModelState::Ready;
     rig.ready();
-    rig.logic.recordClicked();
-    rig.feed(1000, 160);
-    rig.logic.recordClicked();
-    rig.deviceStopped();
+    rig.attemptStoppedByClick();
     EXPECT_EQ(rig.logic.recordBlock(), RecordBlock::Analysing);
     rig.logic.reactivateRecord();
     EXPECT_EQ(rig.logic.recordBlock(), RecordBlock::None);
     rig.logic.itemLoaded(true);
     EXPECT_EQ(rig.logic.recordBlock(), RecordBlock::TeacherFirst);
+    // With no item (another list, or none chosen) nothing can be recorded.
+    rig.logic.teacherHeard();
+    rig.logic.itemUnloaded();
+    EXPECT_EQ(rig.logic.recordBlock(), RecordBlock::NoItem);
+    rig.logic.teacherHeard();
+    EXPECT_EQ(rig.logic.recordBlock(), RecordBlock::NoItem);
 }
 
 TEST(RecorderLogic, CaptureThatCannotStartLeavesTheFrameIdle) {
@@ -191,15 +334,14 @@ TEST(RecorderLogic, CaptureThatCannotStartLeavesTheFrameIdle) {
 TEST(RecorderLogic, FailuresAreTracedReportedAndPassedOn) {
     struct Case {
         const char* name;
-        int levels;  // recorded before the user stops
         bool result;
         bool throws;
         QString error;
         QString expected;
     } cases[] = {
-        {"engine error", 200, false, false, QStringLiteral("Could not find word boundaries."),
+        {"engine error", false, false, QStringLiteral("Could not find word boundaries."),
          QStringLiteral("Could not find word boundaries.")},
-        {"exception", 200, true, true, QString(), QStringLiteral("vector sizes differ")},
+        {"exception", true, true, QString(), QStringLiteral("vector sizes differ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,10 +350,7 @@ TEST(RecorderLogic, FailuresAreTracedReportedAndPassedOn) {
         rig.analyseError = c.error;
         rig.throwInAnalyse = c.throws;
         rig.ready();
-        rig.logic.recordClicked();
-        rig.feed(1000, c.levels);
-        rig.logic.recordClicked();
-        rig.deviceStopped();
+        rig.attemptStoppedByClick();
         ASSERT_EQ(rig.failures.size(), 1);
         EXPECT_EQ(rig.serverReports.size(), 1);
         EXPECT_EQ(rig.analysed, 0);
@@ -219,13 +358,13 @@ TEST(RecorderLogic, FailuresAreTracedReportedAndPassedOn) {
         EXPECT_EQ(f.message, c.expected);
         EXPECT_EQ(f.itemName, QStringLiteral("Ship"));
         EXPECT_EQ(f.themeName, QStringLiteral("Travel"));
-        EXPECT_EQ(f.recordedMs, c.levels * 10);
+        EXPECT_EQ(f.recordedMs, 1600);
         ASSERT_EQ(rig.traces.size(), 1);
         EXPECT_EQ(rig.traces[0],
                   QStringLiteral("MinDB = %1, MaxDB = %2, Record ms = %3, Progress = %4")
                       .arg(f.minLevel)
                       .arg(f.maxLevel)
-                      .arg(c.levels * 10)
+                      .arg(1600)
                       .arg(c.expected));
         EXPECT_GT(f.maxLevel, 25);
         EXPECT_FALSE(rig.logic.recording());
@@ -244,10 +383,7 @@ TEST(RecorderLogic, LearnerFileIsTheEnginesTestWav) {
     EXPECT_TRUE(rig.logic.learnerFile.endsWith(QStringLiteral("/test.wav")));
 
     rig.trimmed = std::vector<qint16>(4410, 300);
-    rig.logic.recordClicked();
-    rig.feed(1000, 200);
-    rig.logic.recordClicked();
-    rig.deviceStopped();
+    rig.attemptStoppedByClick();
     ASSERT_EQ(rig.analysed, 1);
     // The trimmed copy the engine wrote is what the recorder reads back and plays.
     EXPECT_EQ(rig.logic.utterance(), rig.trimmed);
@@ -261,10 +397,7 @@ TEST(RecorderLogic, LearnerFileIsTheEnginesTestWav) {
 TEST(RecorderLogic, ListeningPracticeWritesTheRecordingItself) {
     Rig rig;
     rig.ready(false);
-    rig.logic.recordClicked();
-    rig.feed(1000, 160);
-    rig.logic.recordClicked();
-    rig.deviceStopped();
+    rig.attemptStoppedByClick();
     EXPECT_EQ(rig.analyses, 0);
     std::vector<qint16> back;
     readLearnerWave(rig.logic.learnerFile, true, back);
@@ -274,10 +407,7 @@ TEST(RecorderLogic, ListeningPracticeWritesTheRecordingItself) {
     // A file that cannot be written is reported, not lost silently.
     rig.logic.learnerFile = rig.dir.filePath(QStringLiteral("missing/test.wav"));
     rig.logic.reactivateRecord();
-    rig.logic.recordClicked();
-    rig.feed(1000, 160);
-    rig.logic.recordClicked();
-    rig.deviceStopped();
+    rig.attemptStoppedByClick();
     ASSERT_EQ(rig.failures.size(), 1);
     EXPECT_TRUE(
         rig.failures[0].message.startsWith(QStringLiteral("The recording could not be saved")));
@@ -292,7 +422,7 @@ TEST(RecorderLogic, CalibrationSetsTheThresholdFromTheFirstTenValues) {
     EXPECT_TRUE(rig.logic.calibrating());
     EXPECT_EQ(rig.starts, 1);
     EXPECT_TRUE(rig.logic.recording());  // the device runs, but this is no learner recording
-    rig.feed(1000, 5);
+    rig.feed(voice(kVoice, 50));
     EXPECT_TRUE(rig.logic.samples().isEmpty());
 
     // Showing the first item stops the device; the calibration then runs in the first recording.
@@ -303,12 +433,14 @@ TEST(RecorderLogic, CalibrationSetsTheThresholdFromTheFirstTenValues) {
     rig.logic.recordClicked();
     EXPECT_EQ(rig.starts, 2);
     EXPECT_TRUE(rig.logic.learnerRecording());
-    const std::vector<qint16> quiet = levelBlock(3);
-    const int quietLevel = levelValues(quiet.data(), int(quiet.size() * 2))[0];
-    rig.feed(3, 10);
+    const std::vector<qint16> quiet = room(kRoom, 100);
+    int quietSum = 0;
+    for (const LevelReading& f : LevelMeter::measure(quiet.data(), qint64(quiet.size())))
+        quietSum += f.level;
+    rig.feed(quiet);
     EXPECT_FALSE(rig.logic.calibrating());
-    EXPECT_EQ(rig.logic.speakPoint, quietLevel + 15);
-    EXPECT_EQ(saved, quietLevel + 15);
+    EXPECT_EQ(rig.logic.speakPoint, quietSum / 10 + 15);
+    EXPECT_EQ(saved, quietSum / 10 + 15);
     EXPECT_FALSE(rig.logic.speechStarted());
     EXPECT_EQ(rig.stops, 1);  // recording goes on
     EXPECT_TRUE(rig.logic.captureProcessing());

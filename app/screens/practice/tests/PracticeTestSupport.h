@@ -18,6 +18,7 @@
 #include "widgets/PictureLists.h"
 #include "screens/feedback/PracticeServices.h"
 #include "config/AppUtilities.h"
+#include "config/tests/RecordingPresenter.h"
 
 namespace varnolt {
 
@@ -66,12 +67,11 @@ class PracticeDatabase : public ::testing::Test {
         appUtilities->currentUserId = user.id;
         appUtilities->currentAccentId = m_accent;
         appUtilities->currentMale = true;
-        AppUtilities::setMessagePresenter(
-            [this](MessageKind, const QString&, const QString& text) { m_messages << text; });
+        appUtilities->setMessagePresenter(&m_presenter);
     }
     void TearDown() override {
-        AppUtilities::setMessagePresenter({});
-        appPracticeServices = PracticeServices();
+        appUtilities->setMessagePresenter(nullptr);
+        appPracticeServices = PracticeServicePointers();
         appUtilities->currentUserId = -1;
         m_phonemes.reset();
         m_ops.reset();
@@ -111,6 +111,8 @@ class PracticeDatabase : public ::testing::Test {
     PictureLists m_images;
     int m_accent = -1;
     QStringList m_messages;
+    RecordingPresenter m_presenter{
+        [this](MessageKind, const QString&, const QString& text) { m_messages << text; }};
 };
 
 }  // namespace practicetest

@@ -1,10 +1,14 @@
 // The practice loop as a learner meets it, on a temporary VARNOLT_HOME with the build's trained
 // models and sample course, through the real sound path (a PulseAudio null sink whose monitor is
-// the microphone): he logs on, opens a theme's sentence, hears the teacher, and records while a
-// held-out voice's reading of the same sentence plays into the microphone. The recorder stops on
-// the trailing silence, the analysis shows the five scores and the phoneme rows, and the score is
-// in the database. A mispronounced reading then scores lower. Screenshots of the practice screen
-// on each result tab and of the large mouth window are saved.
+// the microphone) with a room's noise at -60 dBFS playing into it all the time: he logs on, opens
+// a theme's sentence, hears the teacher, and records while a held-out voice's reading of the same
+// sentence plays into the microphone. The recorder stops on the trailing silence, the analysis
+// shows the five scores and the phoneme rows, and the score is in the database. A mispronounced
+// reading then scores lower. The recorder's own behaviour in that room: a word ends the recording
+// soon after its end, silence ends it with the no-speech hint, a clipped and a too-short attempt
+// get their hints and no scores, Record is off without an item, and leaving the screen while
+// recording closes the microphone without a word. Screenshots of the practice screen on each
+// result tab, while recording, of a refused attempt and of the large mouth window are saved.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,14 +16,18 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <iostream>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "AudioTestSupport.h"
+#include "audio/LevelMeter.h"
 #include "audio/SampleFiles.h"
 #include "analysis/AnalysisClient.h"
 #include "data/Database.h"
@@ -38,6 +46,7 @@
 #include "screens/feedback/FeedbackBlock.h"
 #include "screens/practice/PracticeScreens.h"
 #include "config/AppUtilities.h"
+#include "config/tests/RecordingPresenter.h"
 #include "shell/NavigationState.h"
 #include "shell/AppContext.h"
 #include "shell/LogonScreen.h"
@@ -81,19 +90,45 @@ std::optional<std::vector<int16_t>> learnerSays(const char* text) {
     }
 }
 
-// A quiet noise floor, as every real microphone hears (the idle null sink gives exact zeros).
-std::vector<qint16> noiseFloor(int count) {
+// An ordinary room's noise: white noise at -60 dBFS RMS (the idle null sink gives exact zeros,
+// which no real microphone does). White is the hardest case for the recorder's level measure,
+// which weighs high frequencies most.
+std::vector<qint16> roomNoise(int count) {
     std::vector<qint16> s(static_cast<size_t>(count));
+    const double amplitude = 32768.0 * std::pow(10.0, -60.0 / 20.0) * std::sqrt(3.0);
     uint32_t state = 12345;
     for (qint16& x : s) {
-        int sum = 0;
-        for (int k = 0; k < 4; ++k) {
-            state = state * 1664525u + 1013904223u;
-            sum += int(state >> 24) - 128;
-        }
-        x = qint16(sum / 5);
+        state = state * 1664525u + 1013904223u;
+        x = qint16(std::lround(amplitude * (double(state >> 8) / double(1 << 24) * 2.0 - 1.0)));
     }
     return s;
+}
+
+// Where the speech of a synthetic reading ends, in ms: the end of its last 10 ms over -40 dBFS
+// (its padding holds only a noise floor at -54 dBFS).
+qint64 speechEndMs(const std::vector<int16_t>& said) {
+    const std::vector<LevelReading> frames = LevelMeter::measure(said.data(), qint64(said.size()));
+    qint64 end = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].dbfs > -40.0) end = qint64(i + 1) * 10;
+    return end;
+}
+
+// The number of capture streams that programs have open on the test sound server (-1: pactl
+// failed). The server's own stream, which carries the sink's sound to the microphone, has no
+// client.
+int openCaptureStreams() {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) return -1;
+    int streams = 0;
+    for (const QString& line :
+         QString::fromUtf8(pactl.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList columns = line.split(QLatin1Char('\t'));
+        if (columns.size() > 2 && columns[2] != QLatin1String("-")) ++streams;
+    }
+    return streams;
 }
 
 void screenshot(QWidget* widget, const QString& name) {
@@ -118,13 +153,76 @@ class PracticeEndToEnd : public ::testing::Test {
         ASSERT_TRUE(m_home.isValid());
         qputenv("VARNOLT_HOME", m_home.path().toUtf8());
         Passwords::setIterationsForTesting(1000);
-        AppUtilities::setMessagePresenter(
-            [this](MessageKind, const QString&, const QString& text) { m_messages << text; });
+        startRoom();
     }
     void TearDown() override {
-        AppUtilities::setMessagePresenter({});
+        m_roomOn = false;
+        m_room.kill();
+        m_room.waitForFinished(5000);
         Passwords::setIterationsForTesting(0);
         qunsetenv("VARNOLT_HOME");
+    }
+
+    // The room's noise plays into the microphone from now to the end of the test, 30 s of it
+    // over and over.
+    void startRoom() {
+        const QString file = m_home.filePath(QStringLiteral("room.wav"));
+        const std::vector<qint16> noise = roomNoise(44100 * 30);
+        ASSERT_TRUE(writeLearnerWave(file, int(noise.size()), noise.data()));
+        m_roomOn = true;
+        const QStringList args{QStringLiteral("-d"), QStringLiteral("vsink"), file};
+        QObject::connect(&m_room, &QProcess::finished, [this, args] {
+            if (m_roomOn) m_room.start(QStringLiteral("paplay"), args);
+        });
+        m_room.start(QStringLiteral("paplay"), args);
+        ASSERT_TRUE(m_room.waitForStarted(5000));
+        QThread::msleep(300);
+    }
+
+    // The program started on the temporary home with a learner logged on and the models loaded.
+    void startAndLogOn(AppContext& program, User& learner) {
+        program.presenter = &m_presenter;
+        ASSERT_TRUE(program.start());
+        MainWindow* main = program.mainWindow();
+        main->splashMs = 0;
+        main->runUserManagement = [] {};
+        registerPracticeScreens(*main, program);
+        ASSERT_TRUE(main->canShow(Destination::Themes));
+        learner.name = QStringLiteral("Tom Learner");
+        learner.logon = QStringLiteral("TOM");
+        learner.email = QStringLiteral("tom@example.org");
+        learner.male = 1;
+        learner.accentId = appOperations->findAccentId(QStringLiteral("US"));
+        ASSERT_TRUE(appOperations->saveUserLocal(0, learner));
+        program.showMainWindow();
+        main->showNormal();
+        main->resize(1280, 900);
+        ASSERT_TRUE(waitFor([&] { return !main->tmrReg.isActive(); }, 10000));
+        auto* logon =
+            qobject_cast<LogonScreen*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
+        ASSERT_NE(logon, nullptr);
+        logon->fillLogonList();
+        ASSERT_TRUE(logon->imgLoginClick());
+        ASSERT_EQ(appUtilities->currentUserId, learner.id);
+        AnalysisClient* client = program.analysisClient();
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(waitFor([client] { return client->modelState() != ModelState::Loading; },
+                            180000));
+        ASSERT_EQ(client->modelState(), ModelState::Ready);
+    }
+
+    static PracticeScreen* practiceScreen(MainWindow* main) {
+        return qobject_cast<PracticeScreen*>(main->frames().findFrame(QStringLiteral("fmeSpeech")));
+    }
+
+    // Chooses the item's row; false when the list has none.
+    static bool chooseRow(PracticeScreen* speech, int itemId) {
+        for (int r = 0; r < speech->listView->records().size(); ++r)
+            if (speech->listView->records()[r].key == itemId) {
+                speech->listView->lvw->selectRow(r);
+                return true;
+            }
+        return false;
     }
 
     static bool waitFor(const std::function<bool()>& condition, int limitMs) {
@@ -144,17 +242,8 @@ class PracticeEndToEnd : public ::testing::Test {
         const auto said = learnerSays(text);
         if (!said) return false;
         const QString wave = m_home.filePath(QStringLiteral("reading.wav"));
-        const QString floor = m_home.filePath(QStringLiteral("floor.wav"));
-        const std::vector<qint16> noise = noiseFloor(int(said->size()) + 44100 * 6);
-        if (!writeLearnerWave(wave, int(said->size()), said->data()) ||
-            !writeLearnerWave(floor, int(noise.size()), noise.data()))
-            return false;
+        if (!writeLearnerWave(wave, int(said->size()), said->data())) return false;
         VoiceRecorderWidget* recorder = speech->feedbackBlock->voiceRecorder();
-        QProcess room;
-        room.start(QStringLiteral("paplay"),
-                   {QStringLiteral("-d"), QStringLiteral("vsink"), floor});
-        if (!room.waitForStarted(5000)) return false;
-        QThread::msleep(300);
 
         const int failuresBefore = int(m_messages.size());
         recorder->imgHoverRecord->click();
@@ -173,8 +262,6 @@ class PracticeEndToEnd : public ::testing::Test {
                        m_messages.size() > failuresBefore;
             },
             60000);
-        room.kill();
-        room.waitForFinished(5000);
         EXPECT_EQ(int(m_messages.size()), failuresBefore) << m_messages.last().toStdString();
         EXPECT_TRUE(done);
         // Stopped by itself on the trailing silence: the whole reading, and not the 17 s limit.
@@ -184,40 +271,87 @@ class PracticeEndToEnd : public ::testing::Test {
         return done && speech->feedbackBlock->resultsShown();
     }
 
+    // What one press of Record came to.
+    struct Outcome {
+        qint64 stoppedAfterMs = -1;  // from the end of the sound's speech (or from the press
+                                     // when nothing is played) to the recorder's stop
+        bool scored = false;
+        RecordingProblem refusal = RecordingProblem::None;
+        QString hint;                // the hint on the recorder, when shown
+        int messages = 0;            // messages that came up
+    };
+
+    // Presses Record, lets the recorder hear the room for 0.5 s, plays sound (when given) into
+    // the microphone and waits for the outcome. shot names a screenshot taken while recording.
+    Outcome record(PracticeScreen* speech, const std::vector<int16_t>& sound,
+                   const QString& shot = QString()) {
+        Outcome outcome;
+        VoiceRecorderWidget* recorder = speech->feedbackBlock->voiceRecorder();
+        EXPECT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
+            << recorder->recordReason().toStdString();
+        const QString wave = m_home.filePath(QStringLiteral("attempt.wav"));
+        if (!sound.empty()) {
+            EXPECT_TRUE(writeLearnerWave(wave, int(sound.size()), sound.data()));
+        }
+        const int messagesBefore = int(m_messages.size());
+        QElapsedTimer clock;
+        recorder->imgHoverRecord->click();
+        clock.start();
+        EXPECT_TRUE(waitFor([&] { return recorder->logic().captureProcessing(); }, 10000));
+        EXPECT_TRUE(recorder->lblRecordingState->isVisible());
+        waitFor([] { return false; }, 500);
+        QProcess player;
+        qint64 speechEnd = 0;
+        if (!sound.empty()) {
+            player.start(QStringLiteral("paplay"),
+                         {QStringLiteral("-d"), QStringLiteral("vsink"), wave});
+            EXPECT_TRUE(player.waitForStarted(5000));
+            // Counted from the player's start: the sound reaches the microphone later still.
+            speechEnd = clock.elapsed() + speechEndMs(sound);
+            if (!shot.isEmpty()) {
+                waitFor([] { return false; }, 600);
+                screenshot(speech->window(), shot);
+            }
+        }
+        if (waitFor([&] { return !recorder->logic().captureProcessing(); }, 30000))
+            outcome.stoppedAfterMs = clock.elapsed() - speechEnd;
+        waitFor(
+            [&] {
+                return !recorder->logic().learnerRecording() && !recorder->logic().recording() &&
+                       (speech->feedbackBlock->resultsShown() ||
+                        recorder->lblRecordingHint->isVisible() ||
+                        m_messages.size() > messagesBefore);
+            },
+            60000);
+        player.waitForFinished(10000);
+        outcome.scored = speech->feedbackBlock->resultsShown();
+        outcome.refusal = recorder->logic().refusal();
+        if (recorder->lblRecordingHint->isVisible()) outcome.hint = recorder->lblRecordingHint->text();
+        outcome.messages = int(m_messages.size()) - messagesBefore;
+        std::cout << "[ attempt   ] stopped " << outcome.stoppedAfterMs << " ms after "
+                  << (sound.empty() ? "the press" : "the end of speech") << "; room "
+                  << recorder->logic().lastFacts().roomDbfs << " dBFS, speech "
+                  << recorder->logic().lastFacts().speechDbfs << " dBFS, "
+                  << recorder->logic().lastFacts().speechMs() << " ms, clipped "
+                  << recorder->logic().lastFacts().clippedSamples << ", room level "
+                  << recorder->logic().roomLevel() << ", threshold "
+                  << recorder->logic().speechThreshold() << "\n";
+        return outcome;
+    }
+
     QTemporaryDir m_home;
     QStringList m_messages;
+    QProcess m_room;
+    bool m_roomOn = false;
+    RecordingPresenter m_presenter{
+        [this](MessageKind, const QString&, const QString& text) { m_messages << text; }};
 };
 
 TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSaved) {
     AppContext program({});
-    ASSERT_TRUE(program.start());
-    MainWindow* main = program.mainForm();
-    main->splashMs = 0;
-    main->runUserManagement = [] {};
-    registerPracticeScreens(*main);
-    ASSERT_TRUE(main->canShow(Destination::Themes));
-
     User learner;
-    learner.name = QStringLiteral("Tom Learner");
-    learner.logon = QStringLiteral("TOM");
-    learner.email = QStringLiteral("tom@example.org");
-    learner.male = 1;
-    learner.accentId = appOperations->findAccentId(QStringLiteral("US"));
-    ASSERT_TRUE(appOperations->saveUserLocal(0, learner));
-    program.showMainWindow();
-    main->showNormal();
-    main->resize(1280, 900);
-    ASSERT_TRUE(waitFor([&] { return !main->tmrReg.isActive(); }, 10000));
-
-    // Log on.
-    auto* logon = qobject_cast<LogonScreen*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
-    ASSERT_NE(logon, nullptr);
-    logon->fillLogonList();
-    ASSERT_TRUE(logon->imgLoginClick());
-    ASSERT_EQ(appUtilities->currentUserId, learner.id);
-    ASSERT_NE(appAnalysisClient, nullptr);
-    ASSERT_TRUE(waitFor([] { return appAnalysisClient->modelState() != ModelState::Loading; }, 180000));
-    ASSERT_EQ(appAnalysisClient->modelState(), ModelState::Ready);
+    ASSERT_NO_FATAL_FAILURE(startAndLogOn(program, learner));
+    MainWindow* main = program.mainWindow();
 
     // Open the theme of the sentence, and its sentences.
     const int itemId =
@@ -233,9 +367,8 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     auto* speech = qobject_cast<PracticeScreen*>(main->frames().findFrame(QStringLiteral("fmeSpeech")));
     ASSERT_NE(speech, nullptr);
     ASSERT_TRUE(speech->isVisible());
-    int row = -1;
-    for (int r = 0; r < speech->listView->records().size(); ++r)
-        if (speech->listView->records()[r].key == itemId) row = r;
+    RecordListModel* list = speech->findChild<RecordListView*>(QStringLiteral("fmeVlvw"))->model();
+    const int row = list->rowOfKey(itemId);
     ASSERT_GE(row, 0);
 
     // Choosing the row loads the sentence and plays the teacher; Record waits for the end.
@@ -249,7 +382,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
         << recorder->recordReason().toStdString();
 
     ASSERT_TRUE(attempt(speech, kSentence));
-    const AnalysisResult good = appAnalysisClient->result;
+    const AnalysisResult good = client->result;
     std::cout << "[ scores    ] overall " << good.overall << ", pronunciation "
               << good.pronunciation << ", pitch " << good.pitch << ", timing " << good.timing
               << ", loudness " << good.loudness << "\n";
@@ -265,7 +398,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     const QList<ItemListEntry*> rows = pronunciation->itemList->rows();
     EXPECT_FALSE(rows.isEmpty());
     // The row shows the score, and the database holds it.
-    EXPECT_EQ(speech->listView->records()[row].values[2], QString::number(good.overall));
+    EXPECT_EQ(list->data(list->index(row, 2), Qt::DisplayRole), QString::number(good.overall));
     const SqlRows stored = appOperations->database().query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
@@ -309,11 +442,140 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
         << recorder->recordReason().toStdString();
     ASSERT_TRUE(attempt(speech, kMispronounced));
-    const AnalysisResult bad = appAnalysisClient->result;
+    const AnalysisResult bad = client->result;
     std::cout << "[ scores    ] mispronounced: overall " << bad.overall << ", pronunciation "
               << bad.pronunciation << "\n";
     EXPECT_LT(bad.overall, good.overall);
     EXPECT_LT(bad.pronunciation, good.pronunciation);
+
+    main->close();
+}
+
+TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCannotScore) {
+    AppContext program({});
+    User learner;
+    ASSERT_NO_FATAL_FAILURE(startAndLogOn(program, learner));
+    MainWindow* main = program.mainWindow();
+    constexpr const char* kWord = "morning";
+    // The word in the theme of the sentence (a theme with sentences and words).
+    const int sentenceId =
+        appOperations->findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
+    ASSERT_GE(sentenceId, 0);
+    const int themeId = appOperations->loadThemeItem(sentenceId).themeId;
+    const SqlRows words = appOperations->database().query(
+        "SELECT THI_ID FROM THEME_ITEMS WHERE THI_THM_ID = ? AND THI_NAME = ? AND THI_TIT_TYPE = ? "
+        "AND THI_MALE = 1",
+        {themeId, QString::fromLatin1(kWord), int(ItWord)});
+    ASSERT_EQ(words.count(), 1) << "the sentence's theme has no word \"" << kWord << "\"";
+    const int wordId = words.integer(0, 0);
+    const auto said = learnerSays(kWord);
+    ASSERT_TRUE(said);
+
+    // A sentence chosen, Back, then the theme's words: no row is chosen, so nothing can be
+    // recorded.
+    main->showThemes(themeId);
+    auto* themes =
+        qobject_cast<ThemeChooserScreen*>(main->frames().findFrame(QStringLiteral("fmeThemes")));
+    ASSERT_NE(themes, nullptr);
+    themes->typeList->selectById(ThemeChooserScreen::ExerciseSentences);
+    PracticeScreen* speech = practiceScreen(main);
+    ASSERT_NE(speech, nullptr);
+    ASSERT_FALSE(speech->listView->records().isEmpty());
+    ASSERT_TRUE(chooseRow(speech, speech->listView->records()[0].key));
+    VoiceRecorderWidget* recorder = speech->feedbackBlock->voiceRecorder();
+    ASSERT_GE(recorder->item().id, 0);
+    main->backClick();
+    ASSERT_TRUE(themes->isVisible());
+    themes->typeList->selectById(ThemeChooserScreen::ExerciseWords);
+    ASSERT_EQ(practiceScreen(main), speech);
+    ASSERT_TRUE(speech->isVisible());
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(recorder->logic().recordBlock(), RecordBlock::NoItem);
+    EXPECT_FALSE(recorder->imgHoverRecord->isEnabled());
+    recorder->imgHoverRecordClick();
+    waitFor([] { return false; }, 300);
+    EXPECT_FALSE(recorder->logic().recording());
+
+    // The word, said in the room: the recording ends soon after the word and is scored.
+    ASSERT_TRUE(chooseRow(speech, wordId));
+    ASSERT_EQ(recorder->item().id, wordId);
+    const Outcome word = record(speech, *said, QStringLiteral("practice_recording"));
+    EXPECT_GE(word.stoppedAfterMs, 0);
+    EXPECT_LE(word.stoppedAfterMs, 1500);
+    EXPECT_TRUE(word.scored);
+    EXPECT_EQ(word.refusal, RecordingProblem::None);
+    EXPECT_EQ(word.messages, 0);
+    const int wordRow = speech->listView->selectedRow();
+    ASSERT_GE(wordRow, 0);
+    const QString scoreShown = speech->listView->records()[wordRow].values[2];
+    const auto storedScore = [&] {
+        const SqlRows rows = appOperations->database().query(
+            "SELECT UTP_OVERALL FROM USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
+            {learner.id, wordId});
+        return rows.count() == 1 ? rows.integer(0, 0) : -1;
+    };
+    const int stored = storedScore();
+    EXPECT_EQ(QString::number(stored), scoreShown);
+
+    // Silence: the recording ends within 5 s with the no-speech hint, and nothing is scored.
+    const Outcome silence = record(speech, {});
+    EXPECT_GE(silence.stoppedAfterMs, 0);
+    EXPECT_LE(silence.stoppedAfterMs, 5000);
+    EXPECT_EQ(silence.refusal, RecordingProblem::NoSpeech);
+    EXPECT_EQ(silence.hint, VoiceRecorderWidget::refusalHint(RecordingProblem::NoSpeech));
+
+    // A clipped and a too-short attempt get their hints and no scores.
+    std::vector<int16_t> clipped = *said;
+    for (int16_t& x : clipped) x = int16_t(std::clamp(int(x) * 8, -32768, 32767));
+    std::vector<int16_t> blip;
+    {
+        // The word's loudest 80 ms alone.
+        const std::vector<LevelReading> frames = LevelMeter::measure(said->data(), qint64(said->size()));
+        size_t loudest = 0;
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].dbfs > frames[loudest].dbfs) loudest = i;
+        const size_t from = std::min(loudest * 441, said->size() - 3528);
+        blip.assign(said->begin() + std::ptrdiff_t(from), said->begin() + std::ptrdiff_t(from + 3528));
+    }
+    struct Refused {
+        const char* name;
+        const std::vector<int16_t>& sound;
+        RecordingProblem problem;
+    } refusedCases[] = {
+        {"clipped", clipped, RecordingProblem::Clipped},
+        {"too_short", blip, RecordingProblem::TooShort},
+    };
+    for (const Refused& c : refusedCases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = record(speech, c.sound);
+        EXPECT_FALSE(o.scored);
+        EXPECT_EQ(o.refusal, c.problem);
+        EXPECT_EQ(o.hint, VoiceRecorderWidget::refusalHint(c.problem));
+        EXPECT_EQ(o.messages, 0);
+        EXPECT_EQ(speech->feedbackBlock->scoreSummary->imgScore[0]->score(), 0);
+        // The list and the learner's progress keep the scored attempt.
+        EXPECT_EQ(speech->listView->records()[wordRow].values[2], scoreShown);
+        EXPECT_EQ(storedScore(), stored);
+        screenshot(main, QStringLiteral("practice_refused_%1").arg(QLatin1String(c.name)));
+    }
+
+    // Leaving the screen while recording: the microphone closes at once, and nothing follows,
+    // not even the no-speech hint that the recording would have ended with.
+    ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000));
+    recorder->imgHoverRecord->click();
+    ASSERT_TRUE(waitFor([&] { return recorder->logic().captureProcessing(); }, 10000));
+    EXPECT_EQ(openCaptureStreams(), 1);
+    waitFor([] { return false; }, 1000);
+    main->showMain();
+    EXPECT_FALSE(speech->isVisible());
+    EXPECT_FALSE(recorder->logic().learnerRecording());
+    EXPECT_TRUE(waitFor([&] { return !recorder->capture().deviceOpen; }, 3000));
+    EXPECT_TRUE(waitFor([] { return openCaptureStreams() == 0; }, 5000));
+    waitFor([] { return false; }, VoiceRecorder::kNoSpeechMs + 1000);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(recorder->lblRecordingHint->isHidden());
+    EXPECT_EQ(recorder->logic().refusal(), RecordingProblem::None);
+    EXPECT_FALSE(recorder->logic().recording());
 
     main->close();
 }

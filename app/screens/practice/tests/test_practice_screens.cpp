@@ -2,10 +2,13 @@
 // analysed attempt does to the list row and the stored progress, how the result tabs follow the
 // recorder, and the theme chooser's way to the exercises.
 #include <QStackedWidget>
+#include <QApplication>
 #include <QTableView>
+#include <QTest>
 
 #include "FeedbackFixture.h"
 #include "PracticeTestSupport.h"
+#include "widgets/PictureButton.h"
 #include "widgets/TabStrip.h"
 #include "widgets/ItemList.h"
 #include "widgets/RecordListView.h"
@@ -64,11 +67,13 @@ class SpeechScreen : public PracticeDatabase {
         appPracticeScoreUploader = nullptr;
         PracticeDatabase::TearDown();
     }
-    int rowOf(int itemId) const {
-        const auto& records = m_screen->listView->records();
-        for (int r = 0; r < records.size(); ++r)
-            if (records[r].key == itemId) return r;
-        return -1;
+    RecordListModel* list() const {
+        return m_screen->findChild<RecordListView*>(QStringLiteral("fmeVlvw"))->model();
+    }
+    int rowOf(int itemId) const { return list()->rowOfKey(itemId); }
+    // A value of the item's row as the screen gave it to the list.
+    QVariant cell(int itemId, int column) const {
+        return list()->data(list()->index(rowOf(itemId), column), RecordListModel::ValueRole);
     }
     void choose(int itemId) {
         m_screen->listView->lvw->selectRow(rowOf(itemId));
@@ -83,15 +88,15 @@ class SpeechScreen : public PracticeDatabase {
 
 TEST_F(SpeechScreen, AnAnalysedAttemptMarksItsRowByThePassMarkAndIsSaved) {
     m_screen->showThemeSentences(m_theme);
-    EXPECT_EQ(m_screen->listView->records().size(), 2);
+    EXPECT_EQ(list()->rowCount(), 2);
     EXPECT_EQ(m_screen->saveMode(), SaveMode::ThemeItem);
     choose(m_hello);
 
     // In order: overall, then the row's status picture (1 passed, 2 failed).
     const struct {
         int overall;
-        QString status;
-    } cases[] = {{59, QStringLiteral("2")}, {60, QStringLiteral("1")}};
+        int status;
+    } cases[] = {{59, 2}, {60, 1}};
     for (const auto& c : cases) {
         m_lumeriser.result = feedbacktest::sampleResult();
         m_lumeriser.result.overall = c.overall;
@@ -100,9 +105,8 @@ TEST_F(SpeechScreen, AnAnalysedAttemptMarksItsRowByThePassMarkAndIsSaved) {
         m_lumeriser.result.timing = 53;
         m_lumeriser.result.loudness = 54;
         analysed(recorder());
-        const QStringList values = m_screen->listView->records()[rowOf(m_hello)].values;
-        EXPECT_EQ(values[0], c.status) << c.overall;
-        EXPECT_EQ(values[2], QString::number(c.overall));
+        EXPECT_EQ(cell(m_hello, 0), c.status) << c.overall;
+        EXPECT_EQ(cell(m_hello, 2), c.overall);
         EXPECT_EQ(storedScores(m_hello), (QList<int>{c.overall, 51, 52, 53, 54})) << c.overall;
     }
     EXPECT_TRUE(storedScores(m_morning).isEmpty());
@@ -117,7 +121,8 @@ TEST_F(SpeechScreen, AnAnalysedAttemptMarksItsRowByThePassMarkAndIsSaved) {
 
     // The list shown again reads the stored best score back.
     m_screen->showThemeSentences(m_theme);
-    EXPECT_EQ(m_screen->listView->records()[rowOf(m_hello)].values[2], QStringLiteral("60"));
+    EXPECT_EQ(cell(m_hello, 2), 60);
+    EXPECT_EQ(cell(m_morning, 2), QVariant());  // never tried: no score
 }
 
 TEST_F(SpeechScreen, AScoreThatCannotBeStoredIsShownAndTheLearnerIsTold) {
@@ -126,8 +131,7 @@ TEST_F(SpeechScreen, AScoreThatCannotBeStoredIsShownAndTheLearnerIsTold) {
     ASSERT_TRUE(m_db.command(QStringLiteral("DROP TABLE USER_THEME_PROGRESS")));
     m_lumeriser.result = feedbacktest::sampleResult();
     analysed(recorder());
-    EXPECT_EQ(m_screen->listView->records()[rowOf(m_hello)].values[2],
-              QString::number(m_lumeriser.result.overall));
+    EXPECT_EQ(cell(m_hello, 2), m_lumeriser.result.overall);
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_messages[0], uiText("PRACTICE_SCORE_NOT_SAVED", ""));
     EXPECT_TRUE(m_uploader.uploads.isEmpty());
@@ -137,12 +141,13 @@ TEST_F(SpeechScreen, WordsListHasDefinitionsAndKeepsNamesWithTheListSeparators) 
     const int odd =
         addItem(m_theme, QStringLiteral("fish~chips|peas"), ItWord, QStringLiteral("food"));
     m_screen->showThemeWords(m_theme);
-    EXPECT_EQ(m_screen->listView->columnKinds().size(), 4);
-    const QStringList values = m_screen->listView->records()[rowOf(odd)].values;
-    EXPECT_EQ(values, (QStringList{QStringLiteral("0"), QStringLiteral("fish~chips|peas"),
-                                   QString(), QStringLiteral("food")}));
+    EXPECT_EQ(list()->columnCount(), 4);
+    EXPECT_EQ(list()->records()[rowOf(odd)].values,
+              (QVariantList{0, QStringLiteral("fish~chips|peas"), QVariant(), QStringLiteral("food")}));
+    EXPECT_EQ(list()->data(list()->index(rowOf(odd), 1), Qt::ToolTipRole), QStringLiteral("food"));
     m_screen->showThemeSentences(m_theme);
-    EXPECT_EQ(m_screen->listView->columnKinds().size(), 3);
+    EXPECT_EQ(list()->columnCount(), 3);
+    EXPECT_FALSE(list()->data(list()->index(0, 1), Qt::ToolTipRole).isValid());
 }
 
 TEST_F(SpeechScreen, DeselectingTheRowClearsScoresChartsAndResults) {
@@ -155,10 +160,48 @@ TEST_F(SpeechScreen, DeselectingTheRowClearsScoresChartsAndResults) {
 
     m_screen->listView->lvw->clearSelection();
     EXPECT_EQ(m_screen->selectedItemId(), -1);
+    EXPECT_EQ(recorder()->logic().recordBlock(), RecordBlock::NoItem);
+    EXPECT_FALSE(recorder()->imgHoverRecord->isEnabled());
     EXPECT_FALSE(m_screen->feedbackBlock->resultsShown());
     for (ScoreBar* bar : m_screen->feedbackBlock->scoreSummary->imgScore) EXPECT_EQ(bar->score(), 0);
     for (WordChartPanel* chart : recorder()->learnerCharts()) EXPECT_FALSE(chart->isVisible());
     EXPECT_EQ(recorder()->selectedWord(), -1);
+}
+
+TEST_F(SpeechScreen, TheKeyboardReachesTheRecorderFromTheList) {
+    m_screen->showThemeSentences(m_theme);
+    choose(m_hello);
+    ASSERT_TRUE(recorder()->logic().recordEnabled()) << recorder()->recordReason().toStdString();
+    QApplication::setActiveWindow(m_screen.get());
+    QTableView* list = m_screen->listView->lvw;
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+
+    // Tab leaves the list, and the teacher's play button leads on to Record.
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_FALSE(list->hasFocus());
+    recorder()->imgHoverPlayTeacher->setFocus();
+    QTest::keyClick(recorder()->imgHoverPlayTeacher, Qt::Key_Tab);
+    EXPECT_TRUE(recorder()->imgHoverRecord->hasFocus());
+
+    // The shortcuts work with the focus in the list; a disabled button ignores its own.
+    struct Case {
+        Qt::Key key;
+        PictureButton* button;
+        int clicks;
+    } cases[] = {
+        {Qt::Key_T, recorder()->imgHoverPlayTeacher, 1},
+        {Qt::Key_R, recorder()->imgHoverRecord, 1},
+        {Qt::Key_Y, recorder()->imgHoverPlayLearner, 0},  // nothing recorded yet
+    };
+    for (const Case& c : cases) {
+        int clicks = 0;
+        c.button->onClick = [&clicks](PictureButton*) { ++clicks; };
+        list->setFocus();
+        QTest::keyClick(list, c.key, Qt::ControlModifier);
+        EXPECT_EQ(clicks, c.clicks) << QKeySequence(c.key).toString().toStdString();
+        EXPECT_EQ(m_screen->selectedItemId(), m_hello);
+    }
 }
 
 TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSound) {
@@ -169,7 +212,7 @@ TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSoun
     ASSERT_TRUE(shipLesson >= 0 && chipLesson >= 0);
     m_screen->showSoundLessonWords(2);  // the vowel of both words
     EXPECT_EQ(m_screen->saveMode(), SaveMode::SoundLessonWord);
-    ASSERT_EQ(m_screen->listView->records().size(), 2);
+    ASSERT_EQ(list()->rowCount(), 2);
 
     const auto stored = [this](int lesson) {
         return m_db
@@ -190,8 +233,7 @@ TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSoun
     ASSERT_TRUE(
         m_db.command(QStringLiteral("DELETE FROM SOUND_LESSONS WHERE SOL_ID = ?"), {chipLesson}));
     analysed(recorder());
-    EXPECT_EQ(m_screen->listView->records()[rowOf(chip)].values[2],
-              QString::number(m_lumeriser.result.overall));
+    EXPECT_EQ(cell(chip, 2), m_lumeriser.result.overall);
     EXPECT_TRUE(stored(chipLesson).isEmpty());
     EXPECT_TRUE(m_messages.isEmpty());
 }
