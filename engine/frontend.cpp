@@ -99,6 +99,25 @@ __attribute__((target_clones("avx2", "default"))) void butterflies(
         }
         return;
     }
+    if (half == 2) {
+        // Four-point groups: both butterflies of a group in one step of the loop over groups.
+        const double wr0 = wrs[0], wi0 = wis[0], wr1 = wrs[1], wi1 = wis[1];
+        for (int g = 0; g < n; g += 4) {
+            const double tr0 = wr0 * re[g + 2] - wi0 * im[g + 2];
+            const double ti0 = wr0 * im[g + 2] + wi0 * re[g + 2];
+            const double tr1 = wr1 * re[g + 3] - wi1 * im[g + 3];
+            const double ti1 = wr1 * im[g + 3] + wi1 * re[g + 3];
+            re[g + 2] = re[g] - tr0;
+            im[g + 2] = im[g] - ti0;
+            re[g] += tr0;
+            im[g] += ti0;
+            re[g + 3] = re[g + 1] - tr1;
+            im[g + 3] = im[g + 1] - ti1;
+            re[g + 1] += tr1;
+            im[g + 1] += ti1;
+        }
+        return;
+    }
     for (int g = 0; g < n; g += step) {
         double* __restrict ri = re + g;
         double* __restrict ii = im + g;
@@ -229,6 +248,78 @@ void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, cons
         for (std::vector<double>* v : {&xb, &y1, &y2})
             std::copy(v->begin() + count, v->begin() + count + history, v->begin());
     }
+}
+
+// Triangular filters on a mel scale: 42 edges evenly spaced in mel from 300 Hz to the top. The
+// weights depend only on the rate, the top frequency and the transform length, so each set is
+// made once per thread (the formant tracker asks for them once per vowel).
+constexpr int kMelBands = 40;
+struct MelBank {
+    double fs = 0.0, topFreq = 0.0;
+    int nfft = 0;
+    std::vector<double> weights;  // each filter's weights over the run of bins it reaches
+    int first[kMelBands];
+    int count[kMelBands];
+    std::size_t offset[kMelBands];
+};
+
+MelBank makeMelBank(double fs, double topFreq, int nfft) {
+    constexpr int bands = kMelBands;
+    const int half = nfft / 2;
+    MelBank b;
+    b.fs = fs;
+    b.topFreq = topFreq;
+    b.nfft = nfft;
+    auto mel = [](double f) { return 2595.0 * std::log10(1.0 + f / 700.0); };
+    const double melLo = mel(300.0);
+    const double melHi = mel(topFreq);
+    double edges[bands + 2];
+    for (int k = 0; k < bands + 2; ++k) {
+        const double m = melLo + k * (melHi - melLo) / 41.0;
+        edges[k] = 700.0 * (std::pow(10.0, m / 2595.0) - 1.0);
+    }
+    // Each filter's weights, over the run of bins it reaches.
+    std::vector<double>& weights = b.weights;
+    int* first = b.first;
+    int* count = b.count;
+    std::size_t* offset = b.offset;
+    for (int k = 0; k < bands; ++k) {
+        const double lo = edges[k];
+        const double c = edges[k + 1];
+        const double hi = edges[k + 2];
+        first[k] = -1;
+        count[k] = 0;
+        offset[k] = weights.size();
+        for (int i = 0; i < half; ++i) {
+            const double f = i * fs / nfft;
+            const double rise = (f - lo) / (c - lo);
+            const double fall = 1.0 - (f - c) / (hi - c);
+            const bool useRise = rise >= 0.0 && rise < 1.0;
+            const bool useFall = fall >= 0.0 && fall <= 1.0;
+            if (!useRise && !useFall) continue;
+            if (first[k] < 0) first[k] = i;
+            // Bins between two counted ones are padded with zero weight.
+            while (first[k] + count[k] < i) {
+                weights.push_back(0.0);
+                ++count[k];
+            }
+            weights.push_back((useRise ? rise : 0.0) + (useFall ? fall : 0.0));
+            ++count[k];
+        }
+        if (first[k] < 0) first[k] = 0;
+    }
+
+    return b;
+}
+
+const MelBank& melBankFor(double fs, double topFreq, int nfft) {
+    thread_local std::vector<MelBank> banks;
+    for (const MelBank& b : banks)
+        if (b.fs == fs && b.topFreq == topFreq && b.nfft == nfft) return b;
+    // A handful of sets are in use; a long list would mean callers with ever new rates.
+    if (banks.size() >= 8) banks.erase(banks.begin());
+    banks.push_back(makeMelBank(fs, topFreq, nfft));
+    return banks.back();
 }
 
 void checkFilterSizes(const Vec& b, const Vec& a, const Vec& x, const Vec& y) {
@@ -430,45 +521,11 @@ bool melFilterBank(const LumeriseEngine& engine, const Vec& x, double fs, double
     const int nfft = nextPow2(frameLen);
     const int half = nfft / 2;
 
-    // Triangular filters on a mel scale: 42 edges evenly spaced in mel from 300 Hz to the top.
-    auto mel = [](double f) { return 2595.0 * std::log10(1.0 + f / 700.0); };
-    const double melLo = mel(300.0);
-    const double melHi = mel(topFreq);
-    double edges[bands + 2];
-    for (int k = 0; k < bands + 2; ++k) {
-        const double m = melLo + k * (melHi - melLo) / 41.0;
-        edges[k] = 700.0 * (std::pow(10.0, m / 2595.0) - 1.0);
-    }
-    // Each filter's weights, over the run of bins it reaches.
-    std::vector<double> weights;
-    int first[bands];
-    int count[bands];
-    std::size_t offset[bands];
-    for (int k = 0; k < bands; ++k) {
-        const double lo = edges[k];
-        const double c = edges[k + 1];
-        const double hi = edges[k + 2];
-        first[k] = -1;
-        count[k] = 0;
-        offset[k] = weights.size();
-        for (int i = 0; i < half; ++i) {
-            const double f = i * fs / nfft;
-            const double rise = (f - lo) / (c - lo);
-            const double fall = 1.0 - (f - c) / (hi - c);
-            const bool useRise = rise >= 0.0 && rise < 1.0;
-            const bool useFall = fall >= 0.0 && fall <= 1.0;
-            if (!useRise && !useFall) continue;
-            if (first[k] < 0) first[k] = i;
-            // Bins between two counted ones are padded with zero weight.
-            while (first[k] + count[k] < i) {
-                weights.push_back(0.0);
-                ++count[k];
-            }
-            weights.push_back((useRise ? rise : 0.0) + (useFall ? fall : 0.0));
-            ++count[k];
-        }
-        if (first[k] < 0) first[k] = 0;
-    }
+    const MelBank& bank = melBankFor(fs, topFreq, nfft);
+    const std::vector<double>& weights = bank.weights;
+    const int* first = bank.first;
+    const int* count = bank.count;
+    const std::size_t* offset = bank.offset;
 
     std::vector<double> window(static_cast<std::size_t>(frameLen));
     {

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 const std::string& folder() {
     static const std::string dir = [] {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         const fs::path p = base / ("varnolt-fuzz-data-" + std::to_string(::getpid()));
         fs::create_directories(p);
         return p.string() + "/";
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         using namespace lumerise;
         switch (pick) {
-            case 0: case 1: {  // combined word file: phoneme matrix or formants
+            case 0:
+            case 1: {  // combined word file: phoneme matrix or formants
                 write(dir + "w_all.dat", data, size);
                 IMat m;
                 loadIntMatrix(dir, "w", pick == 0 ? "phoneme" : "formants_2", m);
@@ -54,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         if (m[1][c] < 0 || (c > 0 && m[1][c] < m[1][c - 1])) std::abort();
                 break;
             }
-            case 2: case 3: {  // combined word file: pitch or loudness
+            case 2:
+            case 3: {  // combined word file: pitch or loudness
                 write(dir + "w_all.dat", data, size);
                 Vec v;
                 loadVector(dir, "w", pick == 2 ? "pitch" : "loud", v);

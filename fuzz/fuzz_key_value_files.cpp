@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file.ok()) return 0;
     const QString path = QString::fromStdString(file.path());
     varnolt::KeyValueFile eight;
-    if (eight.load(path, QStringLiteral("/opt/varnolt/")) == varnolt::KeyValueFile::LoadResult::Loaded) {
+    if (eight.load(path, QStringLiteral("/opt/varnolt/")) ==
+        varnolt::KeyValueFile::LoadResult::Loaded) {
         QString value;
         eight.findValue(QStringLiteral("LOCAL_DATABASE"), &value);
         eight.readInteger(QStringLiteral("FONT_SIZE"), 10);

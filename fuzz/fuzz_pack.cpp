@@ -26,8 +26,8 @@ QStringList listing(const QString& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // tmpfs where there is one: the unpacker syncs every file it writes.
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                   : QDir::tempPath();
+    const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     QTemporaryDir dir(base + QStringLiteral("/varnolt-fuzz-pack-XXXXXX"));
     if (!dir.isValid()) return 0;
     const QString pack = dir.filePath(QStringLiteral("in.pck"));

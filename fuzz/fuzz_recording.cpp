@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<int16_t> samples = varnolt::tools::readRecording(file.path());
         // Never more than the longest recording at the analysis rate.
         if (samples.size() > static_cast<size_t>(varnolt::tools::kMaxRecordingSeconds *
-                                                  varnolt::tools::kAnalysisRate) + 1)
+                                                 varnolt::tools::kAnalysisRate) +
+                                 1)
             std::abort();
     } catch (const varnolt::tools::RecordingError& e) {
         if (std::string(e.what()).rfind(file.path() + ": ", 0) != 0) std::abort();

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "audio/WaveInputDevice.h"
-#include "config/AppUtilities.h"
 
 namespace varnolt {
 
@@ -177,7 +176,7 @@ void AudioCapture::stopAtOnce() {
         stopping = true;
     }
     QString error;
-    if (!m_device->reset(&error) && appUtilities) appUtilities->showWarning(error);
+    if (!m_device->reset(&error)) emit deviceResetFailed(error);
     active = false;
     // Normally the returned buffers end the capture; without any (all kept by the client) it
     // ends here, after the caller has finished.

@@ -87,6 +87,11 @@ class AudioCapture : public AudioCaptureBase {
 
     WaveInputDevice* device() const { return m_device.get(); }
 
+  signals:
+    // The device could not be reset after a stop; the recording itself is kept. The owner tells
+    // the user.
+    void deviceResetFailed(const QString& error);
+
   protected:
     virtual void bufferFilled(int slot, int count);
     virtual void closeCapture();

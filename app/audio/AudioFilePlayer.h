@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "audio/SoundFileDecoder.h"
+#include "audio/DecodedSound.h"
 
 class QAudioSink;
 

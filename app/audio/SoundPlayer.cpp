@@ -7,7 +7,6 @@
 #include <QMediaDevices>
 #include <QTimer>
 
-#include "config/AppUtilities.h"
 
 namespace varnolt {
 
@@ -25,7 +24,8 @@ bool audioOutputExists() {
     return !QMediaDevices::audioOutputs().isEmpty();
 }
 
-SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {
+SoundPlayer::SoundPlayer(MessagePresenter& presenter, QObject* parent)
+    : QObject(parent), m_presenter(presenter) {
     playerFactory = [](const QString& file, int deviceIndex, AudioPlayError* error) {
         return AudioFilePlayer::create(file, deviceIndex, error);
     };
@@ -66,7 +66,7 @@ void SoundPlayer::teacherFailed(const QString& file, const AudioPlayError& error
     m_lastFailedFile = file;
     if (m_teacherFailures > 3) {
         m_teacherFailures = 0;
-        if (appUtilities) appUtilities->showError(m_lastError);
+        m_presenter.showError(m_lastError);
     }
 }
 

@@ -17,13 +17,15 @@
 #include <memory>
 
 #include "audio/AudioFilePlayer.h"
+#include "config/MessagePresenter.h"
 
 namespace varnolt {
 
 class SoundPlayer : public QObject {
     Q_OBJECT
   public:
-    explicit SoundPlayer(QObject* parent = nullptr);
+    // Teacher playback failures that must be shown go to the presenter.
+    explicit SoundPlayer(MessagePresenter& presenter, QObject* parent = nullptr);
     ~SoundPlayer() override;
 
     void playTeacher(const QString& file, int startMs, bool wait, int stopMs);
@@ -54,6 +56,7 @@ class SoundPlayer : public QObject {
     void startSection(AudioFilePlayer* player, int startMs, int stopMs);
     void teacherFailed(const QString& file, const AudioPlayError& error);
 
+    MessagePresenter& m_presenter;
     std::unique_ptr<AudioFilePlayer> m_teacher;
     std::unique_ptr<AudioFilePlayer> m_learner;
     QString m_lastTeacherFile;

@@ -224,7 +224,8 @@ bool ensureScoreKeys(Database& db, QString* error) {
     };
     for (const ScoreKey& key : keys) {
         const QString table = QString::fromLatin1(key.table).toLower();
-        QStringList columns = QString::fromLatin1(key.columns).toLower().split(QStringLiteral(", "));
+        QStringList columns =
+            QString::fromLatin1(key.columns).toLower().split(QStringLiteral(", "));
         columns.sort();
         // A plain unique index (a UNIQUE constraint has one) on exactly the key's columns.
         const SqlRows found = db.query(
@@ -242,11 +243,12 @@ bool ensureScoreKeys(Database& db, QString* error) {
         if (!found.isEmpty()) continue;
         if (!db.command(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS UX_%1_KEY ON %1 (%2)")
                             .arg(QLatin1String(key.table), QLatin1String(key.columns)))) {
-            *error = QStringLiteral("The score table %1 lacks its unique key (%2) and it cannot "
-                                    "be added, most likely because rows repeat a key; remove "
-                                    "the repeated rows and start again (%3).")
-                         .arg(QLatin1String(key.table), QLatin1String(key.columns),
-                              db.lastErrorText());
+            *error =
+                QStringLiteral(
+                    "The score table %1 lacks its unique key (%2) and it cannot "
+                    "be added, most likely because rows repeat a key; remove "
+                    "the repeated rows and start again (%3).")
+                    .arg(QLatin1String(key.table), QLatin1String(key.columns), db.lastErrorText());
             return false;
         }
     }

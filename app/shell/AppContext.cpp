@@ -108,7 +108,7 @@ bool AppContext::start() {
         m_analyser = std::make_unique<AnalysisClient>();
         appAnalysisClient = m_analyser.get();
     }
-    m_sound = std::make_unique<SoundPlayer>();
+    m_sound = std::make_unique<SoundPlayer>(m_utilities->messagePresenter());
     appSoundPlayer = m_sound.get();
     appNavigation = NavigationState{};
     setScoreUploader(nullptr);

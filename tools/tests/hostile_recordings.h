@@ -45,7 +45,8 @@ inline void writeFlacClaiming(const std::string& path, int rate, int channels, i
     info.channels = channels;
     info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) throw std::runtime_error(std::string("cannot write ") + path + ": " + sf_strerror(nullptr));
+    if (!f)
+        throw std::runtime_error(std::string("cannot write ") + path + ": " + sf_strerror(nullptr));
     std::vector<short> block(static_cast<size_t>(channels) * 1024);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<short>((i * 37) % 200 - 100);
     for (int64_t done = 0; done < frames; done += 1024)

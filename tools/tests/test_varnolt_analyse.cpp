@@ -489,7 +489,8 @@ TEST(Resample, BlockByBlockEqualsWhole) {
         }
     }
     // The interpolated kernel keeps the tone as well as the tabulated one does.
-    const std::vector<double> out = varnolt::tools::resample(tone(3000.0, 191999, 0.5), 191999, 44100);
+    const std::vector<double> out =
+        varnolt::tools::resample(tone(3000.0, 191999, 0.5), 191999, 44100);
     const std::vector<double> want = tone(3000.0, 44100, 0.5);
     double worst = 0.0;
     for (size_t m = out.size() / 10; m < out.size() * 9 / 10; ++m)
@@ -714,6 +715,19 @@ TEST_F(VarnoltAnalyse, UnreadableRecordingExitsWith2InOneLineNamingTheFile) {
     }
 }
 
+// A damaged model file stops the tool with a message naming that file and what is wrong.
+TEST_F(VarnoltAnalyse, DamagedModelFileIsNamedWithWhatIsWrong) {
+    const std::string damaged = root() + "damaged-models";
+    fs::copy(data(), damaged, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string file = damaged + "/datafiles_dat/ffth_mean.dat";
+    ASSERT_TRUE(fs::exists(file));
+    writeBytes(file, "1 2 3\n4 5\n");
+    const ProgramRun r = run({"--data", damaged, "--word", "ship", root() + "rec/voiced.wav"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unequal"), std::string::npos) << r.err;
+}
+
 TEST_F(VarnoltAnalyse, MissingModelsExitWith2) {
     fs::create_directories(root() + "empty");
     const ProgramRun r =
@@ -782,7 +796,7 @@ TEST_F(VarnoltAnalyse, BatchReportsEveryLineAndGoesOnAfterAnUnreadableFile) {
     const std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 6u) << r.out << r.err;
     // Files as the list names them, in list order.
-    const std::string files[] = {"voiced.wav", "garbage.wav", root() + "rec/stereo22k.wav",
+    const std::string files[] = {"voiced.wav", "garbage.wav",      root() + "rec/stereo22k.wav",
                                  "voiced.wav", "claims10min.flac", "voiced.wav"};
     for (size_t i = 0; i < out.size(); ++i) {
         ASSERT_TRUE(isReport(out[i], i == 3)) << out[i];

@@ -126,7 +126,9 @@ Resampler::Resampler(int fromRate, int toRate) : from_(fromRate), to_(toRate) {
     g_ = std::gcd(fromRate, toRate);
     const int64_t phases = toRate / g_;
     taps_ = 2 * reach_ + 1;
-    tabulated_ = phases * taps_ <= 4'000'000;
+    // Every usual pair (8 to 192 kHz to 44.1 kHz) needs at most a few ten thousand taps; an
+    // odd declared rate could need millions, each a Bessel series, before a sample is read.
+    tabulated_ = phases * taps_ <= 200'000;
     if (tabulated_) {
         table_.resize(static_cast<size_t>(phases * taps_));
         for (int64_t p = 0; p < phases; ++p) {
@@ -137,8 +139,9 @@ Resampler::Resampler(int fromRate, int toRate) : from_(fromRate), to_(toRate) {
         }
     } else {
         // Rate pairs with too many phases to tabulate: the kernel sampled finely over its
-        // width and interpolated linearly, so every tap costs the same few operations whatever
-        // the rates (the error stays far below the filter's stop band).
+        // width (1024 points per input sample) and interpolated linearly, so the set-up and
+        // every tap cost the same whatever the rates; the interpolation error, about 1e-6 of a
+        // tap, stays far below the filter's stop band.
         fineSteps_ = kFineSteps;
         fine_.resize(static_cast<size_t>(2 * reach_ * fineSteps_ + 2));
         for (size_t i = 0; i < fine_.size(); ++i)
@@ -194,8 +197,8 @@ void Resampler::produce(bool atEnd, std::vector<double>& out) {
     }
     const int64_t keepFrom = std::max<int64_t>(0, next_ * from_ / to_ - reach_);
     if (keepFrom > bufferStart_ + static_cast<int64_t>(buffer_.size()) / 2) {
-        const int64_t drop = std::min<int64_t>(keepFrom - bufferStart_,
-                                               static_cast<int64_t>(buffer_.size()));
+        const int64_t drop =
+            std::min<int64_t>(keepFrom - bufferStart_, static_cast<int64_t>(buffer_.size()));
         buffer_.erase(buffer_.begin(), buffer_.begin() + drop);
         bufferStart_ += drop;
     }
@@ -216,13 +219,12 @@ std::vector<int16_t> readRecording(const std::string& path) {
     // Rates, channels and length first, before anything is allocated or decoded: a header can
     // claim anything, and the resampler's cost follows the rate.
     if (info.samplerate < kMinRecordingRate || info.samplerate > kMaxRecordingRate)
-        fail(path, "the sample rate " + std::to_string(info.samplerate) +
-                       " Hz is outside " + std::to_string(kMinRecordingRate) + " to " +
+        fail(path, "the sample rate " + std::to_string(info.samplerate) + " Hz is outside " +
+                       std::to_string(kMinRecordingRate) + " to " +
                        std::to_string(kMaxRecordingRate) + " Hz");
     if (info.channels < 1 || info.channels > kMaxRecordingChannels)
-        fail(path, "the file declares " + std::to_string(info.channels) +
-                       " channels; 1 to " + std::to_string(kMaxRecordingChannels) +
-                       " are accepted");
+        fail(path, "the file declares " + std::to_string(info.channels) + " channels; 1 to " +
+                       std::to_string(kMaxRecordingChannels) + " are accepted");
     if (info.frames < 0) fail(path, "the file declares a negative length");
     if (static_cast<double>(info.frames) > kMaxRecordingSeconds * info.samplerate)
         fail(path, "the recording is longer than " +
@@ -269,8 +271,8 @@ std::vector<int16_t> readRecording(const std::string& path) {
     // mixed down and resampled as it is read.
     const auto channels = static_cast<size_t>(info.channels);
     sf_command(file.get(), SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
-    samples.reserve(static_cast<size_t>(static_cast<int64_t>(frames) * kAnalysisRate /
-                                        info.samplerate));
+    samples.reserve(
+        static_cast<size_t>(static_cast<int64_t>(frames) * kAnalysisRate / info.samplerate));
     Resampler resampler(info.samplerate, kAnalysisRate);
     std::vector<double> interleaved(kBlockFrames * channels), mono(kBlockFrames), out;
     const auto drain = [&] {

@@ -49,7 +49,7 @@ class Resampler {
   private:
     void produce(bool atEnd, std::vector<double>& out);
 
-    static constexpr int64_t kFineSteps = 4096;
+    static constexpr int64_t kFineSteps = 1024;
     int64_t from_, to_;
     int64_t g_ = 1, reach_ = 0, taps_ = 0, fineSteps_ = 0;
     bool tabulated_ = false;

@@ -190,7 +190,8 @@ class PlaybackTest : public DeviceTest {
             return AudioFilePlayer::create(file, device, error);
         };
     }
-    SoundPlayer m_sound;
+    StandardErrorPresenter m_presenter;
+    SoundPlayer m_sound{m_presenter};
     int m_playersMade = 0;
 };
 

@@ -7,7 +7,6 @@
 #include "AudioTestSupport.h"
 #include "audio/SampleFiles.h"
 #include "audio/SoundPlayer.h"
-#include "config/AppUtilities.h"
 #include "config/tests/RecordingPresenter.h"
 
 namespace varnolt {
@@ -16,14 +15,6 @@ namespace {
 
 class PlaybackFailureTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        qputenv("VARNOLT_HOME", m_home.path().toUtf8());
-        m_utilities = std::make_unique<AppUtilities>(m_home.path());
-        m_utilities->setMessagePresenter(&m_presenter);
-    }
-    void TearDown() override {
-        m_utilities.reset();
-    }
     QString damaged() {
         const QString path = m_home.filePath("teacher.mp3");
         QFile f(path);
@@ -33,12 +24,11 @@ class PlaybackFailureTest : public ::testing::Test {
     }
 
     QTemporaryDir m_home;
-    std::unique_ptr<AppUtilities> m_utilities;
     std::vector<std::pair<MessageKind, QString>> m_shown;
     RecordingPresenter m_presenter{[this](MessageKind kind, const QString&, const QString& text) {
         m_shown.push_back({kind, text});
     }};
-    SoundPlayer m_sound;
+    SoundPlayer m_sound{m_presenter};
 };
 
 TEST_F(PlaybackFailureTest, EveryFourthTeacherFailureInARowIsShown) {

@@ -9,7 +9,7 @@
 
 #include "AudioTestSupport.h"
 #include "audio/SampleFiles.h"
-#include "audio/SoundFileDecoder.h"
+#include "audio/DecodedSound.h"
 
 namespace varnolt {
 

@@ -95,7 +95,8 @@ class WordFilePlacement {
             // finds it.
             const QString aside = m_asideFolder + QLatin1Char('/') + relative;
             if (!QDir().mkpath(QFileInfo(aside).path())) {
-                *error = QStringLiteral("Cannot create the folder %1.").arg(QFileInfo(aside).path());
+                *error =
+                    QStringLiteral("Cannot create the folder %1.").arg(QFileInfo(aside).path());
                 return false;
             }
             if (!m_moves.moveAside(target, aside)) {
@@ -178,12 +179,12 @@ void ContentImporter::reset() {
 }
 
 bool ContentImporter::databaseFailed(const QString& where, const QString& what,
-                                      QString* error) const {
+                                     QString* error) const {
     const QString driver = m_content.database().lastErrorText().trimmed();
-    QString text = isDiskFullText(driver)
-                       ? QStringLiteral("%1: the disk is full, so the database could not %2")
-                             .arg(where, what)
-                       : QStringLiteral("%1: the database refused to %2").arg(where, what);
+    QString text =
+        isDiskFullText(driver)
+            ? QStringLiteral("%1: the disk is full, so the database could not %2").arg(where, what)
+            : QStringLiteral("%1: the database refused to %2").arg(where, what);
     if (!driver.isEmpty()) text += QStringLiteral(" (") + driver + QLatin1Char(')');
     *error = text;
     return false;
@@ -398,8 +399,9 @@ ImportResult ContentImporter::importDefinitions(
         if (error.isEmpty()) {
             const QString driver = m_content.database().lastErrorText().trimmed();
             error = isDiskFullText(driver)
-                        ? QStringLiteral("The disk is full, so the database could not keep the "
-                                         "import")
+                        ? QStringLiteral(
+                              "The disk is full, so the database could not keep the "
+                              "import")
                         : QStringLiteral("The database could not keep the import");
             if (!driver.isEmpty()) error += QStringLiteral(" (") + driver + QLatin1Char(')');
             error += QLatin1Char('.');
@@ -538,8 +540,8 @@ QStringList ContentImporter::finishInterruptedImports(const QString& wordsFolder
         if (readPlacingRecord(work, &paths)) {
             // Decided but cut off: the database part again (it adds only what is missing),
             // then the remaining files.
-            const ContentDefinitions definitions =
-                readContentDefinitions(QDir(work).filePath(QLatin1String(kImportDefinitionsFolder)));
+            const ContentDefinitions definitions = readContentDefinitions(
+                QDir(work).filePath(QLatin1String(kImportDefinitionsFolder)));
             const ImportResult again = importDefinitions(definitions);
             QString error;
             if (!again.ok || !finishPlacing(work, words, paths, &error)) {

@@ -134,8 +134,8 @@ bool ContentPackWriter::writeHeader(const QString& name, qint64 size) {
     QString why;
     PackEntryName checked;
     if (!checkPackEntryName(utf8, m_limits, &checked, &why)) return fail(why);
-    const QString key = (checked.isWordFile ? QStringLiteral("w:") : QStringLiteral("d:")) +
-                        checked.relativePath;
+    const QString key =
+        (checked.isWordFile ? QStringLiteral("w:") : QStringLiteral("d:")) + checked.relativePath;
     if (m_names.contains(key))
         return fail(QStringLiteral("The pack already holds an entry %1.").arg(quoted(name)));
     if (size > m_limits.maxEntryBytes)
@@ -178,10 +178,9 @@ bool ContentPackWriter::addFileFrom(const QString& name, const QString& sourceFi
 
 bool ContentPackWriter::commit() {
     if (!m_out || !m_out->isOpen()) return fail(QStringLiteral("The pack is not open."));
-    const QByteArray record =
-        QByteArray::number(m_entries) + ' ' + m_hash.result().toHex();
-    const QByteArray closing = QByteArray(kPackIntegrityName) + '*' +
-                               QByteArray::number(record.size()) + '*' + record;
+    const QByteArray record = QByteArray::number(m_entries) + ' ' + m_hash.result().toHex();
+    const QByteArray closing =
+        QByteArray(kPackIntegrityName) + '*' + QByteArray::number(record.size()) + '*' + record;
     if (m_out->write(closing) != closing.size() || !m_out->commit())
         return fail(
             QStringLiteral("Cannot write the pack %1: %2").arg(m_packFile, m_out->errorString()));

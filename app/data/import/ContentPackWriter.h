@@ -47,7 +47,6 @@ inline constexpr char kPackWordsSubfolder[] = "Data/SoundData/words_dat/";
 inline constexpr char kPackIntegrityFollowsName[] = "#integrity-follows";
 inline constexpr char kPackIntegrityName[] = "#integrity";
 
-
 // Upper bounds that keep a damaged or hostile pack from filling the disk. A pack beyond any of
 // them is refused as a whole.
 struct PackLimits {

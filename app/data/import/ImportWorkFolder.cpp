@@ -46,10 +46,9 @@ QStringList importWorkFolders(const QString& wordsFolder) {
     const QFileInfo prefixInfo(prefix);
     const QDir parent(prefixInfo.path());
     QStringList folders;
-    for (const QString& name :
-         parent.entryList({prefixInfo.fileName() + QLatin1Char('*')},
-                          QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                          QDir::Name))
+    for (const QString& name : parent.entryList(
+             {prefixInfo.fileName() + QLatin1Char('*')},
+             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
         folders.append(parent.filePath(name));
     return folders;
 }
@@ -83,8 +82,8 @@ bool readPlacingRecord(const QString& workFolder, QStringList* relativePaths) {
     for (qsizetype i = 0; i + 2 < lines.size(); ++i) {
         const QString path = QString::fromUtf8(lines[i]);
         // Only what an import writes: relative paths that stay below their folder.
-        if (path.isEmpty() || path.startsWith(QLatin1Char('/')) ||
-            QDir::cleanPath(path) != path || path.startsWith(QLatin1String("..")))
+        if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || QDir::cleanPath(path) != path ||
+            path.startsWith(QLatin1String("..")))
             return false;
         relativePaths->append(path);
     }
@@ -135,7 +134,8 @@ bool finishPlacing(const QString& workFolder, const QString& wordsFolder,
 QString writeFailureText(const QString& path, int error) {
     if (error == ENOSPC || error == EDQUOT)
         return QStringLiteral("The disk is full: %1 cannot be written.").arg(path);
-    return QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("Cannot write %1: %2")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool isDiskFullText(const QString& driverText) {

@@ -156,8 +156,8 @@ class Unpacker {
         for (const PlannedEntry& e : plan) {
             QString writeError;
             if (!pack.seek(e.contentAt))
-                writeError =
-                    QStringLiteral("Cannot read the pack %1: %2").arg(m_packFile, pack.errorString());
+                writeError = QStringLiteral("Cannot read the pack %1: %2")
+                                 .arg(m_packFile, pack.errorString());
             else
                 stageEntry(pack, e.checked, e.size, &writeError);
             if (!writeError.isEmpty()) {
@@ -237,8 +237,7 @@ class Unpacker {
                     hash.addData(rawName + '*' + rawCount + '*' + content);
                     continue;
                 }
-                const QByteArray expected =
-                    QByteArray::number(count) + ' ' + hash.result().toHex();
+                const QByteArray expected = QByteArray::number(count) + ' ' + hash.result().toHex();
                 if (content != expected)
                     return entryFail(
                         QStringLiteral("The pack is damaged: its integrity record does not match "
@@ -261,8 +260,8 @@ class Unpacker {
             const QString key = (checked.isWordFile ? QStringLiteral("w:") : QStringLiteral("d:")) +
                                 checked.relativePath;
             if (seen.contains(key))
-                return entryFail(
-                    QStringLiteral("The pack holds the entry %1 more than once.").arg(quoted(name)));
+                return entryFail(QStringLiteral("The pack holds the entry %1 more than once.")
+                                     .arg(quoted(name)));
             seen.insert(key);
             if (size > limits.maxEntryBytes)
                 return entryFail(
@@ -291,8 +290,8 @@ class Unpacker {
                     rest -= block.size();
                 }
             } else if (!pack.seek(contentAt + size)) {
-                return entryFail(
-                    QStringLiteral("Cannot read the pack %1: %2").arg(m_packFile, pack.errorString()));
+                return entryFail(QStringLiteral("Cannot read the pack %1: %2")
+                                     .arg(m_packFile, pack.errorString()));
             }
             plan->append({name, countText, checked, size, contentAt});
         }

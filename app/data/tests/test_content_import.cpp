@@ -269,7 +269,8 @@ TEST_P(ContentImportTest, DamagedPackChangesNothingAndSaysWhy) {
          "themeitems.thi line 1: the file name \"..\\..\\evil.wav\" is not one plain file name"},
         // Stored by one backend and refused by the other unless refused first.
         {"NUL in an item name",
-         packEntry("themeitems.thi", QByteArray(kThemeItems).replace("[ship]", QByteArray("[sh\0ip]", 7))),
+         packEntry("themeitems.thi",
+                   QByteArray(kThemeItems).replace("[ship]", QByteArray("[sh\0ip]", 7))),
          "themeitems.thi line 3: the line holds the control character U+0000"},
         // One of our own packs cut exactly between two entries.
         {"cut between entries", writtenPack().left(writtenPack().indexOf("Torvin\\")),

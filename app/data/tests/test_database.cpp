@@ -239,8 +239,9 @@ TEST_P(DatabaseTest, ScoreTableWithoutItsUniqueKeyGetsItOrIsRefused) {
     ASSERT_TRUE(m_db->command("DROP TABLE USER_THEME_PROGRESS"));
     ASSERT_TRUE(m_db->command(create));
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(m_db->command("INSERT INTO USER_THEME_PROGRESS (UTP_USER_ID, UTP_THI_ID) "
-                                  "VALUES (7, 9)"));
+        ASSERT_TRUE(
+            m_db->command("INSERT INTO USER_THEME_PROGRESS (UTP_USER_ID, UTP_THI_ID) "
+                          "VALUES (7, 9)"));
     EXPECT_FALSE(reconnect(*m_db));
     EXPECT_TRUE(m_db->connectError().contains("USER_THEME_PROGRESS lacks its unique key"))
         << qPrintable(m_db->connectError());

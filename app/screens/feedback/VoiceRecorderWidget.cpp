@@ -49,6 +49,9 @@ QLabel* rowText(QWidget* parent, const QString& name) {
 VoiceRecorderWidget::VoiceRecorderWidget(QWidget* parent, std::unique_ptr<AudioCapture> given)
     : QFrame(parent), m_capture(given ? std::move(given) : std::make_unique<AudioCapture>()) {
     setObjectName(QStringLiteral("fmeVoiceRecorder"));
+    connect(m_capture.get(), &AudioCapture::deviceResetFailed, this, [](const QString& error) {
+        if (appUtilities) appUtilities->showWarning(error);
+    });
     const QColor control = skinColour(SkinColour::Control);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -2,8 +2,10 @@
 // in the upper row, the learner's attempt in the lower one; either plays with a moving marker;
 // Record captures the learner, stops by itself after trailing silence, and hands the recording
 // to the analyser; after a good analysis both rows show one chart per word, sized by the word's
-// duration, the worst word marked. The decisions are VoiceRecorder's; this frame wires the
-// devices and draws.
+// duration, the worst word marked. While recording, the learner's row turns red and a bar shows
+// what the microphone hears; a recording that cannot be scored fairly leaves a hint in the row
+// instead of scores. Hiding the frame (leaving its screen) discards a recording in progress. The
+// decisions are VoiceRecorder's; this frame wires the devices and draws.
 #pragma once
 
 #include <QFrame>

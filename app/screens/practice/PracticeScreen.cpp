@@ -62,12 +62,12 @@ PracticeScreen::PracticeScreen(QWidget* parent, std::unique_ptr<AudioCapture> ca
     listView->setObjectName(QStringLiteral("fmeVlvw"));
     listView->setCaption(QStringLiteral("Words"));
     if (appPictures) listView->setSmallPictures(appPictures->imgLstStatus);
-    // Tab leaves the list for the recorder instead of moving from cell to cell.
-    listView->lvw->setTabKeyNavigation(false);
     listView->model()->setDefinitionLookup([](int itemId) {
         DatabaseOperations* db = appPracticeServices.database();
         return db ? db->getItemDefinition(itemId) : QString();
     });
+    // Tab leaves the list for the recorder instead of moving from cell to cell.
+    listView->lvw->setTabKeyNavigation(false);
     auto* top = new QVBoxLayout(pnlTopGrad);
     top->setContentsMargins(8, 8, 8, 4);
     top->addWidget(listView);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "screens/practice/PracticeLists.h"
+#include "screens/practice/ThemeProgress.h"
 
 class QLabel;
 

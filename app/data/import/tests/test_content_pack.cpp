@@ -313,7 +313,8 @@ TEST(WriteFailureText, FullDiskSaysSo) {
     ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     errno = 0;
     EXPECT_EQ(full.write("x", 1), -1);
-    EXPECT_EQ(writeFailureText("/dev/full", errno), "The disk is full: /dev/full cannot be written.");
+    EXPECT_EQ(writeFailureText("/dev/full", errno),
+              "The disk is full: /dev/full cannot be written.");
     EXPECT_EQ(writeFailureText("/x", EACCES), "Cannot write /x: Permission denied");
 }
 

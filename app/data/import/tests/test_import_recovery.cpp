@@ -38,9 +38,10 @@ QByteArray item(const char* name, const char* file) {
 
 // The old pack: two words; the new one: a third word, a new recording for an old word and new
 // recordings in a folder that did not exist.
-const TFiles kOldPack = {{"themeitems.thi", item("hello", "hello_m.wav") + item("ship", "ship_m.wav")},
-                         {"Torvin\\hello_m.wav", "old hello"},
-                         {"Torvin\\ship_m.wav", "old ship"}};
+const TFiles kOldPack = {
+    {"themeitems.thi", item("hello", "hello_m.wav") + item("ship", "ship_m.wav")},
+    {"Torvin\\hello_m.wav", "old hello"},
+    {"Torvin\\ship_m.wav", "old ship"}};
 const TFiles kNewPack = {
     {"themeitems.thi",
      item("hello", "hello_m.wav") + item("ship", "ship_m.wav") + item("sheep", "sheep_m.wav")},
@@ -209,8 +210,8 @@ TEST(ImportRecovery, KilledAtAnyStepTheNextImportGivesOldOrNewStateNeverAMix) {
         // What the next import does first, on its own.
         const QStringList log = round.recover();
         const State recovered = round.state();
-        EXPECT_TRUE(recovered == oldState || recovered == newState)
-            << shown(recovered) << "\n" << log.join('\n').toStdString();
+        EXPECT_TRUE(recovered == oldState || recovered == newState) << shown(recovered) << "\n"
+                                                                    << log.join('\n').toStdString();
         sawOld = sawOld || recovered == oldState;
         sawNew = sawNew || recovered == newState;
         EXPECT_TRUE(importWorkFolders(round.words()).isEmpty());

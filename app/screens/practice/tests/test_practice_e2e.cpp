@@ -206,8 +206,8 @@ class PracticeEndToEnd : public ::testing::Test {
         ASSERT_EQ(appUtilities->currentUserId, learner.id);
         AnalysisClient* client = program.analysisClient();
         ASSERT_NE(client, nullptr);
-        ASSERT_TRUE(waitFor([client] { return client->modelState() != ModelState::Loading; },
-                            180000));
+        ASSERT_TRUE(
+            waitFor([client] { return client->modelState() != ModelState::Loading; }, 180000));
         ASSERT_EQ(client->modelState(), ModelState::Ready);
     }
 
@@ -217,12 +217,10 @@ class PracticeEndToEnd : public ::testing::Test {
 
     // Chooses the item's row; false when the list has none.
     static bool chooseRow(PracticeScreen* speech, int itemId) {
-        for (int r = 0; r < speech->listView->records().size(); ++r)
-            if (speech->listView->records()[r].key == itemId) {
-                speech->listView->lvw->selectRow(r);
-                return true;
-            }
-        return false;
+        const int row = speech->listView->model()->rowOfKey(itemId);
+        if (row < 0) return false;
+        speech->listView->lvw->selectRow(row);
+        return true;
     }
 
     static bool waitFor(const std::function<bool()>& condition, int limitMs) {
@@ -341,10 +339,10 @@ class PracticeEndToEnd : public ::testing::Test {
 
     QTemporaryDir m_home;
     QStringList m_messages;
-    QProcess m_room;
-    bool m_roomOn = false;
     RecordingPresenter m_presenter{
         [this](MessageKind, const QString&, const QString& text) { m_messages << text; }};
+    QProcess m_room;
+    bool m_roomOn = false;
 };
 
 TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSaved) {
@@ -382,7 +380,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
         << recorder->recordReason().toStdString();
 
     ASSERT_TRUE(attempt(speech, kSentence));
-    const AnalysisResult good = client->result;
+    const AnalysisResult good = program.analysisClient()->result;
     std::cout << "[ scores    ] overall " << good.overall << ", pronunciation "
               << good.pronunciation << ", pitch " << good.pitch << ", timing " << good.timing
               << ", loudness " << good.loudness << "\n";
@@ -406,12 +404,12 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     ASSERT_EQ(stored.count(), 1);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.integer(0, k), expected[k]) << k;
     // Saved with them: one row per phoneme the analysis scored.
-    EXPECT_EQ(appOperations->database()
+    EXPECT_EQ(program.database()
                   .query("SELECT COUNT(*) FROM USER_PHONEME_SCORE WHERE UPS_USR_ID = ?",
                          {learner.id})
                   .firstInt(),
-              appAnalysisClient->lastPhonemeScores().size());
-    EXPECT_FALSE(appAnalysisClient->lastPhonemeScores().isEmpty());
+              program.analysisClient()->lastPhonemeScores().size());
+    EXPECT_FALSE(program.analysisClient()->lastPhonemeScores().isEmpty());
 
     // Screenshots: each result tab, and the large mouth window of a phoneme.
     const char* tabs[] = {"pronunciation", "pitch", "timing", "loudness"};
@@ -442,7 +440,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
         << recorder->recordReason().toStdString();
     ASSERT_TRUE(attempt(speech, kMispronounced));
-    const AnalysisResult bad = client->result;
+    const AnalysisResult bad = program.analysisClient()->result;
     std::cout << "[ scores    ] mispronounced: overall " << bad.overall << ", pronunciation "
               << bad.pronunciation << "\n";
     EXPECT_LT(bad.overall, good.overall);
@@ -480,8 +478,8 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     themes->typeList->selectById(ThemeChooserScreen::ExerciseSentences);
     PracticeScreen* speech = practiceScreen(main);
     ASSERT_NE(speech, nullptr);
-    ASSERT_FALSE(speech->listView->records().isEmpty());
-    ASSERT_TRUE(chooseRow(speech, speech->listView->records()[0].key));
+    ASSERT_GT(speech->listView->model()->rowCount(), 0);
+    ASSERT_TRUE(chooseRow(speech, speech->listView->keyOfRow(0)));
     VoiceRecorderWidget* recorder = speech->feedbackBlock->voiceRecorder();
     ASSERT_GE(recorder->item().id, 0);
     main->backClick();
@@ -507,7 +505,8 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     EXPECT_EQ(word.messages, 0);
     const int wordRow = speech->listView->selectedRow();
     ASSERT_GE(wordRow, 0);
-    const QString scoreShown = speech->listView->records()[wordRow].values[2];
+    RecordListModel* list = speech->listView->model();
+    const QVariant scoreShown = list->data(list->index(wordRow, 2), RecordListModel::ValueRole);
     const auto storedScore = [&] {
         const SqlRows rows = appOperations->database().query(
             "SELECT UTP_OVERALL FROM USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
@@ -515,7 +514,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
         return rows.count() == 1 ? rows.integer(0, 0) : -1;
     };
     const int stored = storedScore();
-    EXPECT_EQ(QString::number(stored), scoreShown);
+    EXPECT_EQ(QVariant(stored), scoreShown);
 
     // Silence: the recording ends within 5 s with the no-speech hint, and nothing is scored.
     const Outcome silence = record(speech, {});
@@ -554,7 +553,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
         EXPECT_EQ(o.messages, 0);
         EXPECT_EQ(speech->feedbackBlock->scoreSummary->imgScore[0]->score(), 0);
         // The list and the learner's progress keep the scored attempt.
-        EXPECT_EQ(speech->listView->records()[wordRow].values[2], scoreShown);
+        EXPECT_EQ(list->data(list->index(wordRow, 2), RecordListModel::ValueRole), scoreShown);
         EXPECT_EQ(storedScore(), stored);
         screenshot(main, QStringLiteral("practice_refused_%1").arg(QLatin1String(c.name)));
     }

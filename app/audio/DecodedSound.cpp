@@ -1,4 +1,4 @@
-#include "audio/SoundFileDecoder.h"
+#include "audio/DecodedSound.h"
 
 #include <QFile>
 #include <QFileInfo>

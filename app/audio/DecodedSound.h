@@ -1,5 +1,5 @@
-// Decodes a sound file (WAV, FLAC, Ogg Vorbis or Opus, MP3 and the other formats the sound file
-// library reads) into signed 16-bit interleaved samples, in this process.
+// DecodedSound: a sound file (WAV, FLAC, Ogg Vorbis or Opus, MP3 and the other formats the
+// sound file library reads) decoded into signed 16-bit interleaved samples, in this process.
 #pragma once
 
 #include <QAudioFormat>
