@@ -59,14 +59,14 @@ QList<T> copyArray(const T* data, int32_t count) {
 
 }  // namespace
 
-AnalysisContext AnalysisContext::fromProgram(DatabaseOperations* operations) {
+AnalysisContext AnalysisContext::fromProgram(ContentRepository* content) {
     AnalysisContext c;
     if (appUtilities) {
         c.userId = appUtilities->currentUserId;
         c.currentAccentId = appUtilities->currentAccentId;
         c.unitsMode = appUtilities->unitsMode;
     }
-    if (operations) c.usAccentId = operations->findAccentId(QStringLiteral("US"));
+    if (content) c.usAccentId = content->findAccentId(QStringLiteral("US"));
     return c;
 }
 
@@ -220,6 +220,7 @@ bool AnalysisClient::analyse(const QString& wordKey, QString& status, const Them
     setTeacherItem(item);
     status.clear();
     m_lastScores.clear();
+    m_phonemeScoresToSave.clear();
     try {
         // An analysis never runs beside a load: the load rewrites what the analysis reads.
         if (!m_engine || !waitForModels()) {
@@ -272,7 +273,7 @@ bool AnalysisClient::analyse(const QString& wordKey, QString& status, const Them
             return false;
         }
 
-        DatabaseOperations* const database = operations ? operations : appOperations;
+        ContentRepository* const database = content ? content : appOperations;
         const AnalysisContext current =
             context ? context() : AnalysisContext::fromProgram(database);
         const int accent = item.accentId != 0 ? item.accentId : current.currentAccentId;
@@ -313,12 +314,11 @@ bool AnalysisClient::placeTrimmedRecording(QString& why) const {
 
 void AnalysisClient::recordPhonemeScores(const AnalysisContext& context, int accent) {
     if (context.unitsMode && accent != context.usAccentId) return;
-    // Scores belong to a user: nothing is stored while nobody is logged on.
+    // Scores belong to a user: nothing is kept while nobody is logged on.
     if (context.userId < 0) return;
-    DatabaseOperations* const database = operations ? operations : appOperations;
-    if (database)
-        for (const PhonemeProgressEntry& e : m_lastScores)
-            database->savePhonemeScore(context.userId, e.phoneme, e.vowel, e.pron);
+    // The caller saves them together with the attempt's own scores, in one transaction.
+    for (const PhonemeProgressEntry& e : m_lastScores)
+        m_phonemeScoresToSave.append(PhonemeScore{e.phoneme, e.vowel, e.pron});
     (uploader ? *uploader : noUploader()).uploadPhonemeScores(context.userId, m_lastScores);
 }
 

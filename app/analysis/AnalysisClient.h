@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "analysis/AnalysisResult.h"
+#include "data/ProgressRepository.h"
 #include "data/Records.h"
 
 class QTemporaryDir;
@@ -30,7 +31,7 @@ class Processor;
 
 namespace varnolt {
 
-class DatabaseOperations;
+class ContentRepository;
 class PhonemeTable;
 
 // Receives the phoneme scores of each analysis for the progress server. The default does
@@ -50,8 +51,8 @@ struct AnalysisContext {
     int currentAccentId = -1;
     int usAccentId = -1;
     bool unitsMode = false;
-    // The program-wide values (appUtilities) and the US accent from the operations.
-    static AnalysisContext fromProgram(DatabaseOperations* operations);
+    // The program-wide values (appUtilities) and the US accent from the content.
+    static AnalysisContext fromProgram(ContentRepository* content);
 };
 
 enum class ModelState { NotLoaded, Loading, Ready, Failed };
@@ -123,6 +124,10 @@ class AnalysisClient {
     const EngineOutput& lastOutput() const { return m_lastOutput; }
     // Phoneme scores of the last analysis, one per scored phoneme (also when not recorded).
     const QList<PhonemeProgressEntry>& lastPhonemeScores() const { return m_lastScores; }
+    // The phoneme scores of the last analysis that belong in the learner's progress (none while
+    // nobody is logged on, or for an accent the edition does not keep). The caller saves them
+    // with the attempt's own scores.
+    const QList<PhonemeScore>& phonemeScoresToSave() const { return m_phonemeScoresToSave; }
 
     Span teacherPhonemeSpan(int word, int syllable, int phoneme) const {
         return phonemeSpan(result, true, word, syllable, phoneme);
@@ -160,7 +165,7 @@ class AnalysisClient {
     }
 
     // ---- collaborators (null: the program's own) ----------------------------------------------
-    DatabaseOperations* operations = nullptr;  // default appOperations
+    ContentRepository* content = nullptr;  // default appOperations (for the US accent)
     PhonemeTable* phonemes = nullptr;    // default PhonemeInformation
     PhonemeScoreUploader* uploader = nullptr;  // default: does nothing
     std::function<AnalysisContext()> context;  // default AnalysisContext::FromProgram
@@ -191,6 +196,7 @@ class AnalysisClient {
     QString m_lastEngineError;
     EngineOutput m_lastOutput;
     QList<PhonemeProgressEntry> m_lastScores;
+    QList<PhonemeScore> m_phonemeScoresToSave;
     QString m_outputFolder;        // where the trimmed recording belongs
     QString m_engineOutputFolder;  // where the engine writes it
     std::unique_ptr<QTemporaryDir> m_shortFolder;

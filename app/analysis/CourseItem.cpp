@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "audio/SampleFiles.h"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
 
 namespace varnolt {
 
@@ -33,9 +33,9 @@ namespace {
 // word's recording.
 constexpr int kItemTypes[] = {ItSentence, ItWord, ItRolePlay, ItVocabulary, ItListening};
 
-int findItem(DatabaseOperations& operations, const QString& text, int male) {
+int findItem(ContentRepository& content, const QString& text, int male) {
     for (int type : kItemTypes) {
-        const int id = operations.findThemeItemByName(text, type, male);
+        const int id = content.findThemeItemByName(text, type, male);
         if (id >= 0) return id;
     }
     return -1;
@@ -48,34 +48,34 @@ QString displayFileOf(const QString& recording) {
 
 }  // namespace
 
-bool findCourseItem(DatabaseOperations& operations, const CourseItemRequest& request,
+bool findCourseItem(ContentRepository& content, const CourseItemRequest& request,
                     CourseItem& found, QString& error) {
     found = CourseItem{};
     const QString quoted = QLatin1Char('"') + request.text + QLatin1Char('"');
     bool anyItem = false;
     for (int male : {1, 0}) {
-        const int id = findItem(operations, request.text, male);
+        const int id = findItem(content, request.text, male);
         if (id < 0) continue;
         anyItem = true;
-        const ThemeItem item = operations.loadThemeItem(id);
+        const ThemeItem item = content.loadThemeItem(id);
         if (item.id < 0) {
             error = QStringLiteral("the item ") + quoted + QStringLiteral(" could not be read");
             return false;
         }
-        const Speaker speaker = operations.loadSpeaker(item.accentId, male);
+        const Speaker speaker = content.loadSpeaker(item.accentId, male);
         if (speaker.id < 0) continue;
         if (!request.voice.isEmpty() && speaker.name != request.voice) continue;
 
         // The teacher's recording is looked up in the speaker's folder, as the recorder does.
-        operations.primarySpeaker = speaker;
-        operations.secondarySpeaker = speaker;
-        found.item = operations.loadThemeItem(id);
+        content.primarySpeaker = speaker;
+        content.secondarySpeaker = speaker;
+        found.item = content.loadThemeItem(id);
         found.speaker = speaker;
         if (found.item.words.isEmpty()) {
             error = QStringLiteral("the item ") + quoted + QStringLiteral(" has no words");
             return false;
         }
-        const QString stored = operations.database()
+        const QString stored = content.database()
                                    .query(QStringLiteral("SELECT THI_FILENAME FROM THEME_ITEMS "
                                                          "WHERE THI_ID = ?"),
                                           {id})

@@ -14,7 +14,7 @@
 
 namespace varnolt {
 
-class DatabaseOperations;
+class ContentRepository;
 
 // The key of the teacher's word data: the teacher file's name without its folder and without
 // its last five characters (the gender letter and the extension). The "PELLUCANINDIA" edition
@@ -40,9 +40,9 @@ struct CourseItemRequest {
 };
 
 // Finds the item. False with a one-line reason in error when the text names no item, the
-// requested teacher has no recording of it, or the item has no words. Sets the operations'
+// requested teacher has no recording of it, or the item has no words. Sets the content's
 // primary and secondary speakers to the chosen teacher.
-bool findCourseItem(DatabaseOperations& operations, const CourseItemRequest& request,
+bool findCourseItem(ContentRepository& content, const CourseItemRequest& request,
                     CourseItem& found, QString& error);
 
 // The teacher's word data files of a key, in the order the engine tries them; the first that

@@ -19,9 +19,9 @@ QString defaultPicturesFolder() {
 
 }  // namespace
 
-PhonemeTable::PhonemeTable(DatabaseOperations* operations,
+PhonemeTable::PhonemeTable(ContentRepository* content,
                                          const QString& picturesFolder)
-    : m_ops(operations ? operations : appOperations),
+    : m_content(content ? content : appOperations),
       m_folder(picturesFolder.isEmpty() ? defaultPicturesFolder() : picturesFolder) {
     if (!m_folder.endsWith('/')) m_folder += '/';
     if (!appPhonemeTable) appPhonemeTable = this;
@@ -34,8 +34,8 @@ PhonemeTable::~PhonemeTable() {
 
 bool PhonemeTable::load() {
     m_records.clear();
-    if (!m_ops) return false;
-    const QueryResult<PhonemeRow> rows = m_ops->listPhonemes();
+    if (!m_content) return false;
+    const QueryResult<PhonemeRow> rows = m_content->listPhonemes();
     for (const PhonemeRow& row : rows.rows) {
         PhonemeInfo rec;
         rec.id = row.id;

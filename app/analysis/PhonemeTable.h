@@ -9,7 +9,7 @@
 
 namespace varnolt {
 
-class DatabaseOperations;
+class ContentRepository;
 
 struct PhonemeInfo {
     int id = -1;
@@ -24,9 +24,9 @@ using PhonemeInfoList = QList<PhonemeInfo>;
 
 class PhonemeTable {
   public:
-    // Loads the table through the operations (by default the program's appOperations). The
+    // Loads the table from the content (by default the program's appOperations). The
     // pictures folder defaults to the program folder + "Data/PhonemeImages/"; it ends in "/".
-    explicit PhonemeTable(DatabaseOperations* operations = nullptr,
+    explicit PhonemeTable(ContentRepository* content = nullptr,
                                  const QString& picturesFolder = QString());
     ~PhonemeTable();
     PhonemeTable(const PhonemeTable&) = delete;
@@ -56,7 +56,7 @@ class PhonemeTable {
     static bool pictureExists(const QString& fileName);
 
   private:
-    DatabaseOperations* m_ops;
+    ContentRepository* m_content;
     QString m_folder;
     PhonemeInfoList m_records;
 };

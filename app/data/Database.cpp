@@ -20,13 +20,7 @@
 
 namespace varnolt {
 
-Database* appDatabase = nullptr;
-
 namespace {
-
-bool debugMode() {
-    return appUtilities && appUtilities->debugMode;
-}
 
 // Table and column names are put into statement text, so they must be plain identifiers of this
 // program, never outside values.
@@ -285,14 +279,11 @@ int SqlRows::columnIndex(const QString& name) const {
 
 // ---- connection ---------------------------------------------------------------------------------
 
-Database::Database(const QString& connectionName) : m_name(connectionName) {
-    if (!appDatabase) appDatabase = this;
-}
+Database::Database(const QString& connectionName) : m_name(connectionName) {}
 
 Database::~Database() {
     disconnect();
     if (QSqlDatabase::contains(m_name)) QSqlDatabase::removeDatabase(m_name);
-    if (appDatabase == this) appDatabase = nullptr;
 }
 
 QSqlDatabase Database::connection() const {
@@ -313,17 +304,6 @@ void Database::disconnect() {
     m_rollbackOnly = false;
 }
 
-bool Database::connect() {
-    if (!appUtilities) return failConnect(QStringLiteral("The configuration has not been read."));
-    const ProgressLocation location = appUtilities->progressLocation;
-    const QString connection = location == ProgressLocation::Server
-                                   ? appUtilities->progressConnectionString()
-                                   : appUtilities->localDatabase;
-    if (!connectTo(location, connection)) return false;
-    detectSchemaFeatures(appUtilities->edition);
-    return true;
-}
-
 bool Database::connectTo(ProgressLocation location, const QString& connection,
                              bool createMissing) {
     disconnect();
@@ -338,7 +318,7 @@ bool Database::connectTo(ProgressLocation location, const QString& connection,
 bool Database::failConnect(const QString& reason) {
     m_connectError = reason;
     disconnect();
-    if (debugMode()) writeErrorLog(reason, true);
+    if (m_traceStatements) writeErrorLog(reason);
     return false;
 }
 
@@ -549,7 +529,7 @@ void Database::detectSchemaFeatures(Edition edition) {
 // ---- statements ---------------------------------------------------------------------------------
 
 void Database::trace(qint64 elapsedNs, const QString& sql) {
-    if (!debugMode()) return;
+    if (!m_traceStatements) return;
     const qint64 ms = (elapsedNs + 500000) / 1000000;
     writeTrace(QString::number(ms) + QStringLiteral("ms: ") + sql, true);
 }
@@ -559,7 +539,7 @@ void Database::noteFailure(const QString& sql, const QString& what, const QSqlEr
     m_lastErrorText = error.text();
     // The statement holds placeholders, never values; the driver's message may quote values
     // and is therefore not written.
-    if (debugMode()) writeErrorLog(what + sql, true);
+    if (m_traceStatements) writeErrorLog(what + sql);
 }
 
 bool Database::prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& params) {
@@ -579,7 +559,7 @@ SqlRows Database::query(const QString& sql, const QVariantList& params) {
     if (!isOpen()) {
         m_lastFailed = true;
         m_lastErrorText = QStringLiteral("not connected");
-        if (debugMode()) writeErrorLog(QStringLiteral("Unable to run ") + sql, true);
+        if (m_traceStatements) writeErrorLog(QStringLiteral("Unable to run ") + sql);
         return result;
     }
     QElapsedTimer timer;
@@ -620,7 +600,7 @@ bool Database::command(const QString& sql, const QVariantList& params, int* rows
     if (!isOpen()) {
         m_lastFailed = true;
         m_lastErrorText = QStringLiteral("not connected");
-        if (debugMode()) writeErrorLog(sql, true);
+        if (m_traceStatements) writeErrorLog(sql);
         return false;
     }
     QElapsedTimer timer;
@@ -699,28 +679,6 @@ bool Database::insertOrUpdate(const QString& table, const QString& idColumn,
                        QStringLiteral(" = ?)"),
                    values + QVariantList{id}, &rows) &&
            rows > 0;
-}
-
-QString Database::resultText(const SqlRows& rows) {
-    QString result;
-    for (const QVariantList& row : rows.rows) {
-        QString rowText;
-        for (const QVariant& v : row) {
-            QString field;
-            if (!v.isNull()) {
-                field = v.typeId() == QMetaType::QString ? v.toString() : v.toString().trimmed();
-            }
-            if (!rowText.isEmpty()) rowText += '~';
-            rowText += field;
-        }
-        if (!result.isEmpty()) result += '|';
-        result += rowText;
-    }
-    return result;
-}
-
-QString Database::runQuery(const QString& sql, const QVariantList& params) {
-    return resultText(query(sql, params));
 }
 
 // ---- transactions -------------------------------------------------------------------------------

@@ -6,10 +6,9 @@
 //  - Values from outside (names, passwords, search text, pack lines, server replies) travel only
 //    as bound parameters ("?" in the statement text); the statement text is a fixed template.
 //  - Data access never raises. A failed query returns an empty result whose Ok is false (never a
-//    partial list); a failed command returns false. In debug mode the error log receives the
+//    partial list); a failed command returns false. With tracing on, the error log receives the
 //    statement text, which holds placeholders only, never a bound value.
-//  - Typed rows keep every value intact; the "|"/"~" result text exists for the callers that
-//    still cut text, and cannot carry a value that itself holds "|" or "~".
+//  - Rows are typed and keep every value intact.
 #pragma once
 
 #include <QDateTime>
@@ -74,22 +73,18 @@ class Database {
     // The schema version this program writes and knows.
     static constexpr int kSchemaVersion = 1;
 
-    // Each instance has its own named connection; the program's one instance (appDatabase) uses
-    // the default name. Tools and tests may make more, each used on the thread that made it.
+    // Each instance has its own named connection, used on the thread that made it.
     explicit Database(const QString& connectionName = QStringLiteral("varnolt"));
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     // ---- connection -------------------------------------------------------------------------
-    // Connects as the configuration says: LOCAL_DATABASE for HOME and WEB, the progress
-    // database's connection (with its password from the secret file) for SERVER. Brings the
-    // schema up to date and fills the feature flags. False leaves the connection closed and
-    // ConnectError() telling why (never holding a password).
-    bool connect();
-    // The same with the location and connection given: a "DATA SOURCE=<file>;" string or a plain
+    // Connects to the database at the location: a "DATA SOURCE=<file>;" string or a plain
     // file name for SQLite; a libpq keyword string, a postgresql:// URI or an older
-    // "Server=..;Database=..;User ID=..;Password=.." string for PostgreSQL.
+    // "Server=..;Database=..;User ID=..;Password=.." string for PostgreSQL (SERVER). Brings the
+    // schema up to date. False leaves the connection closed and connectError() telling why
+    // (never holding a password). The features are found by detectSchemaFeatures afterwards.
     // createMissing lets SQLite make a new file (the seed tool does); otherwise a missing file is
     // an error, so a mistyped path never turns into an empty database.
     bool connectTo(ProgressLocation location, const QString& connection,
@@ -104,12 +99,16 @@ class Database {
     int readSchemaVersion();
     // Runs the upgrade steps from the stored version to SchemaVersion, each in one transaction.
     // A database newer than this program is refused and left untouched (the reason goes to
-    // ConnectError()). Connect runs it; tests and tools may run it themselves.
+    // connectError()). connectTo runs it; tests and tools may run it themselves.
     bool upgradeSchema();
     // Finds the features for the given edition; features() reports them from then on.
     void detectSchemaFeatures(Edition edition);
     // The features found by the last detectSchemaFeatures (none before it, or after a reconnect).
     const DatabaseFeatures& features() const { return m_features; }
+
+    // When on, every statement (its text with placeholders, never a value) and its time go to
+    // the trace log, and failures to the error log.
+    void setTraceStatements(bool on) { m_traceStatements = on; }
 
     // ---- statements ---------------------------------------------------------------------------
     // A SELECT with "?" placeholders filled from params in order.
@@ -131,14 +130,6 @@ class Database {
     // are identifiers of this program. id is left as it was when the save fails.
     bool insertOrUpdate(const QString& table, const QString& idColumn, const QStringList& columns,
                         const QVariantList& values, int& id);
-
-    // The result text form: rows joined by "|", fields by "~", a separator added only after a
-    // non-empty text. Empty on failure.
-    QString runQuery(const QString& sql, const QVariantList& params = {});
-    bool runCommand(const QString& sql, const QVariantList& params = {}) {
-        return command(sql, params);
-    }
-    static QString resultText(const SqlRows& rows);
 
     // Whether the last Query or Command failed, and the driver's message for it. The message may
     // quote stored values: it is for the caller's decisions, never for a log.
@@ -196,6 +187,7 @@ class Database {
     SqlDialect m_dialect = SqlDialect::Sqlite;
     QString m_connectError;
     bool m_lastFailed = false;
+    bool m_traceStatements = false;
     QString m_lastErrorText;
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
@@ -217,8 +209,5 @@ class Transaction {
     bool m_started = false;
     bool m_done = false;
 };
-
-// The program's instance while it exists, else null.
-extern Database* appDatabase;
 
 }  // namespace varnolt

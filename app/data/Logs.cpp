@@ -4,21 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "data/Database.h"
 #include "config/AppFolders.h"
-#include "config/AppUtilities.h"
 
 namespace varnolt {
-
-UserLog* appUserLog = nullptr;
 
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-QString stateFolder() {
-    return appUtilities ? appUtilities->stateFolder : AppFolders::stateFolder();
-}
 
 QString baseName() {
     if (QCoreApplication::instance()) {
@@ -47,12 +39,12 @@ bool appendLine(const QString& fileName, const QString& message) {
 }  // namespace
 
 QString errorLogFileName() {
-    return AppFolders::withTrailingSlash(stateFolder()) + baseName() +
+    return AppFolders::withTrailingSlash(AppFolders::stateFolder()) + baseName() +
            QStringLiteral("_ErrorLog.txt");
 }
 
 QString traceLogFileName() {
-    return AppFolders::withTrailingSlash(stateFolder()) + baseName() +
+    return AppFolders::withTrailingSlash(AppFolders::stateFolder()) + baseName() +
            QStringLiteral("_TraceLog.txt");
 }
 
@@ -60,10 +52,8 @@ QString logLine(const QDateTime& when, const QString& message) {
     return when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss zzz")) + '\t' + message;
 }
 
-bool writeErrorLog(const QString& message, bool quiet) {
-    const bool ok = appendLine(errorLogFileName(), message);
-    if (!quiet && appUtilities) appUtilities->showError(message);
-    return ok;
+bool writeErrorLog(const QString& message) {
+    return appendLine(errorLogFileName(), message);
 }
 
 bool writeTrace(const QString& message, bool enabled) {
@@ -74,87 +64,6 @@ bool writeTrace(const QString& message, bool enabled) {
 void clearTraceLog() {
     const QString file = traceLogFileName();
     if (QFileInfo::exists(file)) QFile::remove(file);
-}
-
-// ---- user log ---------------------------------------------------------------------------------
-
-UserLog::UserLog(Database* db) : m_database(db) {
-    if (!appUserLog) appUserLog = this;
-}
-
-UserLog::~UserLog() {
-    if (appUserLog == this) appUserLog = nullptr;
-}
-
-Database* UserLog::db() const {
-    return m_database ? m_database : appDatabase;
-}
-
-QDateTime UserLog::now() const {
-    return clock ? clock() : QDateTime::currentDateTime();
-}
-
-int UserLog::currentUser() const {
-    if (userId >= 0) return userId;
-    return appUtilities ? appUtilities->currentUserId : -1;
-}
-
-int UserLog::currentLevel() const {
-    if (level >= 0) return level;
-    return appUtilities ? appUtilities->currentUserLevel : -1;
-}
-
-// The level picks a column name, so only the five levels the table has are accepted.
-bool UserLog::ready(int* user, int* level) const {
-    Database* d = db();
-    if (!d || !d->isOpen() || !d->features().userLevelColumn) return false;
-    *user = currentUser();
-    *level = currentLevel();
-    return *user >= 0 && *level >= 1 && *level <= 5;
-}
-
-void UserLog::start() {
-    startTime = now();
-    stopTime = QDateTime();
-    seconds = 0;
-    recordLevelLogin();
-}
-
-void UserLog::stop() {
-    stopTime = now();
-    seconds = startTime.isValid() && stopTime > startTime ? startTime.secsTo(stopTime) : 0;
-    recordLevelTime();
-    startTime = QDateTime();
-    stopTime = QDateTime();
-}
-
-void UserLog::recordLevelLogin() {
-    int user = -1, level = -1;
-    if (!ready(&user, &level)) return;
-    Database* d = db();
-    const QString column = QStringLiteral("USR_LEVEL%1_COUNT").arg(level);
-    const SqlRows rows =
-        d->query(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM USERS WHERE (USR_ID = ?)"),
-                 {user});
-    const int count = rows.integer(0, 0, 0);
-    QDateTime minute = startTime;
-    minute.setTime(QTime(minute.time().hour(), minute.time().minute()));
-    d->command(QStringLiteral("UPDATE USERS SET USR_LASTLOGIN = ?, ") + column +
-                   QStringLiteral(" = ? WHERE (USR_ID = ?)"),
-               {Database::dateTimeValue(minute), count + 1, user});
-}
-
-void UserLog::recordLevelTime() {
-    int user = -1, level = -1;
-    if (!ready(&user, &level)) return;
-    Database* d = db();
-    const QString column = QStringLiteral("USR_LEVEL%1_TIME").arg(level);
-    const SqlRows rows =
-        d->query(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM USERS WHERE (USR_ID = ?)"),
-                 {user});
-    const qint64 total = rows.int64(0, 0, 0) + seconds;
-    d->command(QStringLiteral("UPDATE USERS SET ") + column + QStringLiteral(" = ? WHERE (USR_ID = ?)"),
-               {total, user});
 }
 
 }  // namespace varnolt

@@ -1,14 +1,14 @@
 #include "data/ThemeCatalogue.h"
 
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
 
 namespace varnolt {
 
 // ---- units ------------------------------------------------------------------------------------
 
-bool CourseUnitList::reload(DatabaseOperations& operations) {
+bool CourseUnitList::reload(ContentRepository& content) {
     m_units.clear();
-    const QueryResult<UnitRow> rows = operations.listUnits();
+    const QueryResult<UnitRow> rows = content.listUnits();
     if (!rows.ok) return false;
     m_units.reserve(rows.count());
     for (const UnitRow& row : rows.rows) {
@@ -46,9 +46,9 @@ QList<const CourseUnit*> CourseUnitList::unitsOfLevel(int level, int accentId) c
 
 // ---- theme catalogue --------------------------------------------------------------------------
 
-bool ThemeCatalogue::rebuildCatalogue(DatabaseOperations& operations) {
+bool ThemeCatalogue::rebuildCatalogue(ContentRepository& content) {
     m_entries.clear();
-    const QueryResult<CatalogueThemeRow> rows = operations.listThemesForCatalogue();
+    const QueryResult<CatalogueThemeRow> rows = content.listThemesForCatalogue();
     if (!rows.ok) return false;
     for (const CatalogueThemeRow& row : rows.rows) {
         if (row.id < 0) continue;
@@ -61,7 +61,7 @@ bool ThemeCatalogue::rebuildCatalogue(DatabaseOperations& operations) {
         m_entries.append(entry);
     }
 
-    Database& db = operations.database();
+    Database& db = content.database();
     if (db.features().unitsMode) {
         const SqlRows counts = db.query(
             QStringLiteral("SELECT THI_THM_ID, THI_TIT_TYPE, COUNT(THI_TIT_TYPE) FROM THEME_ITEMS "
@@ -167,13 +167,13 @@ QList<const ThemeCatalogueEntry*> ThemeCatalogue::themesForLevel(int level, int 
 
 // ---- accent cache -----------------------------------------------------------------------------
 
-int AccentCache::accentIdOf(DatabaseOperations& operations, const QString& name, bool* failed) {
+int AccentCache::accentIdOf(ContentRepository& content, const QString& name, bool* failed) {
     if (failed) *failed = false;
     for (const auto& pair : m_pairs)
         if (pair.second == name) return pair.first;
-    const int id = operations.findAccentId(name);
+    const int id = content.findAccentId(name);
     // A failed lookup is not an answer: asking again later may succeed.
-    if (operations.database().lastFailed()) {
+    if (content.database().lastFailed()) {
         if (failed) *failed = true;
         return -1;
     }

@@ -12,7 +12,7 @@
 
 namespace varnolt {
 
-class DatabaseOperations;
+class ContentRepository;
 
 // ---- units ------------------------------------------------------------------------------------
 
@@ -34,7 +34,7 @@ class CourseUnitList {
   public:
     // Clears the list and reads the units, ordered by level, then id. False when the read failed
     // (the list is then empty).
-    bool reload(DatabaseOperations& operations);
+    bool reload(ContentRepository& content);
     void clear() { m_units.clear(); }
 
     // Null when unknown.
@@ -69,7 +69,7 @@ class ThemeCatalogue {
     // Empties the catalogue and reads every theme (and, in units mode, the item counts per
     // type), then orders it by level and, within a level, by name without letter case. False
     // when a read failed; the catalogue is then empty.
-    bool rebuildCatalogue(DatabaseOperations& operations);
+    bool rebuildCatalogue(ContentRepository& content);
     void clear() { m_entries.clear(); }
 
     int count() const { return int(m_entries.size()); }
@@ -117,7 +117,7 @@ class AccentCache {
   public:
     // Exact, case-sensitive match. -1 for an unknown accent, and when the lookup failed (then
     // *failed, when given, is set and nothing is remembered).
-    int accentIdOf(DatabaseOperations& operations, const QString& name, bool* failed = nullptr);
+    int accentIdOf(ContentRepository& content, const QString& name, bool* failed = nullptr);
     void clear() { m_pairs.clear(); }
     int count() const { return int(m_pairs.size()); }
 

@@ -12,7 +12,7 @@
 #include "config/AppUtilities.h"
 #include "data/Database.h"
 #include "data/DatabaseOperations.h"
-#include "data/Logs.h"
+#include "data/UserLog.h"
 #include "data/ThemeCatalogue.h"
 #include "screens/practice/PracticeScoreUploader.h"
 #include "shell/MainWindow.h"
@@ -75,8 +75,20 @@ bool AppContext::start() {
 
     // 2. The services, in order, then the connection.
     m_database = std::make_unique<Database>();
-    m_operations = std::make_unique<DatabaseOperations>(*m_database);
-    if (!m_database->connect()) {
+    m_database->setTraceStatements(m_utilities->debugMode);
+    UserRules rules;
+    rules.location = m_utilities->progressLocation;
+    rules.homePassword = m_utilities->homePassword;
+    rules.group = m_utilities->group;
+    AppUtilities* const utilities = m_utilities.get();
+    m_operations = std::make_unique<DatabaseOperations>(
+        *m_database, rules, [utilities](const QString& path) { return utilities->expandPath(path); });
+    const ProgressLocation location = m_utilities->progressLocation;
+    const bool connected = m_database->connectTo(
+        location, location == ProgressLocation::Server ? m_utilities->progressConnectionString()
+                                                       : m_utilities->localDatabase);
+    if (connected) m_database->detectSchemaFeatures(m_utilities->edition);
+    if (!connected) {
         m_utilities->showError(shellText(QStringLiteral("DB_CONNECT_ERROR"),
                                          QStringLiteral("The database could not be opened:")) +
                                QLatin1Char(' ') + m_database->connectError());
@@ -85,7 +97,9 @@ bool AppContext::start() {
     m_utilities->unitsMode = m_database->features().unitsMode;
     m_pictures = std::make_unique<PictureLists>(messages());
     m_catalogue = std::make_unique<ThemeCatalogue>();
-    m_log = std::make_unique<UserLog>(m_database.get());
+    m_log = std::make_unique<UserLog>(
+        *m_database, [utilities] { return utilities->currentUserId; },
+        [utilities] { return utilities->currentUserLevel; });
     // Loaded at each log-on, for the learner's accent.
     m_phonemeTable = std::make_unique<PhonemeTable>(m_operations.get());
     if (createAnalyser) {
@@ -101,6 +115,22 @@ bool AppContext::start() {
     for (const auto& registerScreens : screenRegistrars) registerScreens(*m_mainWindow, *this);
     m_mainWindow->updateSections();
     return true;
+}
+
+ContentRepository& AppContext::content() const {
+    return *m_operations;
+}
+UserRepository& AppContext::users() const {
+    return *m_operations;
+}
+ProgressRepository& AppContext::progress() const {
+    return *m_operations;
+}
+AssessmentRepository& AppContext::assessments() const {
+    return *m_operations;
+}
+ReportQueries& AppContext::reports() const {
+    return *m_operations;
 }
 
 void AppContext::showMainWindow() {

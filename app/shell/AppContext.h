@@ -29,6 +29,11 @@ class MessagePresenter;
 class MessageBoxPresenter;
 class Database;
 class DatabaseOperations;
+class ContentRepository;
+class UserRepository;
+class ProgressRepository;
+class AssessmentRepository;
+class ReportQueries;
 class UserLog;
 class ThemeCatalogue;
 class PictureLists;
@@ -76,7 +81,13 @@ class AppContext {
     Session& session() const;
     MessagePresenter& messages() const;
     Database& database() const { return *m_database; }
-    // The database's queries until the screens use the repositories by role.
+    // The repositories by role.
+    ContentRepository& content() const;
+    UserRepository& users() const;
+    ProgressRepository& progress() const;
+    AssessmentRepository& assessments() const;
+    ReportQueries& reports() const;
+    // All five at once, until every caller takes the one it uses.
     DatabaseOperations& operations() const { return *m_operations; }
     UserLog& userLog() const { return *m_log; }
     ThemeCatalogue& catalogue() const { return *m_catalogue; }

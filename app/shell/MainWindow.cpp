@@ -19,6 +19,7 @@
 #include "analysis/PhonemeTable.h"
 #include "data/DatabaseOperations.h"
 #include "data/Logs.h"
+#include "data/UserLog.h"
 #include "data/ThemeCatalogue.h"
 #include "widgets/SkinPictures.h"
 #include "config/AppConfig.h"

@@ -17,7 +17,7 @@
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
 #include "json_writer.h"
 #include "recording.h"
 #include "config/AppFolders.h"
@@ -313,7 +313,7 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
 
     Database db(QStringLiteral("course"));
     openDatabase(db, dbFile);
-    DatabaseOperations operations(db);
+    ContentRepository content(db);
 
     CourseItemRequest request;
     request.text = qs(*o.item);
@@ -322,7 +322,7 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
     request.dataRoot = dataRoot;
     CourseItem course;
     QString why;
-    if (!findCourseItem(operations, request, course, why))
+    if (!findCourseItem(content, request, course, why))
         throw InputError(ss(why) + " in " + ss(dbFile));
     if (teacherWordDataFile(dataRoot, course.speaker.name, course.key).isEmpty())
         throw InputError("no teacher word data " + ss(course.key) + "_all.dat or " +
@@ -332,13 +332,12 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
         err << kProgram << ": warning: the teacher's display samples (.spt) of \"" << *o.item
             << "\" were not found; the teacher's pitch is then not compared\n";
 
-    PhonemeTable phonemes(&operations,
-                                 programFolder + QStringLiteral("Data/PhonemeImages/"));
+    PhonemeTable phonemes(&content, programFolder + QStringLiteral("Data/PhonemeImages/"));
     AnalysisClient client;
     if (!client.created()) throw std::runtime_error("the analysis libraries made no objects");
-    client.operations = &operations;
+    client.content = &content;
     client.phonemes = &phonemes;
-    const int us = operations.findAccentId(QStringLiteral("US"));
+    const int us = content.findAccentId(QStringLiteral("US"));
     // Nobody is logged on: the scores are printed, not stored.
     client.context = [&] {
         AnalysisContext c;

@@ -21,7 +21,7 @@
 #include "audio/SampleFiles.h"
 #include "analysis/CourseItem.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
 #include "generator.h"
 
 namespace varnolt {
@@ -83,13 +83,13 @@ inline bool realCourseUsable(QString* why) {
         *why = database.connectError();
         return false;
     }
-    DatabaseOperations operations(database);
+    ContentRepository content(database);
     CourseItemRequest request;
     request.text = QString::fromLatin1(kRealItem);
     request.voice = QString::fromLatin1(kTeacher);
     request.dataRoot = root;
     CourseItem item;
-    const bool ok = findCourseItem(operations, request, item, *why) &&
+    const bool ok = findCourseItem(content, request, item, *why) &&
                     !teacherWordDataFile(root, item.speaker.name, item.key).isEmpty();
     if (ok && item.key.isEmpty()) *why = QStringLiteral("no key");
     database.disconnect();
@@ -134,14 +134,14 @@ inline bool makeHandMadeCourse(const QString& folder, TestCourse& course, QStrin
         *why = db.connectError();
         return false;
     }
-    DatabaseOperations ops(db);
-    const int us = ops.findAccentId("US");
+    ContentRepository content(db);
+    const int us = content.findAccentId("US");
     Theme theme;
     theme.accentId = us;
     theme.name = "Hand-made";
     theme.level = 1;
     ThemeItem item;
-    item.themeId = ops.addTheme(theme);
+    item.themeId = content.addTheme(theme);
     item.name = "ship";
     item.itemType = ItWord;
     item.male = 1;
@@ -153,7 +153,7 @@ inline bool makeHandMadeCourse(const QString& folder, TestCourse& course, QStrin
     word.word = "ship";
     word.syllables = {syllable};
     item.words = {word};
-    const bool ok = item.themeId >= 0 && ops.saveThemeItem(item) &&
+    const bool ok = item.themeId >= 0 && content.saveThemeItem(item) &&
                     db.command("UPDATE SPEAKERS SET SPK_FILE_DIR = ? WHERE SPK_NAME = ?",
                                {teacherFolder, "Torvin"});
     if (!ok) *why = db.lastErrorText();
@@ -180,12 +180,12 @@ inline bool prepareCourse(const QString& folder, TestCourse& course, QString* wh
             return false;
         Database db(QStringLiteral("course-codes"));
         if (!db.connectTo(ProgressLocation::Home, course.database, false)) return false;
-        DatabaseOperations ops(db);
+        ContentRepository content(db);
         CourseItemRequest request;
         request.text = course.item;
         request.voice = QString::fromLatin1(kTeacher);
         CourseItem item;
-        const bool found = findCourseItem(ops, request, item, *why);
+        const bool found = findCourseItem(content, request, item, *why);
         for (const Word& w : item.item.words)
             for (const Syllable& s : w.syllables)
                 for (const SyllablePhoneme& p : s.phonemes) course.codes << p.phonemeValue;

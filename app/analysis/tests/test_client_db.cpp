@@ -1,5 +1,5 @@
 // The client against the database: the phoneme table from the seed rows, and a whole analysis of
-// a spoken word whose phoneme scores land in USER_PHONEME_SCORE.
+// a spoken word whose phoneme scores are kept for the attempt's save.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -148,7 +148,7 @@ TEST_P(ClientAnalysis, SpokenWordGivesResultsScoresAndPhonemeRows) {
     context.userId = 7;
     context.currentAccentId = m_us;
     context.usAccentId = m_us;
-    client.operations = m_ops.get();
+    client.content = m_ops.get();
     client.phonemes = m_table.get();
     client.uploader = &uploader;
     client.context = [&] { return context; };
@@ -167,18 +167,12 @@ TEST_P(ClientAnalysis, SpokenWordGivesResultsScoresAndPhonemeRows) {
     word.syllables = {sh, ip};
     item.words = {word};
 
-    auto storedRows = [&] {
-        return m_db->query("SELECT UPS_PHONEME, UPS_VOWEL, UPS_PRON FROM USER_PHONEME_SCORE WHERE "
-                         "UPS_USR_ID = ? ORDER BY UPS_ID",
-                         {7});
-    };
-
     // The units edition records only the US accent's phonemes.
     context.unitsMode = true;
     context.usAccentId = m_us + 1;
     QString status;
     ASSERT_TRUE(client.analyseRecording(**spoken, "ship", status, item)) << qPrintable(status);
-    EXPECT_EQ(storedRows().count(), 0);
+    EXPECT_TRUE(client.phonemeScoresToSave().isEmpty());
     EXPECT_EQ(uploader.calls, 0);
     EXPECT_EQ(client.lastPhonemeScores().size(), 3);
 
@@ -203,14 +197,20 @@ TEST_P(ClientAnalysis, SpokenWordGivesResultsScoresAndPhonemeRows) {
     EXPECT_EQ(r.wordResults[0].learnerSyllables[1].phonemes[0].code, out.heardPhon[1]);
     EXPECT_EQ(r.userSamples.size(), (*spoken)->size());
 
-    const SqlRows rows = storedRows();
-    ASSERT_EQ(rows.count(), 3);
+    // Kept for the caller to save with the attempt: the expected phoneme, its class, the score.
+    const QList<PhonemeScore>& kept = client.phonemeScoresToSave();
+    ASSERT_EQ(kept.size(), 3);
     const int codes[3] = {-9, 2, -1}, vowels[3] = {0, 1, 0};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(rows.integer(i, 0), codes[i]);
-        EXPECT_EQ(rows.integer(i, 1), vowels[i]);
-        EXPECT_EQ(rows.integer(i, 2), static_cast<int>(out.phonScores[i]));
+        EXPECT_EQ(kept[i].phoneme, codes[i]);
+        EXPECT_EQ(kept[i].isVowel, vowels[i]);
+        EXPECT_EQ(kept[i].pron, static_cast<int>(out.phonScores[i]));
     }
+    // Nobody logged on: nothing to keep.
+    context.userId = -1;
+    ASSERT_TRUE(client.analyseRecording(**spoken, "ship", status, item)) << qPrintable(status);
+    EXPECT_TRUE(client.phonemeScoresToSave().isEmpty());
+    EXPECT_EQ(client.lastPhonemeScores().size(), 3);
     EXPECT_EQ(uploader.calls, 1);
     EXPECT_EQ(uploader.userId, 7);
     EXPECT_EQ(uploader.entries.size(), 3);

@@ -16,6 +16,10 @@
 #include "audio/AudioCapture.h"
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
+#include "data/AssessmentRepository.h"
+#include "data/ContentRepository.h"
+#include "data/ProgressRepository.h"
+#include "data/UserRepository.h"
 
 namespace varnolt {
 
@@ -60,9 +64,8 @@ class CourseEndToEnd : public ::testing::Test {
         std::cout << "[ course    ] " << m_course.description.toStdString() << "\n";
         ASSERT_TRUE(m_db.connectTo(ProgressLocation::Home, m_course.database, false))
             << m_db.connectError().toStdString();
-        m_ops = std::make_unique<DatabaseOperations>(m_db);
-        m_phonemes = std::make_unique<PhonemeTable>(m_ops.get(), m_dir.path() + "/pictures/");
-        m_us = m_ops->findAccentId("US");
+        m_phonemes = std::make_unique<PhonemeTable>(&m_content, m_dir.path() + "/pictures/");
+        m_us = m_content.findAccentId("US");
 
         // Log-on: a home user of the US accent.
         User learner;
@@ -70,7 +73,7 @@ class CourseEndToEnd : public ::testing::Test {
         learner.logon = "learner";
         learner.male = 1;
         learner.accentId = m_us;
-        ASSERT_TRUE(m_ops->saveUserLocal(0, learner)) << m_db.lastErrorText().toStdString();
+        ASSERT_TRUE(m_users.saveUserLocal(0, learner)) << m_db.lastErrorText().toStdString();
         m_utilities.currentUserId = learner.id;
         m_utilities.currentAccentId = m_us;
         m_utilities.currentMale = true;
@@ -79,7 +82,6 @@ class CourseEndToEnd : public ::testing::Test {
     }
     void TearDown() override {
         m_phonemes.reset();
-        m_ops.reset();
         m_db.disconnect();
     }
 
@@ -147,11 +149,11 @@ class CourseEndToEnd : public ::testing::Test {
         request.voice = coursetest::kTeacher;
         request.dataRoot = m_course.dataRoot;
         QString why;
-        ASSERT_TRUE(findCourseItem(*m_ops, request, item, why)) << why.toStdString();
+        ASSERT_TRUE(findCourseItem(m_content, request, item, why)) << why.toStdString();
         // Without the teacher's display samples the pitch would compare against nothing.
         ASSERT_FALSE(item.teacherWave.isEmpty())
             << "no display samples for " << item.key.toStdString();
-        client.operations = m_ops.get();
+        client.content = &m_content;
         client.phonemes = m_phonemes.get();
         ASSERT_TRUE(client.startModelLoading(m_course.dataRoot + "," + m_userFolder, item.speaker.name,
                                              item.speaker.male == 1));
@@ -161,7 +163,10 @@ class CourseEndToEnd : public ::testing::Test {
     coursetest::TestCourse m_course;
     AppUtilities m_utilities{coursetest::programFolder()};
     Database m_db{QStringLiteral("course-e2e")};
-    std::unique_ptr<DatabaseOperations> m_ops;
+    ContentRepository m_content{m_db};
+    UserRepository m_users{m_db, m_content};
+    AssessmentRepository m_assessments{m_db};
+    ProgressRepository m_progress{m_db, m_assessments};
     std::unique_ptr<PhonemeTable> m_phonemes;
     int m_us = -1;
     QString m_userFolder;
@@ -183,16 +188,19 @@ TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInT
               << right.pronunciation << ", pitch " << right.pitch << ", timing " << right.timing
               << ", loudness " << right.loudness << "\n";
 
-    // The practice screen saves the five scores of the item.
+    // The practice screen saves the attempt: the five scores of the item and its phonemes'.
     const int user = m_utilities.currentUserId;
-    Scores scores;
-    scores.overall = right.overall;
-    scores.pron = right.pronunciation;
-    scores.pitch = right.pitch;
-    scores.timing = right.timing;
-    scores.loudness = right.loudness;
-    ASSERT_TRUE(m_ops->saveThemeItemScore(user, item.item.themeId, item.item.id, item.item.itemType,
-                                        "theme", item.item.name, scores));
+    Attempt attempt;
+    attempt.userId = user;
+    attempt.scores.overall = right.overall;
+    attempt.scores.pron = right.pronunciation;
+    attempt.scores.pitch = right.pitch;
+    attempt.scores.timing = right.timing;
+    attempt.scores.loudness = right.loudness;
+    attempt.themeItem = Attempt::ThemeItemTarget{item.item.themeId, item.item.id,
+                                                 item.item.itemType, "theme", item.item.name};
+    attempt.phonemes = client.phonemeScoresToSave();
+    ASSERT_TRUE(m_progress.saveAttempt(attempt));
     const SqlRows stored = m_db.query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
@@ -203,7 +211,7 @@ TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInT
     for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.integer(0, k), expected[k]) << k;
     EXPECT_EQ(right.overall, overallScore(right.pronunciation, right.pitch, right.timing));
 
-    // One phoneme row per scored phoneme, under the expected phoneme's code, by the client.
+    // One phoneme row per scored phoneme, under the expected phoneme's code.
     QList<int> codes;
     for (const Word& w : item.item.words)
         for (const Syllable& s : w.syllables)

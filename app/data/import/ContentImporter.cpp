@@ -15,7 +15,8 @@
 #include <cstring>
 #include <memory>
 
-#include "data/DatabaseOperations.h"
+#include "data/AssessmentRepository.h"
+#include "data/ContentRepository.h"
 #include "config/AppFolders.h"
 
 namespace varnolt {
@@ -165,7 +166,8 @@ QString defaultPackWordsFolder() {
     return AppFolders::userDataFolder() + QLatin1String(kPackWordsSubfolder);
 }
 
-ContentImporter::ContentImporter(DatabaseOperations& operations) : m_ops(operations) {}
+ContentImporter::ContentImporter(ContentRepository& content, AssessmentRepository& assessments)
+    : m_content(content), m_assessments(assessments) {}
 
 void ContentImporter::reset() {
     m_lastAccentName.clear();
@@ -178,7 +180,7 @@ void ContentImporter::reset() {
 
 bool ContentImporter::databaseFailed(const QString& where, const QString& what,
                                      QString* error) const {
-    const QString driver = m_ops.database().lastErrorText().trimmed();
+    const QString driver = m_content.database().lastErrorText().trimmed();
     QString text =
         isDiskFullText(driver)
             ? QStringLiteral("%1: the disk is full, so the database could not %2").arg(where, what)
@@ -190,7 +192,7 @@ bool ContentImporter::databaseFailed(const QString& where, const QString& what,
 
 int ContentImporter::accentOf(const QString& name, const QString& where, QString* error) {
     bool failed = false;
-    const int id = m_accents.accentIdOf(m_ops, name, &failed);
+    const int id = m_accents.accentIdOf(m_content, name, &failed);
     if (id >= 0) return id;
     if (failed)
         databaseFailed(where, QStringLiteral("look up the accent %1").arg(quoted(name)), error);
@@ -201,7 +203,7 @@ int ContentImporter::accentOf(const QString& name, const QString& where, QString
 
 bool ContentImporter::importThemeItemLine(const ThemeItemLine& line, QString* error) {
     const QString where = lineLabel(kThemeItemsFileName, line.lineNumber);
-    Database& db = m_ops.database();
+    Database& db = m_content.database();
 
     int accentId = -1;
     if (!m_lastAccentName.isEmpty() && line.accentName == m_lastAccentName && m_lastAccentId >= 0) {
@@ -218,7 +220,7 @@ bool ContentImporter::importThemeItemLine(const ThemeItemLine& line, QString* er
         line.themeName == m_lastThemeName) {
         themeId = m_lastThemeId;
     } else {
-        themeId = m_ops.findTheme(accentId, line.themeName, line.level);
+        themeId = m_content.findTheme(accentId, line.themeName, line.level);
         if (themeId < 0 && db.lastFailed())
             return databaseFailed(where, QStringLiteral("look up the theme"), error);
         if (themeId < 0) {
@@ -226,7 +228,7 @@ bool ContentImporter::importThemeItemLine(const ThemeItemLine& line, QString* er
             theme.accentId = accentId;
             theme.name = line.themeName;
             theme.level = line.level;
-            themeId = m_ops.addTheme(theme);
+            themeId = m_content.addTheme(theme);
             if (themeId < 0)
                 return databaseFailed(
                     where, QStringLiteral("add the theme %1").arg(quoted(line.themeName)), error);
@@ -239,7 +241,7 @@ bool ContentImporter::importThemeItemLine(const ThemeItemLine& line, QString* er
     }
 
     const int existing =
-        m_ops.findItemInTheme(accentId, themeId, line.male, line.itemName, line.itemType);
+        m_content.findItemInTheme(accentId, themeId, line.male, line.itemName, line.itemType);
     if (existing < 0 && db.lastFailed())
         return databaseFailed(where, QStringLiteral("look up the item"), error);
     if (existing >= 0) {
@@ -258,7 +260,7 @@ bool ContentImporter::importThemeItemLine(const ThemeItemLine& line, QString* er
     item.definition = line.definition;
     item.accentId = accentId;
     item.words = wordsOf(line);
-    if (!m_ops.saveThemeItem(item))
+    if (!m_content.saveThemeItem(item))
         return databaseFailed(where, QStringLiteral("store the item %1").arg(quoted(line.itemName)),
                               error);
     ++m_counts.itemsAdded;
@@ -266,7 +268,7 @@ bool ContentImporter::importThemeItemLine(const ThemeItemLine& line, QString* er
     if (!thiLineGetsWordCopies(line)) return true;
     // The vocabulary and listening exercises use copies of the word without its timing.
     for (const int copyType : {int(ItVocabulary), int(ItListening)}) {
-        const int present = m_ops.findThemeItem(themeId, line.itemName, copyType, line.male);
+        const int present = m_content.findThemeItem(themeId, line.itemName, copyType, line.male);
         if (present < 0 && db.lastFailed())
             return databaseFailed(where, QStringLiteral("look up a copy of the word"), error);
         if (present >= 0) continue;
@@ -274,15 +276,15 @@ bool ContentImporter::importThemeItemLine(const ThemeItemLine& line, QString* er
         copy.id = -1;
         copy.itemType = copyType;
         copy.words.clear();
-        if (!m_ops.saveThemeItem(copy))
+        if (!m_content.saveThemeItem(copy))
             return databaseFailed(where, QStringLiteral("store a copy of the word"), error);
         ++m_counts.itemsAdded;
     }
-    const int lesson = m_ops.findWordLessonForItem(accentId, line.male, item.id);
+    const int lesson = m_content.findWordLessonForItem(accentId, line.male, item.id);
     if (lesson < 0 && db.lastFailed())
         return databaseFailed(where, QStringLiteral("look up the word lesson"), error);
     if (lesson < 0) {
-        if (m_ops.addWordLesson(line.itemName, accentId, line.male, item.id) < 0)
+        if (m_content.addWordLesson(line.itemName, accentId, line.male, item.id) < 0)
             return databaseFailed(where, QStringLiteral("add the word lesson"), error);
         ++m_counts.wordLessonsAdded;
     }
@@ -291,14 +293,14 @@ bool ContentImporter::importThemeItemLine(const ThemeItemLine& line, QString* er
 
 bool ContentImporter::importAssessmentLine(const AssessmentLine& line, QString* error) {
     const QString where = lineLabel(kAssessmentFileName, line.lineNumber);
-    Database& db = m_ops.database();
+    Database& db = m_content.database();
     const int accentId = accentOf(line.accentName, where, error);
     if (accentId < 0) return false;
 
     // The word of that name, else the sentence, of the assessment's accent and voice.
     int itemId = -1;
     for (const int type : {int(ItWord), int(ItSentence)}) {
-        itemId = m_ops.findItemForAccent(accentId, line.male, line.itemName, type);
+        itemId = m_content.findItemForAccent(accentId, line.male, line.itemName, type);
         if (itemId < 0 && db.lastFailed())
             return databaseFailed(where, QStringLiteral("look up the item"), error);
         if (itemId >= 0) break;
@@ -310,11 +312,11 @@ bool ContentImporter::importAssessmentLine(const AssessmentLine& line, QString* 
                            .arg(where, quoted(line.itemName)));
         return true;
     }
-    int assessmentId = m_ops.findAssessment(line.assessmentName, accentId, line.male);
+    int assessmentId = m_assessments.findAssessment(line.assessmentName, accentId, line.male);
     if (assessmentId < 0 && db.lastFailed())
         return databaseFailed(where, QStringLiteral("look up the assessment"), error);
     if (assessmentId < 0) {
-        assessmentId = m_ops.addAssessment(line.assessmentName, line.level, accentId, line.male);
+        assessmentId = m_assessments.addAssessment(line.assessmentName, line.level, accentId, line.male);
         if (assessmentId < 0)
             return databaseFailed(
                 where, QStringLiteral("add the assessment %1").arg(quoted(line.assessmentName)),
@@ -322,11 +324,11 @@ bool ContentImporter::importAssessmentLine(const AssessmentLine& line, QString* 
         ++m_counts.assessmentsAdded;
     }
 
-    const int present = m_ops.findAssessmentItem(assessmentId, itemId);
+    const int present = m_assessments.findAssessmentItem(assessmentId, itemId);
     if (present < 0 && db.lastFailed())
         return databaseFailed(where, QStringLiteral("look up the assessment item"), error);
     if (present >= 0) return true;
-    if (!m_ops.addAssessmentItem(assessmentId, itemId))
+    if (!m_assessments.addAssessmentItem(assessmentId, itemId))
         return databaseFailed(where, QStringLiteral("add the assessment item"), error);
     ++m_counts.assessmentItemsAdded;
     return true;
@@ -334,14 +336,14 @@ bool ContentImporter::importAssessmentLine(const AssessmentLine& line, QString* 
 
 bool ContentImporter::importMinimalPairLine(const MinimalPairLine& line, QString* error) {
     const QString where = lineLabel(kMinimalPairsFileName, line.lineNumber);
-    Database& db = m_ops.database();
+    Database& db = m_content.database();
     const int accentId = accentOf(line.accentName, where, error);
     if (accentId < 0) return false;
 
     int words[2] = {-1, -1};
     const QString names[2] = {line.firstWord, line.secondWord};
     for (int i = 0; i < 2; ++i) {
-        words[i] = m_ops.findItemForAccent(accentId, line.male, names[i].toUpper(), ItWord);
+        words[i] = m_content.findItemForAccent(accentId, line.male, names[i].toUpper(), ItWord);
         if (words[i] < 0 && db.lastFailed())
             return databaseFailed(where, QStringLiteral("look up a word"), error);
         if (words[i] < 0) {
@@ -350,11 +352,11 @@ bool ContentImporter::importMinimalPairLine(const MinimalPairLine& line, QString
             return true;
         }
     }
-    const int present = m_ops.findMinimalPairLesson(accentId, line.male, words[0], words[1]);
+    const int present = m_content.findMinimalPairLesson(accentId, line.male, words[0], words[1]);
     if (present < 0 && db.lastFailed())
         return databaseFailed(where, QStringLiteral("look up the lesson"), error);
     if (present >= 0) return true;
-    if (m_ops.addMinimalPairLesson(line.lessonName, accentId, line.male, words[0], words[1],
+    if (m_content.addMinimalPairLesson(line.lessonName, accentId, line.male, words[0], words[1],
                                  line.firstPhoneme, line.secondPhoneme) < 0)
         return databaseFailed(
             where, QStringLiteral("add the lesson %1").arg(quoted(line.lessonName)), error);
@@ -383,7 +385,7 @@ ImportResult ContentImporter::importDefinitions(
         return true;
     };
     if (progress) progress(0, total);
-    const bool ok = m_ops.database().runInTransaction([&] {
+    const bool ok = m_content.database().runInTransaction([&] {
         for (const ThemeItemLine& line : definitions.themeItems.lines)
             if (!step(importThemeItemLine(line, &error))) return false;
         for (const AssessmentLine& line : definitions.assessments.lines)
@@ -395,7 +397,7 @@ ImportResult ContentImporter::importDefinitions(
     m_counts.lines = done;
     if (!ok) {
         if (error.isEmpty()) {
-            const QString driver = m_ops.database().lastErrorText().trimmed();
+            const QString driver = m_content.database().lastErrorText().trimmed();
             error = isDiskFullText(driver)
                         ? QStringLiteral(
                               "The disk is full, so the database could not keep the "

@@ -25,7 +25,8 @@
 
 namespace varnolt {
 
-class DatabaseOperations;
+class AssessmentRepository;
+class ContentRepository;
 
 struct ImportOptions {
     // Receives the pack's entries with "\" (recordings and word data files).
@@ -80,7 +81,7 @@ QString defaultPackWordsFolder();
 
 class ContentImporter {
   public:
-    explicit ContentImporter(DatabaseOperations& operations);
+    ContentImporter(ContentRepository& content, AssessmentRepository& assessments);
 
     // The whole import of a pack file, as described above. It first finishes any earlier import
     // into the same word folder that was cut off (see ImportWorkFolder.h).
@@ -118,7 +119,8 @@ class ContentImporter {
     int accentOf(const QString& name, const QString& where, QString* error);
     bool databaseFailed(const QString& where, const QString& what, QString* error) const;
 
-    DatabaseOperations& m_ops;
+    ContentRepository& m_content;
+    AssessmentRepository& m_assessments;
     AccentCache m_accents;
     // The previous theme item line.
     QString m_lastAccentName;

@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include "ContentImporter.h"
-#include "data/DatabaseOperations.h"
+#include "data/AssessmentRepository.h"
+#include "data/ContentRepository.h"
 
 namespace varnolt {
 
@@ -129,8 +130,9 @@ int runImportTool(const QStringList& args, std::FILE* out, std::FILE* err) {
                     QFile::remove(sqlitePath + QLatin1String(suffix));
             return ImportToolUsage;
         }
-        DatabaseOperations ops(db);
-        ContentImporter importer(ops);
+        ContentRepository content(db);
+        AssessmentRepository assessments(db);
+        ContentImporter importer(content, assessments);
         ImportOptions options;
         options.wordsFolder = words;
         int lastPercent = -1;

@@ -22,7 +22,7 @@ namespace varnolt {
 
 namespace {
 
-using TFiles = QList<QPair<QString, QByteArray>>;
+using PackFiles = QList<QPair<QString, QByteArray>>;
 
 const QByteArray kThemeItems =
     "US,Travel_BEG,[hello],WORD,MALE,[hello_m.wav],NORMAL,[a greeting],"
@@ -44,7 +44,7 @@ const QByteArray kAssessments =
 const QByteArray kMinimalPairs = "US,[ship or sheep],MALE,[ship],[Sheep],2,1\n";
 const QByteArray kRecording = QByteArray("RIFF\0\0*x*", 9).repeated(1000);
 
-TFiles goodPack() {
+PackFiles goodPack() {
     return {{"themeitems.thi", kThemeItems},
             {"assessment.ass", kAssessments},
             {"minpairs.mnp", kMinimalPairs},
@@ -113,7 +113,7 @@ class ContentImportTest : public DatabaseTest {
         DatabaseTest::TearDown();
     }
 
-    void writePack(const TFiles& files) {
+    void writePack(const PackFiles& files) {
         QFile::remove(m_pack);
         ContentPackWriter writer(m_pack);
         ASSERT_TRUE(writer.open()) << qPrintable(writer.errorText());
@@ -123,7 +123,7 @@ class ContentImportTest : public DatabaseTest {
     }
 
     ImportResult import(QList<QPair<int, int>>* progress = nullptr) {
-        ContentImporter importer(*m_ops);
+        ContentImporter importer(m_ops->content(), m_ops->assessments());
         ImportOptions options;
         options.wordsFolder = m_words;
         if (progress)
@@ -318,7 +318,7 @@ TEST_P(ContentImportTest, BadLineOrUnknownAccentRollsEverythingBack) {
     const auto files = dataFolder();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        TFiles content = goodPack();
+        PackFiles content = goodPack();
         for (auto& file : content)
             if (file.first == QLatin1String(c.file)) file.second = c.content;
         writePack(content);
@@ -331,7 +331,7 @@ TEST_P(ContentImportTest, BadLineOrUnknownAccentRollsEverythingBack) {
         EXPECT_EQ(dataFolder(), files);
     }
     // The accent is refused by the line, not by the database.
-    ContentImporter importer(*m_ops);
+    ContentImporter importer(m_ops->content(), m_ops->assessments());
     AssessmentLine line;
     line.lineNumber = 7;
     line.accentName = "Martian";
@@ -390,7 +390,7 @@ TEST_P(ContentImportTest, FailedCommitPutsTheWordFolderBack) {
             "CREATE TRIGGER DANGLE AFTER INSERT ON THEMES FOR EACH ROW EXECUTE FUNCTION "
             "DANGLE()");
     }
-    TFiles content = goodPack();
+    PackFiles content = goodPack();
     content.append(qMakePair(QStringLiteral("Torvin\\new_m.wav"), QByteArray("new")));
     writePack(content);
     const QString counts = rowCounts();

@@ -154,23 +154,6 @@ TEST_P(DatabaseTest, EveryConnectionStringFormConnects) {
     }
 }
 
-TEST_P(DatabaseTest, ConnectFollowsTheConfiguration) {
-    QTemporaryDir program;
-    AppUtilities utilities(program.path());
-    utilities.progressLocation = location();
-    utilities.edition = Edition::PellucanChina;
-    if (GetParam() == SqlDialect::Sqlite)
-        utilities.localDatabase = connectionText();
-    else
-        utilities.progressDatabase = connectionText();
-    Database configured(QStringLiteral("configured"));
-    ASSERT_TRUE(configured.connect()) << qPrintable(configured.connectError());
-    EXPECT_EQ(configured.dialect(), GetParam());
-    EXPECT_TRUE(configured.features().userLevelColumn);
-    EXPECT_EQ(configured.features().userLevelCount, 5);
-    EXPECT_FALSE(configured.features().unitsMode);
-}
-
 // ---- upgrades -------------------------------------------------------------------------------------
 
 TEST_P(DatabaseTest, VersionZeroDatabaseIsBroughtToVersionOneWithoutDoublingSeeds) {
@@ -345,7 +328,6 @@ TEST_P(DatabaseTest, FailedStatementsReportFailureNeverAPartialList) {
         EXPECT_FALSE(rows.ok) << sql;
         EXPECT_TRUE(rows.isEmpty()) << sql;
         EXPECT_TRUE(m_db->lastFailed()) << sql;
-        EXPECT_EQ(m_db->runQuery(sql), QString()) << sql;
     }
     EXPECT_FALSE(m_db->command("INSERT INTO NO_SUCH_TABLE (X) VALUES (?)", {1}));
     EXPECT_EQ(m_db->insertReturningId("INSERT INTO NO_SUCH_TABLE (X) VALUES (?)", {1}, "X"), -1);
@@ -514,28 +496,6 @@ TEST_P(DatabaseTest, DialectHelpersAgreeOnBothBackends) {
 VARNOLT_BOTH_BACKENDS(DatabaseTest);
 
 // ---- without a backend ----------------------------------------------------------------------------
-
-TEST(ResultText, JoinsRowsAndFieldsAsCallersCutThem) {
-    struct Case {
-        QList<QVariantList> rows;
-        QString expected;
-    };
-    const QVariant null(QMetaType(QMetaType::QString));
-    const Case cases[] = {
-        {{}, ""},
-        {{{1, "x"}, {2, "y"}}, "1~x|2~y"},
-        {{{1, null, "z"}}, "1~~z"},
-        // An empty first field adds no separator.
-        {{{"", "a"}}, "a"},
-        {{{" padded "}}, " padded "},
-    };
-    for (const Case& c : cases) {
-        SqlRows rows;
-        rows.ok = true;
-        rows.rows = c.rows;
-        EXPECT_EQ(Database::resultText(rows), c.expected);
-    }
-}
 
 TEST(SqliteFile, DamagedOrForeignFileIsRefusedAndLeftAsItWas) {
     QTemporaryDir dir;

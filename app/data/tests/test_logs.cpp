@@ -7,8 +7,9 @@
 #include <QTemporaryDir>
 
 #include "DatabaseTestFixture.h"
+#include "config/AppFolders.h"
 #include "data/Logs.h"
-#include "config/AppUtilities.h"
+#include "data/UserLog.h"
 
 namespace varnolt {
 
@@ -25,16 +26,6 @@ const QString kSecret = QStringLiteral("hunter2-Secret-value");
 
 class LogTest : public DatabaseTest {
   protected:
-    void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(m_program.isValid());
-        m_utilities = std::make_unique<AppUtilities>(m_program.path());
-    }
-    void TearDown() override {
-        m_utilities.reset();
-        DatabaseTest::TearDown();
-    }
     // Statements that fail and succeed, each with the secret bound.
     void runStatements() {
         m_db->query("SELECT * FROM NO_SUCH_TABLE WHERE X = ?", {kSecret});
@@ -44,24 +35,21 @@ class LogTest : public DatabaseTest {
         m_db->command("UPDATE USERS SET USR_NAME = ? WHERE USR_LOGON = ?", {kSecret, kSecret});
         m_db->query("SELECT USR_ID FROM USERS WHERE USR_PASSWORD = ?", {kSecret});
     }
-
-    QTemporaryDir m_program;
-    std::unique_ptr<AppUtilities> m_utilities;
 };
 
 TEST_P(LogTest, WithoutDebugModeNoLogFileIsWritten) {
-    m_utilities->debugMode = false;
+    m_db->setTraceStatements(false);
     runStatements();
     EXPECT_FALSE(QFileInfo::exists(errorLogFileName()));
     EXPECT_FALSE(QFileInfo::exists(traceLogFileName()));
 }
 
 TEST_P(LogTest, DebugLogsArePrivateAndHoldStatementsNotValues) {
-    m_utilities->debugMode = true;
+    m_db->setTraceStatements(true);
     clearTraceLog();
     runStatements();
 
-    ASSERT_TRUE(errorLogFileName().startsWith(m_utilities->stateFolder));
+    ASSERT_TRUE(errorLogFileName().startsWith(AppFolders::stateFolder()));
     const QString errors = readText(errorLogFileName());
     const QString trace = readText(traceLogFileName());
     EXPECT_TRUE(errors.contains("\tUnable to run SELECT * FROM NO_SUCH_TABLE WHERE X = ?\n"))
@@ -94,9 +82,7 @@ TEST_P(LogTest, UserLogCountsLogOnsAndSecondsPerLevel) {
     const qint64 user = m_db->insertReturningId(
         "INSERT INTO USERS (USR_NAME, USR_LOGON) VALUES (?, ?)", {"Ann", "ann"}, "USR_ID");
     ASSERT_GT(user, 0);
-    UserLog log(m_db.get());
-    log.userId = int(user);
-    log.level = 2;
+    UserLog log(*m_db, [&] { return int(user); }, [] { return 2; });
     QDateTime now(QDate(2025, 3, 1), QTime(10, 15, 42));
     log.clock = [&] { return now; };
     auto levelColumns = [&] {
@@ -134,22 +120,12 @@ TEST_P(LogTest, UserLogCountsLogOnsAndSecondsPerLevel) {
 
 VARNOLT_BOTH_BACKENDS(LogTest);
 
-TEST(UserLogPointer, TheFirstLogIsTheProgramsAndIsForgottenWhenDestroyed) {
-    {
-        UserLog first;
-        UserLog second;
-        EXPECT_EQ(appUserLog, &first);
-    }
-    EXPECT_EQ(appUserLog, nullptr);
-}
-
 TEST(ConnectionPassword, NeverInTheMessageOrTheLog) {
-    QTemporaryDir home, program;
+    QTemporaryDir home;
     qputenv("VARNOLT_HOME", home.path().toUtf8());
     {
-        AppUtilities utilities(program.path());
-        utilities.debugMode = true;
         Database db(QStringLiteral("refused"));
+        db.setTraceStatements(true);
         // Nothing listens on port 1.
         const QString connections[] = {
             "host=127.0.0.1 port=1 dbname=x user=u password='" + kSecret + "' connect_timeout=2",

@@ -355,7 +355,6 @@ TEST_P(OperationsTest, OperationsAnswerOnTheFixture) {
          [&] { return m_ops->getAccentName(m_us) + ':' + n(m_ops->findAccentId("us")); }, "US:-1"},
         {"GetNationalityName", [&] { return m_ops->getNationalityName(m_english); }, "English"},
         {"ListNationalities", [&] { return n(m_ops->listNationalities().count()); }, "18"},
-        {"LevelName", [&] { return m_ops->levelName(2) + ':' + m_ops->levelName(4); }, "Intermediate:"},
         {"LoadSoundLesson",
          [&] {
              return lesson.name + ':' + n(lesson.lessonType) + ':' + n(lesson.phoneme1) + ':' +
@@ -715,11 +714,10 @@ TEST_P(OperationsTest, PasswordsAreStoredHashedAndLegacyValuesRehashedOnce) {
 }
 
 TEST_P(OperationsTest, HomeUsersGetThePlaceholderFromTheSetting) {
-    QTemporaryDir program;
-    AppUtilities utilities(program.path());
-    utilities.progressLocation = ProgressLocation::Home;
-    utilities.homePassword = "HOMEPASS";
-    DatabaseOperations home(*m_db);
+    UserRules rules;
+    rules.location = ProgressLocation::Home;
+    rules.homePassword = "HOMEPASS";
+    DatabaseOperations home(*m_db, rules);
     User kid;
     kid.name = "Kid";
     kid.logon = "KID";

@@ -16,7 +16,8 @@
 
 #include "ContentImporter.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
+#include "data/AssessmentRepository.h"
+#include "data/ContentRepository.h"
 
 using namespace varnolt;
 
@@ -44,8 +45,9 @@ int main(int argc, char* argv[]) {
                          qUtf8Printable(db.connectError().isEmpty() ? db.lastErrorText()
                                                                     : db.connectError()));
         if (ok && !pack.isEmpty()) {
-            DatabaseOperations operations(db);
-            ContentImporter importer(operations);
+            ContentRepository content(db);
+            AssessmentRepository assessments(db);
+            ContentImporter importer(content, assessments);
             ImportOptions options;
             options.wordsFolder = args[3];
             const ImportResult result = importer.importPack(pack, options);

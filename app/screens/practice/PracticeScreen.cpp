@@ -7,6 +7,7 @@
 
 #include "audio/AudioCapture.h"
 #include "audio/SoundPlayer.h"
+#include "analysis/AnalysisClient.h"
 #include "widgets/RecordListView.h"
 #include "widgets/PictureLists.h"
 #include "widgets/PictureButton.h"
@@ -193,14 +194,25 @@ void PracticeScreen::speechResultPublished(FeedbackBlock*, int overall, int loud
         saveSoundLessonWord(scores);
 }
 
+// The attempt's phoneme scores, as the analysis left them to be saved.
+Attempt PracticeScreen::attemptOf(const Scores& scores) const {
+    Attempt attempt;
+    attempt.userId = currentUser();
+    attempt.scores = scores;
+    if (const AnalysisClient* client = appPracticeServices.analysisClient)
+        attempt.phonemes = client->phonemeScoresToSave();
+    return attempt;
+}
+
 void PracticeScreen::saveThemeItem(const Scores& scores) {
     DatabaseOperations* db = &m_services.operations;
     if (!db || m_selectedItemId < 0) return;
     const ThemeItem item = db->loadThemeItem(m_selectedItemId);
     const Theme theme = db->loadTheme(item.themeId);
-    if (item.id < 0 || theme.id < 0 ||
-        !db->saveThemeItemScore(currentUser(), theme.id, item.id, item.itemType, theme.name,
-                                item.name, scores)) {
+    Attempt attempt = attemptOf(scores);
+    attempt.themeItem = Attempt::ThemeItemTarget{theme.id, item.id, item.itemType, theme.name,
+                                                 item.name};
+    if (item.id < 0 || theme.id < 0 || !db->saveAttempt(attempt)) {
         notSaved();
         return;
     }
@@ -214,10 +226,15 @@ void PracticeScreen::saveSoundLessonWord(const Scores& scores) {
     int accent = m_services.session.currentAccentId;
     if (indiaEdition()) accent = db->findAccentId(QStringLiteral("US"));
     const int lesson = db->findWordLessonForItem(accent, m_services.session.currentMale ? 1 : 0, m_selectedItemId);
-    // A word without its lesson keeps the new score in its row only.
-    if (lesson < 0) return;
+    // A word without its lesson keeps the new score in its row only (its phonemes still count).
+    Attempt attempt = attemptOf(scores);
+    if (lesson < 0) {
+        if (!attempt.phonemes.isEmpty() && !db->saveAttempt(attempt)) notSaved();
+        return;
+    }
     const ThemeItem item = db->loadThemeItem(m_selectedItemId);
-    if (!db->saveSoundLessonScore(currentUser(), lesson, 2, item.name, scores, m_lessonPhoneme)) {
+    attempt.soundLesson = Attempt::SoundLessonTarget{lesson, 2, item.name, m_lessonPhoneme};
+    if (!db->saveAttempt(attempt)) {
         notSaved();
         return;
     }

@@ -69,6 +69,7 @@ class PracticeScreen : public QFrame {
 
   private:
     void showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey);
+    Attempt attemptOf(const Scores& scores) const;
     void saveThemeItem(const Scores& scores);
     void saveSoundLessonWord(const Scores& scores);
     void notSaved();

@@ -114,6 +114,19 @@ ThemeCatalogue* ThemeChooserScreen::catalogue() {
     return m_ownCatalogue.get();
 }
 
+QString ThemeChooserScreen::levelName(int level) {
+    switch (level) {
+        case 1:
+            return appUtilities ? appUtilities->txtBeginner : QStringLiteral("Beginner");
+        case 2:
+            return appUtilities ? appUtilities->txtIntermediate : QStringLiteral("Intermediate");
+        case 3:
+            return appUtilities ? appUtilities->txtAdvanced : QStringLiteral("Advanced");
+        default:
+            return {};
+    }
+}
+
 void ThemeChooserScreen::showThemes(int themeId) {
     DatabaseOperations* db = &m_services.operations;
     const Session& session = m_services.session;
@@ -128,7 +141,7 @@ void ThemeChooserScreen::showThemes(int themeId) {
         const QList<const ThemeCatalogueEntry*> entries =
             themes->themesForLevel(level, accent, edition, userLevel);
         if (entries.isEmpty()) continue;
-        themeList->addCaptionRow(db ? db->levelName(level) : QString::number(level));
+        themeList->addCaptionRow(levelName(level));
         for (const ThemeCatalogueEntry* entry : entries) {
             const TypeProgress p = m_progress.ofTheme(entry->id);
             themeList->addItem(entry->id, entry->name, kThemeTag, p.completed, p.average);

@@ -67,9 +67,12 @@ class AccountsTest : public ShellUiTest {
     }
     void open() {
         m_utils->loadLanguage();
-        m_ops = std::make_unique<DatabaseOperations>(*m_db);
-        m_accounts =
-            std::make_unique<UserAccounts>(*m_ops, *m_utils, *m_utils, *m_utils, m_presenter);
+        UserRules rules;
+        rules.location = m_utils->progressLocation;
+        rules.homePassword = m_utils->homePassword;
+        rules.group = m_utils->group;
+        m_ops = std::make_unique<DatabaseOperations>(*m_db, rules);
+        m_accounts = std::make_unique<UserAccounts>(*m_ops, *m_utils, *m_utils, *m_utils, m_presenter);
         m_accounts->runWork = [](const std::function<void()>& work) { work(); };
     }
     void TearDown() override {

@@ -22,13 +22,14 @@
 #include "ContentImporter.h"
 #include "ContentPackWriter.h"
 #include "ImportWorkFolder.h"
-#include "data/DatabaseOperations.h"
+#include "data/AssessmentRepository.h"
+#include "data/ContentRepository.h"
 
 namespace varnolt {
 
 namespace {
 
-using TFiles = QList<QPair<QString, QByteArray>>;
+using PackFiles = QList<QPair<QString, QByteArray>>;
 
 QByteArray item(const char* name, const char* file) {
     return QByteArray("US,Travel_BEG,[") + name + "],WORD,MALE,[" + file +
@@ -37,11 +38,11 @@ QByteArray item(const char* name, const char* file) {
 
 // The old pack: two words; the new one: a third word, a new recording for an old word and new
 // recordings in a folder that did not exist.
-const TFiles kOldPack = {
+const PackFiles kOldPack = {
     {"themeitems.thi", item("hello", "hello_m.wav") + item("ship", "ship_m.wav")},
     {"Torvin\\hello_m.wav", "old hello"},
     {"Torvin\\ship_m.wav", "old ship"}};
-const TFiles kNewPack = {
+const PackFiles kNewPack = {
     {"themeitems.thi",
      item("hello", "hello_m.wav") + item("ship", "ship_m.wav") + item("sheep", "sheep_m.wav")},
     {"Torvin\\hello_m.wav", "new hello"},
@@ -49,7 +50,7 @@ const TFiles kNewPack = {
     {"Lessa\\sheep_f.wav", "new sheep, female"},
     {"Lessa\\hello_f.wav", "new hello, female"}};
 
-void writePack(const QString& path, const TFiles& files) {
+void writePack(const QString& path, const PackFiles& files) {
     ContentPackWriter writer(path);
     ASSERT_TRUE(writer.open());
     for (const auto& f : files) ASSERT_TRUE(writer.addFile(f.first, f.second));
@@ -83,8 +84,9 @@ class Home {
             failed.errors << db.connectError();
             return failed;
         }
-        DatabaseOperations ops(db);
-        ContentImporter importer(ops);
+        ContentRepository content(db);
+        AssessmentRepository assessments(db);
+        ContentImporter importer(content, assessments);
         ImportOptions options;
         options.wordsFolder = words();
         options.step = std::move(step);
@@ -96,8 +98,9 @@ class Home {
     QStringList recover() {
         Database db(QStringLiteral("recovery"));
         EXPECT_TRUE(db.connectTo(ProgressLocation::Home, database(), false));
-        DatabaseOperations ops(db);
-        ContentImporter importer(ops);
+        ContentRepository content(db);
+        AssessmentRepository assessments(db);
+        ContentImporter importer(content, assessments);
         const QStringList log = importer.finishInterruptedImports(words());
         db.disconnect();
         return log;

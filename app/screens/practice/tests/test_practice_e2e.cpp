@@ -403,6 +403,13 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
         {learner.id, itemId});
     ASSERT_EQ(stored.count(), 1);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(stored.integer(0, k), expected[k]) << k;
+    // Saved with them: one row per phoneme the analysis scored.
+    EXPECT_EQ(program.database()
+                  .query("SELECT COUNT(*) FROM USER_PHONEME_SCORE WHERE UPS_USR_ID = ?",
+                         {learner.id})
+                  .firstInt(),
+              program.analysisClient()->lastPhonemeScores().size());
+    EXPECT_FALSE(program.analysisClient()->lastPhonemeScores().isEmpty());
 
     // Screenshots: each result tab, and the large mouth window of a phoneme.
     const char* tabs[] = {"pronunciation", "pitch", "timing", "loudness"};

@@ -324,8 +324,9 @@ TEST_F(ThemeChooser, ThemesByLevelWithProgressOpenTheChosenExercise) {
                                                     .arg(item->imgCompleted->score())
                                                     .arg(item->imgAverage->score());
     }
-    EXPECT_EQ(shown, (QStringList{m_ops->levelName(1), QStringLiteral("At the Cafe 33/80"),
-                                  m_ops->levelName(2), QStringLiteral("Travel 0/0")}));
+    EXPECT_EQ(shown, (QStringList{ThemeChooserScreen::levelName(1), QStringLiteral("At the Cafe 33/80"),
+                                  ThemeChooserScreen::levelName(2), QStringLiteral("Travel 0/0")}));
+    EXPECT_EQ(ThemeChooserScreen::levelName(4), QString());
     // The first theme is chosen, and the exercise rows show its progress.
     EXPECT_EQ(themes.selectedThemeId(), cafe);
     auto* sentences = qobject_cast<LargeItemEntry*>(
