@@ -199,7 +199,7 @@ Attempt PracticeScreen::attemptOf(const Scores& scores) const {
     Attempt attempt;
     attempt.userId = currentUser();
     attempt.scores = scores;
-    if (const AnalysisClient* client = appPracticeServices.analysisClient)
+    if (const AnalysisClient* client = m_services.analysisClient)
         attempt.phonemes = client->phonemeScoresToSave();
     return attempt;
 }
