@@ -39,46 +39,13 @@ __attribute__((target_clones("avx2", "default"))) void addSquaredDifferences(
     }
 }
 
-// One hop's update of every lag's sum: the pairs of the samples entering the window added, then
-// those of the samples leaving it subtracted, each lag's sum changed in the same order as the
-// one-sample-at-a-time loop above would. A block of lags is held in registers over all the
-// samples, so the sums are loaded and stored once per hop instead of once per sample.
-__attribute__((target_clones("avx2", "default"))) void slideSquaredDifferences(
-    const double* __restrict x, int64_t entering, int64_t leaving, double* __restrict sums) {
-    constexpr int kLanes = 16;
-    constexpr int kBlocked = (kMaxLag / kLanes) * kLanes;
-    for (int j0 = 1; j0 <= kBlocked; j0 += kLanes) {
-        double acc[kLanes];
-        for (int u = 0; u < kLanes; ++u) acc[u] = sums[j0 + u];
-        for (int64_t k = entering; k < entering + kHop; ++k) {
-            const double xk = x[k];
-            const double* shifted = x + k + j0;
-            for (int u = 0; u < kLanes; ++u) {
-                const double d = xk - shifted[u];
-                acc[u] += d * d;
-            }
-        }
-        for (int64_t k = leaving; k < leaving + kHop; ++k) {
-            const double xk = x[k];
-            const double* shifted = x + k + j0;
-            for (int u = 0; u < kLanes; ++u) {
-                const double d = xk - shifted[u];
-                acc[u] -= d * d;
-            }
-        }
-        for (int u = 0; u < kLanes; ++u) sums[j0 + u] = acc[u];
-    }
-    for (int j = kBlocked + 1; j <= kMaxLag; ++j) {
-        double acc = sums[j];
-        for (int64_t k = entering; k < entering + kHop; ++k) {
-            const double d = x[k] - x[k + j];
-            acc += d * d;
-        }
-        for (int64_t k = leaving; k < leaving + kHop; ++k) {
-            const double d = x[k] - x[k + j];
-            acc -= d * d;
-        }
-        sums[j] = acc;
+__attribute__((target_clones("avx2", "default"))) void subtractSquaredDifferences(
+    const double* __restrict x, int64_t k, double* __restrict sums) {
+    const double xk = x[k];
+    const double* shifted = x + k;
+    for (int j = 1; j <= kMaxLag; ++j) {
+        const double d = xk - shifted[j];
+        sums[j] -= d * d;
     }
 }
 
@@ -289,7 +256,9 @@ void Corvane::computeFrame(int h) {
         for (int j = 1; j <= kMaxLag; ++j) sums[j] = 0.0;
         for (int64_t k = 0; k < kWindow; ++k) addSquaredDifferences(x, k, sums);
     } else {
-        slideSquaredDifferences(x, start + kWindow - kHop, start - kHop, sums);
+        for (int64_t k = start + kWindow - kHop; k < start + kWindow; ++k)
+            addSquaredDifferences(x, k, sums);
+        for (int64_t k = start - kHop; k < start; ++k) subtractSquaredDifferences(x, k, sums);
     }
 
     Normalised dn;
