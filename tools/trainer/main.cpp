@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "pair_files.h"
 #include "trainer.h"
 
 #ifndef VARNOLT_TRAINER_WORDS
@@ -20,14 +21,16 @@ namespace {
 void usage(std::ostream& out) {
     out << "usage: varnolt-train-models --out DIR [--seed N] [--jobs N] [--words FILE] "
            "[--max-words N]\n"
-           "       varnolt-train-models --held-out-report FILE | --high-pass-report FILE\n"
+           "       varnolt-train-models --held-out-report FILE | --high-pass-report FILE |\n"
+           "                            --pair-files\n"
            "                            [--models DIR] [--seed N] [--jobs N]\n"
            "  Trains every model file of the engine from synthesised speech of the training\n"
            "  voices and writes them under DIR/datafiles_dat/ (shared, Male/, Female/).\n"
            "  --held-out-report writes the classifier's frame accuracy per sound on held-out\n"
            "  voices for the models in DIR (after training them when --out is given);\n"
            "  --high-pass-report the formant tracker's error on synthetic vowels by the corner\n"
-           "  of the utterance high-pass.\n";
+           "  of the utterance high-pass; --pair-files fits the minimal-pair files (shChDiscr,\n"
+           "  ffth, ffthall) again for the models in DIR, as the training does last.\n";
 }
 
 bool parseInt(const char* s, long long& v) {
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
     varnolt::trainer::TrainOptions o;
     o.wordList = VARNOLT_TRAINER_WORDS;
     std::string reportPath, modelsDir, cornerPath;
+    bool pairFiles = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -61,6 +65,8 @@ int main(int argc, char** argv) {
             reportPath = next();
         } else if (a == "--high-pass-report") {
             cornerPath = next();
+        } else if (a == "--pair-files") {
+            pairFiles = true;
         } else if (a == "--models") {
             modelsDir = next();
         } else if (a == "--words") {
@@ -79,7 +85,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (o.outDir.empty() && ((reportPath.empty() && cornerPath.empty()) || modelsDir.empty())) {
+    if (o.outDir.empty() &&
+        ((reportPath.empty() && cornerPath.empty() && !pairFiles) || modelsDir.empty())) {
         usage(std::cerr);
         return 2;
     }
@@ -87,6 +94,8 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     try {
         if (!o.outDir.empty()) varnolt::trainer::trainModels(o);
+        if (pairFiles && !modelsDir.empty())
+            std::cout << varnolt::trainer::trainPairFiles(modelsDir, o.seed, o.jobs, o.log);
         if (!cornerPath.empty()) {
             std::ofstream out(cornerPath);
             out << varnolt::trainer::highPassCornerReport(modelsDir.empty() ? o.outDir : modelsDir,

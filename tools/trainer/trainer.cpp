@@ -21,6 +21,7 @@
 #include "generator.h"
 #include "klatt_vowel.h"
 #include "model_files.h"
+#include "pair_files.h"
 #include "segmentation.h"
 #include "states.h"
 #include "utterance.h"
@@ -728,21 +729,27 @@ void writeGender(const std::string& folder, bool male, const GenderModels& g) {
 
 // ----- the training speech
 
-// Synthesises and prepares (cut by the labels) the planned utterances; the ones that fail are
-// left out and counted.
+// The plain copies are made for every third planned utterance: the vowel priors, reference
+// formants and voicing they train are a few small tables, well estimated from a third of the
+// words, and the speech synthesis is what makes the training take its time.
+constexpr int kPlainStride = 3;
+
+// Synthesises and prepares (cut by the labels) the planned utterances (plain: every
+// kPlainStride-th as its plain copy); the ones that fail are left out and counted.
 std::vector<Utt> synthesiseAll(const lumerise::LumeriseEngine& engine,
                                const std::vector<TrainingVoice>& voices,
                                const std::vector<std::string>& words, const TrainOptions& o,
-                               bool male, const Log& log) {
+                               bool male, bool plain, const Log& log) {
     struct Item {
         size_t voice;
         size_t word;
     };
     std::vector<Item> items;
+    int planned = 0;
     for (size_t v = 0; v < voices.size(); ++v)
         for (size_t w = 0; w < words.size(); ++w)
             if (int(w % size_t(voices[v].wordStride)) == int(v % size_t(voices[v].wordStride)))
-                items.push_back({v, w});
+                if (!plain || planned++ % kPlainStride == 0) items.push_back({v, w});
     const int total = int(items.size());
     std::vector<Utt> utts(static_cast<size_t>(total));
     std::atomic<int> done{0};
@@ -755,8 +762,9 @@ std::vector<Utt> synthesiseAll(const lumerise::LumeriseEngine& engine,
         u.word = words[items[size_t(i)].word];
         try {
             speechgen::UtteranceParams used;
-            const speechgen::Utterance sp = speakTrainingUtterance(tv, u.word, o.seed, &used);
-            u.rt60 = used.room.rt60;
+            const speechgen::Utterance sp = plain ? speakPlainUtterance(tv, u.word, o.seed)
+                                                  : speakTrainingUtterance(tv, u.word, o.seed, &used);
+            u.rt60 = plain ? 0.0 : used.room.rt60;
             for (const auto& l : sp.labels) u.labels.push_back({l.start, l.end, l.code});
             u.pcm = sp.pcm;
             u.p = prepareUtterance(engine, u.pcm, u.labels, male, Cut::Labels);
@@ -784,8 +792,8 @@ std::vector<Utt> synthesiseAll(const lumerise::LumeriseEngine& engine,
         why += (why.empty() ? "" : "; ") + text + " " + std::to_string(count);
         n += count;
     }
-    log(std::string(male ? "male" : "female") + ": " + std::to_string(kept.size()) +
-        " utterances (" + std::to_string(n) + " left out" + (why.empty() ? "" : ": " + why) + ")");
+    log(std::string(male ? "male" : "female") + (plain ? ", plain" : "") + ": " +
+        std::to_string(kept.size()) + " utterances (" + std::to_string(n) + " left out" + (why.empty() ? "" : ": " + why) + ")");
     return kept;
 }
 
@@ -864,6 +872,29 @@ const std::vector<std::string>& trainingVoices(bool male) {
     return male ? kMale : kFemale;
 }
 
+speechgen::Utterance speakPlainUtterance(const TrainingVoice& v, const std::string& text,
+                                         uint64_t seed) {
+    speechgen::Options so;
+    if (v.pitchTarget != 1.0) {
+        // Moving the register needs the acoustic stage; everything else of it stays off and the
+        // level and noise keep the plain variation's ranges.
+        speechgen::AcousticRanges& a = so.acoustics;
+        a.enabled = true;
+        a.formantLo = v.formantLo;
+        a.formantHi = v.formantHi;
+        a.pitchTarget = v.pitchTarget;
+        a.reverbChance = a.micChance = a.speakerChance = a.clipChance = 0.0;
+        a.snrLo = so.variation.snrLo;
+        a.snrHi = so.variation.snrHi;
+        a.peakLo = so.variation.peakLo;
+        a.peakHi = so.variation.peakHi;
+    }
+    const speechgen::UtteranceParams up = speechgen::drawParams(seed, v.voice, text, v.take, so);
+    if (speechgen::isFliteVoice(v.voice)) return speechgen::makeFliteUtterance(text, up, so);
+    if (speechgen::isFestivalVoice(v.voice)) return speechgen::makeFestivalUtterance(text, up, so);
+    return speechgen::makeUtterance(text, up, so);
+}
+
 speechgen::Utterance speakTrainingUtterance(const TrainingVoice& v, const std::string& text,
                                             uint64_t seed, speechgen::UtteranceParams* used) {
     speechgen::Options so;
@@ -930,23 +961,47 @@ void trainModels(const TrainOptions& o) {
         setFilters(engine);
         GenderModels& g = models[gi];
 
-        // Features: the training speech of this gender, first cut around its labels.
-        std::vector<Utt> kept = synthesiseAll(engine, plan(male), words, o, male, log);
-        for (Utt& u : kept) setFrameStates(u);
-
         // Word detection needs the average spectra (and the classifier behind them the
         // voicing): a first estimate from the labelled cuts, then every utterance is cut again
         // where the engine's word detection puts it, as the pipeline will, and everything below
         // is trained on those cuts.
-        trainVoicing(kept, g);
-        loadVoicing(engine, g);
-        trainSoundClasses(kept, g);
-        loadSoundClasses(engine, g);
-        recutByWordDetection(engine, kept, o.jobs, male, log);
-        if (kept.size() < 50) throw std::runtime_error("too few usable training utterances");
+        auto firstPassAndRecut = [&](std::vector<Utt>& utts) {
+            for (Utt& u : utts) setFrameStates(u);
+            trainVoicing(utts, g);
+            loadVoicing(engine, g);
+            trainSoundClasses(utts, g);
+            loadSoundClasses(engine, g);
+            recutByWordDetection(engine, utts, o.jobs, male, log);
+            if (utts.size() < 50) throw std::runtime_error("too few usable training utterances");
+        };
 
-        // Voicing.
-        trainVoicing(kept, g);
+        // The plain copies first (one set in memory at a time): voicing, vowel priors and
+        // reference vowel formants (measured by the engine's tracker) come from them, since a
+        // room's tail, a coloured microphone or loud noise move exactly the cues these weigh.
+        const IMat start = startFormants(male);
+        {
+            std::vector<Utt> plain = synthesiseAll(engine, plan(male), words, o, male, true, log);
+            firstPassAndRecut(plain);
+            trainVoicing(plain, g);
+            trainVowelPriors(engine, plain, g);
+            loadVowelPriors(engine, g);
+            parallelFor(int(plain.size()), o.jobs,
+                        [&](int i) { trackUtterance(engine, plain[size_t(i)], start); });
+            g.formants = measureFormants(plain, start);
+        }
+        const std::vector<double> voicFreq[3] = {g.voicFreqMean, g.voicFreqVar, g.voicFreqK};
+        const std::vector<double> voicAll[3] = {g.voicAllMean, g.voicAllVar, g.voicAllK};
+
+        // The varied copies train what tells the sounds apart: discriminants, average spectra,
+        // confusions and templates (their first pass keeps the plain voicing).
+        std::vector<Utt> kept = synthesiseAll(engine, plan(male), words, o, male, false, log);
+        firstPassAndRecut(kept);
+        g.voicFreqMean = voicFreq[0];
+        g.voicFreqVar = voicFreq[1];
+        g.voicFreqK = voicFreq[2];
+        g.voicAllMean = voicAll[0];
+        g.voicAllVar = voicAll[1];
+        g.voicAllK = voicAll[2];
         loadVoicing(engine, g);
         parallelFor(int(kept.size()), o.jobs, [&](int i) {
             Utt& u = kept[size_t(i)];
@@ -958,13 +1013,9 @@ void trainModels(const TrainOptions& o) {
         loadSoundClasses(engine, g);
         addFrictFrames(kept, frict);
 
-        // Vowel priors and reference vowel formants, measured by the engine's tracker.
-        trainVowelPriors(engine, kept, g);
-        loadVowelPriors(engine, g);
-        const IMat start = startFormants(male);
+        // The varied copies' vowel tracks, for the re-estimation below.
         parallelFor(int(kept.size()), o.jobs,
                     [&](int i) { trackUtterance(engine, kept[size_t(i)], start); });
-        g.formants = measureFormants(kept, start);
         engine.models.formants = g.formants;
 
         // Confusions and templates.
@@ -1039,23 +1090,19 @@ void trainModels(const TrainOptions& o) {
         writeRow(shared + "bv_VarVec.dat", var);
         writeRow(shared + "bv_k.dat", k);
     }
-    // shChDiscr: burst position (samples at 22.05 kHz), unvoiced length (samples at 44.1 kHz)
-    // and envelope peak; "ship" has a later, weaker onset and a longer frication than "chip".
-    writeRow(shared + "shChDiscr_MeanVec.dat", {300.0, 5000.0, 0.1});
-    writeRow(shared + "shChDiscr_VarVec.dat", {300.0, 2500.0, 0.1});
-    writeRow(shared + "shChDiscr_k.dat", {0.35, 0.55, -0.35});
-    // ffth: θ has a flatter frication spectrum than f above 4 kHz.
-    {
-        Table mean(8, 21, 0.0), var(8, 21, 1.0), k(8, 21, 0.0);
-        for (int i = 0; i < 8; ++i)
-            for (int c = 0; c < 21; ++c) k.at(i, c) = (c - 10) * 0.02 * (i >= 1 ? 1.0 : -1.0);
-        writeTable(shared + "ffth_mean.dat", mean);
-        writeTable(shared + "ffth_var.dat", var);
-        writeTable(shared + "ffth_k.dat", k);
-        writeRow(shared + "ffthall_mean.dat", std::vector<double>(8, 0.0));
-        writeRow(shared + "ffthall_var.dat", std::vector<double>(8, 1.0));
-        writeRow(shared + "ffthall_k.dat", std::vector<double>(8, 0.35));
-    }
+    // shChDiscr, ffth and ffthall are fitted to words said by the training voices and measured
+    // with the models just written; the engine needs every file to load them, so neutral ones
+    // stand in until then.
+    writeRow(shared + "shChDiscr_MeanVec.dat", std::vector<double>(3, 0.0));
+    writeRow(shared + "shChDiscr_VarVec.dat", std::vector<double>(3, 1.0));
+    writeRow(shared + "shChDiscr_k.dat", std::vector<double>(3, 0.0));
+    writeTable(shared + "ffth_mean.dat", Table(kFfthBands, kFfthLevels, 0.0));
+    writeTable(shared + "ffth_var.dat", Table(kFfthBands, kFfthLevels, 1.0));
+    writeTable(shared + "ffth_k.dat", Table(kFfthBands, kFfthLevels, 0.0));
+    writeRow(shared + "ffthall_mean.dat", std::vector<double>(kFfthBands, 0.0));
+    writeRow(shared + "ffthall_var.dat", std::vector<double>(kFfthBands, 1.0));
+    writeRow(shared + "ffthall_k.dat", std::vector<double>(kFfthBands, 0.0));
+    log("minimal-pair files:\n" + trainPairFiles(o.outDir, o.seed, o.jobs, o.log));
 }
 
 }  // namespace varnolt::trainer

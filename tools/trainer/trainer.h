@@ -44,6 +44,14 @@ speechgen::Utterance speakTrainingUtterance(const TrainingVoice& voice, const st
                                             uint64_t seed,
                                             speechgen::UtteranceParams* used = nullptr);
 
+// The same utterance without the acoustic variation: the plain variation the evaluation's
+// recordings have (pitch, rate, level, noise floor, tilt), and for a copy moved into the other
+// gender's register only its formant scaling and pitch. The vowel priors, reference formants
+// and voicing are trained on these: a room's tail or a coloured microphone moves formants and
+// voicing cues away from what the tracker and the voicing test must learn.
+speechgen::Utterance speakPlainUtterance(const TrainingVoice& voice, const std::string& text,
+                                         uint64_t seed);
+
 // Reads the word list: trimmed lines, comments and blank lines skipped, duplicates dropped
 // (first kept). Raises std::runtime_error when the file cannot be read or holds no word.
 std::vector<std::string> readWordList(const std::string& path);

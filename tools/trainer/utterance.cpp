@@ -125,6 +125,8 @@ Prepared prepareUtterance(const lumerise::LumeriseEngine& engine, const std::vec
             }
             V = wordBnd[0];
             U = wordBnd[1];
+            p.voicedStart = std::max(voicBnd[0] - V, 1);
+            p.voicedEnd = voicBnd[1] - V;
         }
         if (4 * U > N) U = N / 4;
         if (U - V <= 359) {

@@ -27,6 +27,9 @@ struct Prepared {
     bool ok = false;
     std::string error;
     int cutStart = 0;              // the recording's sample where the cut begins
+    // The voiced stretch word detection found, in units of 4 samples from the cut's start (as
+    // the engine hands it to the phoneme analysis); 0 and 0 for a cut by the labels.
+    int voicedStart = 0, voicedEnd = 0;
     std::vector<Segment> segs;     // the word's phonemes, contiguous
     lumerise::Vec h;               // the cut, peak-normalised, high-passed utterance
     lumerise::Vec mel;             // the cut equal-loudness-normalised utterance

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <filesystem>
 #include <set>
 
@@ -14,7 +15,9 @@
 #include "filters.h"
 #include "formants.h"
 #include "generator.h"
+#include "minpairs.h"
 #include "model_files.h"
+#include "pair_files.h"
 #include "states.h"
 #include "testmodels.h"
 #include "utterance.h"
@@ -345,3 +348,112 @@ TEST(CommittedModelsHeldOut, CorrectWordScoresWellAndBetterThanASwap) {
 }
 
 }  // namespace
+
+// The minimal-pair files: fitted to two clusters, each test hears each cluster as its own word
+// (a sign slip in a direction or in the threshold's shift would swap or merge them).
+TEST(TrainerPairFiles, FittedTestsHearBothClustersRight) {
+    std::vector<std::array<double, 3>> ship, chip;
+    std::vector<std::vector<double>> fin, thin;
+    for (int i = 0; i < 40; ++i) {
+        const double jitter = std::sin(1.7 * i);  // deterministic spread, overlapping a little
+        ship.push_back({700.0 + 150.0 * jitter, 6000.0 + 1500.0 * jitter, 0.05 + 0.02 * jitter});
+        chip.push_back({250.0 - 150.0 * jitter, 3500.0 - 1500.0 * jitter, 0.15 - 0.02 * jitter});
+        std::vector<double> f(size_t(kFfthBands * kFfthLevels)), th(f.size());
+        for (size_t j = 0; j < f.size(); ++j) {
+            const double tilt = (double(j % kFfthLevels) - 10.0) / 10.0;
+            const double wobble = 0.3 * std::sin(0.37 * double(j) + 2.1 * i);
+            f[j] = -0.5 * tilt + wobble;   // frication falling within each band
+            th[j] = 0.5 * tilt + wobble;   // and the other way round
+        }
+        fin.push_back(f);
+        thin.push_back(th);
+    }
+    const PairFiles pf = fitPairFiles(ship, chip, fin, thin);
+    EXPECT_GE(pf.shChRight, 0.95);
+    EXPECT_GE(pf.ffthRight, 0.95);
+    for (const auto& x : ship) EXPECT_LT(shChBar(pf, x), 0.5);
+    for (const auto& x : chip) EXPECT_GE(shChBar(pf, x), 0.5);
+    for (const auto& x : fin) EXPECT_LT(ffthBar(pf, x), 0.5);
+    for (const auto& x : thin) EXPECT_GE(ffthBar(pf, x), 0.5);
+}
+
+// The trainer measures the words as the engine's contrast test does: with the committed files,
+// its bar and the engine's agree on real synthesised words of both lessons.
+TEST(TrainerPairFiles, MeasuredLikeTheEnginesTest) {
+    lumerise::LumeriseEngine e;
+    ASSERT_TRUE(e.LoadModels(kModels.c_str(), true, "Torvin"));
+    const lumerise::Models& m = e.models;
+    PairFiles pf;
+    pf.shChMean.assign(m.shChMean.data, m.shChMean.data + 3);
+    pf.shChVar.assign(m.shChVar.data, m.shChVar.data + 3);
+    pf.shChK.assign(m.shChK.data, m.shChK.data + 3);
+    pf.ffthMean = Table(kFfthBands, kFfthLevels);
+    pf.ffthVar = Table(kFfthBands, kFfthLevels);
+    pf.ffthK = Table(kFfthBands, kFfthLevels);
+    for (int i = 0; i < kFfthBands; ++i)
+        for (int j = 0; j < kFfthLevels; ++j) {
+            pf.ffthMean.at(i, j) = m.ffthMean[i][j];
+            pf.ffthVar.at(i, j) = m.ffthVar[i][j];
+            pf.ffthK.at(i, j) = m.ffthK[i][j];
+        }
+    pf.ffthallMean.assign(m.ffthallMean.data, m.ffthallMean.data + kFfthBands);
+    pf.ffthallVar.assign(m.ffthallVar.data, m.ffthallVar.data + kFfthBands);
+    pf.ffthallK.assign(m.ffthallK.data, m.ffthallK.data + kFfthBands);
+
+    struct Case {
+        const char* word;
+        int lessonNum;  // 10: ship or chip, 5: fin or thin
+    };
+    for (const Case& c : {Case{"ship", 10}, Case{"chip", 10}, Case{"fin", 5}, Case{"thin", 5}}) {
+        const Spoken s = speak(c.word, "en-us+m4");
+        const Prepared p = prepareUtterance(e, s.pcm, s.labels, true, Cut::WordDetection);
+        ASSERT_TRUE(p.ok) << c.word << ": " << p.error;
+        double mine = 0.0;
+        if (c.lessonNum == 10) {
+            const auto x = shChFeatures(p);
+            ASSERT_TRUE(x) << c.word;
+            mine = shChBar(pf, *x);
+        } else {
+            const auto x = ffthLevels(e, p);
+            ASSERT_TRUE(x) << c.word;
+            mine = ffthBar(pf, *x);
+        }
+        const lumerise::IVec codes(1, 0), bounds(2, 0);
+        const lumerise::Vec none;
+        const lumerise::Mat noFrames;
+        const lumerise::ContrastInput in{p.h, p.mel, p.voicedStart, p.voicedEnd, 0, 0, codes,
+                                         bounds, p.frameValues, p.earLoud, p.mel8, noFrames};
+        lumerise::PairLesson lesson;
+        lesson.isPair = true;
+        lesson.lessonNum = c.lessonNum;
+        const lumerise::ContrastResult r = lumerise::lessonContrast(e, lesson, in);
+        EXPECT_NEAR(std::clamp(mine, 0.0, 1.0), r.bar, 1e-9) << c.word;
+        EXPECT_EQ(mine < 0.5 ? (c.lessonNum == 10 ? -9 : -13) : (c.lessonNum == 10 ? -11 : -18),
+                  r.heardCode)
+            << c.word;
+        if (c.lessonNum != 5) continue;
+        // The frication bar is steep and mostly clipped: sweep the final direction's length
+        // along one band at a time, so that the bar crosses its unclipped range where the two
+        // measurements must agree to the digit.
+        lumerise::LumeriseEngine swept = e;
+        int inside = 0;
+        for (int band = 0; band < kFfthBands; ++band)
+            for (double s = 0.2; s < 3.0; s *= 1.05) {
+                PairFiles q = pf;
+                q.ffthallMean.assign(kFfthBands, 0.0);
+                q.ffthallVar.assign(kFfthBands, 1.0);
+                q.ffthallK.assign(kFfthBands, 0.0);
+                q.ffthallK[size_t(band)] = s;
+                for (int i = 0; i < kFfthBands; ++i) {
+                    swept.models.ffthallMean[i] = 0.0;
+                    swept.models.ffthallVar[i] = 1.0;
+                    swept.models.ffthallK[i] = i == band ? s : 0.0;
+                }
+                const double ours = std::clamp(ffthBar(q, *ffthLevels(e, p)), 0.0, 1.0);
+                const double theirs = lumerise::lessonContrast(swept, lesson, in).bar;
+                ASSERT_NEAR(ours, theirs, 1e-9) << c.word << " band " << band << " length " << s;
+                if (ours > 0.0 && ours < 1.0) ++inside;
+            }
+        EXPECT_GT(inside, 0) << c.word;
+    }
+}
