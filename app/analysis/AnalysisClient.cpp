@@ -277,7 +277,7 @@ bool AnalysisClient::analyse(const QString& wordKey, QString& status, const Them
         const AnalysisContext current =
             context ? context() : AnalysisContext::fromProgram(database);
         const int accent = item.accentId != 0 ? item.accentId : current.currentAccentId;
-        PhonemeTable* const table = phonemes ? phonemes : appPhonemeTable;
+        PhonemeTable* const table = phonemes;
 
         ResultRules rules;
         rules.settings = settings ? settings() : ScoreSettings::fromConfiguration();

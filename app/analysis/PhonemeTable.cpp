@@ -8,8 +8,6 @@
 
 namespace varnolt {
 
-PhonemeTable* appPhonemeTable = nullptr;
-
 namespace {
 
 QString defaultPicturesFolder() {
@@ -24,13 +22,10 @@ PhonemeTable::PhonemeTable(ContentRepository* content,
     : m_content(content ? content : appOperations),
       m_folder(picturesFolder.isEmpty() ? defaultPicturesFolder() : picturesFolder) {
     if (!m_folder.endsWith('/')) m_folder += '/';
-    if (!appPhonemeTable) appPhonemeTable = this;
     load();
 }
 
-PhonemeTable::~PhonemeTable() {
-    if (appPhonemeTable == this) appPhonemeTable = nullptr;
-}
+PhonemeTable::~PhonemeTable() = default;
 
 bool PhonemeTable::load() {
     m_records.clear();

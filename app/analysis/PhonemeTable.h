@@ -61,7 +61,4 @@ class PhonemeTable {
     PhonemeInfoList m_records;
 };
 
-// The program's one table while it exists, else null.
-extern PhonemeTable* appPhonemeTable;
-
 }  // namespace varnolt

@@ -104,6 +104,7 @@ bool AppContext::start() {
     m_phonemeTable = std::make_unique<PhonemeTable>(m_operations.get());
     if (createAnalyser) {
         m_analyser = std::make_unique<AnalysisClient>();
+        m_analyser->phonemes = m_phonemeTable.get();
     }
     m_sound = std::make_unique<SoundPlayer>(messages());
     m_navigation = std::make_unique<NavigationState>();
