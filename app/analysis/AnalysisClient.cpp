@@ -273,7 +273,7 @@ bool AnalysisClient::analyse(const QString& wordKey, QString& status, const Them
             return false;
         }
 
-        ContentRepository* const database = content ? content : appOperations;
+        ContentRepository* const database = content;
         const AnalysisContext current =
             context ? context() : AnalysisContext::fromProgram(database);
         const int accent = item.accentId != 0 ? item.accentId : current.currentAccentId;

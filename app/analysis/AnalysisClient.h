@@ -165,7 +165,7 @@ class AnalysisClient {
     }
 
     // ---- collaborators (null: the program's own) ----------------------------------------------
-    ContentRepository* content = nullptr;  // default appOperations (for the US accent)
+    ContentRepository* content = nullptr;  // looks up the US accent
     PhonemeTable* phonemes = nullptr;  // tells the score rules which codes are vowels
     PhonemeScoreUploader* uploader = nullptr;  // default: does nothing
     std::function<AnalysisContext()> context;  // default AnalysisContext::FromProgram

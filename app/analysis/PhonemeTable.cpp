@@ -19,7 +19,7 @@ QString defaultPicturesFolder() {
 
 PhonemeTable::PhonemeTable(ContentRepository* content,
                                          const QString& picturesFolder)
-    : m_content(content ? content : appOperations),
+    : m_content(content),
       m_folder(picturesFolder.isEmpty() ? defaultPicturesFolder() : picturesFolder) {
     if (!m_folder.endsWith('/')) m_folder += '/';
     load();

@@ -24,7 +24,7 @@ using PhonemeInfoList = QList<PhonemeInfo>;
 
 class PhonemeTable {
   public:
-    // Loads the table from the content (by default the program's appOperations). The
+    // Loads the table from the content (without one the table stays empty). The
     // pictures folder defaults to the program folder + "Data/PhonemeImages/"; it ends in "/".
     explicit PhonemeTable(ContentRepository* content = nullptr,
                                  const QString& picturesFolder = QString());

@@ -24,7 +24,6 @@ class DatabaseOperations : public ContentRepository,
                            public UserRepository,
                            public ReportQueries {
   public:
-    // The first instance becomes appOperations.
     explicit DatabaseOperations(Database& database, UserRules rules = {},
                                 std::function<QString(const QString&)> expandPath = {});
     ~DatabaseOperations();
@@ -48,6 +47,5 @@ class DatabaseOperations : public ContentRepository,
     QString getUserClassName(int userId, int groupId) { return userClassName(userId, groupId); }
 };
 
-extern DatabaseOperations* appOperations;
 
 }  // namespace varnolt

@@ -105,6 +105,7 @@ bool AppContext::start() {
     if (createAnalyser) {
         m_analyser = std::make_unique<AnalysisClient>();
         m_analyser->phonemes = m_phonemeTable.get();
+        m_analyser->content = m_operations.get();
     }
     m_sound = std::make_unique<SoundPlayer>(messages());
     m_navigation = std::make_unique<NavigationState>();

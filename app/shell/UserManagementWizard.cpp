@@ -243,9 +243,8 @@ void DeleteUserPage::fillDeleteList() {
                           {ColumnKind::Text, QStringLiteral("Accent")},
                           {ColumnKind::Text, QStringLiteral("Native Language")}},
                          true);
-    if (!appOperations) return;
     QList<ListRecord> records;
-    for (const UserListRow& row : appOperations->listUsersWithAccentAndLanguage().rows)
+    for (const UserListRow& row : m_accounts.operations().listUsersWithAccentAndLanguage().rows)
         records.append({row.id, {row.name, row.logon, row.accentName, row.language}});
     lvwUsers->setRecords(records);
 }

@@ -192,8 +192,8 @@ class PracticeEndToEnd : public ::testing::Test {
         learner.logon = QStringLiteral("TOM");
         learner.email = QStringLiteral("tom@example.org");
         learner.male = 1;
-        learner.accentId = appOperations->findAccentId(QStringLiteral("US"));
-        ASSERT_TRUE(appOperations->saveUserLocal(0, learner));
+        learner.accentId = program.operations().findAccentId(QStringLiteral("US"));
+        ASSERT_TRUE(program.operations().saveUserLocal(0, learner));
         program.showMainWindow();
         main->showNormal();
         main->resize(1280, 900);
@@ -353,9 +353,9 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
 
     // Open the theme of the sentence, and its sentences.
     const int itemId =
-        appOperations->findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
+        program.operations().findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
     ASSERT_GE(itemId, 0) << "the sample course has no sentence \"" << kSentence << "\"";
-    const int themeId = appOperations->loadThemeItem(itemId).themeId;
+    const int themeId = program.operations().loadThemeItem(itemId).themeId;
     main->showThemes(themeId);
     auto* themes = qobject_cast<ThemeChooserScreen*>(main->frames().findFrame(QStringLiteral("fmeThemes")));
     ASSERT_NE(themes, nullptr);
@@ -397,7 +397,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     EXPECT_FALSE(rows.isEmpty());
     // The row shows the score, and the database holds it.
     EXPECT_EQ(list->data(list->index(row, 2), Qt::DisplayRole), QString::number(good.overall));
-    const SqlRows stored = appOperations->database().query(
+    const SqlRows stored = program.operations().database().query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
         {learner.id, itemId});
@@ -457,10 +457,10 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     constexpr const char* kWord = "morning";
     // The word in the theme of the sentence (a theme with sentences and words).
     const int sentenceId =
-        appOperations->findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
+        program.operations().findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
     ASSERT_GE(sentenceId, 0);
-    const int themeId = appOperations->loadThemeItem(sentenceId).themeId;
-    const SqlRows words = appOperations->database().query(
+    const int themeId = program.operations().loadThemeItem(sentenceId).themeId;
+    const SqlRows words = program.operations().database().query(
         "SELECT THI_ID FROM THEME_ITEMS WHERE THI_THM_ID = ? AND THI_NAME = ? AND THI_TIT_TYPE = ? "
         "AND THI_MALE = 1",
         {themeId, QString::fromLatin1(kWord), int(ItWord)});
@@ -508,7 +508,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     RecordListModel* list = speech->listView->model();
     const QVariant scoreShown = list->data(list->index(wordRow, 2), RecordListModel::ValueRole);
     const auto storedScore = [&] {
-        const SqlRows rows = appOperations->database().query(
+        const SqlRows rows = program.operations().database().query(
             "SELECT UTP_OVERALL FROM USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
             {learner.id, wordId});
         return rows.count() == 1 ? rows.integer(0, 0) : -1;
