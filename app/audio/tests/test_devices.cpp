@@ -171,6 +171,9 @@ TEST_F(DeviceTest, AnInputThatDoesNotAnswerEndsTheCaptureWithAReason) {
     const bool started = capture.start();
     const bool ended = !started || pumpUntil([&] { return stopped; });
     pactl("0");
+    // The thread that was left opening the input ends once the input answers again; the test
+    // must not leave it to the end of the process.
+    EXPECT_TRUE(SystemWaveInputDevice::waitForCaptureThreads(10000));
     ASSERT_TRUE(ended);
     EXPECT_EQ(capture.errorMessage.toStdString(),
               started ? "Wave input failed: the device delivered no sound"
