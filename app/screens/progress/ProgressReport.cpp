@@ -200,14 +200,15 @@ QString ProgressReport::barHtml(int value, const QString& colour) {
     QString cells;
     if (v > 0) cells += QStringLiteral("<td width=\"%1%\" bgcolor=\"%2\">&nbsp;</td>").arg(v).arg(colour);
     if (v < 100) cells += QStringLiteral("<td width=\"%1%\" bgcolor=\"#e6e9ee\">&nbsp;</td>").arg(100 - v);
-    return QStringLiteral("<table class=\"bar\" width=\"160\" cellspacing=\"0\" cellpadding=\"0\"><tr>") +
+    return QStringLiteral("<table class=\"bar\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>") +
            cells + QStringLiteral("</tr></table>");
 }
 
 namespace {
 
 QString figureCell(int value, const QString& colour) {
-    return QStringLiteral("<td>") + ProgressReport::barHtml(value, colour) +
+    // The cell's width keeps the bar readable: a table sizes a nested table by its content.
+    return QStringLiteral("<td width=\"120\">") + ProgressReport::barHtml(value, colour) +
            QStringLiteral("</td><td align=\"right\">%1%</td>").arg(value);
 }
 
