@@ -3,7 +3,9 @@
 #include "shell/AppContext.h"
 #include "version.h"
 
+#include "screens/assessment/AssessmentScreens.h"
 #include "screens/practice/PracticeScreens.h"
+#include "screens/progress/ProgressScreens.h"
 
 using namespace varnolt;
 
@@ -18,6 +20,8 @@ int main(int argc, char* argv[]) {
     AppContext program(app.arguments().mid(1));
     // The screens beyond the shell plug into the main window by registering their frames.
     program.screenRegistrars.push_back(registerPracticeScreens);
+    program.screenRegistrars.push_back(registerProgressScreens);
+    program.screenRegistrars.push_back(registerAssessmentScreens);
     if (!program.start()) return 1;
     program.showMainWindow();
     return app.exec();
