@@ -4,6 +4,9 @@
 #include "version.h"
 
 #include "screens/practice/PracticeScreens.h"
+#include "screens/dictionary/DictionaryScreens.h"
+#include "screens/lessons/LessonScreens.h"
+#include "screens/games/GameScreens.h"
 
 using namespace varnolt;
 
@@ -18,6 +21,9 @@ int main(int argc, char* argv[]) {
     AppContext program(app.arguments().mid(1));
     // The screens beyond the shell plug into the main window by registering their frames.
     program.screenRegistrars.push_back(registerPracticeScreens);
+    program.screenRegistrars.push_back(registerLessonScreens);
+    program.screenRegistrars.push_back(registerGameScreens);
+    program.screenRegistrars.push_back(registerDictionaryScreens);
     if (!program.start()) return 1;
     program.showMainWindow();
     return app.exec();
