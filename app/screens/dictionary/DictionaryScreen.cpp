@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -55,7 +56,7 @@ DictionaryScreen::DictionaryScreen(const PracticeServices& services, QWidget* pa
     edt->setObjectName(QStringLiteral("edt"));
     edt->setFont(standardFont());
     edt->setMaximumWidth(320);
-    auto* group = new QGroupBox(text("DCT_SEARCH_TEXT", "Search text"), searchPanel);
+    auto* group = new QGroupBox(text("DCT_SEARCH_CRITERIA", "Find the words that"), searchPanel);
     group->setObjectName(QStringLiteral("rgrpSearchCriteria"));
     rbBegins = new QRadioButton(text("DCT_BEGINS", "Begins with"), group);
     rbContains = new QRadioButton(text("DCT_CONTAINS", "Contains"), group);
@@ -159,7 +160,19 @@ void DictionaryScreen::search() {
     const QueryResult<ScoredItemRow> found = m_services.operations.searchDictionary(
         typed, criterion(), m_services.session.currentMale ? 1 : 0, accentId(),
         m_services.session.currentUserId);
-    m_matches = found.rows;
+    // A word the course holds in several themes is one word to the learner: its row is the one
+    // he has done best in (the first, when untried).
+    QHash<QString, qsizetype> byName;
+    for (const ScoredItemRow& row : found.rows) {
+        const QString key = row.name.toLower();
+        const auto seen = byName.constFind(key);
+        if (seen == byName.constEnd()) {
+            byName.insert(key, m_matches.size());
+            m_matches.append(row);
+        } else if (row.overall > m_matches.at(*seen).overall) {
+            m_matches[*seen] = row;
+        }
+    }
     QList<ListRecord> records;
     records.reserve(m_matches.size());
     for (const ScoredItemRow& row : m_matches) records.append(practiceRecord(row, m_definitionColumn));

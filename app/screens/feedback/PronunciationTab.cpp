@@ -178,7 +178,8 @@ PronunciationTab::PronunciationTab(const PracticeServices& services, const Analy
         b->hide();
         right->addWidget(b);
     }
-    right->addStretch(1);
+    // The diagram keeps the room it had; the buttons take theirs only when shown.
+    right->setStretchFactor(mouthDiagram, 1);
     connect(btnSoundLesson, &QPushButton::clicked, this, [this] {
         if (onOpenSoundLesson && m_offeredPhoneme != 0) onOpenSoundLesson(m_offeredPhoneme);
     });

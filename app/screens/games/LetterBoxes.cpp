@@ -54,6 +54,7 @@ void LetterBoxes::showMask(const QString& mask, bool focus) {
         box->setMinimumWidth(kBoxWidth);
         box->setMinimumHeight(28);
         box->setAutoFillBackground(true);
+        box->setFrameShape(QFrame::Box);
         m_boxes << box;
         m_editable << (mask.at(i) == QLatin1Char('_'));
         m_row->insertWidget(int(i), box);
@@ -67,8 +68,10 @@ void LetterBoxes::showMask(const QString& mask, bool focus) {
 }
 
 void LetterBoxes::paintBox(int index, bool highlighted) {
+    // The boxes to fill are white on the control-coloured panel; given letters take the
+    // background colour and the cursor's box blinks in the highlight colour.
     const QColor colour = highlighted              ? skinColour(SkinColour::Highlight)
-                          : m_editable.at(index) ? skinColour(SkinColour::Control)
+                          : m_editable.at(index) ? QColor(Qt::white)
                                                  : skinColour(SkinColour::Background);
     paintBackground(m_boxes.at(index), colour);
 }

@@ -147,12 +147,6 @@ QString RolePlayScreen::text(const char* key, const char* defaultText) const {
     return lessonText(m_services.texts, key, defaultText);
 }
 
-void RolePlayScreen::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    const int side = std::min(width(), height()) / 2;
-    reward->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
-}
-
 void RolePlayScreen::stop() {
     m_running = false;
     tmrSorry.stop();

@@ -78,9 +78,6 @@ class RolePlayScreen : public QFrame {
     QTimer tmrSorry;
     QTimer tmrButtonFlash;
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
   private:
     QString text(const char* key, const char* defaultText) const;
     void nextLine();

@@ -126,12 +126,6 @@ QString VocabularyScreen::text(const char* key, const char* defaultText) const {
     return lessonText(m_services.texts, key, defaultText);
 }
 
-void VocabularyScreen::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    const int side = std::min(width(), height()) / 2;
-    reward->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
-}
-
 bool VocabularyScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == listView->lvw && event->type() == QEvent::KeyPress && m_item.id >= 0) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -58,7 +58,6 @@ class VocabularyScreen : public QFrame {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QString text(const char* key, const char* defaultText) const;

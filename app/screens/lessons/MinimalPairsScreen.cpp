@@ -149,12 +149,6 @@ int MinimalPairsScreen::accentId() const {
     return lessonAccent(m_services);
 }
 
-void MinimalPairsScreen::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    const int side = std::min(width(), height()) / 2;
-    reward->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
-}
-
 void MinimalPairsScreen::setAttemptBox(int index, const char* skinKey) {
     QLabel* box = imgAttempts[size_t(index)];
     box->setProperty("skinKey", QString::fromLatin1(skinKey));

@@ -66,9 +66,6 @@ class MinimalPairsScreen : public QFrame {
     std::array<QLabel*, kPlays> imgAttempts{};
     RewardPanel* reward;
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
   private:
     QString text(const char* key, const char* defaultText) const;
     int accentId() const;

@@ -13,9 +13,9 @@ namespace varnolt {
 RewardPanel::RewardPanel(SoundPlayer& player, QWidget* parent) : QLabel(parent), m_player(player) {
     setObjectName(QStringLiteral("fmeCorrect"));
     setAlignment(Qt::AlignCenter);
+    setStyleSheet(QStringLiteral("QLabel { background: white; border: 2px solid #9ab; border-radius: 16px; }"));
     hide();
     m_hide.setSingleShot(true);
-    m_hide.setInterval(kHideDelayMs);
     connect(&m_hide, &QTimer::timeout, this, &RewardPanel::finish);
     choose = [](int count) { return int(QRandomGenerator::global()->bounded(count)); };
 }
@@ -47,14 +47,19 @@ void RewardPanel::showReward() {
     }
     const int pick = std::clamp(choose(int(m_rewards.size())), 0, int(m_rewards.size()) - 1);
     const RewardItem& reward = m_rewards.at(pick);
-    const int side = std::max(64, std::min(width(), height()) - 16);
+    // Over the middle of the screen, half as high as it.
+    if (QWidget* screen = parentWidget()) {
+        const int box = std::max(96, std::min(screen->width(), screen->height()) / 2);
+        setGeometry((screen->width() - box) / 2, (screen->height() - box) / 2, box, box);
+    }
+    const int side = std::max(64, std::min(width(), height()) - 24);
     setPixmap(loadPicture(reward.pictureFile, devicePixelRatioF(), QSize(side, side)));
     show();
     raise();
     QApplication::processEvents();
     // Waits for the sound; a sound that cannot play only shortens the reward.
     m_player.playTeacher(reward.soundFile, 0, true, -1);
-    m_hide.start();
+    m_hide.start(hideDelayMs);
 }
 
 void RewardPanel::finish() {

@@ -40,6 +40,8 @@ class RewardPanel : public QLabel {
 
     // Chooses a reward's index in 0..count-1; tests replace it.
     std::function<int(int count)> choose;
+    // How long the picture stays after its sound (tests lengthen it to look at it).
+    int hideDelayMs = kHideDelayMs;
 
   signals:
     void rewardFinished();

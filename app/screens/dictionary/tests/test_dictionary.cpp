@@ -74,7 +74,23 @@ TEST_F(Dictionary, FindsWordsByTheirBeginningMiddleAndEnd) {
             EXPECT_TRUE(ok) << name.toStdString() << " for " << c.text;
         }
         EXPECT_EQ(m_screen->listView->model()->rowCount(), found.size());
+        // A word the course holds in two themes is listed once.
+        EXPECT_LE(found.count(QStringLiteral("coffee")), 1);
     }
+
+    // Of the two "coffee" items, the row kept is the one the learner has done best in.
+    const SqlRows coffees = m_db.query(
+        "SELECT THI_ID, THI_THM_ID FROM THEME_ITEMS WHERE THI_NAME = 'coffee' AND THI_TIT_TYPE = 2 "
+        "AND THI_MALE = 1 ORDER BY THI_ID",
+        {});
+    ASSERT_EQ(coffees.count(), 2);
+    Scores s;
+    s.overall = 70;
+    ASSERT_TRUE(m_ops->saveThemeItemScore(m_user, coffees.integer(1, 1), coffees.integer(1, 0), 2,
+                                          QStringLiteral("theme"), QStringLiteral("coffee"), s));
+    ASSERT_EQ(find(QStringLiteral("coffee"), Mode::Contains), QStringList{"coffee"});
+    EXPECT_EQ(m_screen->matches().first().itemId, coffees.integer(1, 0));
+    EXPECT_EQ(m_screen->matches().first().overall, 70);
 }
 
 TEST_F(Dictionary, TypedTextMatchesOnlyItself) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,6 +32,7 @@
 #include "shell/AppContext.h"
 #include "shell/LogonScreen.h"
 #include "shell/MainWindow.h"
+#include "widgets/PictureButton.h"
 
 namespace varnolt {
 
@@ -151,14 +153,32 @@ TEST_F(RolePlayEndToEnd, LearnerLinesSaidIntoTheMicrophoneAreScoredAndStored) {
         analysed(r);
     };
 
+    // Every recording started, by line.
+    QMap<int, int> recordings;
+    const auto record = screen->recordLine;
+    screen->recordLine = [&, record](const ThemeItem& item) {
+        ++recordings[screen->currentLine()];
+        return record(item);
+    };
+
     screen->imgStart->click();
     QProcess player;
+    int silentLine = -1;
     while (screen->running()) {
         // The learner's turn: he speaks once the recorder listens.
         ASSERT_TRUE(waitFor([&] { return !screen->running() || recorder->logic().learnerRecording(); },
                             60000));
         if (!screen->running()) break;
         const int current = screen->currentLine();
+        if (silentLine < 0) {
+            // The first time he says nothing: the recorder gives up, the teacher asks again.
+            silentLine = current;
+            ASSERT_TRUE(waitFor([&] { return screen->tmrSorry.isActive(); }, 30000));
+            EXPECT_EQ(screen->currentLine(), current);
+            EXPECT_TRUE(screen->lblTeacherBubble->text().startsWith(QStringLiteral("Sorry")));
+            ASSERT_TRUE(waitFor([&] { return !screen->tmrSorry.isActive(); }, 10000));
+            continue;
+        }
         const auto said = learnerSays(screen->lines().at(current).item.name);
         ASSERT_TRUE(said.has_value());
         const QString wave = m_home.filePath(QStringLiteral("line.wav"));
@@ -205,6 +225,8 @@ TEST_F(RolePlayEndToEnd, LearnerLinesSaidIntoTheMicrophoneAreScoredAndStored) {
             EXPECT_EQ(stored.integer(0, 0), RolePlayScreen::kScoreAfterTries);
     }
     EXPECT_EQ(learnerLines, 3);
+    // The line he first kept silent on was recorded again and scored.
+    EXPECT_EQ(recordings.value(silentLine), 1 + tries.value(silentLine).size());
     EXPECT_TRUE(screen->imgStart->isEnabled());
 }
 

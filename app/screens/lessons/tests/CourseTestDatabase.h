@@ -100,7 +100,11 @@ class CourseDatabase : public ::testing::Test {
         const QString dir = qEnvironmentVariable("VARNOLT_SCREENSHOT_DIR");
         if (dir.isEmpty() || !widget) return;
         QDir().mkpath(dir);
+        // Shown and laid out at its final size, as the main window shows a screen.
         widget->show();
+        waitFor([] { return false; }, 100);
+        widget->resize(widget->size() + QSize(1, 0));
+        widget->resize(widget->size() - QSize(1, 0));
         waitFor([] { return false; }, 200);
         EXPECT_TRUE(widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }

@@ -161,9 +161,10 @@ TEST_F(MinimalPairs, PairWithoutASecondSoundSavesOnce) {
 }
 
 TEST_F(MinimalPairs, RewardShowsItsPictureThenTheTestGoesOn) {
-    // A reward of our own: a sound file and its picture; a sound without a picture is no reward.
-    QFile::copy(QStringLiteral(VARNOLT_SHARE_DIR "/Data/Skin/status_passed.svg"),
-                m_rewards.filePath(QStringLiteral("star.svg")));
+    // A reward of the program folder: a sound file and its picture; a sound without a picture
+    // is no reward.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOLT_SHARE_DIR "/Data/Rewards/star.svg"),
+                            m_rewards.filePath(QStringLiteral("star.svg"))));
     for (const char* name : {"star.wav", "lonely.wav"}) {
         QFile f(m_rewards.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -172,9 +173,11 @@ TEST_F(MinimalPairs, RewardShowsItsPictureThenTheTestGoesOn) {
     ASSERT_EQ(m_screen->reward->rewards().size(), 1);
     bool shown = false;
     QObject::connect(m_screen->reward, &RewardPanel::rewardFinished, [&] { shown = true; });
+    m_screen->reward->hideDelayMs = 1500;
     chooseRow(0);
     for (int i = 0; i < 5; ++i) answer(true);
     EXPECT_TRUE(m_played.contains(m_rewards.filePath(QStringLiteral("star.wav"))));
+    EXPECT_TRUE(m_screen->reward->isVisibleTo(m_screen.get()));
     screenshot(m_screen.get(), QStringLiteral("minimal-pairs-reward"));
     ASSERT_TRUE(waitFor([&] { return shown && m_screen->attempt() == 1; }));
     EXPECT_FALSE(m_screen->reward->isVisible());
