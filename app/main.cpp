@@ -6,6 +6,9 @@
 #include "screens/assessment/AssessmentScreens.h"
 #include "screens/practice/PracticeScreens.h"
 #include "screens/progress/ProgressScreens.h"
+#include "screens/dictionary/DictionaryScreens.h"
+#include "screens/lessons/LessonScreens.h"
+#include "screens/games/GameScreens.h"
 
 using namespace varnolt;
 
@@ -22,6 +25,9 @@ int main(int argc, char* argv[]) {
     program.screenRegistrars.push_back(registerPracticeScreens);
     program.screenRegistrars.push_back(registerProgressScreens);
     program.screenRegistrars.push_back(registerAssessmentScreens);
+    program.screenRegistrars.push_back(registerLessonScreens);
+    program.screenRegistrars.push_back(registerGameScreens);
+    program.screenRegistrars.push_back(registerDictionaryScreens);
     if (!program.start()) return 1;
     program.showMainWindow();
     return app.exec();
