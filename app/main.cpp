@@ -3,7 +3,10 @@
 #include "shell/AppContext.h"
 #include "version.h"
 
+#include "screens/help/HelpScreens.h"
 #include "screens/practice/PracticeScreens.h"
+#include "screens/settings/SettingsScreens.h"
+#include "screens/soundcheck/SoundCheckScreens.h"
 
 using namespace varnolt;
 
@@ -18,6 +21,9 @@ int main(int argc, char* argv[]) {
     AppContext program(app.arguments().mid(1));
     // The screens beyond the shell plug into the main window by registering their frames.
     program.screenRegistrars.push_back(registerPracticeScreens);
+    program.screenRegistrars.push_back(registerSoundCheckScreens);
+    program.screenRegistrars.push_back(registerSettingsScreens);
+    program.screenRegistrars.push_back(registerHelpScreens);
     if (!program.start()) return 1;
     program.showMainWindow();
     return app.exec();
