@@ -268,8 +268,13 @@ void SoundCheckWizard::showState() {
     // Pass or fail shows as a mark and a word, not only as a colour.
     if (step == Step::Finished) {
         const bool passed = m_check.outcome() == Outcome::Passed;
-        m_result->setText(passed ? QStringLiteral("\u2714 ") + text("SW_PASSED", "Passed")
-                                 : QStringLiteral("\u2718 ") + text("SW_FAILED", "Not passed"));
+        QString line = passed ? QStringLiteral("\u2714 ") + text("SW_PASSED", "Passed")
+                              : QStringLiteral("\u2718 ") + text("SW_FAILED", "Not passed");
+        if (m_check.outcome() != Outcome::NoSound && m_check.outcome() != Outcome::CaptureFailed)
+            line += text("SW_LEVELS", " (room %1, voice %2)")
+                        .arg(m_check.silenceLevel())
+                        .arg(m_check.speechLevel());
+        m_result->setText(line);
         m_result->setStyleSheet(passed ? QStringLiteral("color: #1b7a2f;")
                                        : QStringLiteral("color: #b3261e;"));
     }

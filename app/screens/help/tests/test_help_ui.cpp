@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -212,6 +213,19 @@ TEST_F(HelpTest, QuickHelpInTheProgram) {
     AppConfig reread;
     reread.readConfiguration();
     EXPECT_EQ(reread.wizShow.toUpper(), QStringLiteral("TRUE"));
+    // The window with the character greeting over it, for a look.
+    main->resize(1100, 720);
+    HelpCharacter* character = agent->character();
+    if (waitFor([&] { return !character->balloonText().isEmpty(); }, 10000)) {
+        waitFor([] { return false; }, 300);
+        QImage shot = main->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&shot);
+        character->render(&painter, character->pos() - main->geometry().topLeft(), QRegion(),
+                          QWidget::DrawChildren);
+        painter.end();
+        const QString dir = qEnvironmentVariable("VARNOLT_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) shot.save(dir + QStringLiteral("/help-character-on-the-log-on-screen.png"));
+    }
     main->topBar->imgHelp->onClick();
     EXPECT_FALSE(agent->isActive());
     EXPECT_FALSE(agent->character()->isVisible());

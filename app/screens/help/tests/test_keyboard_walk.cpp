@@ -110,6 +110,9 @@ TEST_F(KeyboardWalkTest, EveryFocusableControlHasAName) {
         if (!main->canShow(destination)) continue;
         ASSERT_TRUE(main->showDestination(destination, {id, {}}));
         walk(MainWindow::destinationInfo(destination).frame, main);
+        const QString dir = qEnvironmentVariable("VARNOLT_SCREENSHOT_DIR");
+        if (destination == Destination::SoundWizard && !dir.isEmpty())
+            main->grab().save(dir + QStringLiteral("/main-window-sound-check.png"));
     }
 
     LanguageTexts texts;

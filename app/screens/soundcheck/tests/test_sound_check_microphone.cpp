@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -84,6 +85,19 @@ TEST_F(SoundCheckMicrophoneTest, ARoomAndAVoiceThroughTheMicrophone) {
         wizard.show();
         wizard.restart();
         if (c.outcome == O::Passed) screenshot(&wizard, QStringLiteral("wizard-1-introduction"));
+        // The microphone is chosen from the system's inputs, and the choice is kept.
+        auto* device = wizard.findChild<QComboBox*>(QStringLiteral("cboxInputDevice"));
+        ASSERT_NE(device, nullptr);
+        const int vmic = device->findData(QByteArray("vmic"));
+        ASSERT_GE(vmic, 1) << "inputs: " << device->count();
+        device->setCurrentIndex(vmic);
+        emit device->activated(vmic);
+        {
+            AppConfig stored;
+            stored.readConfiguration();
+            EXPECT_EQ(stored.configString(QStringLiteral("INPUT_DEVICE"), QString()),
+                      QStringLiteral("vmic"));
+        }
         auto* next = wizard.findChild<QPushButton*>(QStringLiteral("imgNext"));
         auto* record = wizard.findChild<QPushButton*>(QStringLiteral("imgRecord"));
         auto* instructions = wizard.findChild<QPushButton*>(QStringLiteral("btnIns"));
