@@ -4,11 +4,14 @@
 #include "version.h"
 
 #include "screens/assessment/AssessmentScreens.h"
+#include "screens/dictionary/DictionaryScreens.h"
+#include "screens/games/GameScreens.h"
+#include "screens/help/HelpScreens.h"
+#include "screens/lessons/LessonScreens.h"
 #include "screens/practice/PracticeScreens.h"
 #include "screens/progress/ProgressScreens.h"
-#include "screens/dictionary/DictionaryScreens.h"
-#include "screens/lessons/LessonScreens.h"
-#include "screens/games/GameScreens.h"
+#include "screens/settings/SettingsScreens.h"
+#include "screens/soundcheck/SoundCheckScreens.h"
 
 using namespace varnolt;
 
@@ -28,6 +31,9 @@ int main(int argc, char* argv[]) {
     program.screenRegistrars.push_back(registerLessonScreens);
     program.screenRegistrars.push_back(registerGameScreens);
     program.screenRegistrars.push_back(registerDictionaryScreens);
+    program.screenRegistrars.push_back(registerSoundCheckScreens);
+    program.screenRegistrars.push_back(registerSettingsScreens);
+    program.screenRegistrars.push_back(registerHelpScreens);
     if (!program.start()) return 1;
     program.showMainWindow();
     return app.exec();
