@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "audio/tests/AudioTestSupport.h"
+#include "audio/InputDeviceChoice.h"
 #include "config/AppConfig.h"
 #include "config/LanguageTexts.h"
 #include "screens/soundcheck/SoundCheckWizard.h"
@@ -92,6 +93,8 @@ TEST_F(SoundCheckMicrophoneTest, ARoomAndAVoiceThroughTheMicrophone) {
         ASSERT_GE(vmic, 1) << "inputs: " << device->count();
         device->setCurrentIndex(vmic);
         emit device->activated(vmic);
+        // The same configuration object answers with the new choice at once, and the file has it.
+        EXPECT_EQ(chosenInputDevice(config), QByteArray("vmic"));
         {
             AppConfig stored;
             stored.readConfiguration();
