@@ -18,7 +18,7 @@ bool HelpAgent::scriptExists() const {
 void HelpAgent::setActive(bool active) {
     m_active = active;
     if (active && !m_character) {
-        m_character = std::make_unique<HelpCharacter>(m_mainWindow);
+        m_character = new HelpCharacter(m_mainWindow);
         m_character->speechEnabled = speechEnabled;
     }
     if (!active && m_character) m_character->hideNow();

@@ -6,15 +6,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-#include <memory>
+#include "screens/help/HelpCharacter.h"
 
 class QWidget;
 
 namespace varnolt {
-
-class HelpCharacter;
 
 class HelpAgent : public QObject {
     Q_OBJECT
@@ -38,13 +37,14 @@ class HelpAgent : public QObject {
     void stopAndHide();
 
     // Null until the character was first made.
-    HelpCharacter* character() const { return m_character.get(); }
+    HelpCharacter* character() const { return m_character; }
     // Whether the character may speak aloud (tests turn it off).
     bool speechEnabled = true;
 
   private:
     QWidget* m_mainWindow;
-    std::unique_ptr<HelpCharacter> m_character;
+    // Owned by the main window, like every window of it.
+    QPointer<HelpCharacter> m_character;
     QString m_scriptFile;
     QString m_topic;
     bool m_active = false;

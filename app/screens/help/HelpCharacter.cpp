@@ -24,8 +24,9 @@ constexpr int kBalloonLingerMs = 6000;
 }  // namespace
 
 HelpCharacter::HelpCharacter(QWidget* anchorWindow)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus),
+    // A tool window of the main window: it stays over that window (not over other programs),
+    // goes with it when it is minimised, and never takes the keyboard from it.
+    : QWidget(anchorWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       m_anchor(anchorWindow) {
     setObjectName(QStringLiteral("helpCharacter"));
     setAccessibleName(tr("Help character"));

@@ -23,7 +23,7 @@ namespace varnolt {
 class HelpCharacter : public QWidget {
     Q_OBJECT
   public:
-    // The window whose frame the moves are measured on (not owned).
+    // The window whose frame the moves are measured on; it owns the character.
     explicit HelpCharacter(QWidget* anchorWindow);
     ~HelpCharacter() override;
 

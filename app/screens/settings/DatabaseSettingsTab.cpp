@@ -19,7 +19,7 @@ DatabaseSettingsTab::DatabaseSettingsTab(const LanguageTexts& texts, QWidget* pa
     auto text = [&texts](const char* key, const char* defaultText) {
         return texts.text(QLatin1String(key), QString::fromUtf8(defaultText));
     };
-    auto* box = new QGroupBox(text("APP_DBASE_SETTINGS", "Database"), this);
+    auto* box = new QGroupBox(text("APP_DBASE_GROUP", "Database"), this);
     m_location = new QComboBox(box);
     m_location->setObjectName(QStringLiteral("cboxProgData"));
     // In the order of the locations: home, server, web.

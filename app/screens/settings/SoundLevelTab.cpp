@@ -50,6 +50,8 @@ SoundLevelTab::SoundLevelTab(const AppConfig& config, const LanguageTexts& texts
     layout->addStretch(1);
 
     m_stopTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the meter runs its full ten seconds.
+    m_stopTimer.setTimerType(Qt::PreciseTimer);
     m_stopTimer.setInterval(kMeterMs);
     connect(&m_stopTimer, &QTimer::timeout, this, [this] { stopMeter(); });
     m_blinkTimer.setInterval(kBlinkMs);

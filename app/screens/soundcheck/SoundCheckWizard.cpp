@@ -271,9 +271,11 @@ void SoundCheckWizard::showState() {
         QString line = passed ? QStringLiteral("\u2714 ") + text("SW_PASSED", "Passed")
                               : QStringLiteral("\u2718 ") + text("SW_FAILED", "Not passed");
         if (m_check.outcome() != Outcome::NoSound && m_check.outcome() != Outcome::CaptureFailed)
-            line += text("SW_LEVELS", " (room %1, voice %2)")
+            line += QStringLiteral(" (") +
+                    text("SW_LEVELS", "room %1, voice %2")
                         .arg(m_check.silenceLevel())
-                        .arg(m_check.speechLevel());
+                        .arg(m_check.speechLevel()) +
+                    QLatin1Char(')');
         m_result->setText(line);
         m_result->setStyleSheet(passed ? QStringLiteral("color: #1b7a2f;")
                                        : QStringLiteral("color: #b3261e;"));

@@ -229,6 +229,18 @@ TEST_F(HelpTest, QuickHelpInTheProgram) {
     main->topBar->imgHelp->onClick();
     EXPECT_FALSE(agent->isActive());
     EXPECT_FALSE(agent->character()->isVisible());
+    // Off again: quick help is the viewer once more, and with automatic help on it opens by
+    // itself after a screen change.
+    shownTitle.clear();
+    whenModal<QuickHelpViewer>([&](QuickHelpViewer* viewer) {
+        shownTitle = viewer->pageTitle();
+        viewer->accept();
+    });
+    program.config().autoHelp = true;
+    main->showLogon();
+    EXPECT_TRUE(waitFor([&] { return !shownTitle.isEmpty(); }, 5000));
+    EXPECT_EQ(shownTitle, QStringLiteral("Logging on"));
+    program.config().autoHelp = false;
 
     QString aboutTitle;
     whenModal<AboutDialog>([&](AboutDialog* about) {

@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "audio/tests/AudioTestSupport.h"
+#include "audio/InputDeviceChoice.h"
 #include "config/AppConfig.h"
 #include "config/LanguageTexts.h"
 #include "screens/soundcheck/SoundCheckWizard.h"
@@ -28,6 +30,21 @@ void screenshot(QWidget* widget, const QString& name) {
     QDir().mkpath(dir);
     QApplication::processEvents();
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The system's volumes and mutes of the microphone and the speakers, as the sound server reports
+// them.
+QString systemVolumes() {
+    QString all;
+    for (const QStringList& args :
+         {QStringList{"get-source-volume", "vmic"}, QStringList{"get-source-mute", "vmic"},
+          QStringList{"get-sink-volume", "vsink"}, QStringList{"get-sink-mute", "vsink"}}) {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), args);
+        if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) return QString();
+        all += QString::fromUtf8(pactl.readAllStandardOutput());
+    }
+    return all;
 }
 
 class SoundCheckMicrophoneTest : public ::testing::Test {
@@ -68,6 +85,8 @@ TEST_F(SoundCheckMicrophoneTest, ARoomAndAVoiceThroughTheMicrophone) {
         {"voice barely above the room", 2, O::TooQuiet},
     };
     const double roomLevel = meanLevel(m_room);
+    const QString volumesBefore = systemVolumes();
+    ASSERT_FALSE(volumesBefore.isEmpty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
@@ -92,6 +111,8 @@ TEST_F(SoundCheckMicrophoneTest, ARoomAndAVoiceThroughTheMicrophone) {
         ASSERT_GE(vmic, 1) << "inputs: " << device->count();
         device->setCurrentIndex(vmic);
         emit device->activated(vmic);
+        // The same configuration object answers with the new choice at once, and the file has it.
+        EXPECT_EQ(chosenInputDevice(config), QByteArray("vmic"));
         {
             AppConfig stored;
             stored.readConfiguration();
@@ -146,6 +167,8 @@ TEST_F(SoundCheckMicrophoneTest, ARoomAndAVoiceThroughTheMicrophone) {
         // The next case's room must not hear this voice.
         EXPECT_TRUE(m_microphone.waitUntilSaid());
     }
+    // Calibrating changed none of the system's volumes.
+    EXPECT_EQ(systemVolumes(), volumesBefore);
 }
 
 }  // namespace
