@@ -194,27 +194,120 @@ double warmUpOutput(const double* bb, const double* aa, int i, const double* x, 
     return static_cast<double>(acc);
 }
 
+// The input terms sum_k b[k] x[t - k] of count outputs of a filter of order taps, in the order
+// k = 0, 1, ...: the outputs are independent, so they are worked side by side in vector registers.
+__attribute__((target_clones("avx2", "default"))) void inputTerms(
+    const double* __restrict b, int taps, const double* __restrict x, int count,
+    double* __restrict out) {
+    for (int t = 0; t < count; ++t) out[t] = b[0] * x[t];
+    for (int k = 1; k < taps; ++k) {
+        const double bk = b[k];
+        const double* xk = x - k;
+        for (int t = 0; t < count; ++t) out[t] += bk * xk[t];
+    }
+}
+
+// Sums of squares of the second filter's outputs per frame, in sample order and extended
+// precision; samples past the counted frames are left out.
+struct FrameEnergies {
+    long double* energies;
+    int frameLen, counted;
+    int frame = 0, inFrame = 0;
+    long double acc = 0.0L;
+
+    FrameEnergies(long double* e, int len, int frames) : energies(e), frameLen(len), counted(frames * len) {
+        if (counted > 0) acc = energies[0];
+    }
+    // Sample i's output v.
+    void add(int i, double v) {
+        if (i >= counted) return;
+        acc += static_cast<long double>(v) * v;
+        if (++inFrame == frameLen) {
+            energies[frame] = acc;
+            inFrame = 0;
+            if (++frame * frameLen < counted) acc = energies[frame];
+        }
+    }
+    void finish() {
+        if (inFrame > 0) energies[frame] = acc;
+    }
+};
+
+// The outputs of both filters for t = from .. to - 1, all past the warm-up. terms[t] holds the
+// first filter's input terms; ys1 and ys2 hold the earlier outputs before from. The first
+// filter's feedback terms are subtracted oldest first, the second's in order.
+void steadyOutputs(const double* a1, int o1, const double* b2, const double* a2, int o2,
+                   const double* terms, double* ys1, double* ys2, int i0, int from, int to,
+                   FrameEnergies& e) {
+    for (int t = from; t < to; ++t) {
+        double acc = terms[t];
+        for (int k = o1 - 1; k >= 1; --k) acc -= a1[k] * ys1[t - k];
+        ys1[t] = acc;
+        double acc2 = 0.0;
+        for (int k = 0; k < o2; ++k) acc2 += b2[k] * ys1[t - k];
+        for (int k = 1; k < o2; ++k) acc2 -= a2[k] * ys2[t - k];
+        ys2[t] = acc2;
+        e.add(i0 + t, acc2);
+    }
+}
+
+// The same for orders known when compiling: the last outputs are kept in registers, so the
+// newest one reaches the next output without a round trip through memory.
+template <int O1, int O2>
+void steadyOutputsFixed(const double* a1, const double* b2, const double* a2, const double* terms,
+                        double* ys1, double* ys2, int i0, int from, int to, FrameEnergies& e) {
+    constexpr int H1 = O1 > O2 ? O1 : O2;  // the second filter reads O2 - 1 earlier y1 values
+    double h1[H1], h2[O2];                 // h1[k] = y1[t - k], h2[k] = y2[t - k] for k >= 1
+    for (int k = 1; k < H1; ++k) h1[k] = ys1[from - k];
+    for (int k = 1; k < O2; ++k) h2[k] = ys2[from - k];
+    double c1[O1], cb[O2], ca[O2];
+    for (int k = 0; k < O1; ++k) c1[k] = a1[k];
+    for (int k = 0; k < O2; ++k) {
+        cb[k] = b2[k];
+        ca[k] = a2[k];
+    }
+    for (int t = from; t < to; ++t) {
+        double acc = terms[t];
+        for (int k = O1 - 1; k >= 1; --k) acc -= c1[k] * h1[k];
+        h1[0] = acc;
+        ys1[t] = acc;
+        double acc2 = 0.0;
+        for (int k = 0; k < O2; ++k) acc2 += cb[k] * h1[k];
+        for (int k = 1; k < O2; ++k) acc2 -= ca[k] * h2[k];
+        ys2[t] = acc2;
+        e.add(i0 + t, acc2);
+        for (int k = H1 - 1; k >= 1; --k) h1[k] = h1[k - 1];
+        for (int k = O2 - 1; k >= 2; --k) h2[k] = h2[k - 1];
+        if constexpr (O2 > 1) h2[1] = acc2;
+    }
+}
+
 // y1 = filter(b1, a1, x - mean), y2 = filter(b2, a2, y1), run together in blocks so that
-// neither filtered signal is held whole, and the feedback chain of one filter overlaps the
-// other's work. After the warm-up the filters' sums are carried in double: the outputs move in
-// their last bits only, the loudness curves by about 1e-11 relative, and no score, boundary or
-// heard code changes (the course's recordings compared one by one), at a fraction of the cost
-// of extended-precision arithmetic over every sample.
+// neither filtered signal is held whole. After the warm-up the sums are carried in double, and
+// the first filter's feedback terms are subtracted oldest first: the newest output, which the
+// next one waits for, then meets one multiply and one subtraction instead of a chain through
+// every term, which is what bounds the speed of a recursive filter. The outputs move in their
+// last bits only, the loudness curves by about 1e-10 relative at most, and no heard code or
+// boundary changes (the golden set and the course's recordings compared).
 // energies[f] += y2[i]^2 (extended precision, in sample order) for the samples i of frame
-// f = i / frameLen below frames * frameLen. centred, when given, receives x - mean.
+// f = i / frameLen below frames * frameLen. centred, when given, receives x - mean. Samples past
+// the counted frames are filtered only when centred asks for the whole signal.
 void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, const double* x,
                 int n, double mean, int frameLen, int frames, long double* energies,
                 double* centred) {
     const int o1 = b1.n, o2 = b2.n;
     const int history = std::max(o1, o2);
+    const int warmUp = history - 1;
     constexpr int kBlock = 1024;
     std::vector<double> xb(std::size_t(history + kBlock), 0.0);
     std::vector<double> y1(xb.size(), 0.0), y2(xb.size(), 0.0);
+    std::vector<double> terms(static_cast<std::size_t>(kBlock));
     const double* p1b = b1.data;
     const double* p1a = a1.data;
     const double* p2b = b2.data;
     const double* p2a = a2.data;
-    const int counted = frames * frameLen;
+    FrameEnergies e(energies, frameLen, frames);
+    if (!centred) n = std::min(n, frames * frameLen);
     for (int i0 = 0; i0 < n; i0 += kBlock) {
         const int count = std::min(kBlock, n - i0);
         double* xs = xb.data() + history;  // xs[t] is sample i0 + t
@@ -223,14 +316,16 @@ void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, cons
         for (int t = 0; t < count; ++t) xs[t] = x[i0 + t] - mean;
         if (centred)
             for (int t = 0; t < count; ++t) centred[i0 + t] = xs[t];
-        for (int t = 0; t < count; ++t) {
+        int t = 0;
+        // Outputs before either filter has its whole history leave out the missing terms.
+        for (; t < count && i0 + t < warmUp; ++t) {
             const int i = i0 + t;
             if (i < o1 - 1) {
                 ys1[t] = warmUpOutput(p1b, p1a, i, xs + t, ys1 + t);
             } else {
                 double acc = 0.0;
                 for (int k = 0; k < o1; ++k) acc += p1b[k] * xs[t - k];
-                for (int k = 1; k < o1; ++k) acc -= p1a[k] * ys1[t - k];
+                for (int k = o1 - 1; k >= 1; --k) acc -= p1a[k] * ys1[t - k];
                 ys1[t] = acc;
             }
             if (i < o2 - 1) {
@@ -241,15 +336,23 @@ void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, cons
                 for (int k = 1; k < o2; ++k) acc -= p2a[k] * ys2[t - k];
                 ys2[t] = acc;
             }
-            if (i < counted) {
-                const double v = ys2[t];
-                energies[i / frameLen] += static_cast<long double>(v) * v;
-            }
+            e.add(i, ys2[t]);
+        }
+        if (t < count) {
+            double* tm = terms.data();
+            inputTerms(p1b, o1, xs + t, count - t, tm + t);
+            if (o1 == 11 && o2 == 3)
+                steadyOutputsFixed<11, 3>(p1a, p2b, p2a, tm, ys1, ys2, i0, t, count, e);
+            else if (o1 == 1 && o2 == 3)
+                steadyOutputsFixed<1, 3>(p1a, p2b, p2a, tm, ys1, ys2, i0, t, count, e);
+            else
+                steadyOutputs(p1a, o1, p2b, p2a, o2, tm, ys1, ys2, i0, t, count, e);
         }
         // The last samples of the block are the next block's history.
         for (std::vector<double>* v : {&xb, &y1, &y2})
             std::copy(v->begin() + count, v->begin() + count + history, v->begin());
     }
+    e.finish();
 }
 
 // Triangular filters on a mel scale: 42 edges evenly spaced in mel from 300 Hz to the top. The
