@@ -360,6 +360,56 @@ TEST(MelFilterBank, NormaliseAndHeadsetCorrection) {
     EXPECT_EQ(out2[0][0], 5.0);
 }
 
+TEST(CascadeEnergies, MatchTwoFilterCallsForEveryOrderAndFrameLayout) {
+    // The ear filters as trained (orders 11 and 3), a pass-through first filter, two 3-tap
+    // filters and a second filter longer than the first: the kept-in-register and the general
+    // paths, over several blocks, with a partial last frame and sums that add to what is there.
+    const std::vector<double> yb = {0.0541865641, -0.0291100781, -0.0084870938, -0.00851165645,
+                                    -0.00834990905, 0.0224529325, -0.0259633851, 0.0162486496,
+                                    -0.00240879052, 0.00674613682, -0.00187763777};
+    const std::vector<double> ya = {1, -3.47845949, 6.36317778, -8.54751527, 9.47693608, -8.81498681,
+                                    6.85401541, -4.39470996, 2.19611685, -0.751043025, 0.13149318};
+    const std::vector<double> hb = {0.985001758, -1.97000352, 0.985001758};
+    const std::vector<double> ha = {1, -1.96977856, 0.970228476};
+    struct Case {
+        std::vector<double> b1, a1, b2, a2;
+        int n, frameLen, frames;
+    };
+    const Case cases[] = {
+        {yb, ya, hb, ha, 5000, 441, 11},  // 149 samples past the last frame
+        {{1}, {1}, hb, ha, 3000, 100, 30},
+        {hb, ha, hb, ha, 2500, 300, 8},
+        {hb, ha, yb, ya, 2100, 441, 4},
+    };
+    for (const Case& c : cases) {
+        Vec x(c.n);
+        for (int i = 0; i < c.n; ++i) x[i] = 0.3 + 0.5 * std::sin(0.05 * i) * std::sin(0.0011 * i * i / 7.0);
+        const double mean = 0.3;
+        Vec centred(c.n), y1(c.n), y2(c.n);
+        for (int i = 0; i < c.n; ++i) centred[i] = x[i] - mean;
+        filter(vecOf(c.b1), vecOf(c.a1), centred, y1);
+        filter(vecOf(c.b2), vecOf(c.a2), y1, y2);
+
+        std::vector<long double> energies(std::size_t(c.frames), 1.0L);
+        Vec got(c.n, 9.0);
+        cascadeEnergies(vecOf(c.b1), vecOf(c.a1), vecOf(c.b2), vecOf(c.a2), x.data, c.n, mean,
+                        c.frameLen, c.frames, energies.data(), got.data);
+        for (int f = 0; f < c.frames; ++f) {
+            long double want = 1.0L;
+            for (int i = 0; i < c.frameLen; ++i) want += static_cast<long double>(y2[f * c.frameLen + i]) * y2[f * c.frameLen + i];
+            EXPECT_NEAR(double(energies[std::size_t(f)]), double(want), 1e-10 * double(want))
+                << "orders " << c.b1.size() << "," << c.b2.size() << " frame " << f;
+        }
+        EXPECT_EQ(toStd(got), toStd(centred)) << "orders " << c.b1.size() << "," << c.b2.size();
+
+        // Without the centred signal only the counted frames are filtered; the sums are the same.
+        std::vector<long double> again(std::size_t(c.frames), 1.0L);
+        cascadeEnergies(vecOf(c.b1), vecOf(c.a1), vecOf(c.b2), vecOf(c.a2), x.data, c.n, mean,
+                        c.frameLen, c.frames, again.data(), nullptr);
+        EXPECT_EQ(again, energies);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // equalLoudness
 
