@@ -136,15 +136,58 @@ __attribute__((target_clones("avx2", "default"))) void butterflies(
     }
 }
 
-// One pair of arrays reused for every frame of a signal.
+// The factors e^(i 2 pi k / n), k = 0 .. n / 2, that join the two halves of a real transform made
+// through a complex one of half the length; made once per length and thread.
+const std::vector<double>& realTwiddles(int n, bool imaginary) {
+    struct Table {
+        int n = 0;
+        std::vector<double> c, s;
+    };
+    thread_local std::vector<Table> tables(31);
+    int bits = 0;
+    while ((1 << bits) < n) ++bits;
+    Table& t = tables[std::size_t(bits)];
+    if (t.n != n) {
+        t.n = n;
+        t.c.resize(std::size_t(n / 2 + 1));
+        t.s.resize(t.c.size());
+        for (int k = 0; k <= n / 2; ++k) {
+            t.c[std::size_t(k)] = std::cos(2.0 * kPi * k / n);
+            t.s[std::size_t(k)] = std::sin(2.0 * kPi * k / n);
+        }
+    }
+    return imaginary ? t.s : t.c;
+}
+
+// The power of bins 0 .. M of a real signal of length 2M from Z, the complex transform of its
+// even samples as real and odd samples as imaginary parts (Z[M] taken as Z[0]):
+// X[k] = E[k] + w^k O[k], E[k] = (Z[k] + conj Z[M-k]) / 2, O[k] = (Z[k] - conj Z[M-k]) / 2i.
+__attribute__((target_clones("avx2", "default"))) void joinHalves(
+    const double* __restrict zr, const double* __restrict zi, const double* __restrict c,
+    const double* __restrict s, int M, double* __restrict power) {
+    // Bins 0 and M take Z[0] for both terms; between them the terms run towards each other.
+    power[0] = (zr[0] + zi[0]) * (zr[0] + zi[0]);
+    power[M] = (zr[0] - zi[0]) * (zr[0] - zi[0]);
+    for (int k = 1; k < M; ++k) {
+        const int b = M - k;
+        const double er = 0.5 * (zr[k] + zr[b]);
+        const double ei = 0.5 * (zi[k] - zi[b]);
+        const double orr = 0.5 * (zi[k] + zi[b]);
+        const double oi = -0.5 * (zr[k] - zr[b]);
+        const double xr = er + c[k] * orr - s[k] * oi;
+        const double xi = ei + c[k] * oi + s[k] * orr;
+        power[k] = xr * xr + xi * xi;
+    }
+}
+
+// One set of arrays reused for every frame of a signal. A transform of real values is made
+// through a complex transform of half the length, which halves the butterflies.
 class Spectrum {
 public:
     // Transforms len real values (optionally multiplied by a window of the same length),
     // zero-padded to nfft points. nfft must be a power of two not below len.
     void transform(const double* x, const double* window, int len, int nfft) {
-        const FftPlan& plan = planFor(nfft);
-        re_.resize(std::size_t(nfft));
-        im_.resize(std::size_t(nfft));
+        nfft_ = nfft;
         in_.resize(std::size_t(nfft));
         double* in = in_.data();
         if (window) {
@@ -153,25 +196,41 @@ public:
             for (int i = 0; i < len; ++i) in[i] = x[i];
         }
         for (int i = len; i < nfft; ++i) in[i] = 0.0;
+        const int m = nfft < 4 ? nfft : nfft / 2;  // complex points transformed
+        const FftPlan& plan = planFor(m);
+        re_.resize(std::size_t(m));
+        im_.resize(std::size_t(m));
         double* re = re_.data();
         double* im = im_.data();
         const int* rev = plan.reversed.data();
-        for (int i = 0; i < nfft; ++i) {
-            re[i] = in[rev[i]];
-            im[i] = 0.0;
+        if (nfft < 4) {
+            for (int i = 0; i < m; ++i) {
+                re[i] = in[rev[i]];
+                im[i] = 0.0;
+            }
+        } else {
+            for (int i = 0; i < m; ++i) {
+                re[i] = in[2 * rev[i]];
+                im[i] = in[2 * rev[i] + 1];
+            }
         }
-        for (int half = 1; half < nfft; half <<= 1)
-            butterflies(re, im, nfft, half, plan.wr.data() + (half - 1), plan.wi.data() + (half - 1));
+        for (int half = 1; half < m; half <<= 1)
+            butterflies(re, im, m, half, plan.wr.data() + (half - 1), plan.wi.data() + (half - 1));
+        power_.resize(std::size_t(nfft / 2 + 1));
+        if (nfft < 4) {
+            for (std::size_t k = 0; k < power_.size(); ++k) power_[k] = re[k] * re[k] + im[k] * im[k];
+        } else {
+            joinHalves(re, im, realTwiddles(nfft, false).data(), realTwiddles(nfft, true).data(), m,
+                       power_.data());
+        }
     }
-    double power(int bin) const {
-        const double re = re_[std::size_t(bin)];
-        const double im = im_[std::size_t(bin)];
-        return re * re + im * im;
-    }
+    // Any bin 0 .. nfft - 1; the upper half mirrors the lower for real input.
+    double power(int bin) const { return power_[std::size_t(bin <= nfft_ / 2 ? bin : nfft_ - bin)]; }
     double magnitude(int bin) const { return std::sqrt(power(bin)); }
 
 private:
-    std::vector<double> re_, im_, in_;
+    int nfft_ = 0;
+    std::vector<double> re_, im_, in_, power_;
 };
 
 void spectrumOf(const Vec& x, int nfft, bool powerForm, Vec& out) {

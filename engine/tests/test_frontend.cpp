@@ -215,6 +215,26 @@ TEST(Fft, ZeroPaddedForms) {
     for (int k = 0; k < 8; ++k) EXPECT_NEAR(out[k], 2 + 2 * std::cos(2 * kPi * k / 8), 1e-12) << k;
 }
 
+TEST(Fft, EveryLengthMatchesTheDirectTransform) {
+    // An irregular signal, filling and half filling each power-of-two length: every bin's power
+    // against the defining sum (the short lengths take a different path from the long ones).
+    for (int n = 1; n <= 2048; n *= 2) {
+        for (int len : {n, (n + 1) / 2}) {
+            Vec x(len);
+            for (int i = 0; i < len; ++i) x[i] = std::sin(0.37 * i * i + 1.0) + 0.1 * (i % 7) - 0.2;
+            Vec got(n);
+            fftPower(x, n, got);
+            double total = 0.0;
+            for (int i = 0; i < len; ++i) total += x[i] * x[i];
+            for (int k = 0; k < n; ++k) {
+                std::complex<double> sum = 0.0;
+                for (int i = 0; i < len; ++i) sum += x[i] * std::polar(1.0, 2 * kPi * double((long(k) * i) % n) / n);
+                EXPECT_NEAR(got[k], std::norm(sum), 1e-9 * total * len) << "n " << n << " len " << len << " bin " << k;
+            }
+        }
+    }
+}
+
 TEST(Fft, SizeErrors) {
     Vec out4(4), out8(8), out6(6);
     struct Case {
