@@ -297,7 +297,8 @@ struct FrameEnergies {
 // filter's feedback terms are subtracted oldest first, the second's in order.
 void steadyOutputs(const double* a1, int o1, const double* b2, const double* a2, int o2,
                    const double* terms, double* ys1, double* ys2, int i0, int from, int to,
-                   FrameEnergies& e) {
+                   FrameEnergies& energies) {
+    FrameEnergies e = energies;  // a local copy stays in registers
     for (int t = from; t < to; ++t) {
         double acc = terms[t];
         for (int k = o1 - 1; k >= 1; --k) acc -= a1[k] * ys1[t - k];
@@ -308,13 +309,16 @@ void steadyOutputs(const double* a1, int o1, const double* b2, const double* a2,
         ys2[t] = acc2;
         e.add(i0 + t, acc2);
     }
+    energies = e;
 }
 
 // The same for orders known when compiling: the last outputs are kept in registers, so the
 // newest one reaches the next output without a round trip through memory.
 template <int O1, int O2>
 void steadyOutputsFixed(const double* a1, const double* b2, const double* a2, const double* terms,
-                        double* ys1, double* ys2, int i0, int from, int to, FrameEnergies& e) {
+                        double* ys1, double* ys2, int i0, int from, int to,
+                        FrameEnergies& energies) {
+    FrameEnergies e = energies;  // a local copy stays in registers
     constexpr int H1 = O1 > O2 ? O1 : O2;  // the second filter reads O2 - 1 earlier y1 values
     double h1[H1], h2[O2];                 // h1[k] = y1[t - k], h2[k] = y2[t - k] for k >= 1
     for (int k = 1; k < H1; ++k) h1[k] = ys1[from - k];
@@ -339,6 +343,7 @@ void steadyOutputsFixed(const double* a1, const double* b2, const double* a2, co
         for (int k = O2 - 1; k >= 2; --k) h2[k] = h2[k - 1];
         if constexpr (O2 > 1) h2[1] = acc2;
     }
+    energies = e;
 }
 
 // y1 = filter(b1, a1, x - mean), y2 = filter(b2, a2, y1), run together in blocks so that
