@@ -805,18 +805,44 @@ void hamming(Vec& w) {
 
 void decimate2(const Vec& x, bool preEmphasis, Vec& out) {
     const int m = (x.n + 1) / 2;
-    Vec kept(m);
-    for (int i = 0; i < m; ++i) kept[i] = x[2 * i];
-    if (!preEmphasis) {
-        out = std::move(kept);
-        return;
-    }
     static const double bCoef[] = {1.0, -0.97};
     static const double aCoef[] = {1.0, 0.0};
-    const Vec b(bCoef, 2);
-    const Vec a(aCoef, 2);
+    if (!preEmphasis || m <= 2) {
+        Vec kept(m);
+        for (int i = 0; i < m; ++i) kept[i] = x[2 * i];
+        if (!preEmphasis) {
+            out = std::move(kept);
+            return;
+        }
+        // Too short for the filter, which says so and passes the samples on.
+        if (out.n != m) out = Vec(m);
+        filter(Vec(bCoef, 2), Vec(aCoef, 2), kept, out);
+        return;
+    }
+    // The filter (1, -0.97) / (1, 0) as filter() computes it, but its feedback term is zero:
+    // the outputs do not wait for one another, only an output of zero (whose sign the term
+    // sets) or one after a non-finite output needs the term.
     if (out.n != m) out = Vec(m);
-    filter(b, a, kept, out);
+    const double* xs = x.data;
+    double* ys = out.data;
+    const long double b0 = bCoef[0], b1 = bCoef[1], a1 = aCoef[1];
+    {
+        long double acc = 0.0L;
+        acc += b0 * xs[0];
+        ys[0] = static_cast<double>(acc);
+    }
+    for (int i = 1; i < m; ++i) {
+        long double acc = 0.0L;
+        acc += b0 * xs[2 * i];
+        acc += b1 * xs[2 * i - 2];
+        ys[i] = static_cast<double>(acc);
+    }
+    for (int i = 1; i < m; ++i) {
+        if (ys[i] != 0.0 && std::isfinite(ys[i - 1])) continue;
+        long double acc = ys[i];
+        acc -= a1 * ys[i - 1];
+        ys[i] = static_cast<double>(acc);
+    }
 }
 
 int nextPow2(int n) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -540,6 +541,31 @@ TEST(FrontEndHelpers, HammingDecimateNextPow2) {
     EXPECT_NEAR(out[0], 1, 1e-15);
     EXPECT_NEAR(out[1], 3 - 0.97, 1e-15);
     EXPECT_NEAR(out[2], 5 - 0.97 * 3, 1e-15);
+
+    // Bit for bit the filter on every second sample, zeros' signs and a non-finite sample
+    // included, and the filter's own answer for inputs too short for it.
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> inputs = {
+        {0.3, 9, -0.7, 9, 1e-300, 9, -0.0, 9, 0.0, 9, 0.97, 9, 1.0, 9, -2.5e-3, 9, inf, 9, 4, 9, -0.0, 9, 0.1},
+        {-0.0, 1, 0.0, 1, -0.0},
+        {0.5, 1, 0.25},
+        {0.5},
+    };
+    for (const auto& in : inputs) {
+        Vec kept((int(in.size()) + 1) / 2), want(kept.n), got;
+        for (int i = 0; i < kept.n; ++i) kept[i] = in[std::size_t(2 * i)];
+        filter(vecOf({1.0, -0.97}), vecOf({1.0, 0.0}), kept, want);
+        decimate2(vecOf(in), true, got);
+        ASSERT_EQ(got.n, want.n);
+        for (int i = 0; i < got.n; ++i) {
+            if (std::isnan(want[i])) {
+                EXPECT_TRUE(std::isnan(got[i])) << i;
+            } else {
+                EXPECT_EQ(got[i], want[i]) << i;
+                EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << i;
+            }
+        }
+    }
 
     const std::pair<int, int> pow2[] = {{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {256, 256}, {551, 1024}, {1103, 2048}};
     for (auto [n, p] : pow2) EXPECT_EQ(nextPow2(n), p) << n;
