@@ -3,11 +3,13 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "analysis/PhonemeTable.h"
 #include "widgets/ItemList.h"
 #include "widgets/PictureButton.h"
+#include "widgets/PictureLists.h"
 #include "widgets/ScoreBar.h"
 #include "widgets/SkinPictures.h"
 #include "screens/feedback/PracticeServices.h"
@@ -113,6 +115,7 @@ void PhonemeScoreEntry::setRow(const QString& wordText, const QString& syllableT
                               int teacherValue, int score, const QString& learnerPicture,
                               const QString& teacherPicture) {
     lblWord->setText(wordText);
+    this->score = score;
     const bool hasSyllable = !syllableText.isEmpty();
     lblUserSyllable->setText(syllableText);
     lblTeacherSyllable->setText(syllableText);
@@ -166,6 +169,23 @@ PronunciationTab::PronunciationTab(const PracticeServices& services, const Analy
     mouthDiagram = new MouthDiagram(m_services, m_result, true, pnlRight);
     mouthDiagram->onClick = [this] { openLargeMouth(); };
     right->addWidget(mouthDiagram);
+    btnSoundLesson = new QPushButton(uiText("PRACTISE_SOUND", "Practise this sound"), pnlRight);
+    btnSoundLesson->setObjectName(QStringLiteral("btnSoundLesson"));
+    btnMinimalPairs = new QPushButton(uiText("MIN_PAIRS", "Minimal Pairs"), pnlRight);
+    btnMinimalPairs->setObjectName(QStringLiteral("btnMinimalPairs"));
+    for (QPushButton* b : {btnSoundLesson, btnMinimalPairs}) {
+        b->setFont(standardFont());
+        b->hide();
+        right->addWidget(b);
+    }
+    // The diagram keeps the room it had; the buttons take theirs only when shown.
+    right->setStretchFactor(mouthDiagram, 1);
+    connect(btnSoundLesson, &QPushButton::clicked, this, [this] {
+        if (onOpenSoundLesson && m_offeredPhoneme != 0) onOpenSoundLesson(m_offeredPhoneme);
+    });
+    connect(btnMinimalPairs, &QPushButton::clicked, this, [this] {
+        if (onOpenMinimalPairs && m_offeredPhoneme != 0) onOpenMinimalPairs(m_offeredPhoneme);
+    });
     layout->addWidget(pnlRight);
 
     itemList->showCaptions();
@@ -186,6 +206,7 @@ PronunciationTab::PronunciationTab(const PracticeServices& services, const Analy
 
 void PronunciationTab::showWord(int w) {
     mouthDiagram->clear();
+    offerLessons(0, 100);
     itemList->setVisible(false);
     itemList->clear();
     m_word = w;
@@ -223,8 +244,10 @@ void PronunciationTab::phonemeRowChosen(ItemListEntry* row) {
     auto* p = qobject_cast<PhonemeScoreEntry*>(row);
     if (!p) {
         mouthDiagram->clear();
+        offerLessons(0, 100);
         return;
     }
+    offerLessons(p->teacherValue, p->score);
     m_chosenWord = p->wordIndex;
     m_chosenSyllable = p->syllableIndex;
     m_chosenPhoneme = p->phonemeIndex;
@@ -247,6 +270,14 @@ void PronunciationTab::phonemeRowChosen(ItemListEntry* row) {
         default:
             break;
     }
+}
+
+void PronunciationTab::offerLessons(int phoneme, int score) {
+    const bool offer = onOpenSoundLesson && phoneme != 0 && score < PictureLists::kPassMark;
+    m_offeredPhoneme = offer ? phoneme : 0;
+    btnSoundLesson->setVisible(offer);
+    btnMinimalPairs->setVisible(offer && onOpenMinimalPairs && hasMinimalPairs &&
+                                hasMinimalPairs(phoneme));
 }
 
 void PronunciationTab::openLargeMouth() {

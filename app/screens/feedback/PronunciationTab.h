@@ -11,6 +11,7 @@
 #include "screens/feedback/PracticeServices.h"
 
 class QLabel;
+class QPushButton;
 
 namespace varnolt {
 
@@ -42,6 +43,7 @@ class PhonemeScoreEntry : public ItemListEntry {
 
     int wordIndex = 0, syllableIndex = 0, phonemeIndex = 0;
     int learnerValue = 0, teacherValue = 0;
+    int score = 0;
     int chosenPart = PartNone;
 
     QLabel* lblWord;
@@ -75,14 +77,26 @@ class PronunciationTab : public QFrame {
     // The large form is shown modally; tests set this to look at it instead.
     std::function<void(class LargeMouthDialog*)> showLargeForm;
 
+    // The way from a badly said phoneme to its lessons: with these set, choosing a phoneme row
+    // that scored below the pass mark offers its sound lesson, and its minimal-pair drill where
+    // the course has one. The argument is the teacher's phoneme code.
+    std::function<void(int phoneme)> onOpenSoundLesson;
+    std::function<void(int phoneme)> onOpenMinimalPairs;
+    std::function<bool(int phoneme)> hasMinimalPairs;
+    // The phoneme the two buttons would open; 0 while they are hidden.
+    int offeredPhoneme() const { return m_offeredPhoneme; }
+
     int word() const { return m_word; }
 
     ItemList* itemList;
     QWidget* pnlRight;
     MouthDiagram* mouthDiagram;
+    QPushButton* btnSoundLesson;
+    QPushButton* btnMinimalPairs;
 
   private:
     void phonemeRowChosen(ItemListEntry* row);
+    void offerLessons(int phoneme, int score);
 
     PracticeServices m_services;
     const AnalysisResult* m_result;
@@ -90,6 +104,7 @@ class PronunciationTab : public QFrame {
     int m_word = -1;
     int m_chosenWord = -1, m_chosenSyllable = -1, m_chosenPhoneme = -1;
     bool m_chosenTeacher = true;
+    int m_offeredPhoneme = 0;
 };
 
 }  // namespace varnolt

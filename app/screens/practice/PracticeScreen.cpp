@@ -42,6 +42,8 @@ PracticeListInfo PracticeScreen::listInfo(PracticeList list) {
             return {SaveMode::ThemeItem, false, QStringLiteral("HLP_THEMES_WORDS")};
         case PracticeList::SoundLessonWords:
             return {SaveMode::SoundLessonWord, true, QStringLiteral("HLP_SOUNDLESSON_WORDS")};
+        case PracticeList::DictionaryWords:
+            return {SaveMode::ThemeItem, true, QStringLiteral("HLP_DICTIONARY_WORDS")};
     }
     return {};
 }
@@ -148,6 +150,13 @@ void PracticeScreen::showSoundLessonWords(int phoneme) {
         rows.rows = practiceRowsOfLessons(lessons.rows);
     }
     showList(PracticeList::SoundLessonWords, rows, -1);
+}
+
+void PracticeScreen::showDictionaryWords(const QList<ScoredItemRow>& matches, int itemId) {
+    QueryResult<ScoredItemRow> rows;
+    rows.ok = true;
+    rows.rows = matches;
+    showList(PracticeList::DictionaryWords, rows, itemId);
 }
 
 void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey) {

@@ -24,7 +24,7 @@ class GradientPanel;
 class RecordListView;
 class FeedbackBlock;
 
-enum class PracticeList { ThemeSentences, ThemeWords, WeakWords, SoundLessonWords };
+enum class PracticeList { ThemeSentences, ThemeWords, WeakWords, SoundLessonWords, DictionaryWords };
 
 struct PracticeListInfo {
     SaveMode saveMode = SaveMode::ThemeItem;
@@ -47,6 +47,8 @@ class PracticeScreen : public QFrame {
     // The user's weakest words, with the row of selectItemId chosen (-1: none).
     void showWeakWords(int userId, int selectItemId = -1);
     void showSoundLessonWords(int phoneme);
+    // The dictionary's matches, with the row of itemId chosen.
+    void showDictionaryWords(const QList<ScoredItemRow>& matches, int itemId);
 
     // Stops playback, recording and the recorder's timers (before the screen is freed).
     void stop();

@@ -9,6 +9,25 @@
 
 namespace varnolt {
 
+namespace {
+
+Destination exerciseDestination(int exercise) {
+    switch (exercise) {
+        case ThemeChooserScreen::ExerciseSentences:
+            return Destination::ThemeSentences;
+        case ThemeChooserScreen::ExerciseRolePlay:
+            return Destination::ThemeRolePlay;
+        case ThemeChooserScreen::ExerciseVocabulary:
+            return Destination::ThemeVocabulary;
+        case ThemeChooserScreen::ExerciseListening:
+            return Destination::ThemeListening;
+        default:
+            return Destination::ThemeWords;
+    }
+}
+
+}  // namespace
+
 void registerPracticeScreens(MainWindow& main, AppContext& context) {
     MainWindow* window = &main;
     AppContext* program = &context;
@@ -26,10 +45,11 @@ void registerPracticeScreens(MainWindow& main, AppContext& context) {
                                      auto* themes = new ThemeChooserScreen(services(), parent);
                                      themes->programCatalogue = &program->catalogue();
                                      themes->onOpenExercise = [window](int exercise, int theme) {
-                                         if (exercise == ThemeChooserScreen::ExerciseSentences)
-                                             window->showThemeSentences(theme);
-                                         else
-                                             window->showThemeWords(theme);
+                                         window->showDestination(exerciseDestination(exercise),
+                                                                 {theme, {}});
+                                     };
+                                     themes->canOpenExercise = [window](int exercise) {
+                                         return window->canShow(exerciseDestination(exercise));
                                      };
                                      return themes;
                                  },

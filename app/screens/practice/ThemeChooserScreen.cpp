@@ -19,12 +19,15 @@ namespace varnolt {
 namespace {
 
 constexpr quint8 kThemeTag = 1;
-// Item types of the database for the exercise rows.
-constexpr int kSentenceType = 1;
-constexpr int kWordType = 2;
+constexpr int kExercises[] = {
+    ThemeChooserScreen::ExerciseSentences, ThemeChooserScreen::ExerciseWords,
+    ThemeChooserScreen::ExerciseRolePlay, ThemeChooserScreen::ExerciseVocabulary,
+    ThemeChooserScreen::ExerciseListening};
 
+// Item types of the database for the exercise rows: sentences 1, words 2, role-play lines 3,
+// vocabulary words 4, listening words 5.
 int itemTypeOf(int exercise) {
-    return exercise == ThemeChooserScreen::ExerciseSentences ? kSentenceType : kWordType;
+    return exercise + 1;
 }
 
 QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
@@ -78,6 +81,9 @@ ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget
     } types[] = {
         {ExerciseSentences, "THEMES_SENTENCES_IMAGE", "SENTENCES", "Sentences"},
         {ExerciseWords, "THEMES_WORDS_IMAGE", "WORDS", "Words"},
+        {ExerciseRolePlay, "THEMES_ROLEPLAY_IMAGE", "ROLE_PLAY", "Role play"},
+        {ExerciseVocabulary, "THEMES_VOCABULARY_IMAGE", "VOCABULARY", "Vocabulary"},
+        {ExerciseListening, "THEMES_LISTENING_IMAGE", "LISTENING", "Listening"},
     };
     for (const auto& type : types) {
         const QString caption = uiText(type.key, type.text);
@@ -147,8 +153,12 @@ void ThemeChooserScreen::showThemes(int themeId) {
             themeList->addItem(entry->id, entry->name, kThemeTag, p.completed, p.average);
         }
     }
-    for (int exercise : {int(ExerciseSentences), int(ExerciseWords)})
+    for (int exercise : kExercises) {
         typeList->setLargeItemProgress(exercise, 0, 0);
+        const bool offered = canOpenExercise ? canOpenExercise(exercise)
+                                             : exercise <= ExerciseWords;
+        if (ItemListEntry* row = typeList->findRow(exercise)) row->setVisible(offered);
+    }
     typeList->clearSelection();
 
     // Choosing a theme only shows its progress, so the program may choose one too.
@@ -165,7 +175,7 @@ void ThemeChooserScreen::themeSelected(ItemListEntry* row) {
 }
 
 void ThemeChooserScreen::showTypeProgress(int themeId) {
-    for (int exercise : {int(ExerciseSentences), int(ExerciseWords)}) {
+    for (int exercise : kExercises) {
         const TypeProgress p =
             themeId >= 0 ? m_progress.ofType(themeId, itemTypeOf(exercise)) : TypeProgress();
         typeList->setLargeItemProgress(exercise, p.completed, p.average);

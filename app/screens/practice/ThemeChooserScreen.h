@@ -1,6 +1,6 @@
 // ThemeChooserScreen: the theme chooser. Step 1 lists the themes level by level with the learner's
 // progress in each; step 2 lists the exercises of the chosen theme with his progress in each.
-// Only the exercises whose screens exist are offered: sentences and words.
+// Only the exercises whose screens exist are offered (canOpenExercise).
 #pragma once
 
 #include <QFrame>
@@ -26,7 +26,13 @@ class ThemeChooserScreen : public QFrame {
     Q_OBJECT
   public:
     // Exercise types in the order of the type list; the row id is the type.
-    enum { ExerciseSentences = 0, ExerciseWords = 1 };
+    enum {
+        ExerciseSentences = 0,
+        ExerciseWords = 1,
+        ExerciseRolePlay = 2,
+        ExerciseVocabulary = 3,
+        ExerciseListening = 4
+    };
 
     explicit ThemeChooserScreen(const PracticeServices& services, QWidget* parent = nullptr);
     ~ThemeChooserScreen() override;
@@ -46,6 +52,8 @@ class ThemeChooserScreen : public QFrame {
     ThemeCatalogue* programCatalogue = nullptr;
     // Opens an exercise of a theme: (exercise type of the type list, theme id).
     std::function<void(int exercise, int themeId)> onOpenExercise;
+    // Whether an exercise's screen exists (unset: sentences and words only); read by showThemes.
+    std::function<bool(int exercise)> canOpenExercise;
 
     GradientPanel* pnlTopGrad;
     QLabel* lblStep1;

@@ -1,0 +1,190 @@
+#include "screens/lessons/SoundLessonsScreen.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "analysis/PhonemeTable.h"
+#include "config/AppConfig.h"
+#include "config/LanguageTexts.h"
+#include "config/MessagePresenter.h"
+#include "config/Session.h"
+#include "data/DatabaseOperations.h"
+#include "screens/lessons/LessonTexts.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/ItemList.h"
+#include "widgets/PictureLists.h"
+#include "widgets/RecordListView.h"
+#include "widgets/SkinPictures.h"
+
+namespace varnolt {
+
+namespace {
+
+// Lesson types of the database for the rows of step 2.
+int lessonTypeOf(int kind) {
+    return kind == SoundLessonsScreen::MinimalPairLessons ? 1 : 2;
+}
+
+}  // namespace
+
+SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget* parent)
+    : QFrame(parent), m_services(services) {
+    setObjectName(QStringLiteral("fmeSoundLessons"));
+    paintBackground(this, skinColour(SkinColour::Background));
+    m_minimalPairs = m_services.config.edition != Edition::PellucanIndia;
+
+    m_background = new GradientPanel(this);
+    m_background->setColor1(skinColour(SkinColour::Background));
+    m_background->setColor2(skinColour(SkinColour::AltBackground));
+    m_background->setHorizontal(false);
+
+    auto* step1 = new QWidget(m_background);
+    phonemeList = new RecordListView(step1);
+    phonemeList->setObjectName(QStringLiteral("fmePhonemes"));
+    phonemeList->setCaption(text("PHONEMES", "Sounds"));
+    phonemeList->lvw->setTabKeyNavigation(false);
+    auto* step1Layout = new QVBoxLayout(step1);
+    step1Layout->setContentsMargins(0, 0, 0, 0);
+    step1Layout->addWidget(
+        stepLabel(step1, QStringLiteral("lblStep1"), text("SL_STEP1", "Step 1: Choose a sound")));
+    step1Layout->addWidget(phonemeList, 1);
+
+    auto* step2 = new QWidget(m_background);
+    kindList = new ItemList(step2);
+    kindList->setObjectName(QStringLiteral("fmeItemListTypes"));
+    const QString words = text("WORDS", "Words");
+    kindList->addLargeItem(WordLessons, words, 0, 0, words,
+                           skinPictureFile(QStringLiteral("THEMES_WORDS_IMAGE")));
+    kindList->addDivider();
+    if (m_minimalPairs) {
+        const QString pairs = text("MIN_PAIRS", "Minimal Pairs");
+        kindList->addLargeItem(MinimalPairLessons, pairs, 0, 0, pairs,
+                               skinPictureFile(QStringLiteral("SL_MINIMALPAIRS_IMAGE")));
+        kindList->addDivider();
+    }
+    kindList->onItemSelected = [this](ItemListEntry* row) { lessonKindClicked(row); };
+    auto* step2Layout = new QVBoxLayout(step2);
+    step2Layout->setContentsMargins(0, 0, 0, 0);
+    step2Layout->addWidget(stepLabel(step2, QStringLiteral("lblStep2"),
+                                     text("SL_STEP2", "Step 2: Choose a kind of lesson")));
+    step2Layout->addWidget(kindList, 1);
+
+    // The two steps side by side in equal halves.
+    auto* steps = new QHBoxLayout(m_background);
+    steps->setContentsMargins(12, 12, 12, 12);
+    steps->setSpacing(12);
+    steps->addWidget(step1, 1);
+    steps->addWidget(step2, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_background);
+
+    phonemeList->onSelect = [this](int phoneme) { phonemeSelected(phoneme); };
+    connect(phonemeList->lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] {
+                if (phonemeList->selectedRow() < 0 && m_phoneme != kNoPhoneme)
+                    phonemeSelected(kNoPhoneme);
+            });
+}
+
+SoundLessonsScreen::~SoundLessonsScreen() {
+    phonemeList->onSelect = nullptr;
+    kindList->onItemSelected = nullptr;
+    disconnect(phonemeList->lvw->selectionModel(), nullptr, this, nullptr);
+}
+
+QString SoundLessonsScreen::text(const char* key, const char* defaultText) const {
+    return lessonText(m_services.texts, key, defaultText);
+}
+
+void SoundLessonsScreen::prepareProgress(int accent) {
+    m_counts.clear();
+    DatabaseOperations& db = m_services.operations;
+    const int male = m_services.session.currentMale ? 1 : 0;
+    for (const CountRow& row : db.countLessonsByPhoneme(accent, male).rows)
+        m_counts[{row.key, row.type}].total += row.count;
+    for (const AverageRow& row : db.userLessonAverages(m_services.session.currentUserId).rows) {
+        Counts& c = m_counts[{row.key, row.type}];
+        c.tried += row.count;
+        c.scoreSum += qint64(row.average) * row.count;
+    }
+}
+
+LessonProgress SoundLessonsScreen::progress(int phoneme, int kind) const {
+    const Counts c = m_counts.value({phoneme, lessonTypeOf(kind)});
+    LessonProgress p;
+    p.completed = c.total > 0 ? std::min(100, int(qint64(100) * c.tried / c.total)) : 0;
+    p.average = c.tried > 0 ? int(c.scoreSum / c.tried) : 0;
+    return p;
+}
+
+void SoundLessonsScreen::showSoundLessons(int phoneme) {
+    // Refilling the list clears its selection, and with it the remembered phoneme.
+    const int wanted = phoneme != kNoPhoneme ? phoneme : m_phoneme;
+    for (int kind : {int(WordLessons), int(MinimalPairLessons)}) kindList->setLargeItemProgress(kind, 0, 0);
+    const int accent = lessonAccent(m_services);
+    prepareProgress(accent);
+
+    // The accent's phonemes with their pictures, how often he said each and his average.
+    PhonemeInfoList phonemes;
+    m_services.phonemeTable.phonemesOfAccent(accent, phonemes);
+    QStringList pictures;
+    for (const PhonemeInfo& p : phonemes) pictures << p.pictureFile;
+    m_services.pictures.loadPhonemeImageFiles(pictures);
+    QHash<int, AverageRow> said;
+    for (const AverageRow& row :
+         m_services.operations.userPhonemeAverages(m_services.session.currentUserId).rows)
+        said.insert(row.key, row);
+    phonemeList->setSmallPictures(m_services.pictures.imgLstPhonemes);
+    phonemeList->setColumns({{ColumnKind::Picture, QString()},
+                             {ColumnKind::Text, text("NAME", "Name")},
+                             {ColumnKind::Text, text("TYPE", "Type")},
+                             {ColumnKind::Text, text("ATTEMPTED", "Attempted")},
+                             {ColumnKind::Progress, text("SCORE", "Score")}},
+                            true);
+    QList<ListRecord> records;
+    for (int i = 0; i < phonemes.size(); ++i) {
+        const PhonemeInfo& p = phonemes.at(i);
+        const auto found = said.constFind(p.value);
+        const bool tried = found != said.constEnd() && found->count > 0;
+        records.append({p.value,
+                        {i, p.name, p.kind, tried ? found->count : 0,
+                         tried ? QVariant(found->average) : QVariant()}});
+    }
+    phonemeList->setRecords(records);
+
+    if (wanted != kNoPhoneme && phonemeList->selectByKey(wanted, true))
+        phonemeSelected(wanted);
+    else
+        phonemeSelected(kNoPhoneme);
+    kindList->clearSelection();
+}
+
+void SoundLessonsScreen::phonemeSelected(int phoneme) {
+    m_phoneme = phoneme;
+    showKindProgress();
+}
+
+void SoundLessonsScreen::showKindProgress() {
+    for (int kind : {int(WordLessons), int(MinimalPairLessons)}) {
+        const LessonProgress p = m_phoneme != kNoPhoneme ? progress(m_phoneme, kind) : LessonProgress();
+        kindList->setLargeItemProgress(kind, p.completed, p.average);
+    }
+}
+
+void SoundLessonsScreen::lessonKindClicked(ItemListEntry* row) {
+    if (!row) return;
+    if (m_phoneme == kNoPhoneme) {
+        kindList->clearSelection();
+        m_services.messages.showWarning(
+            text("SL_SELECT_PHONEME", "Please choose a sound from the list first."));
+        return;
+    }
+    if (onOpenLessons) onOpenLessons(row->id, m_phoneme);
+}
+
+}  // namespace varnolt
