@@ -659,11 +659,14 @@ void getSpect(const Vec& x, Mat& out) {
     // Zero frames (129..255 samples) end in the allocation error of an empty matrix.
     if (out.nrows != frames || out.ncols != bins) out = Mat(frames, bins);
 
-    double window[frameLen];
-    for (int k = 0; k < frameLen; ++k) window[k] = 0.5 * (1.0 - std::cos(2.0 * kPi * (k + 1) / 257.0));
+    static const std::vector<double> window = [] {
+        std::vector<double> w(frameLen);
+        for (int k = 0; k < frameLen; ++k) w[std::size_t(k)] = 0.5 * (1.0 - std::cos(2.0 * kPi * (k + 1) / 257.0));
+        return w;
+    }();
     Spectrum s;
     for (int f = 0; f < frames; ++f) {
-        s.transform(x.data + std::size_t(f) * hop, window, frameLen, frameLen);
+        s.transform(x.data + std::size_t(f) * hop, window.data(), frameLen, frameLen);
         double* row = out[f];
         for (int b = 0; b < bins; ++b) row[b] = s.magnitude(b);
     }
@@ -696,11 +699,13 @@ bool melFilterBank(const LumeriseEngine& engine, const Vec& x, double fs, double
     const int* count = bank.count;
     const std::size_t* offset = bank.offset;
 
-    std::vector<double> window(static_cast<std::size_t>(frameLen));
-    {
+    // The window depends only on its length; the formant tracker asks for the same one for
+    // every vowel, so the last one is kept per thread.
+    thread_local std::vector<double> window;
+    if (window.size() != static_cast<std::size_t>(frameLen)) {
         Vec w(frameLen);
         hamming(w);
-        for (int i = 0; i < frameLen; ++i) window[std::size_t(i)] = w[i];
+        window.assign(w.begin(), w.end());
     }
 
     if (out.nrows != frames || out.ncols != bands) out = Mat(frames, bands);
