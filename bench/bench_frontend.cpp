@@ -12,6 +12,7 @@
 
 #include "engine.h"
 #include "frontend.h"
+#include "numerics.h"
 
 using namespace lumerise;
 
@@ -173,10 +174,35 @@ void BM_Filtfilt(benchmark::State& state) {
 
 }  // namespace
 
+// Roots of the prediction polynomials the formant tracker makes: orders 13 and 15 over 20-ms
+// windows of the speech-like signal at a quarter of the rate, every 5 ms of a 3-s signal.
+void BM_PolyRoots(benchmark::State& state) {
+    const int order = int(state.range(0));
+    const Vec& x = signalOf(3);
+    std::vector<float> quarter;
+    for (int i = 0; i + 4 <= x.n; i += 4) quarter.push_back(float(x[i] - (i >= 4 ? x[i - 4] : 0.0)));
+    std::vector<Vec> polys;
+    std::vector<float> a;
+    for (std::size_t start = 0; start + 220 <= quarter.size(); start += 55) {
+        lpc(quarter.data() + start, 220, order, a);
+        Vec c(order + 1);
+        for (int k = 0; k <= order; ++k) c[k] = a[std::size_t(order - k)];
+        if (a[0] != 0.0f) polys.push_back(c);
+    }
+    std::vector<std::complex<double>> roots;
+    for (auto _ : state)
+        for (const Vec& c : polys) {
+            polyRoots(c, roots);
+            benchmark::DoNotOptimize(roots.data());
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(polys.size()));
+}
+
 BENCHMARK(BM_MelFilterBank8k)->Arg(3)->Arg(17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MelFilterBank16k)->Arg(3)->Arg(17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSpect)->Arg(3)->Arg(17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EqualLoudness)->Arg(3)->Arg(17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filtfilt)->Arg(3)->Arg(17)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolyRoots)->Arg(13)->Arg(15)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

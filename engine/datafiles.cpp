@@ -382,13 +382,18 @@ bool writeWave(const Vec& samples, double sampleRate, const std::string& path) {
     putLE(bytes, 16, 2);  // bits per sample
     bytes += "data";
     putLE(bytes, 2 * n, 4);
+    // The samples straight into their place, two bytes each, low byte first.
+    const std::size_t head = bytes.size();
+    bytes.resize(head + 2 * std::size_t(n));
+    unsigned char* out = reinterpret_cast<unsigned char*>(bytes.data()) + head;
     for (std::uint32_t i = 0; i < n; ++i) {
         double v = samples.data[i] * 32768.0;
         if (std::isnan(v)) v = 0.0;
         if (v > 32767.0) v = 32767.0;
         if (v < -32768.0) v = -32768.0;
-        auto s = static_cast<std::int16_t>(static_cast<int>(v));
-        putLE(bytes, static_cast<std::uint16_t>(s), 2);
+        const auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<int>(v)));
+        out[2 * std::size_t(i)] = static_cast<unsigned char>(s & 0xff);
+        out[2 * std::size_t(i) + 1] = static_cast<unsigned char>(s >> 8);
     }
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     f.flush();

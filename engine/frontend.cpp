@@ -136,15 +136,58 @@ __attribute__((target_clones("avx2", "default"))) void butterflies(
     }
 }
 
-// One pair of arrays reused for every frame of a signal.
+// The factors e^(i 2 pi k / n), k = 0 .. n / 2, that join the two halves of a real transform made
+// through a complex one of half the length; made once per length and thread.
+const std::vector<double>& realTwiddles(int n, bool imaginary) {
+    struct Table {
+        int n = 0;
+        std::vector<double> c, s;
+    };
+    thread_local std::vector<Table> tables(31);
+    int bits = 0;
+    while ((1 << bits) < n) ++bits;
+    Table& t = tables[std::size_t(bits)];
+    if (t.n != n) {
+        t.n = n;
+        t.c.resize(std::size_t(n / 2 + 1));
+        t.s.resize(t.c.size());
+        for (int k = 0; k <= n / 2; ++k) {
+            t.c[std::size_t(k)] = std::cos(2.0 * kPi * k / n);
+            t.s[std::size_t(k)] = std::sin(2.0 * kPi * k / n);
+        }
+    }
+    return imaginary ? t.s : t.c;
+}
+
+// The power of bins 0 .. M of a real signal of length 2M from Z, the complex transform of its
+// even samples as real and odd samples as imaginary parts (Z[M] taken as Z[0]):
+// X[k] = E[k] + w^k O[k], E[k] = (Z[k] + conj Z[M-k]) / 2, O[k] = (Z[k] - conj Z[M-k]) / 2i.
+__attribute__((target_clones("avx2", "default"))) void joinHalves(
+    const double* __restrict zr, const double* __restrict zi, const double* __restrict c,
+    const double* __restrict s, int M, double* __restrict power) {
+    // Bins 0 and M take Z[0] for both terms; between them the terms run towards each other.
+    power[0] = (zr[0] + zi[0]) * (zr[0] + zi[0]);
+    power[M] = (zr[0] - zi[0]) * (zr[0] - zi[0]);
+    for (int k = 1; k < M; ++k) {
+        const int b = M - k;
+        const double er = 0.5 * (zr[k] + zr[b]);
+        const double ei = 0.5 * (zi[k] - zi[b]);
+        const double orr = 0.5 * (zi[k] + zi[b]);
+        const double oi = -0.5 * (zr[k] - zr[b]);
+        const double xr = er + c[k] * orr - s[k] * oi;
+        const double xi = ei + c[k] * oi + s[k] * orr;
+        power[k] = xr * xr + xi * xi;
+    }
+}
+
+// One set of arrays reused for every frame of a signal. A transform of real values is made
+// through a complex transform of half the length, which halves the butterflies.
 class Spectrum {
 public:
     // Transforms len real values (optionally multiplied by a window of the same length),
     // zero-padded to nfft points. nfft must be a power of two not below len.
     void transform(const double* x, const double* window, int len, int nfft) {
-        const FftPlan& plan = planFor(nfft);
-        re_.resize(std::size_t(nfft));
-        im_.resize(std::size_t(nfft));
+        nfft_ = nfft;
         in_.resize(std::size_t(nfft));
         double* in = in_.data();
         if (window) {
@@ -153,25 +196,41 @@ public:
             for (int i = 0; i < len; ++i) in[i] = x[i];
         }
         for (int i = len; i < nfft; ++i) in[i] = 0.0;
+        const int m = nfft < 4 ? nfft : nfft / 2;  // complex points transformed
+        const FftPlan& plan = planFor(m);
+        re_.resize(std::size_t(m));
+        im_.resize(std::size_t(m));
         double* re = re_.data();
         double* im = im_.data();
         const int* rev = plan.reversed.data();
-        for (int i = 0; i < nfft; ++i) {
-            re[i] = in[rev[i]];
-            im[i] = 0.0;
+        if (nfft < 4) {
+            for (int i = 0; i < m; ++i) {
+                re[i] = in[rev[i]];
+                im[i] = 0.0;
+            }
+        } else {
+            for (int i = 0; i < m; ++i) {
+                re[i] = in[2 * rev[i]];
+                im[i] = in[2 * rev[i] + 1];
+            }
         }
-        for (int half = 1; half < nfft; half <<= 1)
-            butterflies(re, im, nfft, half, plan.wr.data() + (half - 1), plan.wi.data() + (half - 1));
+        for (int half = 1; half < m; half <<= 1)
+            butterflies(re, im, m, half, plan.wr.data() + (half - 1), plan.wi.data() + (half - 1));
+        power_.resize(std::size_t(nfft / 2 + 1));
+        if (nfft < 4) {
+            for (std::size_t k = 0; k < power_.size(); ++k) power_[k] = re[k] * re[k] + im[k] * im[k];
+        } else {
+            joinHalves(re, im, realTwiddles(nfft, false).data(), realTwiddles(nfft, true).data(), m,
+                       power_.data());
+        }
     }
-    double power(int bin) const {
-        const double re = re_[std::size_t(bin)];
-        const double im = im_[std::size_t(bin)];
-        return re * re + im * im;
-    }
+    // Any bin 0 .. nfft - 1; the upper half mirrors the lower for real input.
+    double power(int bin) const { return power_[std::size_t(bin <= nfft_ / 2 ? bin : nfft_ - bin)]; }
     double magnitude(int bin) const { return std::sqrt(power(bin)); }
 
 private:
-    std::vector<double> re_, im_, in_;
+    int nfft_ = 0;
+    std::vector<double> re_, im_, in_, power_;
 };
 
 void spectrumOf(const Vec& x, int nfft, bool powerForm, Vec& out) {
@@ -194,27 +253,125 @@ double warmUpOutput(const double* bb, const double* aa, int i, const double* x, 
     return static_cast<double>(acc);
 }
 
+// The input terms sum_k b[k] x[t - k] of count outputs of a filter of order taps, in the order
+// k = 0, 1, ...: the outputs are independent, so they are worked side by side in vector registers.
+__attribute__((target_clones("avx2", "default"))) void inputTerms(
+    const double* __restrict b, int taps, const double* __restrict x, int count,
+    double* __restrict out) {
+    for (int t = 0; t < count; ++t) out[t] = b[0] * x[t];
+    for (int k = 1; k < taps; ++k) {
+        const double bk = b[k];
+        const double* xk = x - k;
+        for (int t = 0; t < count; ++t) out[t] += bk * xk[t];
+    }
+}
+
+// Sums of squares of the second filter's outputs per frame, in sample order and extended
+// precision; samples past the counted frames are left out.
+struct FrameEnergies {
+    long double* energies;
+    int frameLen, counted;
+    int frame = 0, inFrame = 0;
+    long double acc = 0.0L;
+
+    FrameEnergies(long double* e, int len, int frames) : energies(e), frameLen(len), counted(frames * len) {
+        if (counted > 0) acc = energies[0];
+    }
+    // Sample i's output v.
+    void add(int i, double v) {
+        if (i >= counted) return;
+        acc += static_cast<long double>(v) * v;
+        if (++inFrame == frameLen) {
+            energies[frame] = acc;
+            inFrame = 0;
+            if (++frame * frameLen < counted) acc = energies[frame];
+        }
+    }
+    void finish() {
+        if (inFrame > 0) energies[frame] = acc;
+    }
+};
+
+// The outputs of both filters for t = from .. to - 1, all past the warm-up. terms[t] holds the
+// first filter's input terms; ys1 and ys2 hold the earlier outputs before from. The first
+// filter's feedback terms are subtracted oldest first, the second's in order.
+void steadyOutputs(const double* a1, int o1, const double* b2, const double* a2, int o2,
+                   const double* terms, double* ys1, double* ys2, int i0, int from, int to,
+                   FrameEnergies& energies) {
+    FrameEnergies e = energies;  // a local copy stays in registers
+    for (int t = from; t < to; ++t) {
+        double acc = terms[t];
+        for (int k = o1 - 1; k >= 1; --k) acc -= a1[k] * ys1[t - k];
+        ys1[t] = acc;
+        double acc2 = 0.0;
+        for (int k = 0; k < o2; ++k) acc2 += b2[k] * ys1[t - k];
+        for (int k = 1; k < o2; ++k) acc2 -= a2[k] * ys2[t - k];
+        ys2[t] = acc2;
+        e.add(i0 + t, acc2);
+    }
+    energies = e;
+}
+
+// The same for orders known when compiling: the last outputs are kept in registers, so the
+// newest one reaches the next output without a round trip through memory.
+template <int O1, int O2>
+void steadyOutputsFixed(const double* a1, const double* b2, const double* a2, const double* terms,
+                        double* ys1, double* ys2, int i0, int from, int to,
+                        FrameEnergies& energies) {
+    FrameEnergies e = energies;  // a local copy stays in registers
+    constexpr int H1 = O1 > O2 ? O1 : O2;  // the second filter reads O2 - 1 earlier y1 values
+    double h1[H1], h2[O2];                 // h1[k] = y1[t - k], h2[k] = y2[t - k] for k >= 1
+    for (int k = 1; k < H1; ++k) h1[k] = ys1[from - k];
+    for (int k = 1; k < O2; ++k) h2[k] = ys2[from - k];
+    double c1[O1], cb[O2], ca[O2];
+    for (int k = 0; k < O1; ++k) c1[k] = a1[k];
+    for (int k = 0; k < O2; ++k) {
+        cb[k] = b2[k];
+        ca[k] = a2[k];
+    }
+    for (int t = from; t < to; ++t) {
+        double acc = terms[t];
+        for (int k = O1 - 1; k >= 1; --k) acc -= c1[k] * h1[k];
+        h1[0] = acc;
+        ys1[t] = acc;
+        double acc2 = 0.0;
+        for (int k = 0; k < O2; ++k) acc2 += cb[k] * h1[k];
+        for (int k = 1; k < O2; ++k) acc2 -= ca[k] * h2[k];
+        ys2[t] = acc2;
+        e.add(i0 + t, acc2);
+        for (int k = H1 - 1; k >= 1; --k) h1[k] = h1[k - 1];
+        for (int k = O2 - 1; k >= 2; --k) h2[k] = h2[k - 1];
+        if constexpr (O2 > 1) h2[1] = acc2;
+    }
+    energies = e;
+}
+
 // y1 = filter(b1, a1, x - mean), y2 = filter(b2, a2, y1), run together in blocks so that
-// neither filtered signal is held whole, and the feedback chain of one filter overlaps the
-// other's work. After the warm-up the filters' sums are carried in double: the outputs move in
-// their last bits only, the loudness curves by about 1e-11 relative, and no score, boundary or
-// heard code changes (the course's recordings compared one by one), at a fraction of the cost
-// of extended-precision arithmetic over every sample.
+// neither filtered signal is held whole. After the warm-up the sums are carried in double, and
+// the first filter's feedback terms are subtracted oldest first: the newest output, which the
+// next one waits for, then meets one multiply and one subtraction instead of a chain through
+// every term, which is what bounds the speed of a recursive filter. The outputs move in their
+// last bits only, the loudness curves by about 1e-10 relative at most, and no heard code or
+// boundary changes (the golden set and the course's recordings compared).
 // energies[f] += y2[i]^2 (extended precision, in sample order) for the samples i of frame
-// f = i / frameLen below frames * frameLen. centred, when given, receives x - mean.
+// f = i / frameLen below frames * frameLen. centred, when given, receives x - mean. Samples past
+// the counted frames are filtered only when centred asks for the whole signal.
 void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, const double* x,
                 int n, double mean, int frameLen, int frames, long double* energies,
                 double* centred) {
     const int o1 = b1.n, o2 = b2.n;
     const int history = std::max(o1, o2);
+    const int warmUp = history - 1;
     constexpr int kBlock = 1024;
     std::vector<double> xb(std::size_t(history + kBlock), 0.0);
     std::vector<double> y1(xb.size(), 0.0), y2(xb.size(), 0.0);
+    std::vector<double> terms(static_cast<std::size_t>(kBlock));
     const double* p1b = b1.data;
     const double* p1a = a1.data;
     const double* p2b = b2.data;
     const double* p2a = a2.data;
-    const int counted = frames * frameLen;
+    FrameEnergies e(energies, frameLen, frames);
+    if (!centred) n = std::min(n, frames * frameLen);
     for (int i0 = 0; i0 < n; i0 += kBlock) {
         const int count = std::min(kBlock, n - i0);
         double* xs = xb.data() + history;  // xs[t] is sample i0 + t
@@ -223,14 +380,16 @@ void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, cons
         for (int t = 0; t < count; ++t) xs[t] = x[i0 + t] - mean;
         if (centred)
             for (int t = 0; t < count; ++t) centred[i0 + t] = xs[t];
-        for (int t = 0; t < count; ++t) {
+        int t = 0;
+        // Outputs before either filter has its whole history leave out the missing terms.
+        for (; t < count && i0 + t < warmUp; ++t) {
             const int i = i0 + t;
             if (i < o1 - 1) {
                 ys1[t] = warmUpOutput(p1b, p1a, i, xs + t, ys1 + t);
             } else {
                 double acc = 0.0;
                 for (int k = 0; k < o1; ++k) acc += p1b[k] * xs[t - k];
-                for (int k = 1; k < o1; ++k) acc -= p1a[k] * ys1[t - k];
+                for (int k = o1 - 1; k >= 1; --k) acc -= p1a[k] * ys1[t - k];
                 ys1[t] = acc;
             }
             if (i < o2 - 1) {
@@ -241,15 +400,23 @@ void runCascade(const Vec& b1, const Vec& a1, const Vec& b2, const Vec& a2, cons
                 for (int k = 1; k < o2; ++k) acc -= p2a[k] * ys2[t - k];
                 ys2[t] = acc;
             }
-            if (i < counted) {
-                const double v = ys2[t];
-                energies[i / frameLen] += static_cast<long double>(v) * v;
-            }
+            e.add(i, ys2[t]);
+        }
+        if (t < count) {
+            double* tm = terms.data();
+            inputTerms(p1b, o1, xs + t, count - t, tm + t);
+            if (o1 == 11 && o2 == 3)
+                steadyOutputsFixed<11, 3>(p1a, p2b, p2a, tm, ys1, ys2, i0, t, count, e);
+            else if (o1 == 1 && o2 == 3)
+                steadyOutputsFixed<1, 3>(p1a, p2b, p2a, tm, ys1, ys2, i0, t, count, e);
+            else
+                steadyOutputs(p1a, o1, p2b, p2a, o2, tm, ys1, ys2, i0, t, count, e);
         }
         // The last samples of the block are the next block's history.
         for (std::vector<double>* v : {&xb, &y1, &y2})
             std::copy(v->begin() + count, v->begin() + count + history, v->begin());
     }
+    e.finish();
 }
 
 // Triangular filters on a mel scale: 42 edges evenly spaced in mel from 300 Hz to the top. The
@@ -492,11 +659,14 @@ void getSpect(const Vec& x, Mat& out) {
     // Zero frames (129..255 samples) end in the allocation error of an empty matrix.
     if (out.nrows != frames || out.ncols != bins) out = Mat(frames, bins);
 
-    double window[frameLen];
-    for (int k = 0; k < frameLen; ++k) window[k] = 0.5 * (1.0 - std::cos(2.0 * kPi * (k + 1) / 257.0));
+    static const std::vector<double> window = [] {
+        std::vector<double> w(frameLen);
+        for (int k = 0; k < frameLen; ++k) w[std::size_t(k)] = 0.5 * (1.0 - std::cos(2.0 * kPi * (k + 1) / 257.0));
+        return w;
+    }();
     Spectrum s;
     for (int f = 0; f < frames; ++f) {
-        s.transform(x.data + std::size_t(f) * hop, window, frameLen, frameLen);
+        s.transform(x.data + std::size_t(f) * hop, window.data(), frameLen, frameLen);
         double* row = out[f];
         for (int b = 0; b < bins; ++b) row[b] = s.magnitude(b);
     }
@@ -529,11 +699,13 @@ bool melFilterBank(const LumeriseEngine& engine, const Vec& x, double fs, double
     const int* count = bank.count;
     const std::size_t* offset = bank.offset;
 
-    std::vector<double> window(static_cast<std::size_t>(frameLen));
-    {
+    // The window depends only on its length; the formant tracker asks for the same one for
+    // every vowel, so the last one is kept per thread.
+    thread_local std::vector<double> window;
+    if (window.size() != static_cast<std::size_t>(frameLen)) {
         Vec w(frameLen);
         hamming(w);
-        for (int i = 0; i < frameLen; ++i) window[std::size_t(i)] = w[i];
+        window.assign(w.begin(), w.end());
     }
 
     if (out.nrows != frames || out.ncols != bands) out = Mat(frames, bands);
@@ -638,18 +810,44 @@ void hamming(Vec& w) {
 
 void decimate2(const Vec& x, bool preEmphasis, Vec& out) {
     const int m = (x.n + 1) / 2;
-    Vec kept(m);
-    for (int i = 0; i < m; ++i) kept[i] = x[2 * i];
-    if (!preEmphasis) {
-        out = std::move(kept);
-        return;
-    }
     static const double bCoef[] = {1.0, -0.97};
     static const double aCoef[] = {1.0, 0.0};
-    const Vec b(bCoef, 2);
-    const Vec a(aCoef, 2);
+    if (!preEmphasis || m <= 2) {
+        Vec kept(m);
+        for (int i = 0; i < m; ++i) kept[i] = x[2 * i];
+        if (!preEmphasis) {
+            out = std::move(kept);
+            return;
+        }
+        // Too short for the filter, which says so and passes the samples on.
+        if (out.n != m) out = Vec(m);
+        filter(Vec(bCoef, 2), Vec(aCoef, 2), kept, out);
+        return;
+    }
+    // The filter (1, -0.97) / (1, 0) as filter() computes it, but its feedback term is zero:
+    // the outputs do not wait for one another, only an output of zero (whose sign the term
+    // sets) or one after a non-finite output needs the term.
     if (out.n != m) out = Vec(m);
-    filter(b, a, kept, out);
+    const double* xs = x.data;
+    double* ys = out.data;
+    const long double b0 = bCoef[0], b1 = bCoef[1], a1 = aCoef[1];
+    {
+        long double acc = 0.0L;
+        acc += b0 * xs[0];
+        ys[0] = static_cast<double>(acc);
+    }
+    for (int i = 1; i < m; ++i) {
+        long double acc = 0.0L;
+        acc += b0 * xs[2 * i];
+        acc += b1 * xs[2 * i - 2];
+        ys[i] = static_cast<double>(acc);
+    }
+    for (int i = 1; i < m; ++i) {
+        if (ys[i] != 0.0 && std::isfinite(ys[i - 1])) continue;
+        long double acc = ys[i];
+        acc -= a1 * ys[i - 1];
+        ys[i] = static_cast<double>(acc);
+    }
 }
 
 int nextPow2(int n) {

@@ -7,6 +7,7 @@
 #include "numerics.h"
 #include "errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -450,10 +451,13 @@ float lpc(const float* x, int n, int p, std::vector<float>& coeffs) {
     if (p < 0) p = 0;
     coeffs.assign(std::size_t(p) + 1, 0.0f);
     std::vector<float> r(std::size_t(p) + 1, 0.0f);
-    for (int k = 0; k <= p; ++k) {
-        float acc = 0.0f;
-        for (int j = 0; j + k < n; ++j) acc += x[j] * x[j + k];
-        r[std::size_t(k)] = acc;
+    // Every lag's sum runs over j in ascending order, as one lag at a time would; the lags are
+    // independent, so they advance together and their additions overlap.
+    float* rk = r.data();
+    for (int j = 0; j < n; ++j) {
+        const float xj = x[j];
+        const int top = std::min(p, n - 1 - j);
+        for (int k = 0; k <= top; ++k) rk[k] += xj * x[j + k];
     }
     // A silent window has no predictor: every coefficient stays 0.
     if (r[0] == 0.0f) return 0.0f;

@@ -27,26 +27,55 @@ int64_t floorDiv(int64_t a, int64_t b) {
     return q;
 }
 
-// sums[j] += (x[k] - x[k + j])^2 for every lag j; written as one loop over the lags so that
-// it runs in vector registers (the wider ones where the processor has them).
-__attribute__((target_clones("avx2", "default"))) void addSquaredDifferences(
-    const double* __restrict x, int64_t k, double* __restrict sums) {
-    const double xk = x[k];
-    const double* shifted = x + k;
-    for (int j = 1; j <= kMaxLag; ++j) {
-        const double d = xk - shifted[j];
-        sums[j] += d * d;
+// Lags j0 .. j0 + G - 1 of updateDifferenceSums, their sums held in registers throughout.
+template <int G>
+__attribute__((always_inline)) inline void lagGroup(const double* __restrict x, int64_t addFrom,
+                                                    int adds, int64_t subFrom, int subs,
+                                                    double* __restrict sums, int j0) {
+    double acc[G];
+    for (int l = 0; l < G; ++l) acc[l] = sums[j0 + l];
+    for (int64_t k = addFrom; k < addFrom + adds; ++k) {
+        const double xk = x[k];
+        const double* shifted = x + k + j0;
+        for (int l = 0; l < G; ++l) {
+            const double d = xk - shifted[l];
+            acc[l] += d * d;
+        }
+    }
+    for (int64_t k = subFrom; k < subFrom + subs; ++k) {
+        const double xk = x[k];
+        const double* shifted = x + k + j0;
+        for (int l = 0; l < G; ++l) {
+            const double d = xk - shifted[l];
+            acc[l] -= d * d;
+        }
+    }
+    for (int l = 0; l < G; ++l) sums[j0 + l] = acc[l];
+}
+
+// For every lag j: sums[j] += (x[k] - x[k + j])^2 for k = addFrom .. addFrom + adds - 1, then
+// sums[j] -= (x[k] - x[k + j])^2 for k = subFrom .. subFrom + subs - 1, each in that order, as
+// one lag at a time would. The lags are taken a group at a time with the group's sums held in
+// vector registers (the wider ones where the processor has them) across all the sample pairs,
+// so the sums are read and written once per frame instead of once per sample, and the group's
+// lags are independent chains that overlap.
+// Lags J0 .. kMaxLag in groups of 32, then the smaller groups that fit.
+template <int J0>
+__attribute__((always_inline)) inline void lagsFrom(const double* __restrict x, int64_t addFrom,
+                                                    int adds, int64_t subFrom, int subs,
+                                                    double* __restrict sums) {
+    constexpr int left = kMaxLag - J0 + 1;
+    constexpr int g = left >= 32 ? 32 : left >= 16 ? 16 : left >= 8 ? 8 : left >= 4 ? 4 : left >= 2 ? 2 : left;
+    if constexpr (g > 0) {
+        lagGroup<g>(x, addFrom, adds, subFrom, subs, sums, J0);
+        lagsFrom<J0 + g>(x, addFrom, adds, subFrom, subs, sums);
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void subtractSquaredDifferences(
-    const double* __restrict x, int64_t k, double* __restrict sums) {
-    const double xk = x[k];
-    const double* shifted = x + k;
-    for (int j = 1; j <= kMaxLag; ++j) {
-        const double d = xk - shifted[j];
-        sums[j] -= d * d;
-    }
+__attribute__((target_clones("avx2", "default"))) void updateDifferenceSums(
+    const double* __restrict x, int64_t addFrom, int adds, int64_t subFrom, int subs,
+    double* __restrict sums) {
+    lagsFrom<1>(x, addFrom, adds, subFrom, subs, sums);
 }
 
 // out[t] = sum over the taps j, in order, of kLowPass[j] * x[t + j], for t below count: the
@@ -249,16 +278,13 @@ void Corvane::computeFrame(int h) {
     const int64_t start = int64_t{h} * kHop;
     double* sums = diffSums_.data();
 
-    // The lag loop is the inner one: every lag keeps its own running sum, updated in the same
-    // order as one lag at a time would, while the lags of one sample pair are independent and
-    // are computed side by side in vector registers.
+    // Every lag keeps its own running sum, updated in the same order as one lag at a time
+    // would; the lags are independent and are computed side by side.
     if (h == 0) {
         for (int j = 1; j <= kMaxLag; ++j) sums[j] = 0.0;
-        for (int64_t k = 0; k < kWindow; ++k) addSquaredDifferences(x, k, sums);
+        updateDifferenceSums(x, 0, kWindow, 0, 0, sums);
     } else {
-        for (int64_t k = start + kWindow - kHop; k < start + kWindow; ++k)
-            addSquaredDifferences(x, k, sums);
-        for (int64_t k = start - kHop; k < start; ++k) subtractSquaredDifferences(x, k, sums);
+        updateDifferenceSums(x, start + kWindow - kHop, kHop, start - kHop, kHop, sums);
     }
 
     Normalised dn;
@@ -266,11 +292,10 @@ void Corvane::computeFrame(int h) {
     // The running total first (it depends on every lag before), then the ratios, which do not
     // depend on one another and are divided side by side.
     std::array<double, kMaxLag + 1> mean, cumulative;
+    for (int j = 1; j <= kMaxLag; ++j) mean[static_cast<size_t>(j)] = sums[j] / kWindow;
     double total = 0.0;
     for (int j = 1; j <= kMaxLag; ++j) {
-        const double d = sums[j] / kWindow;
-        total += d;
-        mean[static_cast<size_t>(j)] = d;
+        total += mean[static_cast<size_t>(j)];
         cumulative[static_cast<size_t>(j)] = total;
     }
     normalisedRatios(mean.data(), cumulative.data(), dn.data());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -215,6 +216,26 @@ TEST(Fft, ZeroPaddedForms) {
     for (int k = 0; k < 8; ++k) EXPECT_NEAR(out[k], 2 + 2 * std::cos(2 * kPi * k / 8), 1e-12) << k;
 }
 
+TEST(Fft, EveryLengthMatchesTheDirectTransform) {
+    // An irregular signal, filling and half filling each power-of-two length: every bin's power
+    // against the defining sum (the short lengths take a different path from the long ones).
+    for (int n = 1; n <= 2048; n *= 2) {
+        for (int len : {n, (n + 1) / 2}) {
+            Vec x(len);
+            for (int i = 0; i < len; ++i) x[i] = std::sin(0.37 * i * i + 1.0) + 0.1 * (i % 7) - 0.2;
+            Vec got(n);
+            fftPower(x, n, got);
+            double total = 0.0;
+            for (int i = 0; i < len; ++i) total += x[i] * x[i];
+            for (int k = 0; k < n; ++k) {
+                std::complex<double> sum = 0.0;
+                for (int i = 0; i < len; ++i) sum += x[i] * std::polar(1.0, 2 * kPi * double((long(k) * i) % n) / n);
+                EXPECT_NEAR(got[k], std::norm(sum), 1e-9 * total * len) << "n " << n << " len " << len << " bin " << k;
+            }
+        }
+    }
+}
+
 TEST(Fft, SizeErrors) {
     Vec out4(4), out8(8), out6(6);
     struct Case {
@@ -360,6 +381,56 @@ TEST(MelFilterBank, NormaliseAndHeadsetCorrection) {
     EXPECT_EQ(out2[0][0], 5.0);
 }
 
+TEST(CascadeEnergies, MatchTwoFilterCallsForEveryOrderAndFrameLayout) {
+    // The ear filters as trained (orders 11 and 3), a pass-through first filter, two 3-tap
+    // filters and a second filter longer than the first: the kept-in-register and the general
+    // paths, over several blocks, with a partial last frame and sums that add to what is there.
+    const std::vector<double> yb = {0.0541865641, -0.0291100781, -0.0084870938, -0.00851165645,
+                                    -0.00834990905, 0.0224529325, -0.0259633851, 0.0162486496,
+                                    -0.00240879052, 0.00674613682, -0.00187763777};
+    const std::vector<double> ya = {1, -3.47845949, 6.36317778, -8.54751527, 9.47693608, -8.81498681,
+                                    6.85401541, -4.39470996, 2.19611685, -0.751043025, 0.13149318};
+    const std::vector<double> hb = {0.985001758, -1.97000352, 0.985001758};
+    const std::vector<double> ha = {1, -1.96977856, 0.970228476};
+    struct Case {
+        std::vector<double> b1, a1, b2, a2;
+        int n, frameLen, frames;
+    };
+    const Case cases[] = {
+        {yb, ya, hb, ha, 5000, 441, 11},  // 149 samples past the last frame
+        {{1}, {1}, hb, ha, 3000, 100, 30},
+        {hb, ha, hb, ha, 2500, 300, 8},
+        {hb, ha, yb, ya, 2100, 441, 4},
+    };
+    for (const Case& c : cases) {
+        Vec x(c.n);
+        for (int i = 0; i < c.n; ++i) x[i] = 0.3 + 0.5 * std::sin(0.05 * i) * std::sin(0.0011 * i * i / 7.0);
+        const double mean = 0.3;
+        Vec centred(c.n), y1(c.n), y2(c.n);
+        for (int i = 0; i < c.n; ++i) centred[i] = x[i] - mean;
+        filter(vecOf(c.b1), vecOf(c.a1), centred, y1);
+        filter(vecOf(c.b2), vecOf(c.a2), y1, y2);
+
+        std::vector<long double> energies(std::size_t(c.frames), 1.0L);
+        Vec got(c.n, 9.0);
+        cascadeEnergies(vecOf(c.b1), vecOf(c.a1), vecOf(c.b2), vecOf(c.a2), x.data, c.n, mean,
+                        c.frameLen, c.frames, energies.data(), got.data);
+        for (int f = 0; f < c.frames; ++f) {
+            long double want = 1.0L;
+            for (int i = 0; i < c.frameLen; ++i) want += static_cast<long double>(y2[f * c.frameLen + i]) * y2[f * c.frameLen + i];
+            EXPECT_NEAR(double(energies[std::size_t(f)]), double(want), 1e-10 * double(want))
+                << "orders " << c.b1.size() << "," << c.b2.size() << " frame " << f;
+        }
+        EXPECT_EQ(toStd(got), toStd(centred)) << "orders " << c.b1.size() << "," << c.b2.size();
+
+        // Without the centred signal only the counted frames are filtered; the sums are the same.
+        std::vector<long double> again(std::size_t(c.frames), 1.0L);
+        cascadeEnergies(vecOf(c.b1), vecOf(c.a1), vecOf(c.b2), vecOf(c.a2), x.data, c.n, mean,
+                        c.frameLen, c.frames, again.data(), nullptr);
+        EXPECT_EQ(again, energies);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // equalLoudness
 
@@ -470,6 +541,31 @@ TEST(FrontEndHelpers, HammingDecimateNextPow2) {
     EXPECT_NEAR(out[0], 1, 1e-15);
     EXPECT_NEAR(out[1], 3 - 0.97, 1e-15);
     EXPECT_NEAR(out[2], 5 - 0.97 * 3, 1e-15);
+
+    // Bit for bit the filter on every second sample, zeros' signs and a non-finite sample
+    // included, and the filter's own answer for inputs too short for it.
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> inputs = {
+        {0.3, 9, -0.7, 9, 1e-300, 9, -0.0, 9, 0.0, 9, 0.97, 9, 1.0, 9, -2.5e-3, 9, inf, 9, 4, 9, -0.0, 9, 0.1},
+        {-0.0, 1, 0.0, 1, -0.0},
+        {0.5, 1, 0.25},
+        {0.5},
+    };
+    for (const auto& in : inputs) {
+        Vec kept((int(in.size()) + 1) / 2), want(kept.n), got;
+        for (int i = 0; i < kept.n; ++i) kept[i] = in[std::size_t(2 * i)];
+        filter(vecOf({1.0, -0.97}), vecOf({1.0, 0.0}), kept, want);
+        decimate2(vecOf(in), true, got);
+        ASSERT_EQ(got.n, want.n);
+        for (int i = 0; i < got.n; ++i) {
+            if (std::isnan(want[i])) {
+                EXPECT_TRUE(std::isnan(got[i])) << i;
+            } else {
+                EXPECT_EQ(got[i], want[i]) << i;
+                EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << i;
+            }
+        }
+    }
 
     const std::pair<int, int> pow2[] = {{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {256, 256}, {551, 1024}, {1103, 2048}};
     for (auto [n, p] : pow2) EXPECT_EQ(nextPow2(n), p) << n;
