@@ -322,6 +322,37 @@ TEST_P(ProgressTrackerTest, TablesAndQueriesMatchHandFigures) {
                                      "73%|Timing"));
 }
 
+TEST_P(ProgressTrackerTest, EditionFillersFillTheirOwnPlaceholders) {
+    ProgressTracker& t = *m_tracker;
+    User learner;
+    learner.name = QStringLiteral("Ann");
+    learner.level = 2;
+    learner.lastLogin = QDateTime(QDate(2026, 3, 1), QTime(8, 30));
+    learner.levels[0] = UserLevelUse{4, 3720};
+    learner.levels[1] = UserLevelUse{-1, 59};
+    const auto fill = [&](ReportFiller filler, const char* line) {
+        t.buildThemeProgress(1, m_us, 1);
+        t.buildAssessmentProgress(1, m_us, 1);
+        t.buildWeakestPhonemes(1, m_us);
+        return fillReportTemplate(QString::fromUtf8(line), t.reportValues(filler, learner, "d"));
+    };
+    // Units edition: four levels (the fourth has no themes here).
+    t.setLevelCounts(4, 0);
+    EXPECT_EQ(fill(ReportFiller::Levels,
+                   "**L1_COMP|**L3_OVERALL|**L4_COMP|**OVERALL_PROF|**L1_ASS_OVERALL|"
+                   "**L4_ASS_COMP|**PHNM1C_NAME|**ASS_FOCUS|**PERCENTAGE_COMPLETED"),
+              QStringLiteral("55%|40%|0%|average|73%|0%|s|Timing|14%"));  // (55 + 0 + 1 + 0) / 4
+    // User-level edition: three theme levels and five learner levels; the completion sums all
+    // eight entries over three, the proficiencies are those of the learner's own level index.
+    t.setLevelCounts(3, 5);
+    EXPECT_EQ(fill(ReportFiller::UserLevels,
+                   "**PERCENTAGE_COMPLETED|**LASTLOGINDATE|**STARTDATE|**L1_LOGIN_COUNT|"
+                   "**L1_LOGIN_TIME|**L2_LOGIN_COUNT|**L2_LOGIN_TIME|**USER_LEVEL|"
+                   "**THEME_OVERALL_PROF|**THEME_ADV_COMP|**LC5_LOUDNESS"),
+              QStringLiteral("18%|2026-03-01 08:30|ERROR StartDate|4|1 hour 2 minutes|0||"
+                             "Level 2|average|1%|0%"));
+}
+
 TEST_P(ProgressTrackerTest, ALearnerWithoutScoresGetsZerosEverywhere) {
     ProgressTracker& t = *m_tracker;
     t.buildThemeProgress(77, m_us, 1);
