@@ -11,7 +11,7 @@
 #include "data/ProgressRepository.h"
 #include "data/ProgressTracker.h"
 #include "data/ReportQueries.h"
-#include "data/ReportTemplate.h"
+#include "data/ReportValue.h"
 #include "data/ThemeCatalogue.h"
 
 namespace varnolt {
