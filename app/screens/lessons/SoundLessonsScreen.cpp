@@ -83,7 +83,9 @@ SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_background);
 
-    phonemeList->onSelect = [this](int phoneme) { phonemeSelected(phoneme); };
+    phonemeList->onSelect = [this](int row) {
+        phonemeSelected(row >= 0 && row < m_rowPhonemes.size() ? m_rowPhonemes.at(row) : kNoPhoneme);
+    };
     connect(phonemeList->lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] {
                 if (phonemeList->selectedRow() < 0 && m_phoneme != kNoPhoneme)
@@ -114,6 +116,10 @@ void SoundLessonsScreen::prepareProgress(int accent) {
     }
 }
 
+int SoundLessonsScreen::rowOfPhoneme(int phoneme) const {
+    return phonemeList->model()->rowOfKey(int(m_rowPhonemes.indexOf(phoneme)));
+}
+
 LessonProgress SoundLessonsScreen::progress(int phoneme, int kind) const {
     const Counts c = m_counts.value({phoneme, lessonTypeOf(kind)});
     LessonProgress p;
@@ -133,7 +139,11 @@ void SoundLessonsScreen::showSoundLessons(int phoneme) {
     PhonemeInfoList phonemes;
     m_services.phonemeTable.phonemesOfAccent(accent, phonemes);
     QStringList pictures;
-    for (const PhonemeInfo& p : phonemes) pictures << p.pictureFile;
+    m_rowPhonemes.clear();
+    for (const PhonemeInfo& p : phonemes) {
+        pictures << p.pictureFile;
+        m_rowPhonemes << p.value;
+    }
     m_services.pictures.loadPhonemeImageFiles(pictures);
     QHash<int, AverageRow> said;
     for (const AverageRow& row :
@@ -151,13 +161,14 @@ void SoundLessonsScreen::showSoundLessons(int phoneme) {
         const PhonemeInfo& p = phonemes.at(i);
         const auto found = said.constFind(p.value);
         const bool tried = found != said.constEnd() && found->count > 0;
-        records.append({p.value,
+        // Rows are keyed by their place: -1 is a phoneme's code ("p") but no key of a list.
+        records.append({int(i),
                         {i, p.name, p.kind, tried ? found->count : 0,
                          tried ? QVariant(found->average) : QVariant()}});
     }
     phonemeList->setRecords(records);
 
-    if (wanted != kNoPhoneme && phonemeList->selectByKey(wanted, true))
+    if (wanted != kNoPhoneme && phonemeList->selectByKey(int(m_rowPhonemes.indexOf(wanted)), true))
         phonemeSelected(wanted);
     else
         phonemeSelected(kNoPhoneme);

@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QHash>
+#include <QList>
 #include <QPair>
 
 #include <functional>
@@ -44,6 +45,8 @@ class SoundLessonsScreen : public QFrame {
     void lessonKindClicked(ItemListEntry* row);
 
     int selectedPhoneme() const { return m_phoneme; }
+    // The phoneme list's row of a phoneme; -1 when it has none.
+    int rowOfPhoneme(int phoneme) const;
     LessonProgress progress(int phoneme, int kind) const;
 
     // Opens the lessons of a kind for a phoneme.
@@ -60,6 +63,7 @@ class SoundLessonsScreen : public QFrame {
     PracticeServices m_services;
     GradientPanel* m_background;
     int m_phoneme = kNoPhoneme;
+    QList<int> m_rowPhonemes;  // the phoneme of each row of the list
     bool m_minimalPairs = true;
     // (phoneme, lesson type) -> lessons in all, lessons tried, sum of their scores.
     struct Counts {

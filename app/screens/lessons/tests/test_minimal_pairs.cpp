@@ -213,7 +213,7 @@ TEST_F(SoundLessonChooser, ShowsEachSoundsProgressAndOpensItsLessons) {
     EXPECT_EQ(shown(), QStringList{"Please choose a sound from the list first."});
     EXPECT_TRUE(opened.isEmpty());
 
-    const int row = screen.phonemeList->model()->rowOfKey(kF);
+    const int row = screen.rowOfPhoneme(kF);
     ASSERT_GE(row, 0);
     const QAbstractItemModel* model = screen.phonemeList->lvw->model();
     EXPECT_EQ(model->index(row, 3).data(RecordListModel::ValueRole).toInt(), 3);
@@ -233,7 +233,7 @@ TEST_F(SoundLessonChooser, ShowsEachSoundsProgressAndOpensItsLessons) {
     // Shown again without a phoneme, the chosen one stays chosen.
     screen.showSoundLessons(SoundLessonsScreen::kNoPhoneme);
     EXPECT_EQ(screen.selectedPhoneme(), kF);
-    EXPECT_EQ(screen.phonemeList->selectedKey(), kF);
+    EXPECT_EQ(screen.phonemeList->selectedRow(), row);
 }
 
 }  // namespace
