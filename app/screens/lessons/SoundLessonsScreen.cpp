@@ -1,5 +1,6 @@
 #include "screens/lessons/SoundLessonsScreen.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -138,18 +139,28 @@ void SoundLessonsScreen::showSoundLessons(int phoneme) {
     // The accent's phonemes with their pictures, how often he said each and his average.
     PhonemeInfoList phonemes;
     m_services.phonemeTable.phonemesOfAccent(accent, phonemes);
-    QStringList pictures;
+    // A picture that cannot be loaded leaves its place empty and is only logged: a message box
+    // per missing picture would stand between the learner and every showing of this list.
+    const qreal dpr = devicePixelRatioF();
+    const QSize size(PictureLists::kSmallSize, PictureLists::kSmallSize);
+    QList<QPixmap> pictures;
     m_rowPhonemes.clear();
     for (const PhonemeInfo& p : phonemes) {
-        pictures << p.pictureFile;
+        QPixmap picture = loadPicture(p.pictureFile, dpr, size);
+        if (picture.isNull()) {
+            qWarning().noquote() << "Unable to load" << p.pictureFile;
+            picture = QPixmap(size * dpr);
+            picture.fill(Qt::transparent);
+            picture.setDevicePixelRatio(dpr);
+        }
+        pictures << picture;
         m_rowPhonemes << p.value;
     }
-    m_services.pictures.loadPhonemeImageFiles(pictures);
     QHash<int, AverageRow> said;
     for (const AverageRow& row :
          m_services.operations.userPhonemeAverages(m_services.session.currentUserId).rows)
         said.insert(row.key, row);
-    phonemeList->setSmallPictures(m_services.pictures.imgLstPhonemes);
+    phonemeList->setSmallPictures(pictures);
     phonemeList->setColumns({{ColumnKind::Picture, QString()},
                              {ColumnKind::Text, text("NAME", "Name")},
                              {ColumnKind::Text, text("TYPE", "Type")},

@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "CourseTestDatabase.h"
+#include "CourseDatabase.h"
 #include "screens/games/LetterBoxes.h"
 #include "screens/games/RolePlayScreen.h"
 #include "screens/games/VocabularyScreen.h"

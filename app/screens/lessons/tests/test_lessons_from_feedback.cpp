@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "CourseTestDatabase.h"
+#include "CourseDatabase.h"
 #include "FeedbackFixture.h"
 #include "screens/feedback/PronunciationTab.h"
 #include "screens/lessons/MinimalPairsScreen.h"

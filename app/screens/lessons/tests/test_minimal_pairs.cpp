@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include "CourseTestDatabase.h"
+#include "CourseDatabase.h"
 #include "screens/lessons/MinimalPairsScreen.h"
 #include "screens/lessons/RewardPanel.h"
 #include "screens/lessons/SoundLessonsScreen.h"
@@ -234,6 +234,19 @@ TEST_F(SoundLessonChooser, ShowsEachSoundsProgressAndOpensItsLessons) {
     screen.showSoundLessons(SoundLessonsScreen::kNoPhoneme);
     EXPECT_EQ(screen.selectedPhoneme(), kF);
     EXPECT_EQ(screen.phonemeList->selectedRow(), row);
+}
+
+TEST_F(SoundLessonChooser, MissingPhonemePicturesAreLoggedNotShown) {
+    // Every picture missing: the list still comes, with no message to answer for each.
+    PhonemeTable table(m_ops.get(), m_folder.filePath(QStringLiteral("gone/")));
+    ASSERT_TRUE(table.load());
+    SoundLessonsScreen screen({&m_analyser, m_sound, table, m_pictures, *m_ops, *appUtilities,
+                               *appUtilities, m_presenter, *appUtilities, *appUtilities,
+                               m_uploader});
+    screen.showSoundLessons(kF);
+    EXPECT_GT(screen.phonemeList->model()->rowCount(), 40);
+    EXPECT_EQ(screen.selectedPhoneme(), kF);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
 }
 
 }  // namespace
