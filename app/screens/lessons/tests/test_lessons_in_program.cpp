@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -49,6 +50,14 @@ bool waitFor(const std::function<bool()>& condition, int limitMs = 10000) {
         QThread::msleep(1);
     }
     return true;
+}
+
+void screenshot(QWidget* widget, const QString& name) {
+    const QString dir = qEnvironmentVariable("VARNOLT_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    waitFor([] { return false; }, 300);
+    EXPECT_TRUE(widget->grab().save(dir + QStringLiteral("/program-") + name + QStringLiteral(".png")));
 }
 
 template <class Screen>
@@ -112,11 +121,13 @@ TEST_F(LessonsInProgram, SectionsAndLinksOpenTheNewScreens) {
     EXPECT_EQ(lessons->selectedPhoneme(), SoundLessonsScreen::kNoPhoneme);
     const int f = -13;
     lessons->phonemeList->lvw->selectRow(lessons->rowOfPhoneme(f));
+    screenshot(main, QStringLiteral("sound-lessons"));
     lessons->kindList->selectById(SoundLessonsScreen::MinimalPairLessons);
     auto* pairs = frame<MinimalPairsScreen>(main, "fmeSoundLessonsMinimalPairs");
     ASSERT_NE(pairs, nullptr);
     EXPECT_EQ(pairs->phoneme(), f);
     EXPECT_EQ(pairs->listView->model()->rowCount(), 6);
+    screenshot(main, QStringLiteral("minimal-pairs"));
     // Its word lessons open on the practice screen.
     main->showSoundLessons(f);
     lessons = frame<SoundLessonsScreen>(main, "fmeSoundLessons");
@@ -157,10 +168,12 @@ TEST_F(LessonsInProgram, SectionsAndLinksOpenTheNewScreens) {
     for (int exercise : {int(ThemeChooserScreen::ExerciseRolePlay), int(ThemeChooserScreen::ExerciseVocabulary),
                          int(ThemeChooserScreen::ExerciseListening)})
         EXPECT_TRUE(themes->typeList->findRow(exercise)->isVisible()) << exercise;
+    screenshot(main, QStringLiteral("themes"));
     themes->typeList->selectById(ThemeChooserScreen::ExerciseListening);
     auto* words = frame<VocabularyScreen>(main, "fmeThemeVocab");
     ASSERT_NE(words, nullptr);
     EXPECT_EQ(words->mode(), VocabularyScreen::Mode::Listening);
+    screenshot(main, QStringLiteral("listening"));
     main->showThemes(theme);
     frame<ThemeChooserScreen>(main, "fmeThemes")->typeList->selectById(ThemeChooserScreen::ExerciseRolePlay);
     auto* rolePlay = frame<RolePlayScreen>(main, "fmeThemeRolePlay");
@@ -175,6 +188,7 @@ TEST_F(LessonsInProgram, SectionsAndLinksOpenTheNewScreens) {
     dictionary->tmr.setInterval(20);
     QTest::keyClicks(dictionary->edt, QStringLiteral("cof"));
     ASSERT_TRUE(waitFor([&] { return !dictionary->matches().isEmpty(); }));
+    screenshot(main, QStringLiteral("dictionary"));
     const int coffee = dictionary->matches().first().itemId;
     const int matches = int(dictionary->matches().size());
     dictionary->listView->lvw->selectRow(0);
@@ -183,6 +197,7 @@ TEST_F(LessonsInProgram, SectionsAndLinksOpenTheNewScreens) {
     EXPECT_EQ(speech->currentList(), PracticeList::DictionaryWords);
     EXPECT_EQ(speech->selectedItemId(), coffee);
     EXPECT_EQ(speech->listView->model()->rowCount(), matches);
+    screenshot(main, QStringLiteral("dictionary-word"));
     EXPECT_TRUE(main->close());
 }
 
