@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -111,6 +112,16 @@ MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget
     step2Layout->addSpacing(12);
     step2Layout->addLayout(attempts);
     step2Layout->addStretch(1);
+    btnReturn = new QPushButton(text("BACK_TO_PRACTICE", "Back to my practice"), step2);
+    btnReturn->setObjectName(QStringLiteral("btnReturn"));
+    btnReturn->setFont(standardFont());
+    btnReturn->hide();
+    connect(btnReturn, &QPushButton::clicked, this, [this] {
+        // A copy: going back may replace this screen's way back.
+        const std::function<void()> back = m_return;
+        if (back) back();
+    });
+    step2Layout->addWidget(btnReturn, 0, Qt::AlignRight);
 
     auto* steps = new QHBoxLayout(m_background);
     steps->setContentsMargins(12, 12, 12, 12);
@@ -183,6 +194,11 @@ void MinimalPairsScreen::showMinimalPairs(int phoneme) {
     clearPair();
     listView->setRecords(records);
     updatePlayButton();
+}
+
+void MinimalPairsScreen::setReturn(std::function<void()> back) {
+    m_return = std::move(back);
+    btnReturn->setVisible(bool(m_return));
 }
 
 bool MinimalPairsScreen::hasPairs(const PracticeServices& services, int phoneme) {

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -73,6 +74,16 @@ SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget
     step2Layout->addWidget(stepLabel(step2, QStringLiteral("lblStep2"),
                                      text("SL_STEP2", "Step 2: Choose a kind of lesson")));
     step2Layout->addWidget(kindList, 1);
+    btnReturn = new QPushButton(text("BACK_TO_PRACTICE", "Back to my practice"), step2);
+    btnReturn->setObjectName(QStringLiteral("btnReturn"));
+    btnReturn->setFont(standardFont());
+    btnReturn->hide();
+    connect(btnReturn, &QPushButton::clicked, this, [this] {
+        // A copy: going back may replace this screen's way back.
+        const std::function<void()> back = m_return;
+        if (back) back();
+    });
+    step2Layout->addWidget(btnReturn, 0, Qt::AlignRight);
 
     // The two steps side by side in equal halves.
     auto* steps = new QHBoxLayout(m_background);
@@ -115,6 +126,11 @@ void SoundLessonsScreen::prepareProgress(int accent) {
         c.tried += row.count;
         c.scoreSum += qint64(row.average) * row.count;
     }
+}
+
+void SoundLessonsScreen::setReturn(std::function<void()> back) {
+    m_return = std::move(back);
+    btnReturn->setVisible(bool(m_return));
 }
 
 int SoundLessonsScreen::rowOfPhoneme(int phoneme) const {

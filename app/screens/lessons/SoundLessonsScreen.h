@@ -13,6 +13,8 @@
 
 #include "screens/feedback/PracticeServices.h"
 
+class QPushButton;
+
 namespace varnolt {
 
 class GradientPanel;
@@ -52,6 +54,11 @@ class SoundLessonsScreen : public QFrame {
     // Opens the lessons of a kind for a phoneme.
     std::function<void(int kind, int phoneme)> onOpenLessons;
 
+    // Set while the screen was opened from a practised item: the way back to it (a button
+    // offers it). Unset hides the button.
+    void setReturn(std::function<void()> back);
+    QPushButton* btnReturn;
+
     RecordListView* phonemeList;
     ItemList* kindList;
 
@@ -61,6 +68,7 @@ class SoundLessonsScreen : public QFrame {
     void showKindProgress();
 
     PracticeServices m_services;
+    std::function<void()> m_return;
     GradientPanel* m_background;
     int m_phoneme = kNoPhoneme;
     QList<int> m_rowPhonemes;  // the phoneme of each row of the list

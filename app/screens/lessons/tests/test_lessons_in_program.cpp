@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,7 +141,16 @@ TEST_F(LessonsInProgram, SectionsAndLinksOpenTheNewScreens) {
     EXPECT_GT(speech->listView->model()->rowCount(), 0);
 
     // A weak phoneme on the practice screen's pronunciation tab opens its lesson, by its code
-    // (-1 included, which is also the "no phoneme" of the section tab).
+    // (-1 included, which is also the "no phoneme" of the section tab), and leads back to the
+    // item practised.
+    const int sentence = program.operations().findThemeItemByName(
+        QStringLiteral("I would like a cup of coffee."), 1, 1);
+    ASSERT_GE(sentence, 0);
+    main->showThemeSentences(program.operations().loadThemeItem(sentence).themeId);
+    speech = frame<PracticeScreen>(main, "fmeSpeech");
+    ASSERT_NE(speech, nullptr);
+    speech->listView->lvw->selectRow(speech->listView->model()->rowOfKey(sentence));
+    ASSERT_EQ(speech->selectedItemId(), sentence);
     PronunciationTab* tab = speech->feedbackBlock->pronunciationTab;
     ASSERT_TRUE(tab->onOpenSoundLesson && tab->onOpenMinimalPairs && tab->hasMinimalPairs);
     EXPECT_TRUE(tab->hasMinimalPairs(-8));
@@ -151,13 +161,30 @@ TEST_F(LessonsInProgram, SectionsAndLinksOpenTheNewScreens) {
         ASSERT_NE(lessons, nullptr);
         EXPECT_EQ(lessons->selectedPhoneme(), phoneme);
         EXPECT_EQ(lessons->phonemeList->selectedRow(), lessons->rowOfPhoneme(phoneme));
-        main->showSoundLessonWords(phoneme);
-        tab = frame<PracticeScreen>(main, "fmeSpeech")->feedbackBlock->pronunciationTab;
+        ASSERT_TRUE(lessons->btnReturn->isVisible());
+        lessons->btnReturn->click();
+        speech = frame<PracticeScreen>(main, "fmeSpeech");
+        ASSERT_NE(speech, nullptr);
+        EXPECT_EQ(speech->currentList(), PracticeList::ThemeSentences);
+        EXPECT_EQ(speech->selectedItemId(), sentence);
+        EXPECT_EQ(speech->listView->selectedKey(), sentence);
+        tab = speech->feedbackBlock->pronunciationTab;
     }
     tab->onOpenMinimalPairs(-8);
     pairs = frame<MinimalPairsScreen>(main, "fmeSoundLessonsMinimalPairs");
     ASSERT_NE(pairs, nullptr);
     EXPECT_EQ(pairs->phoneme(), -8);
+    ASSERT_TRUE(pairs->btnReturn->isVisible());
+    screenshot(main, QStringLiteral("minimal-pairs-from-practice"));
+    pairs->btnReturn->click();
+    speech = frame<PracticeScreen>(main, "fmeSpeech");
+    ASSERT_NE(speech, nullptr);
+    EXPECT_EQ(speech->selectedItemId(), sentence);
+    // Opened from its section, the lessons offer no way back.
+    main->tabClick(4);
+    lessons = frame<SoundLessonsScreen>(main, "fmeSoundLessons");
+    ASSERT_NE(lessons, nullptr);
+    EXPECT_FALSE(lessons->btnReturn->isVisible());
 
     // The theme chooser offers the games and the role play, which open for the theme.
     main->tabClick(3);
