@@ -3,10 +3,15 @@
 #include "shell/AppContext.h"
 #include "version.h"
 
-#include "screens/practice/PracticeScreens.h"
+#include "screens/assessment/AssessmentScreens.h"
 #include "screens/dictionary/DictionaryScreens.h"
-#include "screens/lessons/LessonScreens.h"
 #include "screens/games/GameScreens.h"
+#include "screens/help/HelpScreens.h"
+#include "screens/lessons/LessonScreens.h"
+#include "screens/practice/PracticeScreens.h"
+#include "screens/progress/ProgressScreens.h"
+#include "screens/settings/SettingsScreens.h"
+#include "screens/soundcheck/SoundCheckScreens.h"
 
 using namespace varnolt;
 
@@ -21,9 +26,14 @@ int main(int argc, char* argv[]) {
     AppContext program(app.arguments().mid(1));
     // The screens beyond the shell plug into the main window by registering their frames.
     program.screenRegistrars.push_back(registerPracticeScreens);
+    program.screenRegistrars.push_back(registerProgressScreens);
+    program.screenRegistrars.push_back(registerAssessmentScreens);
     program.screenRegistrars.push_back(registerLessonScreens);
     program.screenRegistrars.push_back(registerGameScreens);
     program.screenRegistrars.push_back(registerDictionaryScreens);
+    program.screenRegistrars.push_back(registerSoundCheckScreens);
+    program.screenRegistrars.push_back(registerSettingsScreens);
+    program.screenRegistrars.push_back(registerHelpScreens);
     if (!program.start()) return 1;
     program.showMainWindow();
     return app.exec();

@@ -4,6 +4,8 @@
 //
 // Counter peak_MB is the process's peak resident memory after the benchmark (it only grows, so
 // the refusal comes first and its figure is its own).
+#include <cmath>
+#include <vector>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -59,6 +61,24 @@ void BM_ReadTwentySecondsOfEightChannels(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_ReadTwentySecondsOfEightChannels)->Unit(benchmark::kMillisecond);
+
+// The resampler alone over ten seconds of a voice-like signal (a 150 Hz buzz with its
+// harmonics), from the rates microphones and files commonly use to the analysis rate.
+void BM_ResampleTenSeconds(benchmark::State& state) {
+    const int from = static_cast<int>(state.range(0));
+    std::vector<double> in(static_cast<size_t>(10 * from));
+    for (size_t i = 0; i < in.size(); ++i) {
+        const double t = static_cast<double>(i) / from;
+        double v = 0.0;
+        for (int h = 1; h <= 20; ++h) v += std::sin(2.0 * 3.141592653589793 * 150.0 * h * t) / h;
+        in[i] = 0.3 * v;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(varnolt::tools::resample(in, from, 44100));
+    state.counters["audio_s"] = benchmark::Counter(10.0 * static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ResampleTenSeconds)->Arg(16000)->Arg(22050)->Arg(48000)->Arg(96000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

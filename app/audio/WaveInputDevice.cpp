@@ -269,15 +269,26 @@ SystemWaveInputDevice::~SystemWaveInputDevice() {
     closeStream();
 }
 
+namespace {
+
+QAudioDevice chosenInput(const QByteArray& id) {
+    if (!id.isEmpty())
+        for (const QAudioDevice& device : QMediaDevices::audioInputs())
+            if (device.id() == id) return device;
+    return QMediaDevices::defaultAudioInput();
+}
+
+}  // namespace
+
 bool SystemWaveInputDevice::checkDevice(QString* error) {
-    if (!QMediaDevices::defaultAudioInput().isNull()) return true;
+    if (!chosenInput(m_deviceId).isNull()) return true;
     *error = QStringLiteral("No wave input device is available");
     return false;
 }
 
 QIODevice* SystemWaveInputDevice::openStream(const QAudioFormat& format, QString* error) {
     closeStream();
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const QAudioDevice device = chosenInput(m_deviceId);
     if (device.isNull()) {
         *error = QStringLiteral("No wave input device is available");
         return nullptr;

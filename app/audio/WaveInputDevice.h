@@ -98,6 +98,11 @@ class SystemWaveInputDevice : public WaveInputDevice {
     int openTimeoutMs = 3000;
     int noDataTimeoutMs = 3000;
 
+    // The input to capture from, by the sound system's device id; empty, or an id no longer
+    // present, takes the system's default input.
+    void setDeviceId(const QByteArray& id) { m_deviceId = id; }
+    QByteArray deviceId() const { return m_deviceId; }
+
     // Waits up to timeoutMs for capture threads that are still ending; true when none is left.
     // Runs by itself when the application object goes away, so that no thread is still inside
     // the sound system while the program's statics are torn down.
@@ -111,6 +116,7 @@ class SystemWaveInputDevice : public WaveInputDevice {
 
   private:
     CaptureThreadLink* m_link = nullptr;
+    QByteArray m_deviceId;
 };
 
 }  // namespace varnolt

@@ -64,6 +64,8 @@ class AppConfig {
     // A value of another concern in the configuration; setConfigValue changes or adds one, kept
     // in its place when the file is rewritten.
     QString configString(const QString& key, const QString& defaultValue) const {
+        for (const auto& pair : m_changedOtherValues)
+            if (pair.first == key) return pair.second;
         return m_config.readString(key, defaultValue);
     }
     void setConfigValue(const QString& key, const QString& value);

@@ -1,6 +1,7 @@
 #include "data/ProgressRepository.h"
 
 #include "data/AssessmentRepository.h"
+#include "data/AttemptHistory.h"
 #include "data/RowMapping.h"
 
 namespace varnolt {
@@ -31,6 +32,27 @@ ScoredLessonRow scoredLesson(const SqlRows& r, int i) {
     row.definition = r.text(i, 4);
     row.lessonType = r.integer(i, 5, 0);
     return row;
+}
+
+// The history row of an attempt: under the first target it was saved for.
+HistoryEntry historyEntryOf(const Attempt& attempt) {
+    HistoryEntry e;
+    e.userId = attempt.userId;
+    e.time = attempt.time;
+    e.scores = attempt.scores;
+    if (attempt.themeItem) {
+        e.kind = AttemptKind::ThemeItem;
+        e.themeId = attempt.themeItem->themeId;
+        e.itemId = attempt.themeItem->itemId;
+    } else if (attempt.soundLesson) {
+        e.kind = AttemptKind::SoundLesson;
+        e.lessonId = attempt.soundLesson->lessonId;
+    } else if (attempt.assessmentItem) {
+        e.kind = AttemptKind::AssessmentItem;
+        e.assessmentId = attempt.assessmentItem->assessmentId;
+        e.position = attempt.assessmentItem->position;
+    }
+    return e;
 }
 
 QVariantList scoreValues(const Scores& s) {
@@ -158,9 +180,15 @@ bool ProgressRepository::saveAttempt(const Attempt& attempt) {
                                       attempt.scores, l.phoneme))
                 return false;
         }
+        if (attempt.assessmentItem) {
+            const Attempt::AssessmentItemTarget& a = *attempt.assessmentItem;
+            if (!saveAssessmentItemScore(attempt.userId, a.assessmentId, a.position,
+                                         a.assessmentName, attempt.scores))
+                return false;
+        }
         for (const PhonemeScore& p : attempt.phonemes)
             if (!savePhonemeScore(attempt.userId, p.phoneme, p.isVowel, p.pron)) return false;
-        return true;
+        return AttemptHistory(m_db).record(historyEntryOf(attempt), attempt.phonemes);
     });
 }
 
@@ -212,7 +240,9 @@ bool ProgressRepository::deleteAllProgress() {
         return m_db.command("DELETE FROM USER_ASSESSMENT_PROGRESS") &&
                m_db.command("DELETE FROM USER_PHONEME_SCORE") &&
                m_db.command("DELETE FROM USER_SL_PROGRESS") &&
-               m_db.command("DELETE FROM USER_THEME_PROGRESS");
+               m_db.command("DELETE FROM USER_THEME_PROGRESS") &&
+               m_db.command("DELETE FROM ATTEMPT_PHONEMES") &&
+               m_db.command("DELETE FROM ATTEMPT_HISTORY");
     });
 }
 

@@ -2,6 +2,7 @@
 // assessment items, phonemes) and the scored lists built from them.
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -37,12 +38,19 @@ struct Attempt {
         QString lessonName;
         int phoneme = 0;  // the phoneme the lesson list was opened for
     };
+    struct AssessmentItemTarget {
+        int assessmentId = -1;
+        int position = 0;  // 0-based
+        QString assessmentName;
+    };
 
     int userId = -1;
     Scores scores;
     std::optional<ThemeItemTarget> themeItem;
     std::optional<SoundLessonTarget> soundLesson;
+    std::optional<AssessmentItemTarget> assessmentItem;
     QList<PhonemeScore> phonemes;
+    QDateTime time;  // when it was said; invalid: now
 };
 
 class ProgressRepository {
@@ -71,8 +79,8 @@ class ProgressRepository {
     QueryResult<ScoredLessonRow> listWordLessons(int accentId, int male, int userId, int phoneme);
 
     // ---- score writes (one row per natural key, also under concurrent saves) -------------------
-    // The whole attempt in one transaction: after a failure, or a crash at any point of the
-    // save, the database holds all of it or none of it.
+    // The whole attempt in one transaction, its row in the attempt history included: after a
+    // failure, or a crash at any point of the save, the database holds all of it or none of it.
     bool saveAttempt(const Attempt& attempt);
     bool saveThemeItemScore(int userId, int themeId, int itemId, int itemType,
                             const QString& themeName, const QString& itemName,

@@ -194,4 +194,8 @@ QueryResult<AverageRow> ReportQueries::userLessonAverages(int userId) {
         averageRow);
 }
 
+QString ReportQueries::levelName(int level) {
+    return m_db.query("SELECT LVL_NAME FROM LEVELS WHERE LVL_ID = ?", {level}).text(0, 0);
+}
+
 }  // namespace varnolt

@@ -29,6 +29,8 @@ class ReportQueries {
     // word lesson under every phoneme of its word.
     QueryResult<CountRow> countLessonsByPhoneme(int accentId, int male);
     QueryResult<AverageRow> userLessonAverages(int userId);
+    // The stored name of a level (1 Beginner ..); empty when unknown.
+    QString levelName(int level);
 
   private:
     QueryResult<WeakPhonemeRow> weakest(int accentId, int userId, const QString& vowelCondition);

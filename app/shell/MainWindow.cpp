@@ -378,6 +378,7 @@ bool MainWindow::showDestination(Destination destination, const DestinationArgs&
     topBar->actLogout->setEnabled(loggedOn());
     topBar->imgBack->setEnabled(destination != Destination::Main);
     setHelpPage(info.helpKey);
+    emit destinationShown(destination);
     return true;
 }
 
@@ -390,6 +391,10 @@ void MainWindow::setHelpPage(const QString& helpKey) {
 }
 
 void MainWindow::openHelp() {
+    if (quickHelp) {
+        quickHelp();
+        return;
+    }
     // The current screen's quick-help page, else the main help file.
     for (const QString& file : {m_context.session().currentHelpPage, m_context.config().helpFile,
                                 m_context.skin().helpFileDef}) {
@@ -401,6 +406,10 @@ void MainWindow::openHelp() {
 }
 
 void MainWindow::showAbout() {
+    if (about) {
+        about();
+        return;
+    }
     const QString product = m_context.skin().productName;
     QMessageBox::about(
         this, QStringLiteral("About ") + product,

@@ -135,6 +135,10 @@ class MainWindow : public QMainWindow {
 
     // Replaced by tests: the wizard run (default: modal UserManagementWizard).
     std::function<void()> runUserManagement;
+    // Quick help (F1, the Help menu's Help, the help button) and the about box; when set they
+    // replace the built-in ones (the help screens set them).
+    std::function<void()> quickHelp;
+    std::function<void()> about;
     // The splash's time on screen; 0 shows none.
     int splashMs = 1000;
     // Runs the deferred start-up (tmrReg).
@@ -142,6 +146,8 @@ class MainWindow : public QMainWindow {
 
   signals:
     void loggedOnChanged(bool loggedOn);
+    // A destination's screen is in place (after its frame call and breadcrumb).
+    void destinationShown(Destination destination);
 
   protected:
     void showEvent(QShowEvent* event) override;

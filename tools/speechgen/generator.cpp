@@ -6,6 +6,7 @@
 #include "audio.h"
 #include "phoneme_map.h"
 #include "recording.h"
+#include "sinc_resampler.h"
 
 namespace varnolt::speechgen {
 
@@ -65,7 +66,7 @@ std::vector<double> postProcess(const std::vector<int16_t>& speech, int inRate,
                                 double& noiseDb) {
     std::vector<double> x(speech.size());
     for (size_t i = 0; i < speech.size(); ++i) x[i] = speech[i] / 32768.0;
-    x = varnolt::tools::resample(x, assumedRate(inRate, params), kOutputRate);
+    x = sincResample(x, assumedRate(inRate, params), kOutputRate);
 
     if (params.highPassHz > 0) butterworthHighPass(params.highPassHz, kOutputRate).run(x);
     if (params.lowPassHz > 0) butterworthLowPass(params.lowPassHz, kOutputRate).run(x);

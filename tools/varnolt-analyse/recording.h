@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct soxr;  // libsoxr's resampler state
+
 namespace varnolt::tools {
 
 inline constexpr int kAnalysisRate = 44100;
@@ -31,33 +33,32 @@ class RecordingError : public std::runtime_error {
 // (and at most the longest recording at the analysis rate), not what a header claims.
 std::vector<int16_t> readRecording(const std::string& path);
 
-// Band-limited resampling of a signal from fromRate to toRate (both positive) with a
-// Kaiser-windowed sinc filter whose cut-off lies just below the lower of the two Nyquist
+// Band-limited resampling of a signal from fromRate to toRate (both positive) by libsoxr at its
+// very high quality, linear phase: the pass band ends just below the lower of the two Nyquist
 // frequencies. Deterministic; samples outside the signal count as 0. The result holds
 // floor(n x toRate / fromRate) samples.
 std::vector<double> resample(const std::vector<double>& in, int fromRate, int toRate);
 
-// The same resampling fed block by block: push appends every output sample whose inputs have
-// all arrived, finish the rest. The outputs equal resample()'s over the whole signal, while the
-// memory held is a filter's width of input.
+// The same resampling fed block by block: push appends the output samples that are ready,
+// finish the rest. The outputs equal resample()'s over the whole signal, while the memory held
+// is the library's filter state, whatever the signal's length.
 class Resampler {
   public:
     Resampler(int fromRate, int toRate);
+    ~Resampler();
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
     void push(const double* samples, size_t count, std::vector<double>& out);
     void finish(std::vector<double>& out);
 
   private:
-    void produce(bool atEnd, std::vector<double>& out);
+    void run(const double* samples, size_t count, std::vector<double>& out);
 
-    static constexpr int64_t kFineSteps = 1024;
     int64_t from_, to_;
-    int64_t g_ = 1, reach_ = 0, taps_ = 0, fineSteps_ = 0;
-    bool tabulated_ = false;
-    std::vector<double> table_, fine_;
-    std::vector<double> buffer_;
-    int64_t bufferStart_ = 0;  // index of buffer_[0] in the signal
-    int64_t received_ = 0;
-    int64_t next_ = 0;  // next output sample
+    ::soxr* soxr_ = nullptr;
+    int64_t received_ = 0;  // input samples pushed
+    int64_t produced_ = 0;  // output samples appended
+    bool finished_ = false;
 };
 
 // A sample in -1..1 as a 16-bit value: x 32768, rounded half up, limited to the 16-bit range;

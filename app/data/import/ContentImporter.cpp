@@ -532,6 +532,22 @@ ImportResult ContentImporter::importPack(const QString& packFile, const ImportOp
     return result;
 }
 
+QStringList ContentImporter::recoverInterruptedImports(const QString& wordsFolder) {
+    const QString words = QDir::cleanPath(QFileInfo(wordsFolder).absoluteFilePath());
+    if (importWorkFolders(words).isEmpty()) return {};
+    QLockFile lock(importLockFile(words));
+    if (!lock.tryLock(0)) {
+        return {lock.error() == QLockFile::LockFailedError
+                    ? QStringLiteral("An import into %1 is running; the work folders beside it "
+                                     "are left to it.")
+                          .arg(words)
+                    : QStringLiteral("Cannot create the lock file %1; interrupted imports into "
+                                     "%2 are left for the next import.")
+                          .arg(lock.fileName(), words)};
+    }
+    return finishInterruptedImports(words);
+}
+
 QStringList ContentImporter::finishInterruptedImports(const QString& wordsFolder) {
     QStringList log;
     const QString words = QDir::cleanPath(QFileInfo(wordsFolder).absoluteFilePath());

@@ -93,6 +93,12 @@ class ContentImporter {
     // no other import running (importPack holds the lock while it calls it).
     QStringList finishInterruptedImports(const QString& wordsFolder);
 
+    // The same at the program's start, when an import may be running in another process: under
+    // the word folder's import lock, and nothing at all (not even the lock) when no import was
+    // cut off. While another import holds the lock its work folders are left to it, and the one
+    // line returned says so.
+    QStringList recoverInterruptedImports(const QString& wordsFolder);
+
     // The database part alone: every line of the three files in one transaction. Refuses
     // definitions with errors without touching the database. beforeCommit, when given, runs
     // last inside the transaction; returning false (with *error set) rolls everything back.

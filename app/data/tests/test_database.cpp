@@ -25,7 +25,7 @@ QByteArray readAll(const QString& path) {
 // ---- schema ---------------------------------------------------------------------------------------
 
 TEST_P(DatabaseTest, NewDatabaseGetsSchemaAndSeedRows) {
-    EXPECT_EQ(m_db->readSchemaVersion(), 1);
+    EXPECT_EQ(m_db->readSchemaVersion(), Database::kSchemaVersion);
 
     const int us = m_db->query("SELECT ACC_ID FROM ACCENTS WHERE ACC_NAME = ?", {"US"}).firstInt();
     ASSERT_GT(us, 0);
@@ -150,7 +150,7 @@ TEST_P(DatabaseTest, EveryConnectionStringFormConnects) {
         Database other(QStringLiteral("form"));
         EXPECT_TRUE(other.connectTo(location(), form)) << qPrintable(form) << ": "
                                                        << qPrintable(other.connectError());
-        EXPECT_EQ(other.readSchemaVersion(), 1) << qPrintable(form);
+        EXPECT_EQ(other.readSchemaVersion(), Database::kSchemaVersion) << qPrintable(form);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_P(DatabaseTest, VersionZeroDatabaseIsBroughtToVersionOneWithoutDoublingSeed
     ASSERT_EQ(m_db->readSchemaVersion(), 0);
 
     ASSERT_TRUE(reconnect(*m_db)) << qPrintable(m_db->connectError());
-    EXPECT_EQ(m_db->readSchemaVersion(), 1);
+    EXPECT_EQ(m_db->readSchemaVersion(), Database::kSchemaVersion);
     EXPECT_EQ(m_db->query("SELECT COUNT(*) FROM PHONEMES").firstInt(), phonemes);
     EXPECT_EQ(m_db->query("SELECT USR_NAME FROM USERS WHERE USR_LOGON = ?", {"ann"}).text(0, 0),
               "Ann");

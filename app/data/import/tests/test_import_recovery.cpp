@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -101,7 +102,7 @@ class Home {
         ContentRepository content(db);
         AssessmentRepository assessments(db);
         ContentImporter importer(content, assessments);
-        const QStringList log = importer.finishInterruptedImports(words());
+        const QStringList log = importer.recoverInterruptedImports(words());
         db.disconnect();
         return log;
     }
@@ -207,7 +208,7 @@ TEST(ImportRecovery, KilledAtAnyStepTheNextImportGivesOldOrNewStateNeverAMix) {
         ASSERT_EQ(WTERMSIG(status), SIGKILL);
         ++kills;
 
-        // What the next import does first, on its own.
+        // What the program's next start does (the next import does the same first).
         const QStringList log = round.recover();
         const State recovered = round.state();
         EXPECT_TRUE(recovered == oldState || recovered == newState) << shown(recovered) << "\n"
@@ -226,6 +227,35 @@ TEST(ImportRecovery, KilledAtAnyStepTheNextImportGivesOldOrNewStateNeverAMix) {
     EXPECT_GT(kills, 5);
     EXPECT_TRUE(sawOld);
     EXPECT_TRUE(sawNew);
+}
+
+// At the program's start another process may be importing: its work folder and lock are left
+// alone, and the log says why. Without any cut-off import nothing is touched, not even the lock.
+TEST(ImportRecovery, AtStartAnImportRunningElsewhereKeepsItsWorkFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Home home(dir.filePath("home"));
+    QDir().mkpath(home.words());
+    {
+        Database db(QStringLiteral("recovery"));
+        ASSERT_TRUE(db.connectTo(ProgressLocation::Home, home.database(), true));
+        db.disconnect();
+    }
+    EXPECT_EQ(home.recover(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(importLockFile(home.words())));
+
+    const QString work = importWorkFolderPrefix(home.words()) + "running";
+    ASSERT_TRUE(QDir().mkpath(work));
+    QLockFile running(importLockFile(home.words()));
+    ASSERT_TRUE(running.tryLock(0));
+    const QStringList log = home.recover();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains("is running")) << log[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(work));
+    running.unlock();
+
+    home.recover();
+    EXPECT_FALSE(QFileInfo::exists(work));
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// AttemptHistory: every scored attempt of a learner with its time, its five scores and its
+// phoneme scores. The score tables keep one (the latest) score per item, lesson and assessment
+// position; the history keeps them all, so a bad last try does not hide a better earlier one and
+// the reports can show how the learner improves week by week.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+
+#include "data/Database.h"
+#include "data/QueryRows.h"
+
+namespace varnolt {
+
+struct PhonemeScore;
+
+enum class AttemptKind { PhonemesOnly = 0, ThemeItem = 1, SoundLesson = 2, AssessmentItem = 3 };
+
+struct HistoryEntry {
+    int userId = -1;
+    QDateTime time;  // invalid: now
+    AttemptKind kind = AttemptKind::PhonemesOnly;
+    int themeId = -1;
+    int itemId = -1;
+    int lessonId = -1;
+    int assessmentId = -1;
+    int position = -1;  // the item's position in its assessment (0-based)
+    Scores scores;
+};
+
+// The learner's scores of one week (weeks start on Monday), averages rounded halves up.
+struct WeekScores {
+    QDate weekStart;
+    int attempts = 0;
+    Scores average;
+};
+
+// One phoneme's average pronunciation score in one week.
+struct PhonemeWeek {
+    int phoneme = 0;
+    QDate weekStart;
+    int count = 0;
+    int average = 0;
+};
+
+// An item's best and latest overall score (-1: never tried) and how often it was tried.
+struct ItemScoreHistory {
+    int best = -1;
+    int latest = -1;
+    int attempts = 0;
+};
+
+class AttemptHistory {
+  public:
+    explicit AttemptHistory(Database& database);
+
+    // Adds the attempt and its phonemes in the caller's transaction (or its own).
+    bool record(const HistoryEntry& entry, const QList<PhonemeScore>& phonemes);
+
+    // Best and latest overall score of every item of the theme the learner has tried: the
+    // latest is the score table's, the best the history's (which holds the scores saved before
+    // it existed too).
+    QHash<int, ItemScoreHistory> themeItemScores(int userId, int themeId);
+    ItemScoreHistory itemScores(int userId, int itemId);
+
+    // Weekly averages over every attempt of known time, oldest week first; weeks without
+    // attempts are left out (scores carried over from before the history have no time).
+    QueryResult<WeekScores> weeklyScores(int userId);
+    // Weekly averages of the given phonemes, by phoneme, then week.
+    QueryResult<PhonemeWeek> phonemeWeeks(int userId, const QList<int>& phonemes);
+
+    // The Monday of the date's week.
+    static QDate weekStartOf(const QDate& date);
+
+  private:
+    Database& m_db;
+};
+
+}  // namespace varnolt

@@ -1,0 +1,52 @@
+#include "screens/assessment/AssessmentScreens.h"
+
+#include <memory>
+
+#include "data/ProgressTracker.h"
+#include "screens/assessment/AssessmentScreen.h"
+#include "screens/progress/ProgressScreens.h"
+#include "shell/AppContext.h"
+#include "shell/MainWindow.h"
+
+namespace varnolt {
+
+namespace {
+
+struct AssessmentParts {
+    explicit AssessmentParts(AppContext& context)
+        : tracker(context.reports(), context.texts(), phonemeSourceOf(context.phonemeTable())) {
+        setUpTracker(tracker, context);
+    }
+    ProgressTracker tracker;
+    // The progress server's client has no assessment upload yet: scores go nowhere beyond the
+    // database until it installs one.
+    AssessmentScoreUploader uploader;
+};
+
+}  // namespace
+
+void registerAssessmentScreens(MainWindow& main, AppContext& context) {
+    AppContext* program = &context;
+    auto parts = std::make_shared<AssessmentParts>(context);
+    main.frames().registerFrame(
+        {QStringLiteral("fmeAssessment"),
+         [program, parts](QWidget* parent) {
+             const PracticeServices practice{
+                 program->analysisClient(), program->soundPlayer(), program->phonemeTable(),
+                 program->pictures(),       program->operations(),  program->session(),
+                 program->config(),         program->messages(),    program->texts(),
+                 program->skin(),           program->scoreUploader()};
+             const AssessmentServices services{program->assessments(), program->content(),
+                                               program->progress(), parts->tracker,
+                                               parts->uploader};
+             return new AssessmentScreen(practice, services, parent);
+         },
+         {},
+         [](QWidget* frame) { static_cast<AssessmentScreen*>(frame)->stop(); }});
+    main.setFrameCall(Destination::Assessment, [](QWidget* frame, const DestinationArgs& args) {
+        static_cast<AssessmentScreen*>(frame)->openAssessments(args.id);
+    });
+    main.updateSections();
+}
+
+}  // namespace varnolt
