@@ -86,9 +86,13 @@ MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget
         b->setSkinImages(QStringLiteral("BTN_SELECT"), QStringLiteral("BTN_SELECT_HOVER"));
         b->setToolTip(text("SL_MP_CHOOSE_HINT", "This is the word I heard"));
     }
+    // Read out as the word each one answers with (set when a pair is chosen).
+    imgItem1->setAccessibleName(text("SL_MP_CHOOSE_HINT", "This is the word I heard"));
+    imgItem2->setAccessibleName(text("SL_MP_CHOOSE_HINT", "This is the word I heard"));
     imgHoverPlay = new PictureButton(step2);
     imgHoverPlay->setObjectName(QStringLiteral("imgHoverPlay"));
     imgHoverPlay->setToolTip(text("HEAR_TEACHER", "Hear the teacher"));
+    imgHoverPlay->setAccessibleName(imgHoverPlay->toolTip());
     words->addWidget(lblItem1, 0, 0);
     words->addWidget(imgHoverPlay, 0, 1, 2, 1, Qt::AlignCenter);
     words->addWidget(lblItem2, 0, 2);
@@ -245,6 +249,8 @@ void MinimalPairsScreen::startPair(int lessonId) {
     }
     lblItem1->setText(m_item1.name);
     lblItem2->setText(m_item2.name);
+    imgItem1->setAccessibleName(m_item1.name);
+    imgItem2->setAccessibleName(m_item2.name);
     m_attempt = 1;
     m_score = 0;
     playRandomWord();

@@ -58,6 +58,7 @@ SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget
     auto* step2 = new QWidget(m_background);
     kindList = new ItemList(step2);
     kindList->setObjectName(QStringLiteral("fmeItemListTypes"));
+    kindList->setAccessibleName(text("SL_STEP2", "Step 2: Choose a kind of lesson"));
     const QString words = text("WORDS", "Words");
     kindList->addLargeItem(WordLessons, words, 0, 0, words,
                            skinPictureFile(QStringLiteral("THEMES_WORDS_IMAGE")));
