@@ -14,7 +14,7 @@
 
 #include "data/QueryRows.h"
 #include "data/Records.h"
-#include "data/ReportTemplate.h"
+#include "data/ReportValue.h"
 
 namespace varnolt {
 

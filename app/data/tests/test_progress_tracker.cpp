@@ -11,7 +11,7 @@
 #include "data/ProgressRepository.h"
 #include "data/ProgressTracker.h"
 #include "data/ReportQueries.h"
-#include "data/ReportTemplate.h"
+#include "data/ReportValue.h"
 #include "data/ThemeCatalogue.h"
 
 namespace varnolt {
@@ -142,30 +142,30 @@ class ProgressTrackerTest : public DatabaseTest {
 
     // Learner 1's course and scores; learner 2 has scores that must never count for learner 1.
     bool fill() {
-        themeA = theme("A", 1, 7);
-        themeB = theme("B", 1, 7);
-        themeC = theme("C", 2, 8);
-        themeD = theme("D", 3, 9);
-        const QList<int> aSentences = items(themeA, 1, 3), aWords = items(themeA, 2, 2),
-                         aRolePlay = items(themeA, 3, 2), bWords = items(themeB, 2, 4);
-        items(themeA, 1, 5, 0);  // the female voice's items count for nobody here
-        items(themeC, 1, 2);
-        const QList<int> dWords = items(themeD, 2, 300);
-        bool ok = score(1, themeA, aSentences[0], 1, 80) && score(1, themeA, aSentences[1], 1, 61) &&
-                  score(1, themeA, aWords[0], 2, 50) && score(1, themeA, aRolePlay[0], 3, 90) &&
-                  score(1, themeB, bWords[0], 2, 70) && score(1, themeB, bWords[1], 2, 71) &&
-                  score(1, themeD, dWords[0], 2, 40) && score(2, themeA, aSentences[2], 1, 10) &&
-                  score(2, themeC, aSentences[2], 1, 10);
+        m_themeA = theme("A", 1, 7);
+        m_themeB = theme("B", 1, 7);
+        m_themeC = theme("C", 2, 8);
+        m_themeD = theme("D", 3, 9);
+        const QList<int> aSentences = items(m_themeA, 1, 3), aWords = items(m_themeA, 2, 2),
+                         aRolePlay = items(m_themeA, 3, 2), bWords = items(m_themeB, 2, 4);
+        items(m_themeA, 1, 5, 0);  // the female voice's items count for nobody here
+        items(m_themeC, 1, 2);
+        const QList<int> dWords = items(m_themeD, 2, 300);
+        bool ok = score(1, m_themeA, aSentences[0], 1, 80) && score(1, m_themeA, aSentences[1], 1, 61) &&
+                  score(1, m_themeA, aWords[0], 2, 50) && score(1, m_themeA, aRolePlay[0], 3, 90) &&
+                  score(1, m_themeB, bWords[0], 2, 70) && score(1, m_themeB, bWords[1], 2, 71) &&
+                  score(1, m_themeD, dWords[0], 2, 40) && score(2, m_themeA, aSentences[2], 1, 10) &&
+                  score(2, m_themeC, aSentences[2], 1, 10);
 
-        assessmentX = assessment("X", 1, {aSentences[0], aSentences[1], aWords[0], aWords[1]});
-        assessmentY = assessment("Y", 1, {bWords[0], bWords[1]});
-        assessmentZ = assessment("Z", 2, {bWords[0], bWords[1], bWords[2]});
+        m_assessmentX = assessment("X", 1, {aSentences[0], aSentences[1], aWords[0], aWords[1]});
+        m_assessmentY = assessment("Y", 1, {bWords[0], bWords[1]});
+        m_assessmentZ = assessment("Z", 2, {bWords[0], bWords[1], bWords[2]});
         // Level 1 assessments: overall 59, 60, 100; every row pron 50, pitch 50, timing 40,
         // loudness 40 (the focus ties go to the earlier skill: timing).
-        ok = ok && m_progress->saveAssessmentItemScore(1, assessmentX, 0, "X", {59, 50, 50, 40, 40}) &&
-             m_progress->saveAssessmentItemScore(1, assessmentX, 1, "X", {60, 50, 50, 40, 40}) &&
-             m_progress->saveAssessmentItemScore(1, assessmentY, 0, "Y", {100, 50, 50, 40, 40}) &&
-             m_progress->saveAssessmentItemScore(2, assessmentZ, 0, "Z", {5, 5, 5, 5, 5});
+        ok = ok && m_progress->saveAssessmentItemScore(1, m_assessmentX, 0, "X", {59, 50, 50, 40, 40}) &&
+             m_progress->saveAssessmentItemScore(1, m_assessmentX, 1, "X", {60, 50, 50, 40, 40}) &&
+             m_progress->saveAssessmentItemScore(1, m_assessmentY, 0, "Y", {100, 50, 50, 40, 40}) &&
+             m_progress->saveAssessmentItemScore(2, m_assessmentZ, 0, "Z", {5, 5, 5, 5, 5});
 
         // Phonemes: i 40 and 50, s 90; the flap (weight 20) never counts as weak.
         ok = ok && m_progress->savePhonemeScore(1, 1, 1, 40) &&
@@ -183,7 +183,7 @@ class ProgressTrackerTest : public DatabaseTest {
                            "1, ?, ?, 1, 3)",
                            {m_us, bWords[2], bWords[3]}) &&
              m_progress->saveSoundLessonScore(1, pair1, 1, "p1", {80, 0, 0, 0, 0}, 1);
-        return ok && themeA >= 0 && themeD >= 0 && assessmentZ >= 0;
+        return ok && m_themeA >= 0 && m_themeD >= 0 && m_assessmentZ >= 0;
     }
 
     LanguageTexts m_texts;
@@ -192,8 +192,8 @@ class ProgressTrackerTest : public DatabaseTest {
     std::unique_ptr<ReportQueries> m_reports;
     std::unique_ptr<ProgressTracker> m_tracker;
     int m_us = -1;
-    int themeA = -1, themeB = -1, themeC = -1, themeD = -1;
-    int assessmentX = -1, assessmentY = -1, assessmentZ = -1;
+    int m_themeA = -1, m_themeB = -1, m_themeC = -1, m_themeD = -1;
+    int m_assessmentX = -1, m_assessmentY = -1, m_assessmentZ = -1;
 };
 
 TEST_P(ProgressTrackerTest, TablesAndQueriesMatchHandFigures) {
@@ -231,11 +231,11 @@ TEST_P(ProgressTrackerTest, TablesAndQueriesMatchHandFigures) {
     const struct {
         int theme, kind, average, completion;
     } kinds[] = {
-        {themeA, 0, 71, 66},   // 2 of 3 sentences, (80 + 61) / 2 = 70.5 rounds up
-        {themeA, 1, 50, 50},   // 1 of 2 words
-        {themeA, 2, 90, 100},  // one role-play line said: the role-play is done
-        {themeA, 3, 0, 0},    {themeB, 1, 71, 50}, {themeC, 0, 0, 0},
-        {themeD, 1, 40, 1},   {999, 0, 0, 0},      {themeA, 7, 0, 0},
+        {m_themeA, 0, 71, 66},   // 2 of 3 sentences, (80 + 61) / 2 = 70.5 rounds up
+        {m_themeA, 1, 50, 50},   // 1 of 2 words
+        {m_themeA, 2, 90, 100},  // one role-play line said: the role-play is done
+        {m_themeA, 3, 0, 0},    {m_themeB, 1, 71, 50}, {m_themeC, 0, 0, 0},
+        {m_themeD, 1, 40, 1},   {999, 0, 0, 0},      {m_themeA, 7, 0, 0},
     };
     for (const auto& k : kinds)
         EXPECT_EQ(t.themeKindProgress(k.theme, k.kind), qMakePair(k.average, k.completion))
@@ -245,10 +245,10 @@ TEST_P(ProgressTrackerTest, TablesAndQueriesMatchHandFigures) {
     const struct {
         int theme, average, completion;
     } themes[] = {
-        {themeA, 70, 71},  // (71 + 50 + 90) / 3; (0.66 * 3 + 0.5 * 2 + 1 * 2) / 7
-        {themeB, 71, 50},
-        {themeC, 0, 0},
-        {themeD, 40, 1},
+        {m_themeA, 70, 71},  // (71 + 50 + 90) / 3; (0.66 * 3 + 0.5 * 2 + 1 * 2) / 7
+        {m_themeB, 71, 50},
+        {m_themeC, 0, 0},
+        {m_themeD, 40, 1},
         {999, 0, 0},
     };
     for (const auto& th : themes)
@@ -262,9 +262,9 @@ TEST_P(ProgressTrackerTest, TablesAndQueriesMatchHandFigures) {
     EXPECT_EQ(t.unitScore(catalogue, 42), qMakePair(0, 0));
 
     // assessment -> (average, completion)
-    EXPECT_EQ(t.assessmentProgress(assessmentX), qMakePair(60, 50));
-    EXPECT_EQ(t.assessmentProgress(assessmentY), qMakePair(100, 50));
-    EXPECT_EQ(t.assessmentProgress(assessmentZ), qMakePair(0, 0));
+    EXPECT_EQ(t.assessmentProgress(m_assessmentX), qMakePair(60, 50));
+    EXPECT_EQ(t.assessmentProgress(m_assessmentY), qMakePair(100, 50));
+    EXPECT_EQ(t.assessmentProgress(m_assessmentZ), qMakePair(0, 0));
     EXPECT_EQ(t.assessmentProgress(-5), qMakePair(0, 0));
     ASSERT_EQ(t.assessments().size(), 3);
     EXPECT_EQ(t.assessments()[2].itemCount, 3);
@@ -322,6 +322,37 @@ TEST_P(ProgressTrackerTest, TablesAndQueriesMatchHandFigures) {
                                      "73%|Timing"));
 }
 
+TEST_P(ProgressTrackerTest, EditionFillersFillTheirOwnPlaceholders) {
+    ProgressTracker& t = *m_tracker;
+    User learner;
+    learner.name = QStringLiteral("Ann");
+    learner.level = 2;
+    learner.lastLogin = QDateTime(QDate(2026, 3, 1), QTime(8, 30));
+    learner.levels[0] = UserLevelUse{4, 3720};
+    learner.levels[1] = UserLevelUse{-1, 59};
+    const auto fill = [&](ReportFiller filler, const char* line) {
+        t.buildThemeProgress(1, m_us, 1);
+        t.buildAssessmentProgress(1, m_us, 1);
+        t.buildWeakestPhonemes(1, m_us);
+        return fillReportTemplate(QString::fromUtf8(line), t.reportValues(filler, learner, "d"));
+    };
+    // Units edition: four levels (the fourth has no themes here).
+    t.setLevelCounts(4, 0);
+    EXPECT_EQ(fill(ReportFiller::Levels,
+                   "**L1_COMP|**L3_OVERALL|**L4_COMP|**OVERALL_PROF|**L1_ASS_OVERALL|"
+                   "**L4_ASS_COMP|**PHNM1C_NAME|**ASS_FOCUS|**PERCENTAGE_COMPLETED"),
+              QStringLiteral("55%|40%|0%|average|73%|0%|s|Timing|14%"));  // (55 + 0 + 1 + 0) / 4
+    // User-level edition: three theme levels and five learner levels; the completion sums all
+    // eight entries over three, the proficiencies are those of the learner's own level index.
+    t.setLevelCounts(3, 5);
+    EXPECT_EQ(fill(ReportFiller::UserLevels,
+                   "**PERCENTAGE_COMPLETED|**LASTLOGINDATE|**STARTDATE|**L1_LOGIN_COUNT|"
+                   "**L1_LOGIN_TIME|**L2_LOGIN_COUNT|**L2_LOGIN_TIME|**USER_LEVEL|"
+                   "**THEME_OVERALL_PROF|**THEME_ADV_COMP|**LC5_LOUDNESS"),
+              QStringLiteral("18%|2026-03-01 08:30|ERROR StartDate|4|1 hour 2 minutes|0||"
+                             "Level 2|average|1%|0%"));
+}
+
 TEST_P(ProgressTrackerTest, ALearnerWithoutScoresGetsZerosEverywhere) {
     ProgressTracker& t = *m_tracker;
     t.buildThemeProgress(77, m_us, 1);
@@ -330,8 +361,8 @@ TEST_P(ProgressTrackerTest, ALearnerWithoutScoresGetsZerosEverywhere) {
     for (const LevelFigures& f : t.themeLevels())
         EXPECT_EQ(QList<int>({f.completion, f.overall, f.pron, f.pitch, f.timing, f.loudness}),
                   QList<int>({0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(t.themeScore(themeA), qMakePair(0, 0));
-    EXPECT_EQ(t.assessmentProgress(assessmentX), qMakePair(0, 0));
+    EXPECT_EQ(t.themeScore(m_themeA), qMakePair(0, 0));
+    EXPECT_EQ(t.assessmentProgress(m_assessmentX), qMakePair(0, 0));
     EXPECT_TRUE(t.weakest().all.isEmpty());
     EXPECT_EQ(t.overallCompletion(), 0);
     // An empty assessment level: all four skills at 0 tie, pronunciation stays.
@@ -341,7 +372,7 @@ TEST_P(ProgressTrackerTest, ALearnerWithoutScoresGetsZerosEverywhere) {
     // the words' 50 has no items of hers and stays out of the average.
     t.buildThemeProgress(1, m_us, 0);
     EXPECT_EQ(t.themes().size(), 1);
-    EXPECT_EQ(t.themeScore(themeA), qMakePair(80, 40));
+    EXPECT_EQ(t.themeScore(m_themeA), qMakePair(80, 40));
 }
 
 VARNOLT_BOTH_BACKENDS(ProgressTrackerTest);

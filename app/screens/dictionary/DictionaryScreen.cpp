@@ -56,6 +56,7 @@ DictionaryScreen::DictionaryScreen(const PracticeServices& services, QWidget* pa
     edt->setObjectName(QStringLiteral("edt"));
     edt->setFont(standardFont());
     edt->setMaximumWidth(320);
+    searchLabel->setBuddy(edt);
     auto* group = new QGroupBox(text("DCT_SEARCH_CRITERIA", "Find the words that"), searchPanel);
     group->setObjectName(QStringLiteral("rgrpSearchCriteria"));
     rbBegins = new QRadioButton(text("DCT_BEGINS", "Begins with"), group);

@@ -21,6 +21,7 @@ LetterBoxes::LetterBoxes(QWidget* parent) : QWidget(parent) {
     edt->setFixedSize(1, 1);
     edt->move(-10, -10);
     edt->installEventFilter(this);
+    edt->setAccessibleName(QStringLiteral("Letters of the word"));
     tmr.setInterval(kBlinkMs);
     connect(&tmr, &QTimer::timeout, this, &LetterBoxes::blink);
     connect(edt, &QLineEdit::textEdited, this, [this](const QString& text) {

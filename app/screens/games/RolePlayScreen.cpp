@@ -61,6 +61,7 @@ RolePlayScreen::RolePlayScreen(const PracticeServices& services, QWidget* parent
     auto* step1 = new QWidget(m_background);
     lineList = new ItemList(step1);
     lineList->setObjectName(QStringLiteral("fmeItemListLines"));
+    lineList->setAccessibleName(text("ROLE_PLAY", "Role play"));
     auto* step1Layout = new QVBoxLayout(step1);
     step1Layout->setContentsMargins(0, 0, 0, 0);
     step1Layout->addWidget(stepLabel(step1, QStringLiteral("lblStep1"),
@@ -82,10 +83,12 @@ RolePlayScreen::RolePlayScreen(const PracticeServices& services, QWidget* parent
     imgStart = new PictureButton(step2);
     imgStart->setObjectName(QStringLiteral("imgStart"));
     imgStart->setToolTip(text("START", "Start"));
+    imgStart->setAccessibleName(imgStart->toolTip());
     imgRecord = new PictureButton(step2);
     imgRecord->setObjectName(QStringLiteral("imgRecord"));
     imgRecord->setSkinImages(QStringLiteral("BTN_RECORD_ENABLED"), QString());
     imgRecord->setEnabled(false);
+    imgRecord->setAccessibleName(text("RECORD", "Record"));
     buttons->addWidget(imgStart);
     buttons->addStretch(1);
     buttons->addWidget(imgRecord);

@@ -74,6 +74,7 @@ VocabularyScreen::VocabularyScreen(const PracticeServices& services, QWidget* pa
     imgEnter->setObjectName(QStringLiteral("imgEnter"));
     imgEnter->setSkinImages(QStringLiteral("BTN_ENTER"), QStringLiteral("BTN_ENTER_HOVER"));
     imgEnter->setToolTip(text("SUBMIT_GUESS_HINT", "Check my word"));
+    for (PictureButton* b : {imgListen, imgAdd, imgEnter}) b->setAccessibleName(b->toolTip());
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(imgListen);
     buttons->addStretch(1);

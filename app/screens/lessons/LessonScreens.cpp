@@ -1,34 +1,83 @@
 #include "screens/lessons/LessonScreens.h"
 
+#include <memory>
+
 #include "audio/SoundPlayer.h"
 #include "config/Session.h"
 #include "data/DatabaseOperations.h"
+#include "screens/feedback/FeedbackBlock.h"
 #include "screens/feedback/PronunciationTab.h"
 #include "screens/lessons/LessonServices.h"
 #include "screens/lessons/LessonTexts.h"
 #include "screens/lessons/MinimalPairsScreen.h"
 #include "screens/lessons/SoundLessonsScreen.h"
+#include "screens/practice/PracticeScreen.h"
 #include "shell/AppContext.h"
 #include "shell/MainWindow.h"
+#include "shell/NavigationState.h"
+#include "widgets/RecordListView.h"
 
 namespace varnolt {
 
-void offerLessonsFrom(PronunciationTab& tab, MainWindow& window, AppContext& program) {
-    MainWindow* main = &window;
-    AppContext* context = &program;
-    tab.onOpenSoundLesson = [main](int phoneme) {
-        // The phoneme is named in the word: -1 is also a consonant's code.
-        main->showDestination(Destination::SoundLessons, {phoneme, QStringLiteral("phoneme")});
-    };
-    tab.onOpenMinimalPairs = [main](int phoneme) { main->showMinimalPairs(phoneme); };
-    tab.hasMinimalPairs = [context](int phoneme) {
-        return MinimalPairsScreen::hasPairs(servicesOf(*context), phoneme);
+namespace {
+
+// What the lessons opened from the practice screen are told in the destination's word: the
+// phoneme is named (-1 is also a consonant's code) and the way back is offered.
+const QString kFromPractice = QStringLiteral("practice");
+
+// The way back to the item practised now, or none for a list that cannot be opened again as it
+// was (the dictionary's matches, a sound's word lessons).
+std::function<void()> wayBack(PracticeScreen& speech, MainWindow* window, AppContext& program) {
+    const int item = speech.selectedItemId();
+    const int theme = program.navigation().currentThemeId;
+    const int user = program.session().currentUserId;
+    std::function<void()> reopen;
+    switch (speech.currentList()) {
+        case PracticeList::ThemeSentences:
+            reopen = [window, theme] { window->showThemeSentences(theme); };
+            break;
+        case PracticeList::ThemeWords:
+            reopen = [window, theme] { window->showThemeWords(theme); };
+            break;
+        case PracticeList::WeakWords:
+            reopen = [window, user] { window->showWeakWords(user); };
+            break;
+        default:
+            return {};
+    }
+    return [window, reopen, item] {
+        reopen();
+        auto* again = qobject_cast<PracticeScreen*>(
+            window->frames().findFrame(QStringLiteral("fmeSpeech")));
+        if (again && item >= 0 && again->listView->selectByKey(item, true)) again->showItem(item);
     };
 }
+
+// Lets the practice screen's pronunciation tab offer a badly said phoneme's sound lesson and
+// minimal-pair drill, with the way back to the item.
+void offerLessonsFrom(PracticeScreen& speech, MainWindow* window, AppContext* program,
+                      const std::shared_ptr<std::function<void()>>& back) {
+    PronunciationTab* tab = speech.feedbackBlock->pronunciationTab;
+    PracticeScreen* practice = &speech;
+    tab->onOpenSoundLesson = [window, program, practice, back](int phoneme) {
+        *back = wayBack(*practice, window, *program);
+        window->showDestination(Destination::SoundLessons, {phoneme, kFromPractice});
+    };
+    tab->onOpenMinimalPairs = [window, program, practice, back](int phoneme) {
+        *back = wayBack(*practice, window, *program);
+        window->showDestination(Destination::MinimalPairs, {phoneme, kFromPractice});
+    };
+    tab->hasMinimalPairs = [program](int phoneme) {
+        return MinimalPairsScreen::hasPairs(servicesOf(*program), phoneme);
+    };
+}
+
+}  // namespace
 
 void registerLessonScreens(MainWindow& main, AppContext& context) {
     MainWindow* window = &main;
     AppContext* program = &context;
+    auto back = std::make_shared<std::function<void()>>();
     main.frames().registerFrame(
         {QStringLiteral("fmeSoundLessons"),
          [window, program](QWidget* parent) {
@@ -48,22 +97,27 @@ void registerLessonScreens(MainWindow& main, AppContext& context) {
          [program](QWidget* parent) { return new MinimalPairsScreen(servicesOf(*program), parent); },
          {},
          [program](QWidget*) { program->soundPlayer().stopTeacher(); }});
-    main.setFrameCall(Destination::SoundLessons, [](QWidget* frame, const DestinationArgs& args) {
+    main.setFrameCall(Destination::SoundLessons, [back](QWidget* frame,
+                                                        const DestinationArgs& args) {
         // The section tab passes no phoneme (id -1 without a word); -1 is also a consonant's
         // code, so a caller that means a phoneme names it in the word.
         const bool none = args.id == -1 && args.word.isEmpty();
-        static_cast<SoundLessonsScreen*>(frame)->showSoundLessons(
-            none ? SoundLessonsScreen::kNoPhoneme : args.id);
+        auto* lessons = static_cast<SoundLessonsScreen*>(frame);
+        lessons->setReturn(args.word == kFromPractice ? *back : std::function<void()>());
+        lessons->showSoundLessons(none ? SoundLessonsScreen::kNoPhoneme : args.id);
     });
-    main.setFrameCall(Destination::MinimalPairs, [](QWidget* frame, const DestinationArgs& args) {
-        static_cast<MinimalPairsScreen*>(frame)->showMinimalPairs(args.id);
+    main.setFrameCall(Destination::MinimalPairs, [back](QWidget* frame,
+                                                        const DestinationArgs& args) {
+        auto* pairs = static_cast<MinimalPairsScreen*>(frame);
+        pairs->setReturn(args.word == kFromPractice ? *back : std::function<void()>());
+        pairs->showMinimalPairs(args.id);
     });
     // A phoneme said below the pass mark on the practice screen offers its lessons.
     QObject::connect(&main.frames(), &ScreenManager::frameCreated, window,
-                     [window, program](const QString& name, QWidget* frame) {
-                         if (name != QLatin1String("fmeSpeech") || !frame) return;
-                         for (PronunciationTab* tab : frame->findChildren<PronunciationTab*>())
-                             offerLessonsFrom(*tab, *window, *program);
+                     [window, program, back](const QString& name, QWidget* frame) {
+                         if (auto* speech = qobject_cast<PracticeScreen*>(frame);
+                             speech && name == QLatin1String("fmeSpeech"))
+                             offerLessonsFrom(*speech, window, program, back);
                      });
     main.updateSections();
 }

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -85,9 +86,13 @@ MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget
         b->setSkinImages(QStringLiteral("BTN_SELECT"), QStringLiteral("BTN_SELECT_HOVER"));
         b->setToolTip(text("SL_MP_CHOOSE_HINT", "This is the word I heard"));
     }
+    // Read out as the word each one answers with (set when a pair is chosen).
+    imgItem1->setAccessibleName(text("SL_MP_CHOOSE_HINT", "This is the word I heard"));
+    imgItem2->setAccessibleName(text("SL_MP_CHOOSE_HINT", "This is the word I heard"));
     imgHoverPlay = new PictureButton(step2);
     imgHoverPlay->setObjectName(QStringLiteral("imgHoverPlay"));
     imgHoverPlay->setToolTip(text("HEAR_TEACHER", "Hear the teacher"));
+    imgHoverPlay->setAccessibleName(imgHoverPlay->toolTip());
     words->addWidget(lblItem1, 0, 0);
     words->addWidget(imgHoverPlay, 0, 1, 2, 1, Qt::AlignCenter);
     words->addWidget(lblItem2, 0, 2);
@@ -111,6 +116,16 @@ MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget
     step2Layout->addSpacing(12);
     step2Layout->addLayout(attempts);
     step2Layout->addStretch(1);
+    btnReturn = new QPushButton(text("BACK_TO_PRACTICE", "Back to my practice"), step2);
+    btnReturn->setObjectName(QStringLiteral("btnReturn"));
+    btnReturn->setFont(standardFont());
+    btnReturn->hide();
+    connect(btnReturn, &QPushButton::clicked, this, [this] {
+        // A copy: going back may replace this screen's way back.
+        const std::function<void()> back = m_return;
+        if (back) back();
+    });
+    step2Layout->addWidget(btnReturn, 0, Qt::AlignRight);
 
     auto* steps = new QHBoxLayout(m_background);
     steps->setContentsMargins(12, 12, 12, 12);
@@ -185,6 +200,11 @@ void MinimalPairsScreen::showMinimalPairs(int phoneme) {
     updatePlayButton();
 }
 
+void MinimalPairsScreen::setReturn(std::function<void()> back) {
+    m_return = std::move(back);
+    btnReturn->setVisible(bool(m_return));
+}
+
 bool MinimalPairsScreen::hasPairs(const PracticeServices& services, int phoneme) {
     return !services.operations
                 .listMinimalPairLessons(lessonAccent(services),
@@ -229,6 +249,8 @@ void MinimalPairsScreen::startPair(int lessonId) {
     }
     lblItem1->setText(m_item1.name);
     lblItem2->setText(m_item2.name);
+    imgItem1->setAccessibleName(m_item1.name);
+    imgItem2->setAccessibleName(m_item2.name);
     m_attempt = 1;
     m_score = 0;
     playRandomWord();

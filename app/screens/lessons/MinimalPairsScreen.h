@@ -16,6 +16,7 @@
 #include "screens/feedback/PracticeServices.h"
 
 class QLabel;
+class QPushButton;
 
 namespace varnolt {
 
@@ -57,6 +58,11 @@ class MinimalPairsScreen : public QFrame {
     // Chooses which word to play: 0 the first, 1 the second; tests replace it.
     std::function<int()> chooseWord;
 
+    // Set while the screen was opened from a practised item: the way back to it (a button
+    // offers it). Unset hides the button.
+    void setReturn(std::function<void()> back);
+    QPushButton* btnReturn;
+
     RecordListView* listView;
     QLabel* lblItem1;
     QLabel* lblItem2;
@@ -79,6 +85,7 @@ class MinimalPairsScreen : public QFrame {
     void updatePlayButton();
 
     PracticeServices m_services;
+    std::function<void()> m_return;
     GradientPanel* m_background;
     int m_phoneme = 0;
     SoundLesson m_lesson;

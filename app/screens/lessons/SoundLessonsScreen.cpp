@@ -1,7 +1,9 @@
 #include "screens/lessons/SoundLessonsScreen.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -56,6 +58,7 @@ SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget
     auto* step2 = new QWidget(m_background);
     kindList = new ItemList(step2);
     kindList->setObjectName(QStringLiteral("fmeItemListTypes"));
+    kindList->setAccessibleName(text("SL_STEP2", "Step 2: Choose a kind of lesson"));
     const QString words = text("WORDS", "Words");
     kindList->addLargeItem(WordLessons, words, 0, 0, words,
                            skinPictureFile(QStringLiteral("THEMES_WORDS_IMAGE")));
@@ -72,6 +75,16 @@ SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget
     step2Layout->addWidget(stepLabel(step2, QStringLiteral("lblStep2"),
                                      text("SL_STEP2", "Step 2: Choose a kind of lesson")));
     step2Layout->addWidget(kindList, 1);
+    btnReturn = new QPushButton(text("BACK_TO_PRACTICE", "Back to my practice"), step2);
+    btnReturn->setObjectName(QStringLiteral("btnReturn"));
+    btnReturn->setFont(standardFont());
+    btnReturn->hide();
+    connect(btnReturn, &QPushButton::clicked, this, [this] {
+        // A copy: going back may replace this screen's way back.
+        const std::function<void()> back = m_return;
+        if (back) back();
+    });
+    step2Layout->addWidget(btnReturn, 0, Qt::AlignRight);
 
     // The two steps side by side in equal halves.
     auto* steps = new QHBoxLayout(m_background);
@@ -83,7 +96,9 @@ SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_background);
 
-    phonemeList->onSelect = [this](int phoneme) { phonemeSelected(phoneme); };
+    phonemeList->onSelect = [this](int row) {
+        phonemeSelected(row >= 0 && row < m_rowPhonemes.size() ? m_rowPhonemes.at(row) : kNoPhoneme);
+    };
     connect(phonemeList->lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] {
                 if (phonemeList->selectedRow() < 0 && m_phoneme != kNoPhoneme)
@@ -114,6 +129,15 @@ void SoundLessonsScreen::prepareProgress(int accent) {
     }
 }
 
+void SoundLessonsScreen::setReturn(std::function<void()> back) {
+    m_return = std::move(back);
+    btnReturn->setVisible(bool(m_return));
+}
+
+int SoundLessonsScreen::rowOfPhoneme(int phoneme) const {
+    return phonemeList->model()->rowOfKey(int(m_rowPhonemes.indexOf(phoneme)));
+}
+
 LessonProgress SoundLessonsScreen::progress(int phoneme, int kind) const {
     const Counts c = m_counts.value({phoneme, lessonTypeOf(kind)});
     LessonProgress p;
@@ -132,14 +156,28 @@ void SoundLessonsScreen::showSoundLessons(int phoneme) {
     // The accent's phonemes with their pictures, how often he said each and his average.
     PhonemeInfoList phonemes;
     m_services.phonemeTable.phonemesOfAccent(accent, phonemes);
-    QStringList pictures;
-    for (const PhonemeInfo& p : phonemes) pictures << p.pictureFile;
-    m_services.pictures.loadPhonemeImageFiles(pictures);
+    // A picture that cannot be loaded leaves its place empty and is only logged: a message box
+    // per missing picture would stand between the learner and every showing of this list.
+    const qreal dpr = devicePixelRatioF();
+    const QSize size(PictureLists::kSmallSize, PictureLists::kSmallSize);
+    QList<QPixmap> pictures;
+    m_rowPhonemes.clear();
+    for (const PhonemeInfo& p : phonemes) {
+        QPixmap picture = loadPicture(p.pictureFile, dpr, size);
+        if (picture.isNull()) {
+            qWarning().noquote() << "Unable to load" << p.pictureFile;
+            picture = QPixmap(size * dpr);
+            picture.fill(Qt::transparent);
+            picture.setDevicePixelRatio(dpr);
+        }
+        pictures << picture;
+        m_rowPhonemes << p.value;
+    }
     QHash<int, AverageRow> said;
     for (const AverageRow& row :
          m_services.operations.userPhonemeAverages(m_services.session.currentUserId).rows)
         said.insert(row.key, row);
-    phonemeList->setSmallPictures(m_services.pictures.imgLstPhonemes);
+    phonemeList->setSmallPictures(pictures);
     phonemeList->setColumns({{ColumnKind::Picture, QString()},
                              {ColumnKind::Text, text("NAME", "Name")},
                              {ColumnKind::Text, text("TYPE", "Type")},
@@ -151,13 +189,14 @@ void SoundLessonsScreen::showSoundLessons(int phoneme) {
         const PhonemeInfo& p = phonemes.at(i);
         const auto found = said.constFind(p.value);
         const bool tried = found != said.constEnd() && found->count > 0;
-        records.append({p.value,
+        // Rows are keyed by their place: -1 is a phoneme's code ("p") but no key of a list.
+        records.append({int(i),
                         {i, p.name, p.kind, tried ? found->count : 0,
                          tried ? QVariant(found->average) : QVariant()}});
     }
     phonemeList->setRecords(records);
 
-    if (wanted != kNoPhoneme && phonemeList->selectByKey(wanted, true))
+    if (wanted != kNoPhoneme && phonemeList->selectByKey(int(m_rowPhonemes.indexOf(wanted)), true))
         phonemeSelected(wanted);
     else
         phonemeSelected(kNoPhoneme);

@@ -6,11 +6,14 @@
 
 #include <QFrame>
 #include <QHash>
+#include <QList>
 #include <QPair>
 
 #include <functional>
 
 #include "screens/feedback/PracticeServices.h"
+
+class QPushButton;
 
 namespace varnolt {
 
@@ -44,10 +47,17 @@ class SoundLessonsScreen : public QFrame {
     void lessonKindClicked(ItemListEntry* row);
 
     int selectedPhoneme() const { return m_phoneme; }
+    // The phoneme list's row of a phoneme; -1 when it has none.
+    int rowOfPhoneme(int phoneme) const;
     LessonProgress progress(int phoneme, int kind) const;
 
     // Opens the lessons of a kind for a phoneme.
     std::function<void(int kind, int phoneme)> onOpenLessons;
+
+    // Set while the screen was opened from a practised item: the way back to it (a button
+    // offers it). Unset hides the button.
+    void setReturn(std::function<void()> back);
+    QPushButton* btnReturn;
 
     RecordListView* phonemeList;
     ItemList* kindList;
@@ -58,8 +68,10 @@ class SoundLessonsScreen : public QFrame {
     void showKindProgress();
 
     PracticeServices m_services;
+    std::function<void()> m_return;
     GradientPanel* m_background;
     int m_phoneme = kNoPhoneme;
+    QList<int> m_rowPhonemes;  // the phoneme of each row of the list
     bool m_minimalPairs = true;
     // (phoneme, lesson type) -> lessons in all, lessons tried, sum of their scores.
     struct Counts {

@@ -6,7 +6,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "CourseTestDatabase.h"
+#include "CourseDatabase.h"
 #include "screens/dictionary/DictionaryScreen.h"
 #include "screens/practice/PracticeScreen.h"
 #include "widgets/RecordListView.h"

@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "CourseTestDatabase.h"
+#include "CourseDatabase.h"
 #include "screens/games/LetterBoxes.h"
 #include "screens/games/RolePlayScreen.h"
 #include "screens/games/VocabularyScreen.h"
@@ -294,6 +294,41 @@ TEST_F(RolePlay, LearnerLinesPassAt50AfterThreeFailuresCount30) {
         }
     }
     EXPECT_TRUE(screen.imgStart->isEnabled());
+}
+
+TEST_F(RolePlay, TeacherLinesOnlyEndWithTheRewardAndStoreNothing) {
+    Theme theme;
+    theme.name = QStringLiteral("Announcements");
+    theme.accentId = m_accent;
+    theme.level = 1;
+    const int themeId = m_ops->addTheme(theme);
+    ASSERT_GE(themeId, 0);
+    QList<int> ids;
+    for (const char* text : {"The train is late.", "Please wait on platform two."}) {
+        ThemeItem item;
+        item.themeId = themeId;
+        item.name = QString::fromLatin1(text);
+        item.itemType = 3;
+        item.male = 1;
+        item.kind = QStringLiteral("T");
+        item.fileName = item.name + QStringLiteral(".wav");
+        ASSERT_TRUE(m_ops->saveThemeItem(item));
+        ids << item.id;
+    }
+    RolePlayScreen screen(services());
+    bool rewarded = false;
+    QObject::connect(screen.reward, &RewardPanel::rewardFinished, [&] { rewarded = true; });
+    int recorded = 0;
+    screen.recordLine = [&](const ThemeItem&) { return ++recorded > 0; };
+    screen.showThemeRolePlay(themeId);
+    ASSERT_EQ(screen.lines().size(), 2);
+    screen.start();
+    ASSERT_TRUE(waitFor([&] { return !screen.running() && rewarded; }));
+    EXPECT_EQ(recorded, 0);
+    for (int id : ids)
+        EXPECT_EQ(m_db.query("SELECT COUNT(*) FROM USER_THEME_PROGRESS WHERE UTP_THI_ID = ?", {id})
+                      .firstInt(),
+                  0);
 }
 
 }  // namespace

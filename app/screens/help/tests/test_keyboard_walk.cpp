@@ -19,6 +19,9 @@
 #include "screens/help/AboutDialog.h"
 #include "screens/help/HelpScreens.h"
 #include "screens/help/QuickHelpViewer.h"
+#include "screens/dictionary/DictionaryScreens.h"
+#include "screens/games/GameScreens.h"
+#include "screens/lessons/LessonScreens.h"
 #include "screens/practice/PracticeScreens.h"
 #include "screens/settings/SettingsDialog.h"
 #include "screens/settings/SettingsScreens.h"
@@ -75,7 +78,8 @@ TEST_F(KeyboardWalkTest, EveryFocusableControlHasAName) {
     MainWindow* main = program.mainWindow();
     main->splashMs = 0;
     main->runUserManagement = [] {};
-    for (auto* registrar : {registerPracticeScreens, registerSoundCheckScreens,
+    for (auto* registrar : {registerPracticeScreens, registerLessonScreens, registerGameScreens,
+                            registerDictionaryScreens, registerSoundCheckScreens,
                             registerSettingsScreens, registerHelpScreens})
         registrar(*main, program);
     User learner;
@@ -105,6 +109,8 @@ TEST_F(KeyboardWalkTest, EveryFocusableControlHasAName) {
         {Destination::ThemeWords, theme},  {Destination::Assessment, -1},
         {Destination::SoundLessons, -32500}, {Destination::Progress, -1},
         {Destination::Dictionary, -1},
+        {Destination::MinimalPairs, -13},  {Destination::ThemeVocabulary, theme},
+        {Destination::ThemeListening, theme}, {Destination::ThemeRolePlay, theme},
     };
     for (const auto& [destination, id] : destinations) {
         if (!main->canShow(destination)) continue;

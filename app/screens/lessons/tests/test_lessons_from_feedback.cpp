@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "CourseTestDatabase.h"
+#include "CourseDatabase.h"
 #include "FeedbackFixture.h"
 #include "screens/feedback/PronunciationTab.h"
 #include "screens/lessons/MinimalPairsScreen.h"
@@ -64,7 +64,7 @@ TEST_F(LessonsFromFeedback, LowPhonemeOpensItsLessonAndDrill) {
         if (c.lesson) {
             tab.btnSoundLesson->click();
             EXPECT_EQ(lessons.selectedPhoneme(), c.phoneme);
-            EXPECT_EQ(lessons.phonemeList->selectedKey(), c.phoneme);
+            EXPECT_EQ(lessons.phonemeList->selectedRow(), lessons.rowOfPhoneme(c.phoneme));
         }
     }
 }

@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include "CourseTestDatabase.h"
+#include "CourseDatabase.h"
 #include "screens/lessons/MinimalPairsScreen.h"
 #include "screens/lessons/RewardPanel.h"
 #include "screens/lessons/SoundLessonsScreen.h"
@@ -213,7 +213,7 @@ TEST_F(SoundLessonChooser, ShowsEachSoundsProgressAndOpensItsLessons) {
     EXPECT_EQ(shown(), QStringList{"Please choose a sound from the list first."});
     EXPECT_TRUE(opened.isEmpty());
 
-    const int row = screen.phonemeList->model()->rowOfKey(kF);
+    const int row = screen.rowOfPhoneme(kF);
     ASSERT_GE(row, 0);
     const QAbstractItemModel* model = screen.phonemeList->lvw->model();
     EXPECT_EQ(model->index(row, 3).data(RecordListModel::ValueRole).toInt(), 3);
@@ -233,7 +233,20 @@ TEST_F(SoundLessonChooser, ShowsEachSoundsProgressAndOpensItsLessons) {
     // Shown again without a phoneme, the chosen one stays chosen.
     screen.showSoundLessons(SoundLessonsScreen::kNoPhoneme);
     EXPECT_EQ(screen.selectedPhoneme(), kF);
-    EXPECT_EQ(screen.phonemeList->selectedKey(), kF);
+    EXPECT_EQ(screen.phonemeList->selectedRow(), row);
+}
+
+TEST_F(SoundLessonChooser, MissingPhonemePicturesAreLoggedNotShown) {
+    // Every picture missing: the list still comes, with no message to answer for each.
+    PhonemeTable table(m_ops.get(), m_folder.filePath(QStringLiteral("gone/")));
+    ASSERT_TRUE(table.load());
+    SoundLessonsScreen screen({&m_analyser, m_sound, table, m_pictures, *m_ops, *appUtilities,
+                               *appUtilities, m_presenter, *appUtilities, *appUtilities,
+                               m_uploader});
+    screen.showSoundLessons(kF);
+    EXPECT_GT(screen.phonemeList->model()->rowCount(), 40);
+    EXPECT_EQ(screen.selectedPhoneme(), kF);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "data/ReportTemplate.h"
+#include "data/ReportValue.h"
 
 #include <QSaveFile>
 

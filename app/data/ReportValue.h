@@ -1,4 +1,5 @@
-// ReportTemplate: fills the "**" placeholders of a report template and writes the report.
+// ReportValue: a value for a "**" placeholder of a report template; filling a template with them, and
+// writing the report.
 //
 // Every placeholder occurrence in the template is replaced, in one left-to-right pass over the
 // template's own text: a value is never searched again, so a learner called "**NAME" (or a theme
