@@ -429,6 +429,117 @@ void fillTrtellis(int subStates, const Mat& scores, const SegmentParams& params,
     }
 }
 
+namespace {
+
+// Every cell of every frame, as the trellis is defined.
+double searchAllCells(const Mat& stateScores, const IVec& subState, int frames,
+                      const SegmentParams& params, IVec& path) {
+    const int S = subState.n;
+    const std::size_t width = static_cast<std::size_t>(S);
+    std::vector<double> prevScore(width, kTrellisFloor), prevStay(width, 0.0), score(width),
+        stay(width), column(width);
+    std::vector<unsigned char> moved(static_cast<std::size_t>(frames) * width, 0);
+    prevScore[0] = stateScores[subState[0]][0];
+    for (int t = 1; t < frames; ++t) {
+        for (int j = 0; j < S; ++j) column[std::size_t(j)] = stateScores[subState[j]][t];
+        trellisStep(S, prevScore.data(), prevStay.data(), column.data(), params, score.data(),
+                    stay.data(), moved.data() + std::size_t(t) * width);
+        score.swap(prevScore);
+        stay.swap(prevStay);
+    }
+    path = IVec(frames);
+    path[frames - 1] = S - 1;
+    for (int t = frames - 1; t > 0; --t)
+        path[t - 1] = path[t] - moved[std::size_t(t) * width + std::size_t(path[t])];
+    return prevScore[width - 1];
+}
+
+// Largest of the scores of states 0..lastState in frame t; NaN when any of them is.
+double largestScore(const Mat& stateScores, int lastState, int t) {
+    double m = stateScores[0][t];
+    for (int s = 1; s <= lastState; ++s) {
+        const double v = stateScores[s][t];
+        if (v > m || v != v) m = v;
+        if (m != m) break;
+    }
+    return m;
+}
+
+}  // namespace
+
+double searchSubStates(const Mat& stateScores, const IVec& subState, int frames,
+                       const SegmentParams& params, IVec& path) {
+    const int S = subState.n;
+    // A path moves on by at most one sub-state a frame, starts in the first and ends in the
+    // last, so in frame t it lies in sub-states max(0, S - frames + t) .. min(t, S - 1); cells
+    // outside that band never reach the end. Their values still meet the band on its upper
+    // edge, where a cell can be held from the one above it; those cells count up from the
+    // trellis floor and stay far below any real path, which the bound below makes sure of
+    // (otherwise, or when no path fits, every cell is worked out as before).
+    if (frames < S || !(params.durPenalty >= 0.0))
+        return searchAllCells(stateScores, subState, frames, params, path);
+
+    const std::size_t width = static_cast<std::size_t>(S);
+    const int penaltyLimit = S - 2;
+    const int lastState = subState[S - 1];
+    std::vector<double> prevScore(width, kTrellisFloor), prevStay(width, 0.0), score(width),
+        stay(width);
+    std::vector<unsigned char> moved(static_cast<std::size_t>(frames) * width, 0);
+    prevScore[0] = stateScores[subState[0]][0];
+    // Upper bound of every cell above the band in the previous frame (rounding is monotonic,
+    // and the duration penalty never adds).
+    double above = kTrellisFloor;
+    for (int t = 1; t < frames; ++t) {
+        const int lo = std::max(0, S - frames + t), hi = std::min(t, S - 1);
+        unsigned char* m = moved.data() + std::size_t(t) * width;
+        int j = lo;
+        if (j == 0) {
+            score[0] = prevScore[0] + stateScores[subState[0]][t];
+            stay[0] = prevStay[0] + 1.0;
+            j = 1;
+        }
+        const int held = hi == t ? hi - 1 : hi;  // last cell with a band cell above it
+        for (; j <= held; ++j) {
+            const double stayed = prevStay[std::size_t(j) - 1];
+            double penalty = 0.0;
+            if (j < penaltyLimit && stayed > params.durThreshold)
+                penalty = -(stayed - params.durThreshold) * params.durPenalty;
+            const double move = prevScore[std::size_t(j) - 1] + penalty;
+            double s;
+            if (move > prevScore[std::size_t(j)]) {
+                s = move;
+                stay[std::size_t(j)] = 0.0;
+                m[j] = 1;
+            } else {
+                s = prevScore[std::size_t(j)];
+                stay[std::size_t(j)] = prevStay[std::size_t(j)] + 1.0;
+            }
+            score[std::size_t(j)] = s + stateScores[subState[j]][t];
+        }
+        if (hi == t) {
+            // Entered from the band's diagonal (a stay of 0 there: no penalty), unless the cell
+            // above could beat it.
+            const double stayed = prevStay[std::size_t(t) - 1];
+            double penalty = 0.0;
+            if (t < penaltyLimit && stayed > params.durThreshold)
+                penalty = -(stayed - params.durThreshold) * params.durPenalty;
+            const double move = prevScore[std::size_t(t) - 1] + penalty;
+            if (!(move > above)) return searchAllCells(stateScores, subState, frames, params, path);
+            score[std::size_t(t)] = move + stateScores[subState[t]][t];
+            stay[std::size_t(t)] = 0.0;
+            m[t] = 1;
+            above = above + largestScore(stateScores, lastState, t);
+        }
+        score.swap(prevScore);
+        stay.swap(prevStay);
+    }
+    path = IVec(frames);
+    path[frames - 1] = S - 1;
+    for (int t = frames - 1; t > 0; --t)
+        path[t - 1] = path[t] - moved[std::size_t(t) * width + std::size_t(path[t])];
+    return prevScore[width - 1];
+}
+
 void viterbiMelPhonSplit(const LumeriseEngine& engine, const IVec& phonSymExpand,
                          const IMat& soundChooseMat, const Mat& melFrames, const Vec& relBounds,
                          const Mat& vowelChoiceMat, const IVec& insertedFlags, bool onsetRemoved,
@@ -486,26 +597,8 @@ void viterbiMelPhonSplit(const LumeriseEngine& engine, const IVec& phonSymExpand
     for (int j = 0; j < S; ++j)
         if (subState[j] < 0 || subState[j] >= stateScores.nrows) raise("row index too big in copyRow()");
 
-    // The search keeps two frames of scores and stays, and per frame and sub-state only where
-    // the path came from: memory grows with frames x sub-states in bytes, not in triples of
-    // doubles.
-    const std::size_t width = static_cast<std::size_t>(S);
-    std::vector<double> prevScore(width, kTrellisFloor), prevStay(width, 0.0), score(width),
-        stay(width), column(width);
-    std::vector<unsigned char> moved(static_cast<std::size_t>(frames) * width, 0);
-    prevScore[0] = stateScores[subState[0]][0];
-    for (int t = 1; t < frames; ++t) {
-        for (int j = 0; j < S; ++j) column[std::size_t(j)] = stateScores[subState[j]][t];
-        trellisStep(S, prevScore.data(), prevStay.data(), column.data(), params, score.data(),
-                    stay.data(), moved.data() + std::size_t(t) * std::size_t(S));
-        score.swap(prevScore);
-        stay.swap(prevStay);
-    }
-
-    IVec path(frames);
-    path[frames - 1] = S - 1;
-    for (int t = frames - 1; t > 0; --t)
-        path[t - 1] = path[t] - moved[std::size_t(t) * std::size_t(S) + std::size_t(path[t])];
+    IVec path;
+    searchSubStates(stateScores, subState, frames, params, path);
     std::vector<int> changes;
     for (int t = 1; t < frames; ++t)
         if (path[t] != path[t - 1]) changes.push_back(t);

@@ -88,6 +88,15 @@ void confsDataAll_fractMat(const LumeriseEngine& engine, const IVec& phonSymExpa
 // fillTrtellis()"; too few score rows: "scores not correct size in fillTrtellis()".
 void fillTrtellis(int subStates, const Mat& scores, const SegmentParams& params, Mat3D& trellis);
 
+// The best path through the sub-states: sub-state j scores stateScores[subState[j]][t] in frame
+// t (subState non-decreasing, one entry per sub-state), moves on by at most one sub-state a
+// frame as fillTrtellis defines it, starts in sub-state 0 and ends in the last one at frame
+// frames - 1. path receives the sub-state of every frame; returns the path's score at the end.
+// The same path and score as the full trellis, found by working out only the cells such a path
+// can pass through.
+double searchSubStates(const Mat& stateScores, const IVec& subState, int frames,
+                       const SegmentParams& params, IVec& path);
+
 // Finds the learner's state boundaries. soundChooseMat: the classifier's per-frame ranking
 // (F x 35, phoneme codes). melFrames: the 8 kHz-band mel frames (F x 40). relBounds: the word's
 // N + 1 relative phoneme boundaries (0 .. 1). vPhonBnds receives T entries, the 0-based frame

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -407,6 +409,84 @@ TEST(TrellisTest, TheTrellisMustBeAllocatedByTheCaller) {
         Mat3D trellis(dims[0], dims[1], dims[2]);
         EXPECT_EQ(errorText([&] { fillTrtellis(3, scores, SegmentParams(), trellis); }),
                   "Output trellis not allocated correct size in fillTrtellis()");
+    }
+}
+
+TEST(TrellisTest, BandSearchGivesTheFullTrellisPathAndScore) {
+    // The search works out only the cells a complete path can pass through; on every kind of
+    // score table it must end where the full trellis ends, by the same path, with the same score.
+    struct Case {
+        const char* name;
+        std::vector<int> durations;  // sub-states of each state, the end state's one included
+        int frames;
+        // score of state s in frame t
+        std::function<double(int s, int t, std::mt19937&)> score;
+        SegmentParams params = SegmentParams();
+    };
+    auto ranks = [](int, int, std::mt19937& g) { return -double(1 + g() % 36) - 0.8 * (g() % 7); };
+    const double missing = -kMissingRank;
+    const Case cases[] = {
+        {"one phoneme", {3, 1}, 12, ranks},
+        {"one sub-state", {1}, 9, ranks},
+        {"one frame", {1}, 1, ranks},
+        {"path fills every frame", {4, 3, 2, 1}, 10, ranks},
+        {"phoneme longer than the recording", {8, 1}, 5, ranks},
+        {"many states", {5, 9, 2, 14, 7, 3, 11, 1}, 160, ranks},
+        {"silence at both ends",
+         {2, 6, 4, 2, 1},
+         80,
+         [](int s, int t, std::mt19937& g) {
+             const bool edge = t < 20 || t >= 65;
+             if (s == 0 || s == 4) return edge ? -1.0 : -30.0;
+             return edge ? -30.0 : -double(1 + g() % 10);
+         }},
+        {"long stays pay the duration penalty",
+         {2, 2, 2, 1},
+         200,
+         [](int s, int t, std::mt19937&) { return s == 1 && t > 20 && t < 150 ? -1.0 : -5.0; }},
+        {"no state heard anywhere", {3, 4, 5, 1}, 40, [missing](int, int, std::mt19937&) { return missing; }},
+        {"a state missing from the ranking",
+         {3, 4, 5, 1},
+         40,
+         [missing, ranks](int s, int t, std::mt19937& g) { return s == 1 ? missing : ranks(s, t, g); }},
+        {"ties everywhere", {3, 2, 6, 1}, 30, [](int, int, std::mt19937&) { return 0.0; }},
+        {"not a number",
+         {3, 2, 6, 1},
+         30,
+         [ranks](int s, int t, std::mt19937& g) { return s == 2 && t == 4 ? std::nan("") : ranks(s, t, g); }},
+        {"scores above zero", {2, 3, 2, 1}, 25, [](int, int, std::mt19937& g) { return double(g() % 1000); }},
+        {"no duration penalty", {2, 3, 2, 1}, 120, ranks, SegmentParams{10.0, 0.0, 8.0, 0.8}},
+        {"a duration bonus", {2, 3, 2, 1}, 120, ranks, SegmentParams{10.0, -1.0, 8.0, 0.8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 gen(7);
+        const int states = int(c.durations.size());
+        Mat stateScores(states, c.frames);
+        for (int s = 0; s < states; ++s)
+            for (int t = 0; t < c.frames; ++t) stateScores[s][t] = c.score(s, t, gen);
+        std::vector<int> subState;
+        for (int s = 0; s < states; ++s) subState.insert(subState.end(), std::size_t(c.durations[std::size_t(s)]), s);
+        const int S = int(subState.size());
+
+        Mat rows(S, c.frames);
+        for (int j = 0; j < S; ++j)
+            for (int t = 0; t < c.frames; ++t) rows[j][t] = stateScores[subState[std::size_t(j)]][t];
+        Mat3D trellis(c.frames, S, 3);
+        fillTrtellis(S, rows, c.params, trellis);
+        std::vector<int> fullPath(std::size_t(c.frames));
+        fullPath.back() = S - 1;
+        for (int t = c.frames - 1; t > 0; --t)
+            fullPath[std::size_t(t) - 1] = int(trellis[t][fullPath[std::size_t(t)]][1]) - 1;
+        const double fullScore = trellis[c.frames - 1][S - 1][0];
+
+        IVec path;
+        const double score = searchSubStates(stateScores, ivecOf(subState), c.frames, c.params, path);
+        EXPECT_EQ(stdOf(path), fullPath);
+        if (std::isnan(fullScore))
+            EXPECT_TRUE(std::isnan(score));
+        else
+            EXPECT_EQ(score, fullScore);
     }
 }
 
