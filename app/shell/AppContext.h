@@ -18,9 +18,10 @@
 #include <memory>
 #include <vector>
 
+#include "widgets/WidgetStyle.h"
+
 namespace varnolt {
 
-class AppUtilities;
 class AppConfig;
 class Skin;
 class LanguageTexts;
@@ -80,6 +81,8 @@ class AppContext {
     LanguageTexts& texts() const;
     Session& session() const;
     MessagePresenter& messages() const;
+    // What widgets draw with: the skin and the language texts.
+    WidgetStyle style() const { return {skin(), texts()}; }
     Database& database() const { return *m_database; }
     // The repositories by role.
     ContentRepository& content() const;
@@ -105,12 +108,12 @@ class AppContext {
     // Null before start() and after a failed one.
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
 
-    // Transitional: the bundle of configuration, skin, texts and session.
-    AppUtilities* utilities() const { return m_utilities.get(); }
-
   private:
     QStringList m_arguments;
-    std::unique_ptr<AppUtilities> m_utilities;
+    std::unique_ptr<AppConfig> m_config;
+    std::unique_ptr<Skin> m_skin;
+    std::unique_ptr<LanguageTexts> m_texts;
+    std::unique_ptr<Session> m_session;
     std::unique_ptr<MessageBoxPresenter> m_messageBoxes;
     std::unique_ptr<Database> m_database;
     std::unique_ptr<DatabaseOperations> m_operations;

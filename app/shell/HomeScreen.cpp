@@ -62,14 +62,15 @@ QHash<int, Progress> themeProgress(DatabaseOperations& operations, int userId, i
 
 }  // namespace
 
-HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QFrame(parent), m_context(context) {
+HomeScreen::HomeScreen(AppContext& context, QWidget* parent)
+    : QFrame(parent), m_context(context), m_style(context.style()) {
     setObjectName(QStringLiteral("fmeMain"));
-    paintBackground(this, skinColour(SkinColour::Control));
+    paintBackground(this, m_style.colour(SkinColour::Control));
 
     pnlWeb = new GradientPanel(this);
     pnlWeb->setObjectName(QStringLiteral("pnlWeb"));
-    pnlWeb->setColor1(skinColour(SkinColour::Control));
-    pnlWeb->setColor2(skinColour(SkinColour::AltBackground));
+    pnlWeb->setColor1(m_style.colour(SkinColour::Control));
+    pnlWeb->setColor2(m_style.colour(SkinColour::AltBackground));
     pnlWeb->setHorizontal(false);
     wbMain = new QTextBrowser(pnlWeb);
     wbMain->setObjectName(QStringLiteral("wbMain"));
@@ -84,18 +85,18 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QFrame(parent), m
     web->setContentsMargins(24, 16, 24, 8);
     web->addWidget(wbMain);
 
-    tabStrip = new ThreeTabStrip(this);
+    tabStrip = new ThreeTabStrip(m_style, this);
     tabStrip->setObjectName(QStringLiteral("fmeThreeTabs"));
     const LanguageTexts& texts = m_context.texts();
     tabStrip->setCaptions(texts.txtBeginner, texts.txtIntermediate, texts.txtAdvanced);
     tabStrip->showTab(1);
     tabStrip->onTabClick = [this](int tab) { fillItems(tab); };
 
-    itemList = new ItemList(this);
+    itemList = new ItemList(m_style, this);
     itemList->setObjectName(QStringLiteral("fmeItemListItems"));
     itemList->showCaptions();
-    const auto text = [](const char* key, const char* english) {
-        return shellText(QLatin1String(key), QLatin1String(english));
+    const auto text = [this](const char* key, const char* english) {
+        return m_style.text(QLatin1String(key), QLatin1String(english));
     };
     itemList->addCaption(texts.txtCompleted, 119, Qt::AlignRight);
     itemList->addCaption(texts.txtScore, 145, Qt::AlignRight);
@@ -105,12 +106,12 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QFrame(parent), m
 
     pnlSuggested = new QFrame(this);
     pnlSuggested->setObjectName(QStringLiteral("pnlSuggested"));
-    paintBackground(pnlSuggested, skinColour(SkinColour::Control));
+    paintBackground(pnlSuggested, m_style.colour(SkinColour::Control));
     pnlSuggested->setFrameShape(QFrame::NoFrame);
     lblSuggested = new QLabel(text("SUGGESTED_LESSONS", "Suggested Lessons"), pnlSuggested);
     lblSuggested->setObjectName(QStringLiteral("lblSuggested"));
-    lblSuggested->setFont(titleFont());
-    suggestedList = new ItemList(pnlSuggested);
+    lblSuggested->setFont(m_style.titleFont());
+    suggestedList = new ItemList(m_style, pnlSuggested);
     suggestedList->setObjectName(QStringLiteral("fmeItemListSuggested"));
     suggestedList->onItemSelected = [this](ItemListEntry* row) {
         suggestedSelected(row);
@@ -175,7 +176,7 @@ void HomeScreen::fillItems(int level) {
         operations.listAssessmentsForLevel(level, accent, male);
     if (!assessments.isEmpty()) {
         itemList->addCaptionRow(
-            shellText(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments")));
+            m_style.text(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments")));
         const AssessmentListRow& first = assessments.rows.first();
         int average = -1;
         for (const AverageRow& row : operations.userAssessmentAverages(user).rows)
@@ -191,7 +192,7 @@ void HomeScreen::fillItems(int level) {
     const auto themes = m_context.catalogue().themesForLevel(
         level, accent, m_context.config().edition, session.currentUserLevel);
     if (themes.isEmpty()) return;
-    itemList->addCaptionRow(shellText(QStringLiteral("THEMES"), QStringLiteral("Themes")));
+    itemList->addCaptionRow(m_style.text(QStringLiteral("THEMES"), QStringLiteral("Themes")));
     const QHash<int, Progress> progress = themeProgress(operations, user, accent, male);
     for (const ThemeCatalogueEntry* theme : themes) {
         const Progress p = progress.value(theme->id);
@@ -208,7 +209,7 @@ void HomeScreen::fillSuggested() {
     const int user = session.currentUserId;
     const int accent = session.currentAccentId;
     suggestedList->addCaptionRow(
-        shellText(QStringLiteral("PHONEMES"), QStringLiteral("Phonemes")));
+        m_style.text(QStringLiteral("PHONEMES"), QStringLiteral("Phonemes")));
     const QueryResult<WeakPhonemeRow> phonemes = operations.weakestPhonemes(accent, user);
     for (int i = 0; i < phonemes.count() && i < kSuggestedRows; ++i) {
         const WeakPhonemeRow& row = phonemes.rows[i];
@@ -218,7 +219,7 @@ void HomeScreen::fillSuggested() {
         item->tag = 2;
     }
     suggestedList->addCaptionRow(
-        shellText(QStringLiteral("WORDS"), QStringLiteral("Words")));
+        m_style.text(QStringLiteral("WORDS"), QStringLiteral("Words")));
     const QueryResult<ScoredItemRow> words = operations.listScoredWords(user);
     for (int i = 0; i < words.count() && i < kSuggestedRows; ++i)
         suggestedList->addLineItem(words.rows[i].itemId, words.rows[i].name, 3,
@@ -244,10 +245,10 @@ void HomeScreen::showWebPage() {
     const QString product = m_context.skin().productName;
     QString html =
         QStringLiteral("<h2>%1</h2><p>%2</p>")
-            .arg(shellText(QStringLiteral("WELCOME_TITLE"), QStringLiteral("Welcome to %1"))
+            .arg(m_style.text(QStringLiteral("WELCOME_TITLE"), QStringLiteral("Welcome to %1"))
                      .arg(product)
                      .toHtmlEscaped(),
-                 shellText(
+                 m_style.text(
                      QStringLiteral("WELCOME_TEXT"),
                      QStringLiteral("Choose a level below and pick a theme to practise. "
                                     "Your weakest sounds and words are suggested on the right."))
@@ -256,7 +257,7 @@ void HomeScreen::showWebPage() {
         (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
         html += QStringLiteral("<p><a href=\"%1\">%2</a></p>")
                     .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                         shellText(QStringLiteral("WELCOME_LINK"), QStringLiteral("News and tips"))
+                         m_style.text(QStringLiteral("WELCOME_LINK"), QStringLiteral("News and tips"))
                              .toHtmlEscaped());
     wbMain->setHtml(html);
 }

@@ -187,7 +187,7 @@ void UserAccounts::completeLogon(const User& user) {
     m_session.usAccentId = m_ops.findAccentId(QStringLiteral("US"));
 
     // The models load on the engine's own worker thread; the first analysis waits for them.
-    if (analysisClient && analysisClient->created()) analysisClient->startModelLoading(m_ops.primarySpeaker);
+    if (analysisClient && analysisClient->created()) analysisClient->startModelLoading(AnalysisClient::modelPaths(m_config), m_ops.primarySpeaker);
 
     if (location() == ProgressLocation::Server) m_ops.recordLogin(user.id);
     if (server) {

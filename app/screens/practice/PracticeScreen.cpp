@@ -50,14 +50,14 @@ PracticeScreen::PracticeScreen(const PracticeServices& services, QWidget* parent
                                std::unique_ptr<AudioCapture> capture)
     : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeSpeech"));
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_services.colour(SkinColour::Background));
 
     pnlTopGrad = new GradientPanel(this);
     pnlTopGrad->setObjectName(QStringLiteral("pnlTopGrad"));
-    pnlTopGrad->setColor1(skinColour(SkinColour::Background));
-    pnlTopGrad->setColor2(skinColour(SkinColour::AltBackground));
+    pnlTopGrad->setColor1(m_services.colour(SkinColour::Background));
+    pnlTopGrad->setColor2(m_services.colour(SkinColour::AltBackground));
     pnlTopGrad->setHorizontal(false);
-    listView = new RecordListView(pnlTopGrad);
+    listView = new RecordListView(m_services.style(), pnlTopGrad);
     listView->setObjectName(QStringLiteral("fmeVlvw"));
     listView->setCaption(QStringLiteral("Words"));
     listView->setSmallPictures(m_services.pictures.imgLstStatus);
@@ -71,11 +71,11 @@ PracticeScreen::PracticeScreen(const PracticeServices& services, QWidget* parent
 
     feedbackBlock = new FeedbackBlock(m_services, this, std::move(capture));
     VoiceRecorderWidget* recorder = feedbackBlock->voiceRecorder();
-    recorder->imgHoverPlayTeacher->setToolTip(uiText("HEAR_TEACHER", "Hear the teacher") +
+    recorder->imgHoverPlayTeacher->setToolTip(m_services.text("HEAR_TEACHER", "Hear the teacher") +
                                               QStringLiteral(" (Ctrl+T)"));
-    recorder->imgHoverPlayLearner->setToolTip(uiText("HEAR_YOU", "Hear yourself") +
+    recorder->imgHoverPlayLearner->setToolTip(m_services.text("HEAR_YOU", "Hear yourself") +
                                               QStringLiteral(" (Ctrl+Y)"));
-    recorder->imgHoverRecord->setToolTip(uiText("RECORD", "Record") + QStringLiteral(" (Ctrl+R)"));
+    recorder->imgHoverRecord->setToolTip(m_services.text("RECORD", "Record") + QStringLiteral(" (Ctrl+R)"));
     feedbackBlock->onSpeechResult = [this](FeedbackBlock* block, int overall, int loudness, int timing,
                                         int pitch, int pronunciation) {
         speechResultPublished(block, overall, loudness, timing, pitch, pronunciation);
@@ -153,7 +153,7 @@ void PracticeScreen::showSoundLessonWords(int phoneme) {
 void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey) {
     const PracticeListInfo info = listInfo(list);
     m_currentList = list;
-    listView->setColumns(practiceColumns(info.definition), true);
+    listView->setColumns(practiceColumns(m_services, info.definition), true);
     m_selectedItemId = -1;
     listView->clear();
     feedbackBlock->clearAll();
@@ -244,7 +244,7 @@ void PracticeScreen::saveSoundLessonWord(const Scores& scores) {
 void PracticeScreen::notSaved() {
     // The learner sees his score, so he must also learn that it is not kept.
     m_services.messages.showWarning(
-            uiText("PRACTICE_SCORE_NOT_SAVED",
+            m_services.text("PRACTICE_SCORE_NOT_SAVED",
                    "Your score could not be saved. It is shown, but it will not appear in your "
                    "progress."));
 }

@@ -27,8 +27,8 @@ int itemTypeOf(int exercise) {
     return exercise == ThemeChooserScreen::ExerciseSentences ? kSentenceType : kWordType;
 }
 
-QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
-    QLabel* label = makeLabel(parent, name, text);
+QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name, const QString& text) {
+    QLabel* label = makeLabel(standard, parent, name, text);
     QFont font = label->font();
     font.setPointSize(12);
     font.setBold(true);
@@ -41,23 +41,23 @@ QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
 ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget* parent)
     : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeThemes"));
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_services.colour(SkinColour::Background));
 
     pnlTopGrad = new GradientPanel(this);
     pnlTopGrad->setObjectName(QStringLiteral("pnlTopGrad"));
-    pnlTopGrad->setColor1(skinColour(SkinColour::Background));
-    pnlTopGrad->setColor2(skinColour(SkinColour::AltBackground));
+    pnlTopGrad->setColor1(m_services.colour(SkinColour::Background));
+    pnlTopGrad->setColor2(m_services.colour(SkinColour::AltBackground));
     pnlTopGrad->setHorizontal(false);
 
     auto* step1 = new QWidget(pnlTopGrad);
-    lblStep1 = stepLabel(step1, QStringLiteral("lblStep1"),
-                         uiText("THEMES_SELECT_STEP1", "Step 1: Choose a theme"));
-    themeList = new ItemList(step1);
+    lblStep1 = stepLabel(m_services.standardFont(), step1, QStringLiteral("lblStep1"),
+                         m_services.text("THEMES_SELECT_STEP1", "Step 1: Choose a theme"));
+    themeList = new ItemList(m_services.style(), step1);
     themeList->setObjectName(QStringLiteral("fmeItemListThemes"));
     themeList->addCaption(QString(), 11, Qt::AlignLeft);
-    themeList->addCaption(uiText("ITEM", "Item"), 50, Qt::AlignLeft);
-    themeList->addCaption(uiText("COMPLETED", "Completed"), 119, Qt::AlignRight);
-    themeList->addCaption(uiText("SCORE", "Score"), 145, Qt::AlignRight);
+    themeList->addCaption(m_services.text("ITEM", "Item"), 50, Qt::AlignLeft);
+    themeList->addCaption(m_services.text("COMPLETED", "Completed"), 119, Qt::AlignRight);
+    themeList->addCaption(m_services.text("SCORE", "Score"), 145, Qt::AlignRight);
     themeList->showCaptions();
     themeList->onItemSelected = [this](ItemListEntry* row) { themeSelected(row); };
     auto* step1Layout = new QVBoxLayout(step1);
@@ -66,9 +66,9 @@ ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget
     step1Layout->addWidget(themeList, 1);
 
     auto* step2 = new QWidget(pnlTopGrad);
-    lblStep2 = stepLabel(step2, QStringLiteral("lblStep2"),
-                         uiText("THEMES_SELECT_STEP2", "Step 2: Choose an exercise"));
-    typeList = new ItemList(step2);
+    lblStep2 = stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"),
+                         m_services.text("THEMES_SELECT_STEP2", "Step 2: Choose an exercise"));
+    typeList = new ItemList(m_services.style(), step2);
     typeList->setObjectName(QStringLiteral("fmeItemListTypes"));
     const struct {
         int exercise;
@@ -80,9 +80,9 @@ ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget
         {ExerciseWords, "THEMES_WORDS_IMAGE", "WORDS", "Words"},
     };
     for (const auto& type : types) {
-        const QString caption = uiText(type.key, type.text);
+        const QString caption = m_services.text(type.key, type.text);
         typeList->addLargeItem(type.exercise, caption, 0, 0, caption,
-                                       skinPictureFile(QString::fromLatin1(type.picture)));
+                                       skinPictureFile(m_services.skin, QString::fromLatin1(type.picture)));
         typeList->addDivider();
     }
     typeList->onItemSelected = [this](ItemListEntry* row) { listItemClicked(row); };
@@ -114,19 +114,6 @@ ThemeCatalogue* ThemeChooserScreen::catalogue() {
     return m_ownCatalogue.get();
 }
 
-QString ThemeChooserScreen::levelName(int level) {
-    switch (level) {
-        case 1:
-            return appUtilities ? appUtilities->txtBeginner : QStringLiteral("Beginner");
-        case 2:
-            return appUtilities ? appUtilities->txtIntermediate : QStringLiteral("Intermediate");
-        case 3:
-            return appUtilities ? appUtilities->txtAdvanced : QStringLiteral("Advanced");
-        default:
-            return {};
-    }
-}
-
 void ThemeChooserScreen::showThemes(int themeId) {
     DatabaseOperations* db = &m_services.operations;
     const Session& session = m_services.session;
@@ -141,7 +128,7 @@ void ThemeChooserScreen::showThemes(int themeId) {
         const QList<const ThemeCatalogueEntry*> entries =
             themes->themesForLevel(level, accent, edition, userLevel);
         if (entries.isEmpty()) continue;
-        themeList->addCaptionRow(levelName(level));
+        themeList->addCaptionRow(m_services.texts.levelName(level));
         for (const ThemeCatalogueEntry* entry : entries) {
             const TypeProgress p = m_progress.ofTheme(entry->id);
             themeList->addItem(entry->id, entry->name, kThemeTag, p.completed, p.average);
@@ -177,7 +164,7 @@ void ThemeChooserScreen::listItemClicked(ItemListEntry* row) {
     if (m_selectedThemeId < 0) {
         typeList->clearSelection();
         m_services.messages.showWarning(
-            uiText("MUST_SELECT", "Please choose an item from the list first."));
+            m_services.text("MUST_SELECT", "Please choose an item from the list first."));
         return;
     }
     if (onOpenExercise) onOpenExercise(row->id, m_selectedThemeId);

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "data/Passwords.h"
-#include "config/AppUtilities.h"
+#include "widgets/tests/ProgramLook.h"
 #include "config/tests/RecordingPresenter.h"
 
 namespace varnolt {

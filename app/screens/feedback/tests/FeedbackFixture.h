@@ -19,7 +19,7 @@
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeScoreUploader.h"
 #include "widgets/PictureLists.h"
-#include "config/AppUtilities.h"
+#include "widgets/tests/ProgramLook.h"
 
 namespace varnolt {
 
@@ -160,8 +160,8 @@ class Program {
             operations.get(),
             QStringLiteral(VARNOLT_SHARE_DIR) + QStringLiteral("/Data/PhonemeImages/"));
         ok = ok && accent >= 0 && phonemes->load();
-        appUtilities->currentAccentId = accent;
-        appUtilities->currentMale = true;
+        session.currentAccentId = accent;
+        session.currentMale = true;
         // No sound output here: every play fails as it does on a machine without one.
         sound.playerFactory = [](const QString&, int, AudioPlayError* error) {
             error->message = QStringLiteral("No audio output.");
@@ -180,16 +180,17 @@ class Program {
     std::unique_ptr<PhonemeTable> phonemes;
     StandardErrorPresenter messages;
     SoundPlayer sound{messages};
-    PictureLists pictures{messages};
+    PictureLists pictures{programLook().skin, messages};
+    Session session;
     PracticeScoreUploader uploader;
     int accent = -1;
     bool ok = false;
 
-    // What the frames are handed; the session, configuration, texts and skin are the test
-    // program's own.
+    // What the frames are handed; the configuration, texts and skin are the test program's own.
     PracticeServices services(AnalysisClient* client = nullptr) {
-        return {client,      sound,         *phonemes,     pictures,      *operations, *appUtilities,
-                *appUtilities, messages,    *appUtilities, *appUtilities, uploader};
+        ProgramLook& look = programLook();
+        return {client,  sound,       *phonemes, pictures,   *operations, session,
+                look.config, messages, look.texts, look.skin, uploader};
     }
 };
 

@@ -19,7 +19,7 @@
 #include "widgets/PictureLists.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeScoreUploader.h"
-#include "config/AppUtilities.h"
+#include "widgets/tests/ProgramLook.h"
 #include "config/tests/RecordingPresenter.h"
 
 namespace varnolt {
@@ -63,10 +63,9 @@ class PracticeDatabase : public ::testing::Test {
         user.male = 1;
         user.accentId = m_accent;
         ASSERT_TRUE(m_ops->saveUserLocal(0, user));
-        appUtilities->currentUserId = user.id;
-        appUtilities->currentAccentId = m_accent;
-        appUtilities->currentMale = true;
-        appUtilities->setMessagePresenter(&m_presenter);
+        m_session.currentUserId = user.id;
+        m_session.currentAccentId = m_accent;
+        m_session.currentMale = true;
         // No sound output here: every play fails as it does on a machine without one.
         m_sound.playerFactory = [](const QString&, int, AudioPlayError* error) {
             error->message = QStringLiteral("No audio output.");
@@ -74,8 +73,6 @@ class PracticeDatabase : public ::testing::Test {
         };
     }
     void TearDown() override {
-        appUtilities->setMessagePresenter(nullptr);
-        appUtilities->currentUserId = -1;
         m_phonemes.reset();
         m_ops.reset();
         m_db.disconnect();
@@ -99,18 +96,20 @@ class PracticeDatabase : public ::testing::Test {
         const SqlRows rows = m_db.query(
             "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
             "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
-            {appUtilities->currentUserId, itemId});
+            {m_session.currentUserId, itemId});
         QList<int> scores;
         if (rows.count() == 1)
             for (int k = 0; k < 5; ++k) scores << rows.integer(0, k);
         return scores;
     }
 
-    // What the screens are handed; the session, configuration, texts and skin are the test
-    // program's own.
+    // What the screens are handed; the configuration, texts and skin are the test program's own,
+    // the session is this fixture's.
     PracticeServices services() {
-        return {&m_lumeriser, m_sound,       *m_phonemes,   m_images,      *m_ops, *appUtilities,
-                *appUtilities, m_presenter,  *appUtilities, *appUtilities, *m_scoreUploader};
+        ProgramLook& look = programLook();
+        return {&m_lumeriser, m_sound,     *m_phonemes, m_images,  *m_ops,
+                m_session,    look.config, m_presenter, look.texts, look.skin,
+                *m_scoreUploader};
     }
 
     QTemporaryDir m_folder;
@@ -121,7 +120,8 @@ class PracticeDatabase : public ::testing::Test {
     QStringList m_messages;
     RecordingPresenter m_presenter{
         [this](MessageKind, const QString&, const QString& text) { m_messages << text; }};
-    PictureLists m_images{m_presenter};
+    Session m_session;  // the learner logged on by SetUp
+    PictureLists m_images{programLook().skin, m_presenter};
     SoundPlayer m_sound{m_presenter};
     PracticeScoreUploader m_noUpload;
     PracticeScoreUploader* m_scoreUploader = &m_noUpload;  // where saved scores go

@@ -45,7 +45,7 @@
 #include "screens/practice/ThemeChooserScreen.h"
 #include "screens/feedback/FeedbackBlock.h"
 #include "screens/practice/PracticeScreens.h"
-#include "config/AppUtilities.h"
+#include "config/Session.h"
 #include "config/tests/RecordingPresenter.h"
 #include "shell/NavigationState.h"
 #include "shell/AppContext.h"
@@ -203,7 +203,7 @@ class PracticeEndToEnd : public ::testing::Test {
         ASSERT_NE(logon, nullptr);
         logon->fillLogonList();
         ASSERT_TRUE(logon->imgLoginClick());
-        ASSERT_EQ(appUtilities->currentUserId, learner.id);
+        ASSERT_EQ(program.session().currentUserId, learner.id);
         AnalysisClient* client = program.analysisClient();
         ASSERT_NE(client, nullptr);
         ASSERT_TRUE(
@@ -521,7 +521,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     EXPECT_GE(silence.stoppedAfterMs, 0);
     EXPECT_LE(silence.stoppedAfterMs, 5000);
     EXPECT_EQ(silence.refusal, RecordingProblem::NoSpeech);
-    EXPECT_EQ(silence.hint, VoiceRecorderWidget::refusalHint(RecordingProblem::NoSpeech));
+    EXPECT_EQ(silence.hint, VoiceRecorderWidget::refusalHint(program.texts(), RecordingProblem::NoSpeech));
 
     // A clipped and a too-short attempt get their hints and no scores.
     std::vector<int16_t> clipped = *said;
@@ -549,7 +549,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
         const Outcome o = record(speech, c.sound);
         EXPECT_FALSE(o.scored);
         EXPECT_EQ(o.refusal, c.problem);
-        EXPECT_EQ(o.hint, VoiceRecorderWidget::refusalHint(c.problem));
+        EXPECT_EQ(o.hint, VoiceRecorderWidget::refusalHint(program.texts(), c.problem));
         EXPECT_EQ(o.messages, 0);
         EXPECT_EQ(speech->feedbackBlock->scoreSummary->imgScore[0]->score(), 0);
         // The list and the learner's progress keep the scored attempt.
