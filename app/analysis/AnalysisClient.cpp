@@ -11,11 +11,11 @@
 #include <span>
 
 #include "analysis/PhonemeTable.h"
-#include "corvane.hpp"
-#include "data/DatabaseOperations.h"
-#include "lumerise.hpp"
 #include "config/AppConfig.h"
 #include "config/Session.h"
+#include "corvane.hpp"
+#include "data/ContentRepository.h"
+#include "lumerise.hpp"
 
 namespace varnolt {
 

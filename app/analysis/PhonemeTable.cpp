@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
 
 namespace varnolt {
 

@@ -15,9 +15,9 @@
 #include "config/Skin.h"
 #include "config/StartupCheck.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
-#include "data/UserLog.h"
+#include "data/Repositories.h"
 #include "data/ThemeCatalogue.h"
+#include "data/UserLog.h"
 #include "screens/practice/PracticeScoreUploader.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageBoxPresenter.h"
@@ -93,7 +93,7 @@ bool AppContext::start() {
     rules.homePassword = configuration.homePassword;
     rules.group = configuration.group;
     const AppConfig* const stored = m_config.get();
-    m_operations = std::make_unique<DatabaseOperations>(
+    m_repositories = std::make_unique<Repositories>(
         *m_database, rules, [stored](const QString& path) { return stored->expandPath(path); });
     const ProgressLocation location = configuration.progressLocation;
     const bool connected = m_database->connectTo(
@@ -115,11 +115,12 @@ bool AppContext::start() {
         [learner] { return learner->currentUserLevel; });
     // Loaded at each log-on, for the learner's accent.
     m_phonemeTable = std::make_unique<PhonemeTable>(
-        m_operations.get(), configuration.programFolder + QStringLiteral("Data/PhonemeImages/"));
+        &m_repositories->content,
+        configuration.programFolder + QStringLiteral("Data/PhonemeImages/"));
     if (createAnalyser) {
         m_analyser = std::make_unique<AnalysisClient>();
         m_analyser->phonemes = m_phonemeTable.get();
-        ContentRepository* const content = m_operations.get();
+        ContentRepository* const content = &m_repositories->content;
         m_analyser->content = content;
         m_analyser->context = [learner, content] {
             return AnalysisContext::fromSession(*learner, content);
@@ -129,8 +130,8 @@ bool AppContext::start() {
     m_sound = std::make_unique<SoundPlayer>(messages());
     m_navigation = std::make_unique<NavigationState>();
     if (!m_scoreUploader) m_scoreUploader = std::make_unique<PracticeScoreUploader>();
-    m_accounts = std::make_unique<UserAccounts>(*m_operations, config(), texts(), session(),
-                                                messages());
+    m_accounts = std::make_unique<UserAccounts>(m_repositories->users, m_repositories->content,
+                                                config(), texts(), session(), messages());
     m_accounts->analysisClient = m_analyser.get();
     m_mainWindow = std::make_unique<MainWindow>(*this);
     for (const auto& registerScreens : screenRegistrars) registerScreens(*m_mainWindow, *this);
@@ -139,19 +140,19 @@ bool AppContext::start() {
 }
 
 ContentRepository& AppContext::content() const {
-    return *m_operations;
+    return m_repositories->content;
 }
 UserRepository& AppContext::users() const {
-    return *m_operations;
+    return m_repositories->users;
 }
 ProgressRepository& AppContext::progress() const {
-    return *m_operations;
+    return m_repositories->progress;
 }
 AssessmentRepository& AppContext::assessments() const {
-    return *m_operations;
+    return m_repositories->assessments;
 }
 ReportQueries& AppContext::reports() const {
-    return *m_operations;
+    return m_repositories->reports;
 }
 
 void AppContext::showMainWindow() {
@@ -173,7 +174,7 @@ AppContext::~AppContext() {
     m_log.reset();
     m_catalogue.reset();
     m_pictures.reset();
-    m_operations.reset();
+    m_repositories.reset();
     if (m_database) m_database->disconnect();
     m_database.reset();
     m_messageBoxes.reset();

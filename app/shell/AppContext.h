@@ -29,7 +29,7 @@ struct Session;
 class MessagePresenter;
 class MessageBoxPresenter;
 class Database;
-class DatabaseOperations;
+struct Repositories;
 class ContentRepository;
 class UserRepository;
 class ProgressRepository;
@@ -90,8 +90,6 @@ class AppContext {
     ProgressRepository& progress() const;
     AssessmentRepository& assessments() const;
     ReportQueries& reports() const;
-    // All five at once, until every caller takes the one it uses.
-    DatabaseOperations& operations() const { return *m_operations; }
     UserLog& userLog() const { return *m_log; }
     ThemeCatalogue& catalogue() const { return *m_catalogue; }
     PictureLists& pictures() const { return *m_pictures; }
@@ -116,7 +114,7 @@ class AppContext {
     std::unique_ptr<Session> m_session;
     std::unique_ptr<MessageBoxPresenter> m_messageBoxes;
     std::unique_ptr<Database> m_database;
-    std::unique_ptr<DatabaseOperations> m_operations;
+    std::unique_ptr<Repositories> m_repositories;
     std::unique_ptr<UserLog> m_log;
     std::unique_ptr<ThemeCatalogue> m_catalogue;
     std::unique_ptr<PictureLists> m_pictures;

@@ -11,9 +11,9 @@
 
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
-#include "data/DatabaseOperations.h"
-#include "widgets/SkinPictures.h"
+#include "data/UserRepository.h"
 #include "widgets/SkinButton.h"
+#include "widgets/SkinPictures.h"
 
 namespace varnolt {
 
@@ -35,12 +35,14 @@ void upperCaseInput(QLineEdit* edit) {
 // ---- UserIdentityForm
 // -------------------------------------------------------------------------------
 
-UserIdentityForm::UserIdentityForm(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent)
+UserIdentityForm::UserIdentityForm(const WidgetStyle& style, UserAccounts& accounts,
+                                   QWidget* parent)
     : QFrame(parent), m_accounts(accounts), m_style(style) {
     setObjectName(QStringLiteral("fmeUserLogin"));
     const QFont title = m_style.titleFont();
     lblChoose = new QLabel(
-        m_style.text(QStringLiteral("CHOOSE_USER"), QStringLiteral("Who is practising today?")), this);
+        m_style.text(QStringLiteral("CHOOSE_USER"), QStringLiteral("Who is practising today?")),
+        this);
     lblChoose->setObjectName(QStringLiteral("lblChoose"));
     lblUserName =
         new QLabel(m_style.text(QStringLiteral("USERNAME"), QStringLiteral("User name")), this);
@@ -101,13 +103,13 @@ UserIdentityForm::UserIdentityForm(const WidgetStyle& style, UserAccounts& accou
 
 void UserIdentityForm::fillLogonList() {
     lboxNames->clear();
-    const QueryResult<QString> names = m_accounts.operations().listLogons();
+    const QueryResult<QString> names = m_accounts.users().listLogons();
     for (const QString& name : names.rows) lboxNames->addItem(name);
     if (lboxNames->count() > 0) lboxNames->setCurrentRow(0);
 }
 
 int UserIdentityForm::countLogons() const {
-    return m_accounts.operations().listLogons().count();
+    return m_accounts.users().listLogons().count();
 }
 
 bool UserIdentityForm::checkLogon() {
@@ -175,14 +177,14 @@ LogonScreen::LogonScreen(const WidgetStyle& style, UserAccounts& accounts, QWidg
     identityForm = new UserIdentityForm(m_style, m_accounts, pnlLogon);
     identityForm->onSubmit = [this] { imgLoginClick(); };
 
-    imgCreateUser = new SkinButton(m_style, 
-        QStringLiteral("BTN_CREATE_USER"),
+    imgCreateUser = new SkinButton(
+        m_style, QStringLiteral("BTN_CREATE_USER"),
         m_style.text(QStringLiteral("CREATE_USER"), QStringLiteral("New profile")), pnlLogon);
     imgCreateUser->setObjectName(QStringLiteral("imgCreateUser"));
     imgCreateUser->onClick = [this] { openUserManagement(); };
     imgLogin =
         new SkinButton(m_style, QStringLiteral("BTN_LOGIN"),
-                         m_style.text(QStringLiteral("LOGIN"), QStringLiteral("Log in")), pnlLogon);
+                       m_style.text(QStringLiteral("LOGIN"), QStringLiteral("Log in")), pnlLogon);
     imgLogin->setObjectName(QStringLiteral("imgLogin"));
     imgLogin->onClick = [this] { imgLoginClick(); };
 

@@ -17,23 +17,23 @@
 
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
-#include "data/DatabaseOperations.h"
-#include "data/Logs.h"
-#include "data/UserLog.h"
-#include "data/ThemeCatalogue.h"
-#include "widgets/SkinPictures.h"
 #include "config/AppConfig.h"
 #include "config/Session.h"
 #include "config/Skin.h"
+#include "data/ContentRepository.h"
+#include "data/Logs.h"
+#include "data/ThemeCatalogue.h"
+#include "data/UserLog.h"
 #include "shell/AppContext.h"
-#include "shell/NavigationState.h"
-#include "widgets/SkinButton.h"
-#include "shell/TopBar.h"
-#include "shell/LogonScreen.h"
 #include "shell/HomeScreen.h"
+#include "shell/LogonScreen.h"
+#include "shell/NavigationState.h"
 #include "shell/SplashWindow.h"
+#include "shell/TopBar.h"
 #include "shell/UserManagementWizard.h"
 #include "version.h"
+#include "widgets/SkinButton.h"
+#include "widgets/SkinPictures.h"
 #include "widgets/SkinStyle.h"
 
 namespace varnolt {
@@ -78,10 +78,10 @@ class SectionTab : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(8, 3, 0, -3);
-        QColor fill = selected
-                          ? m_style.colour(SkinColour::Control)
-                          : (underMouse() && isEnabled() ? m_style.colour(SkinColour::Highlight)
-                                                         : m_style.colour(SkinColour::AltBackground));
+        QColor fill =
+            selected ? m_style.colour(SkinColour::Control)
+                     : (underMouse() && isEnabled() ? m_style.colour(SkinColour::Highlight)
+                                                    : m_style.colour(SkinColour::AltBackground));
         QPainterPath path;
         path.addRoundedRect(r.adjusted(0, 0, 12, 0), 10, 10);  // square on the screen's side
         p.setClipRect(r);
@@ -225,8 +225,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
          {"PROGRESS", "Progress"},
          {"DICTIONARY", "Dictionary"}}};
     for (int i = 0; i < 6; ++i) {
-        imgTabs[i] = new SectionTab(m_style, 
-            i + 1, m_style.text(QLatin1String(tabTexts[i].first), QLatin1String(tabTexts[i].second)),
+        imgTabs[i] = new SectionTab(
+            m_style, i + 1,
+            m_style.text(QLatin1String(tabTexts[i].first), QLatin1String(tabTexts[i].second)),
             toColor(skin.titleFont), pnlLeft);
         imgTabs[i]->onClick = [this](int tag) { tabClick(tag); };
         left->addWidget(imgTabs[i]);
@@ -294,16 +295,16 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::registerShellFrames() {
     m_frames.registerFrame({QStringLiteral("fmeLogon"),
-                          [this](QWidget* parent) {
-                              auto* logon = new LogonScreen(m_style, m_accounts, parent);
-                              logon->setProductName(m_context.skin().productName);
-                              logon->runUserManagement = [this] {
-                                  if (runUserManagement) runUserManagement();
-                              };
-                              return logon;
-                          },
-                          {},
-                          {}});
+                            [this](QWidget* parent) {
+                                auto* logon = new LogonScreen(m_style, m_accounts, parent);
+                                logon->setProductName(m_context.skin().productName);
+                                logon->runUserManagement = [this] {
+                                    if (runUserManagement) runUserManagement();
+                                };
+                                return logon;
+                            },
+                            {},
+                            {}});
     m_frames.registerFrame({QStringLiteral("fmeMain"),
                           [this](QWidget* parent) {
                               auto* home = new HomeScreen(m_context, parent);
@@ -377,7 +378,8 @@ bool MainWindow::showDestination(Destination destination, const DestinationArgs&
     if (call != m_frameCalls.constEnd() && *call) (*call)(frame, args);
     const QString home =
         info.homeCrumb ? m_style.text(QStringLiteral("HOME"), QStringLiteral("Home")) : QString();
-    const QString sub = info.subKey.isEmpty() ? QString() : m_style.text(info.subKey, info.subDefault);
+    const QString sub =
+        info.subKey.isEmpty() ? QString() : m_style.text(info.subKey, info.subDefault);
     topBar->setBreadcrumb(home, info.section, sub);
     // Back leads nowhere while logged off, and home is where it leads to.
     topBar->imgBack->setVisible(loggedOn());
@@ -412,7 +414,8 @@ void MainWindow::showAbout() {
         this, QStringLiteral("About ") + product,
         QStringLiteral("<h3>%1</h3><p>%2</p><p>%3</p>")
             .arg(product.toHtmlEscaped(),
-                 m_style.text(QStringLiteral("ABOUT_TEXT"),
+                 m_style
+                     .text(QStringLiteral("ABOUT_TEXT"),
                            QStringLiteral("A pronunciation trainer for learners of English."))
                      .toHtmlEscaped(),
                  QStringLiteral("Version ") + AppConfig::kVersionText));
@@ -525,11 +528,11 @@ void MainWindow::updateModelStatus() {
     switch (analysisClient->modelState()) {
         case ModelState::Loading:
             topBar->setStatus(m_style.text(QStringLiteral("LOADING_MODELS"),
-                                            QStringLiteral("Preparing your teacher's voice…")));
+                                           QStringLiteral("Preparing your teacher's voice…")));
             break;
         case ModelState::Failed:
             topBar->setStatus(m_style.text(QStringLiteral("MODELS_FAILED"),
-                                            QStringLiteral("Speech analysis is not available")));
+                                           QStringLiteral("Speech analysis is not available")));
             topBar->lblStatus->setToolTip(analysisClient->modelError());
             tmrModels.stop();
             break;
@@ -549,17 +552,17 @@ void MainWindow::showEvent(QShowEvent* event) {
     // The phoneme table, and the speakers of the current accent until someone logs on.
     m_context.phonemeTable().load();
     {
-        DatabaseOperations& operations = m_context.operations();
+        ContentRepository& content = m_context.content();
         const Session& session = m_context.session();
         const int male = session.currentMale ? 1 : 0;
-        operations.primarySpeaker = operations.loadSpeaker(session.currentAccentId, male);
-        operations.secondarySpeaker = operations.loadSpeaker(session.currentAccentId, 1 - male);
+        content.primarySpeaker = content.loadSpeaker(session.currentAccentId, male);
+        content.secondarySpeaker = content.loadSpeaker(session.currentAccentId, 1 - male);
     }
     tmrReg.start();
 }
 
 void MainWindow::deferredStartup() {
-    m_context.catalogue().rebuildCatalogue(m_context.operations());
+    m_context.catalogue().rebuildCatalogue(m_context.content());
     if (auto* logon = qobject_cast<LogonScreen*>(m_frames.findFrame(QStringLiteral("fmeLogon"))))
         logon->firstUseCheck();
 }

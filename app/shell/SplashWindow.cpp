@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "widgets/SkinPictures.h"
 #include "config/Skin.h"
+#include "widgets/SkinPictures.h"
 #include "widgets/SkinStyle.h"
 
 namespace varnolt {

@@ -30,8 +30,7 @@ QToolButton* menuButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TopBar::TopBar(const WidgetStyle& style, QWidget* parent)
-    : QFrame(parent), m_style(style) {
+TopBar::TopBar(const WidgetStyle& style, QWidget* parent) : QFrame(parent), m_style(style) {
     setObjectName(QStringLiteral("fmeCoolbar"));
     paintBackground(this, m_style.colour(SkinColour::Control));
 
@@ -86,13 +85,13 @@ TopBar::TopBar(const WidgetStyle& style, QWidget* parent)
     lblStatus->setFont(m_style.itemFont());
     lblStatus->hide();
 
-    imgHelp =
-        new SkinButton(m_style, QStringLiteral("BTN_HELP"),
-                         m_style.text(QStringLiteral("HELP_BUTTON"), QStringLiteral("Help")), pnlBand);
+    imgHelp = new SkinButton(m_style, QStringLiteral("BTN_HELP"),
+                             m_style.text(QStringLiteral("HELP_BUTTON"), QStringLiteral("Help")),
+                             pnlBand);
     imgHelp->setObjectName(QStringLiteral("imgHelp"));
-    imgBack =
-        new SkinButton(m_style, QStringLiteral("BTN_BACK"),
-                         m_style.text(QStringLiteral("BACK_BUTTON"), QStringLiteral("Back")), pnlBand);
+    imgBack = new SkinButton(m_style, QStringLiteral("BTN_BACK"),
+                             m_style.text(QStringLiteral("BACK_BUTTON"), QStringLiteral("Back")),
+                             pnlBand);
     imgBack->setObjectName(QStringLiteral("imgBack"));
 
     auto* band = new QHBoxLayout(pnlBand);
@@ -128,7 +127,8 @@ QString TopBar::sectionText(int section) const {
         case 6:
             return m_style.text(QStringLiteral("DICTIONARY"), QStringLiteral("Dictionary"));
         case 7:
-            return m_style.text(QStringLiteral("SUGGESTED_WORDS"), QStringLiteral("Suggested Words"));
+            return m_style.text(QStringLiteral("SUGGESTED_WORDS"),
+                                QStringLiteral("Suggested Words"));
         default:
             return QString();
     }

@@ -13,11 +13,12 @@
 #include <QVBoxLayout>
 
 #include "config/MessagePresenter.h"
-#include "data/DatabaseOperations.h"
-#include "widgets/RecordListView.h"
-#include "widgets/SkinPictures.h"
-#include "widgets/SkinButton.h"
+#include "data/ContentRepository.h"
+#include "data/UserRepository.h"
 #include "shell/LogonScreen.h"
+#include "widgets/RecordListView.h"
+#include "widgets/SkinButton.h"
+#include "widgets/SkinPictures.h"
 
 namespace varnolt {
 
@@ -139,13 +140,13 @@ void UserDetailsPage::fillDetailLists() {
     cboxGender->clear();
     cboxClass->clear();
     {
-        DatabaseOperations& operations = m_accounts.operations();
-        cboxNationality->addItems(operations.listNationalities().rows);
-        QStringList accents = operations.listAccentNamesWithThemes().rows;
+        cboxNationality->addItems(m_accounts.content().listNationalities().rows);
+        QStringList accents = m_accounts.content().listAccentNamesWithThemes().rows;
         // Before any course is installed no accent has themes yet; a profile still needs one.
         if (accents.isEmpty())
             for (const QList<QVariant>& row :
-                 operations.database()
+                 m_accounts.content()
+                     .database()
                      .query("SELECT ACC_NAME FROM ACCENTS ORDER BY ACC_NAME")
                      .rows)
                 accents << row.value(0).toString();
@@ -156,7 +157,7 @@ void UserDetailsPage::fillDetailLists() {
     if (m_accounts.location() != ProgressLocation::Home) {
         const int group =
             m_accounts.location() == ProgressLocation::Web ? m_accounts.config().group : -1;
-        cboxClass->addItems(m_accounts.operations().listClassNames(group).rows);
+        cboxClass->addItems(m_accounts.users().listClassNames(group).rows);
     }
 }
 
@@ -185,18 +186,17 @@ void UserDetailsPage::showUser(bool edit, const User& shown) {
     if (cboxAccents->count() > 0) cboxAccents->setCurrentIndex(0);
     if (cboxNationality->count() > 0) cboxNationality->setCurrentIndex(0);
     if (m_isEdit) {
-        DatabaseOperations& operations = m_accounts.operations();
         edtName->setText(m_user.name);
         edtLogonName->setText(m_user.logon);
         edtEMail->setText(m_user.email);
         // The stored value stands for "unchanged"; the edit never shows it.
         edtPassword->setText(m_user.password);
         cboxGender->setCurrentIndex(m_user.male == 1 ? 1 : 0);
-        selectText(cboxNationality, operations.getNationalityName(m_user.nationalityId));
-        selectText(cboxAccents, operations.getAccentName(m_user.accentId));
+        selectText(cboxNationality, m_accounts.content().nationalityName(m_user.nationalityId));
+        selectText(cboxAccents, m_accounts.content().accentName(m_user.accentId));
         if (classShown)
             selectText(cboxClass,
-                       operations.getUserClassName(m_user.id, m_accounts.config().group));
+                       m_accounts.users().userClassName(m_user.id, m_accounts.config().group));
     }
     edtName->setFocus();
 }
@@ -244,7 +244,7 @@ void DeleteUserPage::fillDeleteList() {
                           {ColumnKind::Text, QStringLiteral("Native Language")}},
                          true);
     QList<ListRecord> records;
-    for (const UserListRow& row : m_accounts.operations().listUsersWithAccentAndLanguage().rows)
+    for (const UserListRow& row : m_accounts.users().listUsersWithAccentAndLanguage().rows)
         records.append({row.id, {row.name, row.logon, row.accentName, row.language}});
     lvwUsers->setRecords(records);
 }
@@ -269,7 +269,7 @@ StartAgainPage::StartAgainPage(const WidgetStyle& style, QWidget* parent)
     lblMessage->setAlignment(Qt::AlignCenter);
     lblMessage->setWordWrap(true);
     lblIns = new QLabel(m_style.text(QStringLiteral("USA_PRESS_NEXT_OR_DONE"),
-                                  QStringLiteral("Press Next to do more, or Done to finish.")),
+                                     QStringLiteral("Press Next to do more, or Done to finish.")),
                         this);
     lblIns->setObjectName(QStringLiteral("lblIns"));
     lblIns->setFont(m_style.itemFont());
@@ -286,10 +286,12 @@ StartAgainPage::StartAgainPage(const WidgetStyle& style, QWidget* parent)
 // ---- UserManagementWizard
 // --------------------------------------------------------------------------
 
-UserManagementWizard::UserManagementWizard(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent)
+UserManagementWizard::UserManagementWizard(const WidgetStyle& style, UserAccounts& accounts,
+                                           QWidget* parent)
     : QDialog(parent), m_accounts(accounts), m_style(style) {
     setObjectName(QStringLiteral("frmUserManagement"));
-    setWindowTitle(m_style.text(QStringLiteral("UM_TITLE"), QStringLiteral("User Management Wizard")));
+    setWindowTitle(
+        m_style.text(QStringLiteral("UM_TITLE"), QStringLiteral("User Management Wizard")));
     setModal(true);
     paintBackground(this, m_style.colour(SkinColour::Background));
 
@@ -317,18 +319,18 @@ UserManagementWizard::UserManagementWizard(const WidgetStyle& style, UserAccount
           static_cast<QWidget*>(startAgainPage)})
         pnlFrameHolder->addWidget(frame);
 
-    imgPrevious = new SkinButton(m_style, 
-        QStringLiteral("BTN_PREVIOUS"),
+    imgPrevious = new SkinButton(
+        m_style, QStringLiteral("BTN_PREVIOUS"),
         m_style.text(QStringLiteral("UM_PREVIOUS"), QStringLiteral("Previous")), this);
     imgPrevious->setObjectName(QStringLiteral("imgPrevious"));
     imgPrevious->onClick = [this] { imgPreviousClick(); };
     imgNext = new SkinButton(m_style, QStringLiteral("BTN_NEXT"),
-                               m_style.text(QStringLiteral("UM_NEXT"), QStringLiteral("Next")), this);
+                             m_style.text(QStringLiteral("UM_NEXT"), QStringLiteral("Next")), this);
     imgNext->setObjectName(QStringLiteral("imgNext"));
     imgNext->onClick = [this] { imgNextClick(); };
     imgCancel =
         new SkinButton(m_style, QStringLiteral("BTN_CANCEL"),
-                         m_style.text(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")), this);
+                       m_style.text(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")), this);
     imgCancel->setObjectName(QStringLiteral("imgCancel"));
     imgCancel->onClick = [this] { imgCancelClick(); };
 
@@ -384,9 +386,9 @@ void UserManagementWizard::updateButtons() {
     imgCancel->setEnabled(!m_firstUse);
     imgCancel->setSkinKey(m_step == StepResult ? QStringLiteral("BTN_DONE")
                                              : QStringLiteral("BTN_CANCEL"));
-    imgCancel->setCaption(m_step == StepResult
-                              ? m_style.text(QStringLiteral("UM_DONE"), QStringLiteral("Done"))
-                              : m_style.text(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")));
+    imgCancel->setCaption(
+        m_step == StepResult ? m_style.text(QStringLiteral("UM_DONE"), QStringLiteral("Done"))
+                             : m_style.text(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")));
 }
 
 void UserManagementWizard::imgNextClick() {
@@ -416,8 +418,8 @@ void UserManagementWizard::imgNextClick() {
         }
         case StepIdentify:
             if (identityForm->checkLogon()) {
-                userDetailsPage->showUser(
-                    true, m_accounts.operations().loadUser(identityForm->user().id));
+                userDetailsPage->showUser(true,
+                                          m_accounts.users().loadUser(identityForm->user().id));
                 goToStep(StepDetails);
                 userDetailsPage->edtName->setFocus();
             }

@@ -98,7 +98,8 @@ class StartAgainPage : public QFrame {
 class UserManagementWizard : public QDialog {
     Q_OBJECT
   public:
-    UserManagementWizard(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent = nullptr);
+    UserManagementWizard(const WidgetStyle& style, UserAccounts& accounts,
+                         QWidget* parent = nullptr);
 
     int step() const { return m_step; }
     // The buttons' actions, also reached by Enter (Next) and Escape (Cancel).

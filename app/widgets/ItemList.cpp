@@ -10,8 +10,8 @@
 
 #include "widgets/RedrawLock.h"
 #include "widgets/SkinPictures.h"
-#include "widgets/UniqueNames.h"
 #include "widgets/SkinStyle.h"
+#include "widgets/UniqueNames.h"
 
 #include <algorithm>
 #include <climits>

@@ -143,8 +143,7 @@ CaptionEntry::CaptionEntry(const WidgetStyle& style, QWidget* parent)
     hoverEnabled = false;
     m_normalColour = m_style.colour(SkinColour::ControlContrast);
     paintBackground(this, m_normalColour);
-    lblCaption = makeLabel(this, m_style.titleFont(),
-                           m_style.titleColour());
+    lblCaption = makeLabel(this, m_style.titleFont(), m_style.titleColour());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kLeftMargin, 3, 6, 3);
     layout->addWidget(lblCaption, 1);
@@ -159,8 +158,7 @@ QString CaptionEntry::caption() const {
 
 // ---- ItemEntry ---------------------------------------------------------------------------------
 
-ItemEntry::ItemEntry(const WidgetStyle& style, QWidget* parent)
-    : ItemListEntry(style, parent) {
+ItemEntry::ItemEntry(const WidgetStyle& style, QWidget* parent) : ItemListEntry(style, parent) {
     lblCaption = makeLabel(this, m_style.itemFont(), m_style.itemColour());
     imgCompleted = new ScoreBar(m_style.skin, this);
     imgAverage = new ScoreBar(m_style.skin, this);
@@ -235,8 +233,7 @@ void LargeItemEntry::setProgress(int completed, int average) {
 
 // ---- LineEntry -----------------------------------------------------------------------------
 
-LineEntry::LineEntry(const WidgetStyle& style, QWidget* parent)
-    : ItemListEntry(style, parent) {
+LineEntry::LineEntry(const WidgetStyle& style, QWidget* parent) : ItemListEntry(style, parent) {
     lblCaption = makeLabel(this, m_style.itemFont(), m_style.itemColour());
     imgScore = new ScoreBar(m_style.skin, this);
     auto* layout = new QHBoxLayout(this);
@@ -311,7 +308,8 @@ RolePlayEntry::RolePlayEntry(const WidgetStyle& style, QWidget* parent)
 
 void RolePlayEntry::setLine(const QString& speaker, bool isTeacher, const QString& line) {
     m_teacher = isTeacher;
-    imgSpeaker->setSkinImages(m_style.skin, isTeacher ? QStringLiteral("THEMES_RP_TEACHER_SMALL")
+    imgSpeaker->setSkinImages(m_style.skin,
+                              isTeacher ? QStringLiteral("THEMES_RP_TEACHER_SMALL")
                                         : QStringLiteral("THEMES_RP_YOU_SMALL"),
                               QString());
     imgSpeaker->setToolTip(speaker);

@@ -25,7 +25,8 @@ void PictureLists::loadStatus() {
     empty.fill(Qt::transparent);
     empty.setDevicePixelRatio(m_dpr);
     imgLstStatus << empty
-                 << skinPicture(m_skin, QStringLiteral("STATUS_PASSED"), m_dpr, QSize(kSmallSize, kSmallSize))
+                 << skinPicture(m_skin, QStringLiteral("STATUS_PASSED"), m_dpr,
+                                QSize(kSmallSize, kSmallSize))
                  << skinPicture(m_skin, QStringLiteral("STATUS_FAILED"), m_dpr,
                                 QSize(kSmallSize, kSmallSize));
 }

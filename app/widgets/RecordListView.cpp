@@ -22,7 +22,8 @@ constexpr int kDefaultPictureWidth = 24;
 // Progress columns: the score's PB_COLOUR picture across the cell, kept in proportion.
 class ProgressDelegate : public QStyledItemDelegate {
   public:
-    ProgressDelegate(const Skin& skin, QObject* parent) : QStyledItemDelegate(parent), m_skin(skin) {}
+    ProgressDelegate(const Skin& skin, QObject* parent)
+        : QStyledItemDelegate(parent), m_skin(skin) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem plain = option;
@@ -226,8 +227,9 @@ void RecordListView::setColumns(const QList<ListColumn>& columns, bool stretch) 
     m_stretchLast = stretch;
     m_model->setColumns(columns);
     for (int c = 0; c < columns.size(); ++c)
-        lvw->setItemDelegateForColumn(
-            c, columns[c].kind == ColumnKind::Progress ? new ProgressDelegate(m_style.skin, lvw) : nullptr);
+        lvw->setItemDelegateForColumn(c, columns[c].kind == ColumnKind::Progress
+                                             ? new ProgressDelegate(m_style.skin, lvw)
+                                             : nullptr);
     applyColumnWidths();
 }
 

@@ -152,14 +152,30 @@ void clearPictureCache() {
 QColor skinColour(const Skin& skin, SkinColour which) {
     int value = 0;
     switch (which) {
-        case SkinColour::Background: value = skin.defBackgroundColor; break;
-        case SkinColour::AltBackground: value = skin.defAltBackgroundColor; break;
-        case SkinColour::Highlight: value = skin.defHighlightColor; break;
-        case SkinColour::Control: value = skin.defControlColor; break;
-        case SkinColour::ControlContrast: value = skin.defControlContrast; break;
-        case SkinColour::Border: value = skin.defBorderColor; break;
-        case SkinColour::Divider: value = skin.defDividerColor; break;
-        case SkinColour::Hover: value = skin.defHoverColor; break;
+        case SkinColour::Background:
+            value = skin.defBackgroundColor;
+            break;
+        case SkinColour::AltBackground:
+            value = skin.defAltBackgroundColor;
+            break;
+        case SkinColour::Highlight:
+            value = skin.defHighlightColor;
+            break;
+        case SkinColour::Control:
+            value = skin.defControlColor;
+            break;
+        case SkinColour::ControlContrast:
+            value = skin.defControlContrast;
+            break;
+        case SkinColour::Border:
+            value = skin.defBorderColor;
+            break;
+        case SkinColour::Divider:
+            value = skin.defDividerColor;
+            break;
+        case SkinColour::Hover:
+            value = skin.defHoverColor;
+            break;
     }
     return colorFromStored(value);
 }

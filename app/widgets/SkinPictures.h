@@ -31,7 +31,8 @@ QSize pictureSize(const QString& fileName);
 QPixmap loadPicture(const QString& fileName, qreal dpr = 1.0, const QSize& logicalSize = QSize());
 
 // The same for the file a skin key names.
-QPixmap skinPicture(const Skin& skin, const QString& key, qreal dpr = 1.0, const QSize& logicalSize = QSize());
+QPixmap skinPicture(const Skin& skin, const QString& key, qreal dpr = 1.0,
+                    const QSize& logicalSize = QSize());
 
 // Forgets every cached rendering (after a skin change).
 void clearPictureCache();

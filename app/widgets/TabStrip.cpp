@@ -86,7 +86,8 @@ void TabStrip::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     // The strip is vector art: rendered at the strip's own width so that tabs and labels line up.
-    const QPixmap strip = loadPicture(m_style.pictureFile(pictureKey()), devicePixelRatioF(), size());
+    const QPixmap strip =
+        loadPicture(m_style.pictureFile(pictureKey()), devicePixelRatioF(), size());
     if (!strip.isNull()) painter.drawPixmap(0, 0, strip);
     if (hasFocus() && m_currentTab >= 1 && m_currentTab <= m_tabCount) {
         QStyleOptionFocusRect option;

@@ -13,15 +13,15 @@
 
 #include "analyse_session.h"
 #include "analyse_tool.h"
-#include "analysis/CourseItem.h"
 #include "analysis/AnalysisClient.h"
+#include "analysis/CourseItem.h"
 #include "analysis/PhonemeTable.h"
-#include "data/Database.h"
+#include "config/AppConfig.h"
+#include "config/AppFolders.h"
 #include "data/ContentRepository.h"
+#include "data/Database.h"
 #include "json_writer.h"
 #include "recording.h"
-#include "config/AppFolders.h"
-#include "config/AppConfig.h"
 #include "teacher_phonemes.h"
 
 namespace varnolt::tools {

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "analysis/AnalysisResult.h"
 #include "analysis/AnalysisClient.h"
+#include "analysis/AnalysisResult.h"
 #include "config/AppConfig.h"
 
 namespace varnolt {

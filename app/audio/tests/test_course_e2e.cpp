@@ -13,11 +13,11 @@
 
 #include "AudioTestSupport.h"
 #include "CourseTestSupport.h"
-#include "audio/AudioCapture.h"
 #include "analysis/AnalysisClient.h"
+#include "analysis/PhonemeTable.h"
+#include "audio/AudioCapture.h"
 #include "config/AppConfig.h"
 #include "config/Session.h"
-#include "analysis/PhonemeTable.h"
 #include "data/AssessmentRepository.h"
 #include "data/ContentRepository.h"
 #include "data/ProgressRepository.h"

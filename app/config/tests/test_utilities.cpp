@@ -7,8 +7,8 @@
 
 #include "ConfigTestFixture.h"
 #include "config/AppConfig.h"
-#include "config/MessagePresenter.h"
 #include "config/ConnectionSecret.h"
+#include "config/MessagePresenter.h"
 
 namespace varnolt {
 

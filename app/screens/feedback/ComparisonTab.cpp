@@ -13,8 +13,8 @@
 
 namespace varnolt {
 
-QWidget* makeSyllableCell(const PracticeServices& services, QWidget* parent, const QString& name, PictureButton** button,
-                          QLabel** label) {
+QWidget* makeSyllableCell(const PracticeServices& services, QWidget* parent, const QString& name,
+                          PictureButton** button, QLabel** label) {
     auto* cell = new QWidget(parent);
     cell->setObjectName(name);
     cell->setFixedWidth(80);
@@ -62,7 +62,8 @@ ComparisonEntry::ComparisonEntry(const PracticeServices& services, QWidget* pare
     imgTeacher->setFixedWidth(130);
     layout->addWidget(imgTeacher);
     layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
-    lblComments = makeLabel(m_services.standardFont(), this, QStringLiteral("lblComments"), QString());
+    lblComments =
+        makeLabel(m_services.standardFont(), this, QStringLiteral("lblComments"), QString());
     layout->addWidget(lblComments, 1);
 
     imgHoverUserSyllable->onClick = [this](PictureButton*) { chooseSide(0); };
@@ -166,7 +167,8 @@ void ComparisonTab::showWord(int w) {
         auto* item = new ComparisonEntry(m_services);
         item->syllable = row.syllable;
         item->id = row.syllable;
-        const QString comment = row.commentKey.isEmpty() ? QString() : m_services.textOf(row.commentKey);
+        const QString comment =
+            row.commentKey.isEmpty() ? QString() : m_services.textOf(row.commentKey);
         item->setRow(row.wordText, row.syllableText, comment, row.teacher, row.learner);
         itemList->addRow(item, QStringLiteral("fmeComparisonItem"));
     }

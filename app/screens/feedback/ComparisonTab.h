@@ -93,7 +93,7 @@ class TimingTab : public ComparisonTab {
     Q_OBJECT
   public:
     TimingTab(const PracticeServices& services, const AnalysisResult* result,
-             QWidget* parent = nullptr)
+              QWidget* parent = nullptr)
         : ComparisonTab(services, ComparisonKind::Timing, result, parent) {}
 };
 
@@ -101,12 +101,12 @@ class LoudnessTab : public ComparisonTab {
     Q_OBJECT
   public:
     LoudnessTab(const PracticeServices& services, const AnalysisResult* result,
-             QWidget* parent = nullptr)
+                QWidget* parent = nullptr)
         : ComparisonTab(services, ComparisonKind::Loudness, result, parent) {}
 };
 
 // A syllable cell: a small play button and the syllable's text.
-QWidget* makeSyllableCell(const PracticeServices& services, QWidget* parent, const QString& name, PictureButton** button,
-                          QLabel** label);
+QWidget* makeSyllableCell(const PracticeServices& services, QWidget* parent, const QString& name,
+                          PictureButton** button, QLabel** label);
 
 }  // namespace varnolt

@@ -34,20 +34,22 @@ FeedbackBlock::FeedbackBlock(const PracticeServices& services, QWidget* parent,
     scoreSummary = new ScoreSummary(m_services, this);
     scoreSummary->setObjectName(QStringLiteral("fmeScores"));
     scoreSummary->setFixedHeight(m_services.skinValue("VOICING_SCORES_HEIGHT", 70));
-    pnlSpacer = makePanel(this, QStringLiteral("pnlSpacer"), m_services.colour(SkinColour::Control));
+    pnlSpacer =
+        makePanel(this, QStringLiteral("pnlSpacer"), m_services.colour(SkinColour::Control));
     pnlSpacer->setFixedHeight(4);
     recorderWidget = new VoiceRecorderWidget(m_services, this, std::move(capture));
     recorderWidget->setObjectName(QStringLiteral("fmeVoiceRecorder"));
     recorderWidget->setFixedHeight(m_services.skinValue("VOICING_RECORDER_HEIGHT", 230));
 
-    pnlResultsAndTabs =
-        makePanel(this, QStringLiteral("pnlResultsAndTabs"), m_services.colour(SkinColour::Control));
+    pnlResultsAndTabs = makePanel(this, QStringLiteral("pnlResultsAndTabs"),
+                                  m_services.colour(SkinColour::Control));
     pnlTabs = makePanel(pnlResultsAndTabs, QStringLiteral("pnlTabs"),
                         m_services.colour(SkinColour::Background));
     tabStrip = new TabStrip(m_services.style(), pnlTabs);
     tabStrip->setObjectName(QStringLiteral("fmeFourTabs"));
-    tabStrip->setCaptions(m_services.text("PRON", "Pronunciation"), m_services.text("PITCH", "Pitch"),
-                             m_services.text("TIMING", "Timing"), m_services.text("LOUDNESS", "Loudness"));
+    tabStrip->setCaptions(m_services.text("PRON", "Pronunciation"),
+                          m_services.text("PITCH", "Pitch"), m_services.text("TIMING", "Timing"),
+                          m_services.text("LOUDNESS", "Loudness"));
     tabStrip->onTabClick = [this](int tab) { tabSelectionClick(tab); };
     auto* tabsLayout = new QVBoxLayout(pnlTabs);
     tabsLayout->setContentsMargins(0, 0, 0, 0);

@@ -178,16 +178,15 @@ void MouthDiagram::drawVowelChart() {
 
     m_positions.clear();
     m_range = VowelChartRange();
-    DatabaseOperations& db = m_services.operations;
     const PhonemeTable& table = m_services.phonemeTable;
     const int accent = m_services.session.currentAccentId;
     const int male = m_services.session.currentMale ? 1 : 0;
     {
-        const VowelRange r = db.getAccentVowelRange(accent, male);
+        const VowelRange r = m_services.content.accentVowelRange(accent, male);
         m_range = {r.minX, r.maxX, r.minY, r.maxY};
         // Small enough that the tracks drawn over them stay visible.
         const int symbol = m_smallPictures ? 14 : 15;
-        for (const AccentVowelRow& row : db.listAccentVowels(accent, male).rows) {
+        for (const AccentVowelRow& row : m_services.content.listAccentVowels(accent, male).rows) {
             const QPoint at = vowelChartPoint(m_range, row.x, row.y);
             m_positions.append({row.phonemeValue, at});
             const QString file = m_smallPictures ? table.smallPictureFile(accent, row.phonemeValue)
@@ -245,8 +244,9 @@ QPair<QString, QString> MouthDiagram::tongueAdvice() const {
     static const VowelPlotPoints kNone;
     const VowelPlotPoints* t = trajectory(true);
     const VowelPlotPoints* l = trajectory(false);
-    const TongueAdvice keys = tongueAdviceKeys(
-        t ? *t : kNone, l ? *l : kNone, m_services.skinValue("ENV_MOUTH_X", 100), m_services.skinValue("ENV_MOUTH_Y", 100));
+    const TongueAdvice keys =
+        tongueAdviceKeys(t ? *t : kNone, l ? *l : kNone, m_services.skinValue("ENV_MOUTH_X", 100),
+                         m_services.skinValue("ENV_MOUTH_Y", 100));
     QString vertical = keys.vertical.isEmpty() ? QString() : m_services.textOf(keys.vertical);
     QString horizontal = keys.horizontal.isEmpty() ? QString() : m_services.textOf(keys.horizontal);
     if (keys.horizontal == QLatin1String("TONGUE_FORWARD")) horizontal += QLatin1Char(' ');
@@ -288,7 +288,8 @@ LargeMouthDialog::LargeMouthDialog(const PracticeServices& services, const Analy
     outer->setSpacing(12);
 
     auto* left = new QVBoxLayout;
-    lblFeedback = makeLabel(m_services.standardFont(), this, QStringLiteral("lblFeedback"), m_services.text("FEEDBACK", "Feedback"));
+    lblFeedback = makeLabel(m_services.standardFont(), this, QStringLiteral("lblFeedback"),
+                            m_services.text("FEEDBACK", "Feedback"));
     QFont title = lblFeedback->font();
     title.setBold(true);
     title.setPointSize(title.pointSize() + 3);
@@ -296,12 +297,14 @@ LargeMouthDialog::LargeMouthDialog(const PracticeServices& services, const Analy
     left->addWidget(lblFeedback);
 
     auto* cells = new QGridLayout;
-    lblYou = makeLabel(m_services.standardFont(), this, QStringLiteral("lblYou"), m_services.text("STUDENT", "Student"));
-    lblTeacher = makeLabel(m_services.standardFont(), this, QStringLiteral("lblTeacher"), m_services.text("TEACHER", "Teacher"));
-    pnlLearnerPhoneme =
-        phonemeCell(m_services, this, QStringLiteral("pnlStudentPhoneme"), &imgHoverYou, &imgPhnmLearner);
-    pnlTeacherPhoneme = phonemeCell(m_services, this, QStringLiteral("pnlTeacherPhoneme"), &imgHoverTeacher,
-                                    &imgTeacherPhoneme);
+    lblYou = makeLabel(m_services.standardFont(), this, QStringLiteral("lblYou"),
+                       m_services.text("STUDENT", "Student"));
+    lblTeacher = makeLabel(m_services.standardFont(), this, QStringLiteral("lblTeacher"),
+                           m_services.text("TEACHER", "Teacher"));
+    pnlLearnerPhoneme = phonemeCell(m_services, this, QStringLiteral("pnlStudentPhoneme"),
+                                    &imgHoverYou, &imgPhnmLearner);
+    pnlTeacherPhoneme = phonemeCell(m_services, this, QStringLiteral("pnlTeacherPhoneme"),
+                                    &imgHoverTeacher, &imgTeacherPhoneme);
     cells->addWidget(lblYou, 0, 0);
     cells->addWidget(lblTeacher, 0, 1);
     cells->addWidget(pnlLearnerPhoneme, 1, 0);
@@ -349,7 +352,8 @@ LargeMouthDialog::LargeMouthDialog(const PracticeServices& services, const Analy
     imgCancel = new PictureButton(this);
     imgCancel->setObjectName(QStringLiteral("imgCancel"));
     imgCancel->setFixedSize(90, 32);
-    imgCancel->setSkinImages(m_services.skin, QStringLiteral("BTN_DONE"), QStringLiteral("BTN_DONE_HOVER"));
+    imgCancel->setSkinImages(m_services.skin, QStringLiteral("BTN_DONE"),
+                             QStringLiteral("BTN_DONE_HOVER"));
     imgCancel->setToolTip(m_services.text("CLOSE", "Close"));
     imgCancel->onClick = [this](PictureButton*) { accept(); };
     left->addWidget(imgCancel, 0, Qt::AlignLeft);
@@ -384,8 +388,10 @@ LargeMouthDialog::~LargeMouthDialog() {
 }
 
 void LargeMouthDialog::showSide(bool teacher) {
-    fill(pnlTeacherPhoneme, m_services.colour(teacher ? SkinColour::Highlight : SkinColour::Control));
-    fill(pnlLearnerPhoneme, m_services.colour(teacher ? SkinColour::Control : SkinColour::Highlight));
+    fill(pnlTeacherPhoneme,
+         m_services.colour(teacher ? SkinColour::Highlight : SkinColour::Control));
+    fill(pnlLearnerPhoneme,
+         m_services.colour(teacher ? SkinColour::Control : SkinColour::Highlight));
     mouthDiagram->showPhoneme(m_word, m_syllable, teacher, m_phoneme);
     const QPair<QString, QString> advice = mouthDiagram->tongueAdvice();
     const bool any = !advice.first.isEmpty() || !advice.second.isEmpty();

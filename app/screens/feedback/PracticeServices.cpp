@@ -2,9 +2,9 @@
 
 #include <QHash>
 
-#include "widgets/SkinPictures.h"
 #include "config/LanguageTexts.h"
 #include "config/Skin.h"
+#include "widgets/SkinPictures.h"
 #include "widgets/SkinStyle.h"
 
 namespace varnolt {

@@ -17,7 +17,9 @@ class AppConfig;
 class SoundPlayer;
 class PhonemeTable;
 class PictureLists;
-class DatabaseOperations;
+class ContentRepository;
+class ProgressRepository;
+class ReportQueries;
 struct Session;
 class LanguageTexts;
 class MessagePresenter;
@@ -33,7 +35,9 @@ struct PracticeServices {
     SoundPlayer& soundPlayer;
     PhonemeTable& phonemeTable;
     PictureLists& pictures;
-    DatabaseOperations& operations;
+    ContentRepository& content;
+    ProgressRepository& progress;  // where attempts are saved
+    ReportQueries& reports;
     Session& session;
     AppConfig& config;  // the recorder stores the learner's speaking threshold in it
     MessagePresenter& messages;

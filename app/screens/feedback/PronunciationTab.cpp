@@ -18,8 +18,8 @@ namespace varnolt {
 
 namespace {
 
-QWidget* phonemeCell(const PracticeServices& services, QWidget* parent, const QString& name, const QString& hint, PictureButton** play,
-                     PictureBox** picture) {
+QWidget* phonemeCell(const PracticeServices& services, QWidget* parent, const QString& name,
+                     const QString& hint, PictureButton** play, PictureBox** picture) {
     auto* cell = new QWidget(parent);
     cell->setObjectName(name);
     cell->setFixedWidth(60);

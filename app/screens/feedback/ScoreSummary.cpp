@@ -28,8 +28,8 @@ ScoreSummary::ScoreSummary(const PracticeServices& services, QWidget* parent)
         auto* layout = new QVBoxLayout(pnlScore[i]);
         layout->setContentsMargins(6, 4, 6, 4);
         layout->setSpacing(2);
-        lblCaption[i] =
-            makeLabel(m_services.standardFont(), pnlScore[i], QStringLiteral("lbl%1").arg(QLatin1String(kNames[i])), QString());
+        lblCaption[i] = makeLabel(m_services.standardFont(), pnlScore[i],
+                                  QStringLiteral("lbl%1").arg(QLatin1String(kNames[i])), QString());
         QFont bold = lblCaption[i]->font();
         bold.setBold(i == 0);
         lblCaption[i]->setFont(bold);

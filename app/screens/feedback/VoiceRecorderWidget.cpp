@@ -14,20 +14,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "audio/SampleFiles.h"
-#include "audio/AudioCapture.h"
-#include "audio/SoundPlayer.h"
 #include "analysis/AnalysisClient.h"
-#include "data/DatabaseOperations.h"
+#include "audio/AudioCapture.h"
+#include "audio/SampleFiles.h"
+#include "audio/SoundPlayer.h"
+#include "config/AppConfig.h"
+#include "config/LanguageTexts.h"
+#include "config/MessagePresenter.h"
+#include "data/ContentRepository.h"
 #include "data/Logs.h"
+#include "screens/feedback/FeedbackRules.h"
+#include "screens/feedback/PracticeServices.h"
+#include "screens/feedback/WordChartPanel.h"
 #include "widgets/PictureButton.h"
 #include "widgets/SkinPictures.h"
-#include "config/LanguageTexts.h"
-#include "screens/feedback/PracticeServices.h"
-#include "screens/feedback/FeedbackRules.h"
-#include "screens/feedback/WordChartPanel.h"
-#include "config/AppConfig.h"
-#include "config/MessagePresenter.h"
 
 namespace varnolt {
 
@@ -77,8 +77,8 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     pnlTeacherControls->setFixedWidth(60);
     auto* tc = new QVBoxLayout(pnlTeacherControls);
     tc->setContentsMargins(2, 4, 2, 4);
-    lblTeacher =
-        makeLabel(m_services.standardFont(), pnlTeacherControls, QStringLiteral("lblTeacher"), m_services.text("TEACHER", "Teacher"));
+    lblTeacher = makeLabel(m_services.standardFont(), pnlTeacherControls,
+                           QStringLiteral("lblTeacher"), m_services.text("TEACHER", "Teacher"));
     lblTeacher->setAlignment(Qt::AlignCenter);
     imgHoverPlayTeacher = new PictureButton(pnlTeacherControls);
     imgHoverPlayTeacher->setObjectName(QStringLiteral("imgHoverPlayTeacher"));
@@ -90,7 +90,8 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     pnlTeacherSizable = new QWidget(pnlTeacherItems);
     pnlTeacherSizable->setObjectName(QStringLiteral("pnlTeacherSizable"));
     ti->addWidget(pnlTeacherSizable);
-    lblTeacherText = rowText(m_services.standardFont(), pnlTeacherSizable, QStringLiteral("lblTeacherText"));
+    lblTeacherText =
+        rowText(m_services.standardFont(), pnlTeacherSizable, QStringLiteral("lblTeacherText"));
     pnlTeacherBorder->layout()->addWidget(pnlTeacherControls);
     pnlTeacherBorder->layout()->addWidget(pnlTeacherItems);
     rows->addWidget(pnlTeacherBorder, 1);
@@ -105,8 +106,8 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     pnlLearnerControls->setFixedWidth(60);
     auto* sc = new QVBoxLayout(pnlLearnerControls);
     sc->setContentsMargins(2, 4, 2, 4);
-    lblLearner =
-        makeLabel(m_services.standardFont(), pnlLearnerControls, QStringLiteral("lblStudent"), m_services.text("STUDENT", "Student"));
+    lblLearner = makeLabel(m_services.standardFont(), pnlLearnerControls,
+                           QStringLiteral("lblStudent"), m_services.text("STUDENT", "Student"));
     lblLearner->setAlignment(Qt::AlignCenter);
     sc->addWidget(lblLearner);
     auto* buttons = new QHBoxLayout;
@@ -135,14 +136,18 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     pnlLearnerSizable = new QWidget(pnlLearnerItems);
     pnlLearnerSizable->setObjectName(QStringLiteral("pnlStudentSizable"));
     si->addWidget(pnlLearnerSizable);
-    lblLearnerText = rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblStudentText"));
-    lblRecordReason = rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblRecordReason"));
+    lblLearnerText =
+        rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblStudentText"));
+    lblRecordReason =
+        rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblRecordReason"));
     QPalette reason = lblRecordReason->palette();
     reason.setColor(QPalette::WindowText, QColor(150, 40, 0));
     lblRecordReason->setPalette(reason);
     lblRecordReason->hide();
-    lblRecordingState = rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblRecordingState"));
-    lblRecordingState->setText(m_services.text("RECORDING_NOW", "\u25CF Recording \u2013 speak now"));
+    lblRecordingState =
+        rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblRecordingState"));
+    lblRecordingState->setText(
+        m_services.text("RECORDING_NOW", "\u25CF Recording \u2013 speak now"));
     QFont stateFont = lblRecordingState->font();
     stateFont.setBold(true);
     stateFont.setPointSizeF(stateFont.pointSizeF() * 1.4);
@@ -151,7 +156,8 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     state.setColor(QPalette::WindowText, QColor(200, 0, 0));
     lblRecordingState->setPalette(state);
     lblRecordingState->hide();
-    lblRecordingHint = rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblRecordingHint"));
+    lblRecordingHint =
+        rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblRecordingHint"));
     lblRecordingHint->setPalette(reason);
     lblRecordingHint->hide();
     pnlLearnerBorder->layout()->addWidget(pnlLearnerControls);
@@ -312,8 +318,10 @@ void VoiceRecorderWidget::setPlayButtons(int state) {
     const QString off = QStringLiteral("BTN_PLAY_DISABLED");
     const QString on = QStringLiteral("BTN_PLAY_ENABLED");
     const QString hover = QStringLiteral("BTN_PLAY_HOVER");
-    imgHoverPlayTeacher->setSkinImages(m_services.skin, state == 0 ? off : on, state == 0 ? off : hover);
-    imgHoverPlayLearner->setSkinImages(m_services.skin, state == 2 ? on : off, state == 2 ? hover : off);
+    imgHoverPlayTeacher->setSkinImages(m_services.skin, state == 0 ? off : on,
+                                       state == 0 ? off : hover);
+    imgHoverPlayLearner->setSkinImages(m_services.skin, state == 2 ? on : off,
+                                       state == 2 ? hover : off);
     imgHoverPlayTeacher->setEnabled(state != 0);
     imgHoverPlayLearner->setEnabled(state == 2);
     if (state != 2) updateRecordButton();
@@ -331,11 +339,13 @@ void VoiceRecorderWidget::setRecordImages(bool enabled) {
 QString VoiceRecorderWidget::recordReason() const {
     switch (m_logic.recordBlock()) {
         case RecordBlock::ModelsLoading:
-            return m_services.text("RECORD_WAIT_MODELS",
-                          "Recording will be possible as soon as the speech analysis has loaded.");
+            return m_services.text(
+                "RECORD_WAIT_MODELS",
+                "Recording will be possible as soon as the speech analysis has loaded.");
         case RecordBlock::ModelsFailed:
-            return m_services.text("RECORD_NO_MODELS",
-                          "The speech analysis could not be loaded, so recording is not possible.");
+            return m_services.text(
+                "RECORD_NO_MODELS",
+                "The speech analysis could not be loaded, so recording is not possible.");
         case RecordBlock::TeacherFirst:
             return m_services.text("RECORD_LISTEN_FIRST", "Listen to the teacher first.");
         default:
@@ -365,7 +375,8 @@ void VoiceRecorderWidget::updateRecordButton() {
     const QString hint =
         m_logic.analysisMode()
             ? m_services.text("RECORD", "Record") + QStringLiteral(" (Ctrl+R)")
-            : m_services.text("LI_RECORD_NO_ANALYSIS", "Recording practice only, speech analysis available");
+            : m_services.text("LI_RECORD_NO_ANALYSIS",
+                              "Recording practice only, speech analysis available");
     const QString reason = recordReason();
     imgHoverRecord->setToolTip(enabled || reason.isEmpty() ? hint : reason);
 }
@@ -373,7 +384,7 @@ void VoiceRecorderWidget::updateRecordButton() {
 // ---- items -----------------------------------------------------------------------------------
 
 void VoiceRecorderWidget::loadItem(int itemId) {
-    showItem(m_services.operations.loadThemeItem(itemId));
+    showItem(m_services.content.loadThemeItem(itemId));
 }
 
 void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
@@ -387,7 +398,7 @@ void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
     m_teacherFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
     m_logic.itemName = m_item.name;
     m_logic.themeName =
-        m_item.themeId >= 0 ? m_services.operations.loadTheme(m_item.themeId).name : QString();
+        m_item.themeId >= 0 ? m_services.content.loadTheme(m_item.themeId).name : QString();
 
     const QString analysisFile =
         m_teacherFile.left(std::max(0, int(m_teacherFile.size()) - 4)) + QStringLiteral(".spt");
@@ -450,7 +461,8 @@ void VoiceRecorderWidget::showRecordingState() {
     if (lblRecordingState->isHidden() != on) return;
     // The learner's controls turn red as long as the microphone is his.
     QPalette controls = pnlLearnerControls->palette();
-    controls.setColor(QPalette::Window, on ? QColor(200, 0, 0) : m_services.colour(SkinColour::Control));
+    controls.setColor(QPalette::Window,
+                      on ? QColor(200, 0, 0) : m_services.colour(SkinColour::Control));
     pnlLearnerControls->setPalette(controls);
     QPalette text = lblLearner->palette();
     text.setColor(QPalette::WindowText,
@@ -758,30 +770,30 @@ QString VoiceRecorderWidget::refusalHint(const LanguageTexts& texts, RecordingPr
     switch (problem) {
         case RecordingProblem::NoSpeech:
             return text("HINT_NO_SPEECH",
-                          "No speech was heard. Check that your microphone is on, then press "
-                          "Record and speak.");
+                        "No speech was heard. Check that your microphone is on, then press "
+                        "Record and speak.");
         case RecordingProblem::Clipped:
             return text("HINT_CLIPPED",
-                          "Your voice was too loud and got distorted. Speak a little softer or "
-                          "move back from the microphone, then try again.");
+                        "Your voice was too loud and got distorted. Speak a little softer or "
+                        "move back from the microphone, then try again.");
         case RecordingProblem::TooQuiet:
             return text("HINT_TOO_QUIET",
-                          "Your voice was too quiet to score. Speak up or move closer to the "
-                          "microphone, then try again.");
+                        "Your voice was too quiet to score. Speak up or move closer to the "
+                        "microphone, then try again.");
         case RecordingProblem::TooNoisy:
             return text("HINT_TOO_NOISY",
-                          "There was too much noise around you to score your voice. Find a "
-                          "quieter place or move closer to the microphone.");
+                        "There was too much noise around you to score your voice. Find a "
+                        "quieter place or move closer to the microphone.");
         case RecordingProblem::TooShort:
             return text("HINT_TOO_SHORT",
-                          "That was too short to score. Press Record and say all of it.");
+                        "That was too short to score. Press Record and say all of it.");
         case RecordingProblem::CutAtStart:
             return text("HINT_CUT_AT_START",
-                          "The start was cut off. Press Record, wait a moment, then speak.");
+                        "The start was cut off. Press Record, wait a moment, then speak.");
         case RecordingProblem::CutAtEnd:
             return text("HINT_CUT_AT_END",
-                          "The end was cut off. After speaking, wait until the recording stops "
-                          "by itself.");
+                        "The end was cut off. After speaking, wait until the recording stops "
+                        "by itself.");
         case RecordingProblem::None:
             break;
     }

@@ -91,7 +91,8 @@ WordChartPanel::WordChartPanel(const PracticeServices& services, const AnalysisR
     inner->setContentsMargins(1, 1, 1, 1);
     inner->setSpacing(0);
 
-    pnlWord = makePanel(pnlBorder, QStringLiteral("pnlWord"), m_services.colour(SkinColour::Control));
+    pnlWord =
+        makePanel(pnlBorder, QStringLiteral("pnlWord"), m_services.colour(SkinColour::Control));
     pnlWord->setFixedHeight(20);
     auto* wordLayout = new QVBoxLayout(pnlWord);
     wordLayout->setContentsMargins(4, 0, 4, 0);
@@ -142,7 +143,8 @@ void WordChartPanel::setBorder(const QColor& colour) {
 void WordChartPanel::setHighlight(bool on) {
     m_highlighted = on;
     QPalette p = pnlWord->palette();
-    p.setColor(QPalette::Window, m_services.colour(on ? SkinColour::Highlight : SkinColour::Control));
+    p.setColor(QPalette::Window,
+               m_services.colour(on ? SkinColour::Highlight : SkinColour::Control));
     pnlWord->setPalette(p);
 }
 

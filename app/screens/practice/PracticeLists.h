@@ -5,7 +5,8 @@
 #include <QList>
 #include <QString>
 
-#include "data/DatabaseOperations.h"
+#include "data/QueryRows.h"
+#include "data/Records.h"
 #include "widgets/RecordListView.h"
 
 namespace varnolt {

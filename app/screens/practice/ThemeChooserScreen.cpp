@@ -4,15 +4,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "data/DatabaseOperations.h"
-#include "data/ThemeCatalogue.h"
-#include "widgets/ItemList.h"
-#include "widgets/SkinPictures.h"
-#include "widgets/GradientPanel.h"
-#include "screens/feedback/PracticeServices.h"
 #include "config/AppConfig.h"
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
+#include "data/ContentRepository.h"
+#include "data/ReportQueries.h"
+#include "data/ThemeCatalogue.h"
+#include "screens/feedback/PracticeServices.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/ItemList.h"
+#include "widgets/SkinPictures.h"
 
 namespace varnolt {
 
@@ -27,7 +28,8 @@ int itemTypeOf(int exercise) {
     return exercise == ThemeChooserScreen::ExerciseSentences ? kSentenceType : kWordType;
 }
 
-QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name, const QString& text) {
+QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name,
+                  const QString& text) {
     QLabel* label = makeLabel(standard, parent, name, text);
     QFont font = label->font();
     font.setPointSize(12);
@@ -82,7 +84,7 @@ ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget
     for (const auto& type : types) {
         const QString caption = m_services.text(type.key, type.text);
         typeList->addLargeItem(type.exercise, caption, 0, 0, caption,
-                                       skinPictureFile(m_services.skin, QString::fromLatin1(type.picture)));
+                               skinPictureFile(m_services.skin, QString::fromLatin1(type.picture)));
         typeList->addDivider();
     }
     typeList->onItemSelected = [this](ItemListEntry* row) { listItemClicked(row); };
@@ -110,15 +112,14 @@ ThemeChooserScreen::~ThemeChooserScreen() {
 ThemeCatalogue* ThemeChooserScreen::catalogue() {
     if (programCatalogue) return programCatalogue;
     if (!m_ownCatalogue) m_ownCatalogue = std::make_unique<ThemeCatalogue>();
-    m_ownCatalogue->rebuildCatalogue(m_services.operations);
+    m_ownCatalogue->rebuildCatalogue(m_services.content);
     return m_ownCatalogue.get();
 }
 
 void ThemeChooserScreen::showThemes(int themeId) {
-    DatabaseOperations* db = &m_services.operations;
     const Session& session = m_services.session;
     const int accent = session.currentAccentId;
-    m_progress.prepare(*db, session.currentUserId, accent, session.currentMale);
+    m_progress.prepare(m_services.reports, session.currentUserId, accent, session.currentMale);
 
     themeList->clear();
     ThemeCatalogue* themes = catalogue();

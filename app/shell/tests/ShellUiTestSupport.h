@@ -15,9 +15,9 @@
 
 #include <functional>
 
+#include "config/tests/RecordingPresenter.h"
 #include "data/Passwords.h"
 #include "widgets/tests/ProgramLook.h"
-#include "config/tests/RecordingPresenter.h"
 
 namespace varnolt {
 

@@ -11,11 +11,11 @@
 
 #include "DatabaseTestFixture.h"
 #include "ShellUiTestSupport.h"
-#include "data/DatabaseOperations.h"
-#include "widgets/RecordListView.h"
+#include "data/Repositories.h"
 #include "shell/LogonScreen.h"
-#include "shell/UserManagementWizard.h"
 #include "shell/UserAccounts.h"
+#include "shell/UserManagementWizard.h"
+#include "widgets/RecordListView.h"
 
 namespace varnolt {
 
@@ -70,9 +70,9 @@ class AccountsTest : public ShellUiTest {
         rules.location = m_look->config.progressLocation;
         rules.homePassword = m_look->config.homePassword;
         rules.group = m_look->config.group;
-        m_ops = std::make_unique<DatabaseOperations>(*m_db, rules);
-        m_accounts = std::make_unique<UserAccounts>(*m_ops, m_look->config, m_look->texts, m_session,
-                                                    m_presenter);
+        m_ops = std::make_unique<Repositories>(*m_db, rules);
+        m_accounts = std::make_unique<UserAccounts>(m_ops->users, m_ops->content, m_look->config,
+                                                    m_look->texts, m_session, m_presenter);
         m_accounts->runWork = [](const std::function<void()>& work) { work(); };
     }
     void TearDown() override {
@@ -87,14 +87,14 @@ class AccountsTest : public ShellUiTest {
     int create(const UserDetails& details) {
         EXPECT_TRUE(m_accounts->validateDetails(details, -1).isEmpty());
         EXPECT_TRUE(m_accounts->saveDetails(details, -1));
-        return m_ops->loadUserByLogon(details.logon).id;
+        return m_ops->users.loadUserByLogon(details.logon).id;
     }
 
     std::unique_ptr<ProgramLook> m_look;  // the program folder's configuration, texts and skin
     Session m_session;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<PostgresScratch> m_scratch;
-    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<Repositories> m_ops;
     std::unique_ptr<UserAccounts> m_accounts;
 };
 
@@ -141,8 +141,8 @@ TEST_F(AccountsTest, EditingKeepsLogonNamesUnique) {
             .isEmpty());
     ASSERT_TRUE(
         m_accounts->saveDetails(person(QStringLiteral("Benjamin"), QStringLiteral("BENJY")), ben));
-    EXPECT_EQ(m_ops->loadUser(ben).logon, QStringLiteral("BENJY"));
-    EXPECT_EQ(m_ops->loadUser(ben).name, QStringLiteral("Benjamin"));
+    EXPECT_EQ(m_ops->users.loadUser(ben).logon, QStringLiteral("BENJY"));
+    EXPECT_EQ(m_ops->users.loadUser(ben).name, QStringLiteral("Benjamin"));
 }
 
 TEST_F(AccountsTest, HomeLimitRefusesAndOffersTheDeleteList) {
@@ -165,8 +165,8 @@ TEST_F(AccountsTest, HomeLimitRefusesAndOffersTheDeleteList) {
     ASSERT_TRUE(wizard.deleteUserPage->lvwUsers->selectByKey(ben, true).has_value());
     wizard.imgNextClick();
     EXPECT_EQ(wizard.step(), 4);
-    EXPECT_EQ(m_ops->loadUser(ben).id, -1);
-    EXPECT_EQ(m_ops->countUsers(), 1);
+    EXPECT_EQ(m_ops->users.loadUser(ben).id, -1);
+    EXPECT_EQ(m_ops->users.countUsers(), 1);
 }
 
 TEST_F(AccountsTest, ServerHasNoProfileLimitAndNeverJumpsToDelete) {
@@ -189,7 +189,7 @@ TEST_F(AccountsTest, ServerLogonChecksTheStoredHash) {
     const int anna =
         create(person(QStringLiteral("Anna"), QStringLiteral("ANNA"), QStringLiteral("Se cret-1")));
     ASSERT_GE(anna, 0);
-    EXPECT_TRUE(m_ops->loadUser(anna).password.startsWith(QStringLiteral("pbkdf2-sha256$")));
+    EXPECT_TRUE(m_ops->users.loadUser(anna).password.startsWith(QStringLiteral("pbkdf2-sha256$")));
 
     LogonScreen logon(m_look->style(), *m_accounts);
     struct Case {
@@ -244,7 +244,7 @@ TEST_F(AccountsTest, LogoffDoesNotWaitForAServerThatHangs) {
     server->release = never.get_future().share();
     m_accounts->server = server;
     m_accounts->serverTimeout = std::chrono::milliseconds(50);
-    m_accounts->completeLogon(m_ops->loadUser(anna));
+    m_accounts->completeLogon(m_ops->users.loadUser(anna));
     ASSERT_EQ(m_session.currentUserId, anna);
     m_accounts->logoff();
     EXPECT_EQ(m_session.currentUserId, -1);

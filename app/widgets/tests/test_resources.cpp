@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "widgets/TabStrip.h"
-#include "widgets/ItemList.h"
-#include "widgets/PictureLists.h"
-#include "widgets/PictureButton.h"
-#include "widgets/SkinPictures.h"
-#include "widgets/tests/ProgramLook.h"
 #include "config/tests/RecordingPresenter.h"
+#include "widgets/ItemList.h"
+#include "widgets/PictureButton.h"
+#include "widgets/PictureLists.h"
+#include "widgets/SkinPictures.h"
+#include "widgets/TabStrip.h"
+#include "widgets/tests/ProgramLook.h"
 
 namespace varnolt {
 
@@ -73,7 +73,9 @@ TEST(SkinResources, StatusPicturesAndUnreadablePhonemePictures) {
     EXPECT_FALSE(images.imgLstStatus[1].isNull());
     EXPECT_FALSE(images.imgLstStatus[2].isNull());
     const QString missing = QStringLiteral("/nonexistent/phoneme.png");
-    EXPECT_EQ(images.loadPhonemeImageFiles({skinPictureFile(programLook().skin, "STATUS_PASSED"), missing}), 1);
+    EXPECT_EQ(images.loadPhonemeImageFiles(
+                  {skinPictureFile(programLook().skin, "STATUS_PASSED"), missing}),
+              1);
     EXPECT_EQ(images.imgLstPhonemes.size(), 2);  // the missing one keeps its place
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].second, QStringLiteral("Unable to load ") + missing);

@@ -166,7 +166,8 @@ TEST(ItemList, RowsMadeElsewhereJoinThroughAddRow) {
 
 TEST(ItemList, UpdatesByIdReachTheirRows) {
     ItemList list(programLook().style());
-    auto* large = list.addLargeItem(3, "Sentences", 0, 0, "hint", skinPictureFile(programLook().skin, "LOGO_IMAGE"));
+    auto* large = list.addLargeItem(3, "Sentences", 0, 0, "hint",
+                                    skinPictureFile(programLook().skin, "LOGO_IMAGE"));
     auto* learner = list.addRolePlayItem(4, "You", false, "Fine, thanks.");
     auto* teacher = list.addRolePlayItem(5, "Teacher", true, "How are you?");
     list.setLargeItemProgress(3, 40, 85);

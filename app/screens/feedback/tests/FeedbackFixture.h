@@ -15,7 +15,7 @@
 #include "analysis/PhonemeTable.h"
 #include "audio/SoundPlayer.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
+#include "data/Repositories.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeScoreUploader.h"
 #include "widgets/PictureLists.h"
@@ -154,10 +154,10 @@ class Program {
         create.close();
         db = std::make_unique<Database>(QStringLiteral("feedback"));
         ok = db->connectTo(ProgressLocation::Home, QStringLiteral("DATA SOURCE=") + file + ';');
-        operations = std::make_unique<DatabaseOperations>(*db);
-        accent = operations->findAccentId(QStringLiteral("US"));
+        repositories = std::make_unique<Repositories>(*db);
+        accent = repositories->content.findAccentId(QStringLiteral("US"));
         phonemes = std::make_unique<PhonemeTable>(
-            operations.get(),
+            &repositories->content,
             QStringLiteral(VARNOLT_SHARE_DIR) + QStringLiteral("/Data/PhonemeImages/"));
         ok = ok && accent >= 0 && phonemes->load();
         session.currentAccentId = accent;
@@ -170,13 +170,13 @@ class Program {
     }
     ~Program() {
         phonemes.reset();
-        operations.reset();
+        repositories.reset();
         db->disconnect();
     }
 
     QTemporaryDir folder;
     std::unique_ptr<Database> db;
-    std::unique_ptr<DatabaseOperations> operations;
+    std::unique_ptr<Repositories> repositories;
     std::unique_ptr<PhonemeTable> phonemes;
     StandardErrorPresenter messages;
     SoundPlayer sound{messages};
@@ -189,8 +189,19 @@ class Program {
     // What the frames are handed; the configuration, texts and skin are the test program's own.
     PracticeServices services(AnalysisClient* client = nullptr) {
         ProgramLook& look = programLook();
-        return {client,  sound,       *phonemes, pictures,   *operations, session,
-                look.config, messages, look.texts, look.skin, uploader};
+        return {client,
+                sound,
+                *phonemes,
+                pictures,
+                repositories->content,
+                repositories->progress,
+                repositories->reports,
+                session,
+                look.config,
+                messages,
+                look.texts,
+                look.skin,
+                uploader};
     }
 };
 

@@ -155,7 +155,7 @@ TEST_F(FeedbackFrames, VowelChartAnimatesOneSideThenDrawsTheOther) {
     ASSERT_TRUE(diagram.showsVowelChart());
     // The accent's twelve vowels stand where their formants map to.
     ASSERT_EQ(diagram.vowelPositions().size(), 12);
-    const VowelRange range = m_program.operations->getAccentVowelRange(m_program.accent, 1);
+    const VowelRange range = m_program.repositories->content.accentVowelRange(m_program.accent, 1);
     EXPECT_EQ(
         diagram.vowelPositions()[0],
         qMakePair(1, vowelChartPoint({range.minX, range.maxX, range.minY, range.maxY}, 2154, 392)));
@@ -250,7 +250,8 @@ TEST_F(RecorderItems, ItemWithoutAnalysisDataRecordsEvenWhenTheTeacherCannotPlay
     recorder.showItem(item(m_recordings.filePath(QStringLiteral("please1.wav"))));
     EXPECT_FALSE(recorder.analysisMode());
     EXPECT_EQ(recorder.lblLearnerText->text(),
-              m_program.services().text("LI_NO_ANALYSIS", "Listening practice only, speech analysis available"));
+              m_program.services().text("LI_NO_ANALYSIS",
+                                        "Listening practice only, speech analysis available"));
     EXPECT_EQ(recorder.logic().recordBlock(), RecordBlock::None);
     EXPECT_TRUE(recorder.imgHoverRecord->isEnabled());
     EXPECT_FALSE(recorder.lblRecordReason->isVisible());

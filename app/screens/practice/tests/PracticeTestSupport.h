@@ -14,13 +14,13 @@
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
 #include "audio/SoundPlayer.h"
+#include "config/tests/RecordingPresenter.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
-#include "widgets/PictureLists.h"
+#include "data/Repositories.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeScoreUploader.h"
+#include "widgets/PictureLists.h"
 #include "widgets/tests/ProgramLook.h"
-#include "config/tests/RecordingPresenter.h"
 
 namespace varnolt {
 
@@ -53,16 +53,16 @@ class PracticeDatabase : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(m_db.connectTo(ProgressLocation::Home, m_folder.filePath("practice.db"), true))
             << m_db.connectError().toStdString();
-        m_ops = std::make_unique<DatabaseOperations>(m_db);
-        m_accent = m_ops->findAccentId(QStringLiteral("US"));
+        m_ops = std::make_unique<Repositories>(m_db);
+        m_accent = m_ops->content.findAccentId(QStringLiteral("US"));
         m_phonemes = std::make_unique<PhonemeTable>(
-            m_ops.get(), QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
+            &m_ops->content, QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
         m_phonemes->load();
         User user;
         user.name = user.logon = QStringLiteral("learner");
         user.male = 1;
         user.accentId = m_accent;
-        ASSERT_TRUE(m_ops->saveUserLocal(0, user));
+        ASSERT_TRUE(m_ops->users.saveUserLocal(0, user));
         m_session.currentUserId = user.id;
         m_session.currentAccentId = m_accent;
         m_session.currentMale = true;
@@ -84,11 +84,11 @@ class PracticeDatabase : public ::testing::Test {
         theme.name = name;
         theme.accentId = m_accent;
         theme.level = level;
-        return m_ops->addTheme(theme);
+        return m_ops->content.addTheme(theme);
     }
     int addItem(int themeId, const QString& name, int type, const QString& definition = QString()) {
         ThemeItem item = makeItem(themeId, name, type, definition);
-        EXPECT_TRUE(m_ops->saveThemeItem(item)) << m_db.lastErrorText().toStdString();
+        EXPECT_TRUE(m_ops->content.saveThemeItem(item)) << m_db.lastErrorText().toStdString();
         return item.id;
     }
     // The learner's stored five scores of an item; empty when none is stored.
@@ -107,14 +107,14 @@ class PracticeDatabase : public ::testing::Test {
     // the session is this fixture's.
     PracticeServices services() {
         ProgramLook& look = programLook();
-        return {&m_lumeriser, m_sound,     *m_phonemes, m_images,  *m_ops,
-                m_session,    look.config, m_presenter, look.texts, look.skin,
-                *m_scoreUploader};
+        return {&m_lumeriser,    m_sound,        *m_phonemes,     m_images,    m_ops->content,
+                m_ops->progress, m_ops->reports, m_session,       look.config, m_presenter,
+                look.texts,      look.skin,      *m_scoreUploader};
     }
 
     QTemporaryDir m_folder;
     Database m_db{QStringLiteral("practice")};
-    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<Repositories> m_ops;
     std::unique_ptr<PhonemeTable> m_phonemes;
     AnalysisClient m_lumeriser;  // its models are never loaded here
     QStringList m_messages;
