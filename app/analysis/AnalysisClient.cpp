@@ -11,10 +11,11 @@
 #include <span>
 
 #include "analysis/PhonemeTable.h"
+#include "config/AppConfig.h"
+#include "config/Session.h"
 #include "corvane.hpp"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
 #include "lumerise.hpp"
-#include "config/AppUtilities.h"
 
 namespace varnolt {
 
@@ -59,22 +60,18 @@ QList<T> copyArray(const T* data, int32_t count) {
 
 }  // namespace
 
-AnalysisContext AnalysisContext::fromProgram(ContentRepository* content) {
+AnalysisContext AnalysisContext::fromSession(const Session& session, ContentRepository* content) {
     AnalysisContext c;
-    if (appUtilities) {
-        c.userId = appUtilities->currentUserId;
-        c.currentAccentId = appUtilities->currentAccentId;
-        c.unitsMode = appUtilities->unitsMode;
-    }
+    c.userId = session.currentUserId;
+    c.currentAccentId = session.currentAccentId;
+    c.unitsMode = session.unitsMode;
     if (content) c.usAccentId = content->findAccentId(QStringLiteral("US"));
     return c;
 }
 
-QString AnalysisClient::programModelPaths() {
-    if (!appUtilities) return QString();
-    QString paths = appUtilities->programFolder + QStringLiteral("Data/SoundData/");
-    if (!appUtilities->userDataFolder.isEmpty())
-        paths += QStringLiteral(",") + appUtilities->userDataFolder;
+QString AnalysisClient::modelPaths(const AppConfig& config) {
+    QString paths = config.programFolder + QStringLiteral("Data/SoundData/");
+    if (!config.userDataFolder.isEmpty()) paths += QStringLiteral(",") + config.userDataFolder;
     return paths;
 }
 
@@ -274,13 +271,16 @@ bool AnalysisClient::analyse(const QString& wordKey, QString& status, const Them
         }
 
         ContentRepository* const database = content;
-        const AnalysisContext current =
-            context ? context() : AnalysisContext::fromProgram(database);
+        AnalysisContext current;
+        if (context)
+            current = context();
+        else if (database)
+            current.usAccentId = database->findAccentId(QStringLiteral("US"));
         const int accent = item.accentId != 0 ? item.accentId : current.currentAccentId;
         PhonemeTable* const table = phonemes;
 
         ResultRules rules;
-        rules.settings = settings ? settings() : ScoreSettings::fromConfiguration();
+        rules.settings = settings ? settings() : ScoreSettings{};
         if (table)
             rules.phonemeClass = [table, accent](int code) { return table->isVowel(accent, code); };
         buildResult(result, out, rules, &m_lastScores);

@@ -31,6 +31,9 @@ class Processor;
 
 namespace varnolt {
 
+class AppConfig;
+struct Session;
+
 class ContentRepository;
 class PhonemeTable;
 
@@ -51,8 +54,8 @@ struct AnalysisContext {
     int currentAccentId = -1;
     int usAccentId = -1;
     bool unitsMode = false;
-    // The program-wide values (appUtilities) and the US accent from the content.
-    static AnalysisContext fromProgram(ContentRepository* content);
+    // The logged-on learner's values and the US accent from the content.
+    static AnalysisContext fromSession(const Session& session, ContentRepository* content);
 };
 
 enum class ModelState { NotLoaded, Loading, Ready, Failed };
@@ -87,15 +90,14 @@ class AnalysisClient {
     // outputDir. When no short folder can be made the load fails at once (false, state Failed)
     // with the reason in ModelError().
     bool startModelLoading(const QString& paths, const QString& voiceName, bool male);
-    // The log-on's load: the program's model paths, the speaker's voice, male when the
-    // speaker's gender field is 1.
-    bool startModelLoading(const Speaker& speaker) {
-        return startModelLoading(programModelPaths(), speaker.name, speaker.male == 1);
+    // The log-on's load: the speaker's voice, male when the speaker's gender field is 1.
+    bool startModelLoading(const QString& paths, const Speaker& speaker) {
+        return startModelLoading(paths, speaker.name, speaker.male == 1);
     }
     // The program folder's "Data/SoundData/", then "," and the user-data folder (where the
     // learner's working recording lives, so the engine's trimmed copy lands beside it) when one
     // is configured.
-    static QString programModelPaths();
+    static QString modelPaths(const AppConfig& config);
     // Blocks until no load runs; true when the models are ready.
     bool waitForModels();
     ModelState modelState() const;
@@ -168,8 +170,10 @@ class AnalysisClient {
     ContentRepository* content = nullptr;  // looks up the US accent
     PhonemeTable* phonemes = nullptr;  // tells the score rules which codes are vowels
     PhonemeScoreUploader* uploader = nullptr;  // default: does nothing
-    std::function<AnalysisContext()> context;  // default AnalysisContext::FromProgram
-    std::function<ScoreSettings()> settings;   // default ScoreSettings::FromConfiguration
+    // The log-on values and the score settings of an analysis; without them nobody is logged
+    // on (only the US accent is looked up) and the settings are the defaults.
+    std::function<AnalysisContext()> context;
+    std::function<ScoreSettings()> settings;
 
     // The recording as collected from the processor.
     const QList<int16_t>& collectedSamples() const { return m_samples; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
 
 namespace varnolt {
 
@@ -25,10 +25,9 @@ double relativeScore(double u, double t, int thresh, int mult) {
     return 100.0 - std::max(percent - thresh, 0.0) * mult / 10000.0;
 }
 
-int configInteger(const char* key, int defaultValue) {
-    if (!appUtilities) return defaultValue;
+int configInteger(const AppConfig& config, const char* key, int defaultValue) {
     const QString sentinel = QStringLiteral("\x01");
-    const QString text = appUtilities->configString(QString::fromLatin1(key), sentinel);
+    const QString text = config.configString(QString::fromLatin1(key), sentinel);
     if (text == sentinel) return defaultValue;
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -98,15 +97,15 @@ Span pitchRange(const AnalysisResult& r, Span ms, bool teacher) {
 
 }  // namespace
 
-ScoreSettings ScoreSettings::fromConfiguration() {
+ScoreSettings ScoreSettings::fromConfiguration(const AppConfig& config) {
     ScoreSettings s;
-    s.pitchThresh = configInteger("ENV_PITCH_THRESH", s.pitchThresh);
-    s.pitchMult = configInteger("ENV_PITCH_MULT", s.pitchMult);
-    s.loudThresh = configInteger("ENV_LOUD_THRESH", s.loudThresh);
-    s.loudMult = configInteger("ENV_LOUD_MULT", s.loudMult);
-    s.timingMs = configInteger("ENV_TIMING_MS", s.timingMs);
-    s.timingThresh = configInteger("ENV_TIMING_THRESH", s.timingThresh);
-    s.timingMult = configInteger("ENV_TIMING_MULT", s.timingMult);
+    s.pitchThresh = configInteger(config, "ENV_PITCH_THRESH", s.pitchThresh);
+    s.pitchMult = configInteger(config, "ENV_PITCH_MULT", s.pitchMult);
+    s.loudThresh = configInteger(config, "ENV_LOUD_THRESH", s.loudThresh);
+    s.loudMult = configInteger(config, "ENV_LOUD_MULT", s.loudMult);
+    s.timingMs = configInteger(config, "ENV_TIMING_MS", s.timingMs);
+    s.timingThresh = configInteger(config, "ENV_TIMING_THRESH", s.timingThresh);
+    s.timingMult = configInteger(config, "ENV_TIMING_MULT", s.timingMult);
     return s;
 }
 

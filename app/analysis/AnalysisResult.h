@@ -15,6 +15,8 @@
 
 namespace varnolt {
 
+class AppConfig;
+
 // One vowel formant point, stored as (second formant, first formant).
 using VowelPlotPoint = QPair<int, int>;
 using VowelPlotPoints = QList<VowelPlotPoint>;
@@ -69,9 +71,9 @@ struct ScoreSettings {
     int loudThresh = 10, loudMult = 10;
     int timingMs = 60, timingThresh = 10, timingMult = 10;
 
-    // From the program's configuration when one is loaded (an absent key keeps its default, a
-    // value that is not a whole number reads 0); otherwise the defaults.
-    static ScoreSettings fromConfiguration();
+    // From the program's configuration (an absent key keeps its default, a value that is not a
+    // whole number reads 0).
+    static ScoreSettings fromConfiguration(const AppConfig& config);
 };
 
 // Syllable scores, 0..100. u is the learner's value, t the teacher's. singleSyllable: the item

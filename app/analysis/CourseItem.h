@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "config/AppConfig.h"
 #include "data/Records.h"
-#include "config/AppUtilities.h"
 
 namespace varnolt {
 

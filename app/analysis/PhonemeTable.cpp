@@ -3,25 +3,13 @@
 #include <QFileInfo>
 #include <QPainter>
 
-#include "data/DatabaseOperations.h"
-#include "config/AppUtilities.h"
+#include "data/ContentRepository.h"
 
 namespace varnolt {
 
-namespace {
-
-QString defaultPicturesFolder() {
-    const QString program = appUtilities ? appUtilities->programFolder : QString();
-    return program + QStringLiteral("Data/PhonemeImages/");
-}
-
-}  // namespace
-
-PhonemeTable::PhonemeTable(ContentRepository* content,
-                                         const QString& picturesFolder)
-    : m_content(content),
-      m_folder(picturesFolder.isEmpty() ? defaultPicturesFolder() : picturesFolder) {
-    if (!m_folder.endsWith('/')) m_folder += '/';
+PhonemeTable::PhonemeTable(ContentRepository* content, const QString& picturesFolder)
+    : m_content(content), m_folder(picturesFolder) {
+    if (!m_folder.isEmpty() && !m_folder.endsWith('/')) m_folder += '/';
     load();
 }
 

@@ -24,10 +24,10 @@ using PhonemeInfoList = QList<PhonemeInfo>;
 
 class PhonemeTable {
   public:
-    // Loads the table from the content (without one the table stays empty). The
-    // pictures folder defaults to the program folder + "Data/PhonemeImages/"; it ends in "/".
+    // Loads the table from the content (without one the table stays empty). The pictures are
+    // named relative to picturesFolder (the program's is its folder + "Data/PhonemeImages/").
     explicit PhonemeTable(ContentRepository* content = nullptr,
-                                 const QString& picturesFolder = QString());
+                          const QString& picturesFolder = QString());
     ~PhonemeTable();
     PhonemeTable(const PhonemeTable&) = delete;
     PhonemeTable& operator=(const PhonemeTable&) = delete;

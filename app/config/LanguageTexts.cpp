@@ -38,4 +38,17 @@ void LanguageTexts::load(const AppConfig& config) {
     minPairColumnHeaders = "[IMAGE];" + txtMinPairs + scoreColumn;
 }
 
+QString LanguageTexts::levelName(int level) const {
+    switch (level) {
+        case 1:
+            return txtBeginner;
+        case 2:
+            return txtIntermediate;
+        case 3:
+            return txtAdvanced;
+        default:
+            return {};
+    }
+}
+
 }  // namespace varnolt

@@ -25,6 +25,9 @@ class LanguageTexts {
         return m_file.text(key, defaultValue);
     }
 
+    // The name of a course level (1 beginner, 2 intermediate, 3 advanced); empty for any other.
+    QString levelName(int level) const;
+
     QString txtBeginner, txtIntermediate, txtAdvanced, txtCompleted, txtScore, txtDefinition,
         txtItem, txtOverall, txtOverallResult, txtPron, txtPitch, txtTiming, txtLoudness, txtNumber,
         txtMinPairs, txtTeacher, txtLearner;

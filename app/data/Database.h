@@ -20,7 +20,7 @@
 
 #include <functional>
 
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
 
 namespace varnolt {
 

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
 
 namespace varnolt {
 

@@ -9,37 +9,42 @@
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
 #include "audio/SoundPlayer.h"
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
+#include "config/LanguageTexts.h"
+#include "config/Session.h"
+#include "config/Skin.h"
+#include "config/StartupCheck.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
-#include "data/UserLog.h"
+#include "data/Repositories.h"
 #include "data/ThemeCatalogue.h"
+#include "data/UserLog.h"
 #include "screens/practice/PracticeScoreUploader.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageBoxPresenter.h"
 #include "shell/NavigationState.h"
 #include "shell/UserAccounts.h"
 #include "widgets/PictureLists.h"
-#include "widgets/SkinButton.h"
 
 namespace varnolt {
 
 AppContext::AppContext(const QStringList& arguments) : m_arguments(arguments) {}
 
 AppConfig& AppContext::config() const {
-    return *m_utilities;
+    return *m_config;
 }
 Skin& AppContext::skin() const {
-    return *m_utilities;
+    return *m_skin;
 }
 LanguageTexts& AppContext::texts() const {
-    return *m_utilities;
+    return *m_texts;
 }
 Session& AppContext::session() const {
-    return *m_utilities;
+    return *m_session;
 }
 MessagePresenter& AppContext::messages() const {
-    return m_utilities->messagePresenter();
+    static StandardErrorPresenter standardError;  // before start() has made the boxes
+    if (presenter) return *presenter;
+    return m_messageBoxes ? static_cast<MessagePresenter&>(*m_messageBoxes) : standardError;
 }
 
 void AppContext::setScoreUploader(std::unique_ptr<PracticeScoreUploader> uploader) {
@@ -50,68 +55,83 @@ void AppContext::setScoreUploader(std::unique_ptr<PracticeScoreUploader> uploade
 
 bool AppContext::start() {
     // 1. The configuration and the start-up check; from here on errors show as boxes.
-    m_utilities = std::make_unique<AppUtilities>(programFolder);
-    m_messageBoxes = std::make_unique<MessageBoxPresenter>(m_utilities.get());
-    m_utilities->setMessagePresenter(presenter ? presenter : m_messageBoxes.get());
-    m_utilities->utf8Text = true;
-    m_utilities->audioOutputProbe = [] { return !QMediaDevices::audioOutputs().isEmpty(); };
-    m_utilities->debugMode =
+    m_config = std::make_unique<AppConfig>(programFolder);
+    m_skin = std::make_unique<Skin>();
+    m_texts = std::make_unique<LanguageTexts>();
+    m_session = std::make_unique<Session>();
+    m_messageBoxes = std::make_unique<MessageBoxPresenter>(m_skin.get());
+    AppConfig& configuration = *m_config;
+    configuration.utf8Text = true;
+    configuration.debugMode =
         !m_arguments.isEmpty() && m_arguments.first().toUpper() == QLatin1String("DEBUG");
-    if (!m_utilities->startupCheck()) return false;
+    StartupCheck check(configuration, [] { return !QMediaDevices::audioOutputs().isEmpty(); });
+    if (!check.run()) {
+        messages().showError(check.errorText());
+        return false;
+    }
 
     // Language and skin; a first start without a chosen language takes English.
-    if (m_utilities->languageCh == QLatin1String("NONE")) {
-        m_utilities->languageCh = QStringLiteral("ENGLISH");
-        m_utilities->writeConfiguration();
+    if (configuration.languageCh == QLatin1String("NONE")) {
+        configuration.languageCh = QStringLiteral("ENGLISH");
+        configuration.writeConfiguration();
     }
-    m_utilities->loadLanguage();
-    m_utilities->loadSkin();
-    if (m_utilities->helpFile.isEmpty() || !QFileInfo::exists(m_utilities->helpFile))
-        m_utilities->helpFile = m_utilities->helpFileDef;
-    messages().setProductName(m_utilities->productName);
-    QApplication::setApplicationDisplayName(m_utilities->productName);
-    const QString icon = m_utilities->programFolder + QStringLiteral("varnolt.svg");
+    m_texts->load(configuration);
+    m_skin->load(configuration.skinFile(), configuration.placeholders(), *m_texts);
+    configuration.helpFile = m_skin->chooseHelpFile(configuration.helpFile);
+    if (configuration.helpFile.isEmpty() || !QFileInfo::exists(configuration.helpFile))
+        configuration.helpFile = m_skin->helpFileDef;
+    messages().setProductName(m_skin->productName);
+    QApplication::setApplicationDisplayName(m_skin->productName);
+    const QString icon = configuration.programFolder + QStringLiteral("varnolt.svg");
     if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
 
     // 2. The services, in order, then the connection.
     m_database = std::make_unique<Database>();
-    m_database->setTraceStatements(m_utilities->debugMode);
+    m_database->setTraceStatements(configuration.debugMode);
     UserRules rules;
-    rules.location = m_utilities->progressLocation;
-    rules.homePassword = m_utilities->homePassword;
-    rules.group = m_utilities->group;
-    AppUtilities* const utilities = m_utilities.get();
-    m_operations = std::make_unique<DatabaseOperations>(
-        *m_database, rules, [utilities](const QString& path) { return utilities->expandPath(path); });
-    const ProgressLocation location = m_utilities->progressLocation;
+    rules.location = configuration.progressLocation;
+    rules.homePassword = configuration.homePassword;
+    rules.group = configuration.group;
+    const AppConfig* const stored = m_config.get();
+    m_repositories = std::make_unique<Repositories>(
+        *m_database, rules, [stored](const QString& path) { return stored->expandPath(path); });
+    const ProgressLocation location = configuration.progressLocation;
     const bool connected = m_database->connectTo(
-        location, location == ProgressLocation::Server ? m_utilities->progressConnectionString()
-                                                       : m_utilities->localDatabase);
-    if (connected) m_database->detectSchemaFeatures(m_utilities->edition);
+        location, location == ProgressLocation::Server ? configuration.progressConnectionString()
+                                                       : configuration.localDatabase);
+    if (connected) m_database->detectSchemaFeatures(configuration.edition);
     if (!connected) {
-        m_utilities->showError(shellText(QStringLiteral("DB_CONNECT_ERROR"),
-                                         QStringLiteral("The database could not be opened:")) +
-                               QLatin1Char(' ') + m_database->connectError());
+        messages().showError(m_texts->text(QStringLiteral("DB_CONNECT_ERROR"),
+                                           QStringLiteral("The database could not be opened:")) +
+                             QLatin1Char(' ') + m_database->connectError());
         return false;
     }
-    m_utilities->unitsMode = m_database->features().unitsMode;
-    m_pictures = std::make_unique<PictureLists>(messages());
+    m_session->unitsMode = m_database->features().unitsMode;
+    m_pictures = std::make_unique<PictureLists>(*m_skin, messages());
     m_catalogue = std::make_unique<ThemeCatalogue>();
+    const Session* const learner = m_session.get();
     m_log = std::make_unique<UserLog>(
-        *m_database, [utilities] { return utilities->currentUserId; },
-        [utilities] { return utilities->currentUserLevel; });
+        *m_database, [learner] { return learner->currentUserId; },
+        [learner] { return learner->currentUserLevel; });
     // Loaded at each log-on, for the learner's accent.
-    m_phonemeTable = std::make_unique<PhonemeTable>(m_operations.get());
+    m_phonemeTable = std::make_unique<PhonemeTable>(
+        &m_repositories->content,
+        configuration.programFolder + QStringLiteral("Data/PhonemeImages/"));
     if (createAnalyser) {
         m_analyser = std::make_unique<AnalysisClient>();
         m_analyser->phonemes = m_phonemeTable.get();
-        m_analyser->content = m_operations.get();
+        ContentRepository* const content = &m_repositories->content;
+        m_analyser->content = content;
+        m_analyser->context = [learner, content] {
+            return AnalysisContext::fromSession(*learner, content);
+        };
+        m_analyser->settings = [stored] { return ScoreSettings::fromConfiguration(*stored); };
     }
     m_sound = std::make_unique<SoundPlayer>(messages());
     m_navigation = std::make_unique<NavigationState>();
     if (!m_scoreUploader) m_scoreUploader = std::make_unique<PracticeScoreUploader>();
-    m_accounts = std::make_unique<UserAccounts>(*m_operations, config(), texts(), session(),
-                                                messages());
+    m_accounts = std::make_unique<UserAccounts>(m_repositories->users, m_repositories->content,
+                                                config(), texts(), session(), messages());
     m_accounts->analysisClient = m_analyser.get();
     m_mainWindow = std::make_unique<MainWindow>(*this);
     for (const auto& registerScreens : screenRegistrars) registerScreens(*m_mainWindow, *this);
@@ -120,19 +140,19 @@ bool AppContext::start() {
 }
 
 ContentRepository& AppContext::content() const {
-    return *m_operations;
+    return m_repositories->content;
 }
 UserRepository& AppContext::users() const {
-    return *m_operations;
+    return m_repositories->users;
 }
 ProgressRepository& AppContext::progress() const {
-    return *m_operations;
+    return m_repositories->progress;
 }
 AssessmentRepository& AppContext::assessments() const {
-    return *m_operations;
+    return m_repositories->assessments;
 }
 ReportQueries& AppContext::reports() const {
-    return *m_operations;
+    return m_repositories->reports;
 }
 
 void AppContext::showMainWindow() {
@@ -154,11 +174,14 @@ AppContext::~AppContext() {
     m_log.reset();
     m_catalogue.reset();
     m_pictures.reset();
-    m_operations.reset();
+    m_repositories.reset();
     if (m_database) m_database->disconnect();
     m_database.reset();
-    m_utilities.reset();
     m_messageBoxes.reset();
+    m_session.reset();
+    m_texts.reset();
+    m_skin.reset();
+    m_config.reset();
 }
 
 }  // namespace varnolt

@@ -18,9 +18,10 @@
 #include <memory>
 #include <vector>
 
+#include "widgets/WidgetStyle.h"
+
 namespace varnolt {
 
-class AppUtilities;
 class AppConfig;
 class Skin;
 class LanguageTexts;
@@ -28,7 +29,7 @@ struct Session;
 class MessagePresenter;
 class MessageBoxPresenter;
 class Database;
-class DatabaseOperations;
+struct Repositories;
 class ContentRepository;
 class UserRepository;
 class ProgressRepository;
@@ -80,6 +81,8 @@ class AppContext {
     LanguageTexts& texts() const;
     Session& session() const;
     MessagePresenter& messages() const;
+    // What widgets draw with: the skin and the language texts.
+    WidgetStyle style() const { return {skin(), texts()}; }
     Database& database() const { return *m_database; }
     // The repositories by role.
     ContentRepository& content() const;
@@ -87,8 +90,6 @@ class AppContext {
     ProgressRepository& progress() const;
     AssessmentRepository& assessments() const;
     ReportQueries& reports() const;
-    // All five at once, until every caller takes the one it uses.
-    DatabaseOperations& operations() const { return *m_operations; }
     UserLog& userLog() const { return *m_log; }
     ThemeCatalogue& catalogue() const { return *m_catalogue; }
     PictureLists& pictures() const { return *m_pictures; }
@@ -105,15 +106,15 @@ class AppContext {
     // Null before start() and after a failed one.
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
 
-    // Transitional: the bundle of configuration, skin, texts and session.
-    AppUtilities* utilities() const { return m_utilities.get(); }
-
   private:
     QStringList m_arguments;
-    std::unique_ptr<AppUtilities> m_utilities;
+    std::unique_ptr<AppConfig> m_config;
+    std::unique_ptr<Skin> m_skin;
+    std::unique_ptr<LanguageTexts> m_texts;
+    std::unique_ptr<Session> m_session;
     std::unique_ptr<MessageBoxPresenter> m_messageBoxes;
     std::unique_ptr<Database> m_database;
-    std::unique_ptr<DatabaseOperations> m_operations;
+    std::unique_ptr<Repositories> m_repositories;
     std::unique_ptr<UserLog> m_log;
     std::unique_ptr<ThemeCatalogue> m_catalogue;
     std::unique_ptr<PictureLists> m_pictures;

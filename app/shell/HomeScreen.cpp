@@ -11,20 +11,23 @@
 #include <QVBoxLayout>
 
 #include "analysis/PhonemeTable.h"
-#include "data/DatabaseOperations.h"
-#include "data/ThemeCatalogue.h"
-#include "widgets/TabStrip.h"
-#include "widgets/ItemList.h"
-#include "widgets/RedrawLock.h"
-#include "widgets/SkinPictures.h"
-#include "widgets/GradientPanel.h"
-#include "widgets/SkinButton.h"
 #include "config/AppConfig.h"
 #include "config/LanguageTexts.h"
 #include "config/Session.h"
 #include "config/Skin.h"
+#include "data/AssessmentRepository.h"
+#include "data/ContentRepository.h"
+#include "data/ProgressRepository.h"
+#include "data/ReportQueries.h"
+#include "data/ThemeCatalogue.h"
 #include "shell/AppContext.h"
 #include "shell/InternetConnection.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/ItemList.h"
+#include "widgets/RedrawLock.h"
+#include "widgets/SkinButton.h"
+#include "widgets/SkinPictures.h"
+#include "widgets/TabStrip.h"
 
 namespace varnolt {
 
@@ -38,13 +41,12 @@ struct Progress {
 };
 
 // Percent of a theme's sentences and words that the learner has scored, and their average.
-QHash<int, Progress> themeProgress(DatabaseOperations& operations, int userId, int accentId,
-                                   int male) {
+QHash<int, Progress> themeProgress(ReportQueries& reports, int userId, int accentId, int male) {
     QHash<int, int> totals;
-    for (const CountRow& row : operations.countThemeItemsByTheme(accentId, male).rows)
+    for (const CountRow& row : reports.countThemeItemsByTheme(accentId, male).rows)
         totals[row.key] += row.count;
     QHash<int, QPair<int, qint64>> scored;  // count, sum of averages weighted by count
-    for (const AverageRow& row : operations.userThemeAverages(userId).rows) {
+    for (const AverageRow& row : reports.userThemeAverages(userId).rows) {
         auto& s = scored[row.key];
         s.first += row.count;
         s.second += qint64(row.average) * row.count;
@@ -62,14 +64,15 @@ QHash<int, Progress> themeProgress(DatabaseOperations& operations, int userId, i
 
 }  // namespace
 
-HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QFrame(parent), m_context(context) {
+HomeScreen::HomeScreen(AppContext& context, QWidget* parent)
+    : QFrame(parent), m_context(context), m_style(context.style()) {
     setObjectName(QStringLiteral("fmeMain"));
-    paintBackground(this, skinColour(SkinColour::Control));
+    paintBackground(this, m_style.colour(SkinColour::Control));
 
     pnlWeb = new GradientPanel(this);
     pnlWeb->setObjectName(QStringLiteral("pnlWeb"));
-    pnlWeb->setColor1(skinColour(SkinColour::Control));
-    pnlWeb->setColor2(skinColour(SkinColour::AltBackground));
+    pnlWeb->setColor1(m_style.colour(SkinColour::Control));
+    pnlWeb->setColor2(m_style.colour(SkinColour::AltBackground));
     pnlWeb->setHorizontal(false);
     wbMain = new QTextBrowser(pnlWeb);
     wbMain->setObjectName(QStringLiteral("wbMain"));
@@ -84,18 +87,18 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QFrame(parent), m
     web->setContentsMargins(24, 16, 24, 8);
     web->addWidget(wbMain);
 
-    tabStrip = new ThreeTabStrip(this);
+    tabStrip = new ThreeTabStrip(m_style, this);
     tabStrip->setObjectName(QStringLiteral("fmeThreeTabs"));
     const LanguageTexts& texts = m_context.texts();
     tabStrip->setCaptions(texts.txtBeginner, texts.txtIntermediate, texts.txtAdvanced);
     tabStrip->showTab(1);
     tabStrip->onTabClick = [this](int tab) { fillItems(tab); };
 
-    itemList = new ItemList(this);
+    itemList = new ItemList(m_style, this);
     itemList->setObjectName(QStringLiteral("fmeItemListItems"));
     itemList->showCaptions();
-    const auto text = [](const char* key, const char* english) {
-        return shellText(QLatin1String(key), QLatin1String(english));
+    const auto text = [this](const char* key, const char* english) {
+        return m_style.text(QLatin1String(key), QLatin1String(english));
     };
     itemList->addCaption(texts.txtCompleted, 119, Qt::AlignRight);
     itemList->addCaption(texts.txtScore, 145, Qt::AlignRight);
@@ -105,12 +108,12 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QFrame(parent), m
 
     pnlSuggested = new QFrame(this);
     pnlSuggested->setObjectName(QStringLiteral("pnlSuggested"));
-    paintBackground(pnlSuggested, skinColour(SkinColour::Control));
+    paintBackground(pnlSuggested, m_style.colour(SkinColour::Control));
     pnlSuggested->setFrameShape(QFrame::NoFrame);
     lblSuggested = new QLabel(text("SUGGESTED_LESSONS", "Suggested Lessons"), pnlSuggested);
     lblSuggested->setObjectName(QStringLiteral("lblSuggested"));
-    lblSuggested->setFont(titleFont());
-    suggestedList = new ItemList(pnlSuggested);
+    lblSuggested->setFont(m_style.titleFont());
+    suggestedList = new ItemList(m_style, pnlSuggested);
     suggestedList->setObjectName(QStringLiteral("fmeItemListSuggested"));
     suggestedList->onItemSelected = [this](ItemListEntry* row) {
         suggestedSelected(row);
@@ -166,23 +169,23 @@ void HomeScreen::fillItems(int level) {
     itemList->clear();
     const Session& session = m_context.session();
     if (session.currentUserId < 0) return;
-    DatabaseOperations& operations = m_context.operations();
     const int user = session.currentUserId;
     const int accent = session.currentAccentId;
     const int male = session.currentMale ? 1 : 0;
 
     const QueryResult<AssessmentListRow> assessments =
-        operations.listAssessmentsForLevel(level, accent, male);
+        m_context.assessments().listAssessmentsForLevel(level, accent, male);
     if (!assessments.isEmpty()) {
         itemList->addCaptionRow(
-            shellText(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments")));
+            m_style.text(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments")));
         const AssessmentListRow& first = assessments.rows.first();
         int average = -1;
-        for (const AverageRow& row : operations.userAssessmentAverages(user).rows)
+        for (const AverageRow& row : m_context.reports().userAssessmentAverages(user).rows)
             if (row.key == first.id) average = row.average;
-        const int items = qMax(1, int(operations.loadAssessment(first.id).items.size()));
+        const int items =
+            qMax(1, int(m_context.assessments().loadAssessment(first.id).items.size()));
         int done = 0;
-        for (const AverageRow& row : operations.userAssessmentAverages(user).rows)
+        for (const AverageRow& row : m_context.reports().userAssessmentAverages(user).rows)
             if (row.key == first.id) done = row.count;
         itemList->addItem(first.id, first.name, 0, qMin(100, 100 * done / items),
                                   qMax(0, average));
@@ -191,8 +194,8 @@ void HomeScreen::fillItems(int level) {
     const auto themes = m_context.catalogue().themesForLevel(
         level, accent, m_context.config().edition, session.currentUserLevel);
     if (themes.isEmpty()) return;
-    itemList->addCaptionRow(shellText(QStringLiteral("THEMES"), QStringLiteral("Themes")));
-    const QHash<int, Progress> progress = themeProgress(operations, user, accent, male);
+    itemList->addCaptionRow(m_style.text(QStringLiteral("THEMES"), QStringLiteral("Themes")));
+    const QHash<int, Progress> progress = themeProgress(m_context.reports(), user, accent, male);
     for (const ThemeCatalogueEntry* theme : themes) {
         const Progress p = progress.value(theme->id);
         itemList->addItem(theme->id, theme->name, 1, p.completed, p.average);
@@ -204,12 +207,11 @@ void HomeScreen::fillSuggested() {
     suggestedList->clear();
     const Session& session = m_context.session();
     if (session.currentUserId < 0) return;
-    DatabaseOperations& operations = m_context.operations();
     const int user = session.currentUserId;
     const int accent = session.currentAccentId;
     suggestedList->addCaptionRow(
-        shellText(QStringLiteral("PHONEMES"), QStringLiteral("Phonemes")));
-    const QueryResult<WeakPhonemeRow> phonemes = operations.weakestPhonemes(accent, user);
+        m_style.text(QStringLiteral("PHONEMES"), QStringLiteral("Phonemes")));
+    const QueryResult<WeakPhonemeRow> phonemes = m_context.reports().weakestPhonemes(accent, user);
     for (int i = 0; i < phonemes.count() && i < kSuggestedRows; ++i) {
         const WeakPhonemeRow& row = phonemes.rows[i];
         const QString picture = m_context.phonemeTable().pictureFile(accent, row.phonemeValue);
@@ -217,9 +219,8 @@ void HomeScreen::fillSuggested() {
             suggestedList->addPhonemeItem(row.phonemeValue, picture, row.average);
         item->tag = 2;
     }
-    suggestedList->addCaptionRow(
-        shellText(QStringLiteral("WORDS"), QStringLiteral("Words")));
-    const QueryResult<ScoredItemRow> words = operations.listScoredWords(user);
+    suggestedList->addCaptionRow(m_style.text(QStringLiteral("WORDS"), QStringLiteral("Words")));
+    const QueryResult<ScoredItemRow> words = m_context.progress().listScoredWords(user);
     for (int i = 0; i < words.count() && i < kSuggestedRows; ++i)
         suggestedList->addLineItem(words.rows[i].itemId, words.rows[i].name, 3,
                                           qMax(0, words.rows[i].overall));
@@ -227,7 +228,7 @@ void HomeScreen::fillSuggested() {
 
 QString HomeScreen::webPageAddress() const {
     const LanguageTexts& texts = m_context.texts();
-    const bool many = m_context.operations().countThemes() > 3;
+    const bool many = m_context.content().countThemes() > 3;
     if (isInternetConnected()) return many ? texts.onlineWebPage2 : texts.onlineWebPage;
     return many ? texts.localWebPage : texts.localWebPageNp;
 }
@@ -244,20 +245,22 @@ void HomeScreen::showWebPage() {
     const QString product = m_context.skin().productName;
     QString html =
         QStringLiteral("<h2>%1</h2><p>%2</p>")
-            .arg(shellText(QStringLiteral("WELCOME_TITLE"), QStringLiteral("Welcome to %1"))
+            .arg(m_style.text(QStringLiteral("WELCOME_TITLE"), QStringLiteral("Welcome to %1"))
                      .arg(product)
                      .toHtmlEscaped(),
-                 shellText(
-                     QStringLiteral("WELCOME_TEXT"),
-                     QStringLiteral("Choose a level below and pick a theme to practise. "
-                                    "Your weakest sounds and words are suggested on the right."))
+                 m_style
+                     .text(QStringLiteral("WELCOME_TEXT"),
+                           QStringLiteral(
+                               "Choose a level below and pick a theme to practise. "
+                               "Your weakest sounds and words are suggested on the right."))
                      .toHtmlEscaped());
     if (url.isValid() &&
         (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-        html += QStringLiteral("<p><a href=\"%1\">%2</a></p>")
-                    .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                         shellText(QStringLiteral("WELCOME_LINK"), QStringLiteral("News and tips"))
-                             .toHtmlEscaped());
+        html +=
+            QStringLiteral("<p><a href=\"%1\">%2</a></p>")
+                .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                     m_style.text(QStringLiteral("WELCOME_LINK"), QStringLiteral("News and tips"))
+                         .toHtmlEscaped());
     wbMain->setHtml(html);
 }
 

@@ -54,6 +54,7 @@ class HomeScreen : public QFrame {
     void suggestedSelected(ItemListEntry* row);
 
     AppContext& m_context;
+    WidgetStyle m_style;
 };
 
 }  // namespace varnolt

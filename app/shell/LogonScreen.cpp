@@ -11,9 +11,9 @@
 
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
-#include "data/DatabaseOperations.h"
-#include "widgets/SkinPictures.h"
+#include "data/UserRepository.h"
 #include "widgets/SkinButton.h"
+#include "widgets/SkinPictures.h"
 
 namespace varnolt {
 
@@ -35,21 +35,23 @@ void upperCaseInput(QLineEdit* edit) {
 // ---- UserIdentityForm
 // -------------------------------------------------------------------------------
 
-UserIdentityForm::UserIdentityForm(UserAccounts& accounts, QWidget* parent)
-    : QFrame(parent), m_accounts(accounts) {
+UserIdentityForm::UserIdentityForm(const WidgetStyle& style, UserAccounts& accounts,
+                                   QWidget* parent)
+    : QFrame(parent), m_accounts(accounts), m_style(style) {
     setObjectName(QStringLiteral("fmeUserLogin"));
-    const QFont title = titleFont();
+    const QFont title = m_style.titleFont();
     lblChoose = new QLabel(
-        shellText(QStringLiteral("CHOOSE_USER"), QStringLiteral("Who is practising today?")), this);
+        m_style.text(QStringLiteral("CHOOSE_USER"), QStringLiteral("Who is practising today?")),
+        this);
     lblChoose->setObjectName(QStringLiteral("lblChoose"));
     lblUserName =
-        new QLabel(shellText(QStringLiteral("USERNAME"), QStringLiteral("User name")), this);
+        new QLabel(m_style.text(QStringLiteral("USERNAME"), QStringLiteral("User name")), this);
     lblUserName->setObjectName(QStringLiteral("lblUserName"));
     edtUserName = new QLineEdit(this);
     edtUserName->setObjectName(QStringLiteral("edtUserName"));
     upperCaseInput(edtUserName);
     lblPassword =
-        new QLabel(shellText(QStringLiteral("PASSWORD"), QStringLiteral("Password")), this);
+        new QLabel(m_style.text(QStringLiteral("PASSWORD"), QStringLiteral("Password")), this);
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
     edtPassword = new QLineEdit(this);
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
@@ -101,13 +103,13 @@ UserIdentityForm::UserIdentityForm(UserAccounts& accounts, QWidget* parent)
 
 void UserIdentityForm::fillLogonList() {
     lboxNames->clear();
-    const QueryResult<QString> names = m_accounts.operations().listLogons();
+    const QueryResult<QString> names = m_accounts.users().listLogons();
     for (const QString& name : names.rows) lboxNames->addItem(name);
     if (lboxNames->count() > 0) lboxNames->setCurrentRow(0);
 }
 
 int UserIdentityForm::countLogons() const {
-    return m_accounts.operations().listLogons().count();
+    return m_accounts.users().listLogons().count();
 }
 
 bool UserIdentityForm::checkLogon() {
@@ -143,19 +145,19 @@ void UserIdentityForm::completeLogon() {
 // ---- LogonScreen
 // -----------------------------------------------------------------------------------
 
-LogonScreen::LogonScreen(UserAccounts& accounts, QWidget* parent)
-    : QFrame(parent), m_accounts(accounts) {
+LogonScreen::LogonScreen(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts), m_style(style) {
     setObjectName(QStringLiteral("fmeLogon"));
     pnlAll = new QFrame(this);
     pnlAll->setObjectName(QStringLiteral("pnlAll"));
-    paintBackground(pnlAll, skinColour(SkinColour::Background));
+    paintBackground(pnlAll, m_style.colour(SkinColour::Background));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(pnlAll);
 
     pnlLogon = new QFrame(pnlAll);
     pnlLogon->setObjectName(QStringLiteral("pnlLogon"));
-    paintBackground(pnlLogon, skinColour(SkinColour::Control));
+    paintBackground(pnlLogon, m_style.colour(SkinColour::Control));
     pnlLogon->setFrameShape(QFrame::StyledPanel);
     pnlLogon->setFixedSize(720, 380);
 
@@ -172,17 +174,17 @@ LogonScreen::LogonScreen(UserAccounts& accounts, QWidget* parent)
     imgLogo->setFixedSize(300, 300);
     imgLogo->setAlignment(Qt::AlignCenter);
 
-    identityForm = new UserIdentityForm(m_accounts, pnlLogon);
+    identityForm = new UserIdentityForm(m_style, m_accounts, pnlLogon);
     identityForm->onSubmit = [this] { imgLoginClick(); };
 
     imgCreateUser = new SkinButton(
-        QStringLiteral("BTN_CREATE_USER"),
-        shellText(QStringLiteral("CREATE_USER"), QStringLiteral("New profile")), pnlLogon);
+        m_style, QStringLiteral("BTN_CREATE_USER"),
+        m_style.text(QStringLiteral("CREATE_USER"), QStringLiteral("New profile")), pnlLogon);
     imgCreateUser->setObjectName(QStringLiteral("imgCreateUser"));
     imgCreateUser->onClick = [this] { openUserManagement(); };
     imgLogin =
-        new SkinButton(QStringLiteral("BTN_LOGIN"),
-                         shellText(QStringLiteral("LOGIN"), QStringLiteral("Log in")), pnlLogon);
+        new SkinButton(m_style, QStringLiteral("BTN_LOGIN"),
+                       m_style.text(QStringLiteral("LOGIN"), QStringLiteral("Log in")), pnlLogon);
     imgLogin->setObjectName(QStringLiteral("imgLogin"));
     imgLogin->onClick = [this] { imgLoginClick(); };
 
@@ -210,15 +212,15 @@ LogonScreen::LogonScreen(UserAccounts& accounts, QWidget* parent)
 
 void LogonScreen::showLogo() {
     const qreal dpr = devicePixelRatioF();
-    QPixmap logo = skinPicture(QStringLiteral("LOGO_IMAGE"), dpr, QSize());
+    QPixmap logo = skinPicture(m_style.skin, QStringLiteral("LOGO_IMAGE"), dpr, QSize());
     if (!logo.isNull()) {
         const QSize logical =
             logo.deviceIndependentSize().toSize().scaled(imgLogo->size(), Qt::KeepAspectRatio);
-        logo = skinPicture(QStringLiteral("LOGO_IMAGE"), dpr, logical);
+        logo = skinPicture(m_style.skin, QStringLiteral("LOGO_IMAGE"), dpr, logical);
         imgLogo->setPixmap(logo);
     } else {
         imgLogo->setText(m_productName);
-        QFont font = titleFont();
+        QFont font = m_style.titleFont();
         font.setPointSize(font.pointSize() * 2);
         font.setBold(true);
         imgLogo->setFont(font);

@@ -18,6 +18,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 
+#include "widgets/WidgetStyle.h"
+
 namespace varnolt {
 
 class SkinButton;
@@ -25,7 +27,7 @@ class SkinButton;
 class UserIdentityForm : public QFrame {
     Q_OBJECT
   public:
-    UserIdentityForm(UserAccounts& accounts, QWidget* parent = nullptr);
+    UserIdentityForm(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent = nullptr);
 
     void fillLogonList();
     int countLogons() const;
@@ -49,12 +51,13 @@ class UserIdentityForm : public QFrame {
   private:
     UserAccounts& m_accounts;
     User m_user;
+    WidgetStyle m_style;
 };
 
 class LogonScreen : public QFrame {
     Q_OBJECT
   public:
-    LogonScreen(UserAccounts& accounts, QWidget* parent = nullptr);
+    LogonScreen(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent = nullptr);
 
     // Centres the log-on panel, shows the create-user button; nobody is logged on afterwards.
     void prepareLogon();
@@ -87,6 +90,7 @@ class LogonScreen : public QFrame {
     UserAccounts& m_accounts;
     QString m_productName = QStringLiteral("Varnolt");
     std::function<void()> m_onLoggedOn;
+    WidgetStyle m_style;
 };
 
 }  // namespace varnolt

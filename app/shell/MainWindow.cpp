@@ -17,23 +17,23 @@
 
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
-#include "data/DatabaseOperations.h"
-#include "data/Logs.h"
-#include "data/UserLog.h"
-#include "data/ThemeCatalogue.h"
-#include "widgets/SkinPictures.h"
 #include "config/AppConfig.h"
 #include "config/Session.h"
 #include "config/Skin.h"
+#include "data/ContentRepository.h"
+#include "data/Logs.h"
+#include "data/ThemeCatalogue.h"
+#include "data/UserLog.h"
 #include "shell/AppContext.h"
-#include "shell/NavigationState.h"
-#include "widgets/SkinButton.h"
-#include "shell/TopBar.h"
-#include "shell/LogonScreen.h"
 #include "shell/HomeScreen.h"
+#include "shell/LogonScreen.h"
+#include "shell/NavigationState.h"
 #include "shell/SplashWindow.h"
+#include "shell/TopBar.h"
 #include "shell/UserManagementWizard.h"
 #include "version.h"
+#include "widgets/SkinButton.h"
+#include "widgets/SkinPictures.h"
 #include "widgets/SkinStyle.h"
 
 namespace varnolt {
@@ -45,14 +45,15 @@ namespace varnolt {
 // The selected tab takes the colour of the screens, so it reads as joined to them.
 class SectionTab : public QWidget {
   public:
-    SectionTab(int tag, const QString& text, const QColor& ink, QWidget* parent)
-        : QWidget(parent), tag(tag), text(text), m_ink(ink) {
+    SectionTab(const WidgetStyle& style, int tag, const QString& text, const QColor& ink,
+               QWidget* parent)
+        : QWidget(parent), tag(tag), text(text), m_style(style), m_ink(ink) {
         setObjectName(QStringLiteral("imgTab%1").arg(tag));
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setToolTip(text);
         setAccessibleName(text);
-        setFont(titleFont());
+        setFont(m_style.titleFont());
         setMinimumHeight(52);
         setAttribute(Qt::WA_Hover);
     }
@@ -62,6 +63,7 @@ class SectionTab : public QWidget {
     std::function<void(int)> onClick;
 
   private:
+    WidgetStyle m_style;
     QColor m_ink;
 
   public:
@@ -76,17 +78,17 @@ class SectionTab : public QWidget {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(8, 3, 0, -3);
-        QColor fill = selected
-                          ? skinColour(SkinColour::Control)
-                          : (underMouse() && isEnabled() ? skinColour(SkinColour::Highlight)
-                                                         : skinColour(SkinColour::AltBackground));
+        QColor fill =
+            selected ? m_style.colour(SkinColour::Control)
+                     : (underMouse() && isEnabled() ? m_style.colour(SkinColour::Highlight)
+                                                    : m_style.colour(SkinColour::AltBackground));
         QPainterPath path;
         path.addRoundedRect(r.adjusted(0, 0, 12, 0), 10, 10);  // square on the screen's side
         p.setClipRect(r);
         p.fillPath(path, fill);
         p.setClipping(false);
         if (hasFocus()) {
-            p.setPen(QPen(skinColour(SkinColour::ControlContrast), 2, Qt::DotLine));
+            p.setPen(QPen(m_style.colour(SkinColour::ControlContrast), 2, Qt::DotLine));
             p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 7, 7);
         }
         QColor ink = m_ink;
@@ -180,19 +182,23 @@ const DestinationInfo& MainWindow::destinationInfo(Destination destination) {
 // ----------------------------------------------------------------------------------
 
 MainWindow::MainWindow(AppContext& context, QWidget* parent)
-    : QMainWindow(parent), m_context(context), m_accounts(context.accounts()), m_frames(this) {
+    : QMainWindow(parent),
+      m_context(context),
+      m_style(context.style()),
+      m_accounts(context.accounts()),
+      m_frames(this) {
     setObjectName(QStringLiteral("frmMain"));
     const Skin& skin = context.skin();
     setWindowTitle(skin.mainCaption());
     QApplication::setApplicationDisplayName(skin.productName);
     setWindowIcon(QIcon::fromTheme(QStringLiteral("varnolt")));
-    setFont(itemFont());
+    setFont(m_style.itemFont());
     const bool debugMode = context.config().debugMode;
     m_frames.trace = [debugMode](const QString& line) { writeTrace(line, debugMode); };
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("pnlAll"));
-    paintBackground(central, skinColour(SkinColour::Background));
+    paintBackground(central, m_style.colour(SkinColour::Background));
     setCentralWidget(central);
 
     pnlLeft = new QWidget(central);
@@ -203,7 +209,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     left->setSpacing(4);
     auto* product = new QLabel(skin.productName, pnlLeft);
     product->setObjectName(QStringLiteral("lblProduct"));
-    QFont productFont = titleFont();
+    QFont productFont = m_style.titleFont();
     productFont.setPointSizeF(productFont.pointSizeF() * 1.5);
     productFont.setBold(true);
     product->setFont(productFont);
@@ -220,7 +226,8 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
          {"DICTIONARY", "Dictionary"}}};
     for (int i = 0; i < 6; ++i) {
         imgTabs[i] = new SectionTab(
-            i + 1, shellText(QLatin1String(tabTexts[i].first), QLatin1String(tabTexts[i].second)),
+            m_style, i + 1,
+            m_style.text(QLatin1String(tabTexts[i].first), QLatin1String(tabTexts[i].second)),
             toColor(skin.titleFont), pnlLeft);
         imgTabs[i]->onClick = [this](int tag) { tabClick(tag); };
         left->addWidget(imgTabs[i]);
@@ -232,11 +239,11 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
-    topBar = new TopBar(right);
+    topBar = new TopBar(m_style, right);
     rightLayout->addWidget(topBar);
     pnlMainFrameHolder = new QWidget(right);
     pnlMainFrameHolder->setObjectName(QStringLiteral("pnlMainFrameHolder"));
-    paintBackground(pnlMainFrameHolder, skinColour(SkinColour::Control));
+    paintBackground(pnlMainFrameHolder, m_style.colour(SkinColour::Control));
     rightLayout->addWidget(pnlMainFrameHolder, 1);
 
     auto* all = new QHBoxLayout(central);
@@ -274,7 +281,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     connect(&tmrModels, &QTimer::timeout, this, [this] { updateModelStatus(); });
 
     runUserManagement = [this] {
-        UserManagementWizard wizard(m_accounts, this);
+        UserManagementWizard wizard(m_style, m_accounts, this);
         wizard.exec();
     };
     setMinimumSize(950, 700);
@@ -288,16 +295,16 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::registerShellFrames() {
     m_frames.registerFrame({QStringLiteral("fmeLogon"),
-                          [this](QWidget* parent) {
-                              auto* logon = new LogonScreen(m_accounts, parent);
-                              logon->setProductName(m_context.skin().productName);
-                              logon->runUserManagement = [this] {
-                                  if (runUserManagement) runUserManagement();
-                              };
-                              return logon;
-                          },
-                          {},
-                          {}});
+                            [this](QWidget* parent) {
+                                auto* logon = new LogonScreen(m_style, m_accounts, parent);
+                                logon->setProductName(m_context.skin().productName);
+                                logon->runUserManagement = [this] {
+                                    if (runUserManagement) runUserManagement();
+                                };
+                                return logon;
+                            },
+                            {},
+                            {}});
     m_frames.registerFrame({QStringLiteral("fmeMain"),
                           [this](QWidget* parent) {
                               auto* home = new HomeScreen(m_context, parent);
@@ -370,8 +377,9 @@ bool MainWindow::showDestination(Destination destination, const DestinationArgs&
     const auto call = m_frameCalls.constFind(int(destination));
     if (call != m_frameCalls.constEnd() && *call) (*call)(frame, args);
     const QString home =
-        info.homeCrumb ? shellText(QStringLiteral("HOME"), QStringLiteral("Home")) : QString();
-    const QString sub = info.subKey.isEmpty() ? QString() : shellText(info.subKey, info.subDefault);
+        info.homeCrumb ? m_style.text(QStringLiteral("HOME"), QStringLiteral("Home")) : QString();
+    const QString sub =
+        info.subKey.isEmpty() ? QString() : m_style.text(info.subKey, info.subDefault);
     topBar->setBreadcrumb(home, info.section, sub);
     // Back leads nowhere while logged off, and home is where it leads to.
     topBar->imgBack->setVisible(loggedOn());
@@ -415,7 +423,8 @@ void MainWindow::showAbout() {
         this, QStringLiteral("About ") + product,
         QStringLiteral("<h3>%1</h3><p>%2</p><p>%3</p>")
             .arg(product.toHtmlEscaped(),
-                 shellText(QStringLiteral("ABOUT_TEXT"),
+                 m_style
+                     .text(QStringLiteral("ABOUT_TEXT"),
                            QStringLiteral("A pronunciation trainer for learners of English."))
                      .toHtmlEscaped(),
                  QStringLiteral("Version ") + AppConfig::kVersionText));
@@ -527,12 +536,12 @@ void MainWindow::updateModelStatus() {
     }
     switch (analysisClient->modelState()) {
         case ModelState::Loading:
-            topBar->setStatus(shellText(QStringLiteral("LOADING_MODELS"),
-                                            QStringLiteral("Preparing your teacher's voice…")));
+            topBar->setStatus(m_style.text(QStringLiteral("LOADING_MODELS"),
+                                           QStringLiteral("Preparing your teacher's voice…")));
             break;
         case ModelState::Failed:
-            topBar->setStatus(shellText(QStringLiteral("MODELS_FAILED"),
-                                            QStringLiteral("Speech analysis is not available")));
+            topBar->setStatus(m_style.text(QStringLiteral("MODELS_FAILED"),
+                                           QStringLiteral("Speech analysis is not available")));
             topBar->lblStatus->setToolTip(analysisClient->modelError());
             tmrModels.stop();
             break;
@@ -547,22 +556,22 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_shownOnce) return;
     m_shownOnce = true;
-    if (splashMs > 0) SplashWindow::showFor(splashMs, m_context.skin().mainCaption(), this);
+    if (splashMs > 0) SplashWindow::showFor(splashMs, m_context.skin(), this);
     showLogon();
     // The phoneme table, and the speakers of the current accent until someone logs on.
     m_context.phonemeTable().load();
     {
-        DatabaseOperations& operations = m_context.operations();
+        ContentRepository& content = m_context.content();
         const Session& session = m_context.session();
         const int male = session.currentMale ? 1 : 0;
-        operations.primarySpeaker = operations.loadSpeaker(session.currentAccentId, male);
-        operations.secondarySpeaker = operations.loadSpeaker(session.currentAccentId, 1 - male);
+        content.primarySpeaker = content.loadSpeaker(session.currentAccentId, male);
+        content.secondarySpeaker = content.loadSpeaker(session.currentAccentId, 1 - male);
     }
     tmrReg.start();
 }
 
 void MainWindow::deferredStartup() {
-    m_context.catalogue().rebuildCatalogue(m_context.operations());
+    m_context.catalogue().rebuildCatalogue(m_context.content());
     if (auto* logon = qobject_cast<LogonScreen*>(m_frames.findFrame(QStringLiteral("fmeLogon"))))
         logon->firstUseCheck();
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "shell/ScreenManager.h"
+#include "widgets/WidgetStyle.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -163,6 +164,7 @@ class MainWindow : public QMainWindow {
     void registerShellFrames();
 
     AppContext& m_context;
+    WidgetStyle m_style;
     UserAccounts& m_accounts;
     ScreenManager m_frames;
     QHash<int, ScreenCall> m_frameCalls;

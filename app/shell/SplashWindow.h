@@ -6,13 +6,15 @@
 
 namespace varnolt {
 
+class Skin;
+
 class SplashWindow : public QDialog {
     Q_OBJECT
   public:
-    // caption: the product name and version, as the main window's.
-    explicit SplashWindow(const QString& caption, QWidget* parent = nullptr);
+    // The skin's logo over its product name and version, as the main window's caption.
+    explicit SplashWindow(const Skin& skin, QWidget* parent = nullptr);
     // Shows a splash over parent that closes and frees itself after ms milliseconds.
-    static SplashWindow* showFor(int ms, const QString& caption, QWidget* parent);
+    static SplashWindow* showFor(int ms, const Skin& skin, QWidget* parent);
 };
 
 }  // namespace varnolt

@@ -30,9 +30,9 @@ QToolButton* menuButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TopBar::TopBar(QWidget* parent) : QFrame(parent) {
+TopBar::TopBar(const WidgetStyle& style, QWidget* parent) : QFrame(parent), m_style(style) {
     setObjectName(QStringLiteral("fmeCoolbar"));
-    paintBackground(this, skinColour(SkinColour::Control));
+    paintBackground(this, m_style.colour(SkinColour::Control));
 
     btnFile = menuButton(QStringLiteral("File"), this);
     btnSettings = menuButton(QStringLiteral("Settings"), this);
@@ -56,12 +56,12 @@ TopBar::TopBar(QWidget* parent) : QFrame(parent) {
 
     pnlBand = new GradientPanel(this);
     pnlBand->setObjectName(QStringLiteral("pnlBand"));
-    pnlBand->setColor1(skinColour(SkinColour::Background));
-    pnlBand->setColor2(skinColour(SkinColour::Control));
+    pnlBand->setColor1(m_style.colour(SkinColour::Background));
+    pnlBand->setColor2(m_style.colour(SkinColour::Control));
     pnlBand->setHorizontal(true);
     pnlBand->setMinimumHeight(48);
 
-    const QFont crumb = breadcrumbFont();
+    const QFont crumb = m_style.breadcrumbFont();
     auto makeLabel = [&](const char* name, bool link) {
         auto* label = new QLabel(pnlBand);
         label->setObjectName(QLatin1String(name));
@@ -82,16 +82,16 @@ TopBar::TopBar(QWidget* parent) : QFrame(parent) {
     lbl5 = makeLabel("lbl5", false);
     lblStatus = new QLabel(pnlBand);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setFont(itemFont());
+    lblStatus->setFont(m_style.itemFont());
     lblStatus->hide();
 
-    imgHelp =
-        new SkinButton(QStringLiteral("BTN_HELP"),
-                         shellText(QStringLiteral("HELP_BUTTON"), QStringLiteral("Help")), pnlBand);
+    imgHelp = new SkinButton(m_style, QStringLiteral("BTN_HELP"),
+                             m_style.text(QStringLiteral("HELP_BUTTON"), QStringLiteral("Help")),
+                             pnlBand);
     imgHelp->setObjectName(QStringLiteral("imgHelp"));
-    imgBack =
-        new SkinButton(QStringLiteral("BTN_BACK"),
-                         shellText(QStringLiteral("BACK_BUTTON"), QStringLiteral("Back")), pnlBand);
+    imgBack = new SkinButton(m_style, QStringLiteral("BTN_BACK"),
+                             m_style.text(QStringLiteral("BACK_BUTTON"), QStringLiteral("Back")),
+                             pnlBand);
     imgBack->setObjectName(QStringLiteral("imgBack"));
 
     auto* band = new QHBoxLayout(pnlBand);
@@ -112,22 +112,23 @@ TopBar::TopBar(QWidget* parent) : QFrame(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QString TopBar::sectionText(int section) {
+QString TopBar::sectionText(int section) const {
     switch (section) {
         case 1:
-            return shellText(QStringLiteral("THEMES"), QStringLiteral("Themes"));
+            return m_style.text(QStringLiteral("THEMES"), QStringLiteral("Themes"));
         case 2:
-            return shellText(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments"));
+            return m_style.text(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments"));
         case 3:
-            return shellText(QStringLiteral("SOUND_WIZ"), QStringLiteral("Sound Check"));
+            return m_style.text(QStringLiteral("SOUND_WIZ"), QStringLiteral("Sound Check"));
         case 4:
-            return shellText(QStringLiteral("SOUND_LESSON"), QStringLiteral("Sound Lessons"));
+            return m_style.text(QStringLiteral("SOUND_LESSON"), QStringLiteral("Sound Lessons"));
         case 5:
-            return shellText(QStringLiteral("PROGRESS"), QStringLiteral("Progress"));
+            return m_style.text(QStringLiteral("PROGRESS"), QStringLiteral("Progress"));
         case 6:
-            return shellText(QStringLiteral("DICTIONARY"), QStringLiteral("Dictionary"));
+            return m_style.text(QStringLiteral("DICTIONARY"), QStringLiteral("Dictionary"));
         case 7:
-            return shellText(QStringLiteral("SUGGESTED_WORDS"), QStringLiteral("Suggested Words"));
+            return m_style.text(QStringLiteral("SUGGESTED_WORDS"),
+                                QStringLiteral("Suggested Words"));
         default:
             return QString();
     }

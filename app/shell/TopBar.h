@@ -12,6 +12,8 @@ class QLabel;
 class QMenu;
 class QToolButton;
 
+#include "widgets/WidgetStyle.h"
+
 namespace varnolt {
 
 class GradientPanel;
@@ -20,14 +22,14 @@ class SkinButton;
 class TopBar : public QFrame {
     Q_OBJECT
   public:
-    explicit TopBar(QWidget* parent = nullptr);
+    TopBar(const WidgetStyle& style, QWidget* parent = nullptr);
 
     // Hides every label, then shows the home text, the section's language text and the
     // sub-page text, each with the " > " before it only when it has text. Sections: 0 none,
     // 1 THEMES, 2 ASSESSMENTS, 3 SOUND_WIZ, 4 SOUND_LESSON, 5 PROGRESS, 6 DICTIONARY,
     // 7 SUGGESTED_WORDS.
     void setBreadcrumb(const QString& homeText, int section, const QString& subText);
-    static QString sectionText(int section);
+    QString sectionText(int section) const;
     int section() const { return m_section; }
     // The whole breadcrumb as shown ("Home > Themes").
     QString breadcrumbText() const;
@@ -67,6 +69,7 @@ class TopBar : public QFrame {
 
   private:
     int m_section = 0;
+    WidgetStyle m_style;
 };
 
 }  // namespace varnolt

@@ -10,10 +10,11 @@
 #include <thread>
 
 #include "analysis/AnalysisClient.h"
-#include "data/DatabaseOperations.h"
-#include "data/Passwords.h"
 #include "config/LanguageTexts.h"
 #include "config/Session.h"
+#include "data/ContentRepository.h"
+#include "data/Passwords.h"
+#include "data/UserRepository.h"
 
 namespace varnolt {
 
@@ -96,11 +97,12 @@ bool callWithTimeout(std::function<void()> call, std::chrono::milliseconds timeo
 // ---- UserAccounts
 // -------------------------------------------------------------------------------
 
-UserAccounts::UserAccounts(DatabaseOperations& operations, const AppConfig& config,
-                           const LanguageTexts& texts, Session& session,
+UserAccounts::UserAccounts(UserRepository& users, ContentRepository& content,
+                           const AppConfig& config, const LanguageTexts& texts, Session& session,
                            MessagePresenter& messages)
     : runWork(runOffGuiThread),
-      m_ops(operations),
+      m_users(users),
+      m_content(content),
       m_config(config),
       m_texts(texts),
       m_session(session),
@@ -111,7 +113,7 @@ ProgressLocation UserAccounts::location() const {
 }
 
 bool UserAccounts::webClientPresent() const {
-    return bool(m_ops.server.getServerUser);
+    return bool(m_users.server.getServerUser);
 }
 
 LogonCheck UserAccounts::checkListedLogon(const QString& selectedName) {
@@ -120,7 +122,7 @@ LogonCheck UserAccounts::checkListedLogon(const QString& selectedName) {
         check.error = {QStringLiteral("SPECIFY_USER"), QString()};
         return check;
     }
-    check.user = m_ops.loadUserByLogon(selectedName);
+    check.user = m_users.loadUserByLogon(selectedName);
     if (check.user.id < 0 || check.user.logon != selectedName) {
         check.error = check.user.connectionError ? kConnectionError : kIncorrectPassword;
         return check;
@@ -144,7 +146,7 @@ LogonCheck UserAccounts::checkTypedLogon(const QString& typedName, const QString
         check.error = kConnectionError;
         return check;
     }
-    User user = m_ops.loadUserByLogon(typedName);
+    User user = m_users.loadUserByLogon(typedName);
     if (user.connectionError) {
         check.error = kConnectionError;
         return check;
@@ -169,7 +171,7 @@ LogonCheck UserAccounts::checkTypedLogon(const QString& typedName, const QString
         return check;
     }
     // A plain or weaker stored value is replaced by a hash now that the password is known.
-    if (rehash) m_ops.checkUserPassword(user, typedPassword);
+    if (rehash) m_users.checkUserPassword(user, typedPassword);
     check.user = user;
     check.ok = true;
     return check;
@@ -177,19 +179,21 @@ LogonCheck UserAccounts::checkTypedLogon(const QString& typedName, const QString
 
 void UserAccounts::completeLogon(const User& user) {
     const int male = user.male == 1 ? 1 : 0;
-    m_ops.primarySpeaker = m_ops.loadSpeaker(user.accentId, male);
-    m_ops.secondarySpeaker = m_ops.loadSpeaker(user.accentId, male == 1 ? 0 : 1);
+    m_content.primarySpeaker = m_content.loadSpeaker(user.accentId, male);
+    m_content.secondarySpeaker = m_content.loadSpeaker(user.accentId, male == 1 ? 0 : 1);
 
     m_session.currentAccentId = user.accentId;
     m_session.currentUserId = user.id;
     m_session.currentMale = male == 1;
     m_session.currentUserLevel = user.level == 0 ? 1 : user.level;
-    m_session.usAccentId = m_ops.findAccentId(QStringLiteral("US"));
+    m_session.usAccentId = m_content.findAccentId(QStringLiteral("US"));
 
     // The models load on the engine's own worker thread; the first analysis waits for them.
-    if (analysisClient && analysisClient->created()) analysisClient->startModelLoading(m_ops.primarySpeaker);
+    if (analysisClient && analysisClient->created())
+        analysisClient->startModelLoading(AnalysisClient::modelPaths(m_config),
+                                          m_content.primarySpeaker);
 
-    if (location() == ProgressLocation::Server) m_ops.recordLogin(user.id);
+    if (location() == ProgressLocation::Server) m_users.recordLogin(user.id);
     if (server) {
         const std::shared_ptr<ProgressServerSession> session = server;
         const int id = user.id;
@@ -200,7 +204,7 @@ void UserAccounts::completeLogon(const User& user) {
 void UserAccounts::logoff() {
     const int id = m_session.currentUserId;
     if (id < 0) return;
-    if (location() == ProgressLocation::Server) m_ops.recordLogout(id);
+    if (location() == ProgressLocation::Server) m_users.recordLogout(id);
     if (server) {
         const std::shared_ptr<ProgressServerSession> session = server;
         callWithTimeout([session, id] { session->serverLogoff(id); }, serverTimeout);
@@ -210,7 +214,7 @@ void UserAccounts::logoff() {
 
 bool UserAccounts::createRefusedByLimit() {
     if (location() != ProgressLocation::Home) return false;
-    return m_ops.countUsers() > m_config.maxProfiles;
+    return m_users.countUsers() > m_config.maxProfiles;
 }
 
 int UserAccounts::stepAfterRefusedCreate() const {
@@ -232,7 +236,7 @@ UserMessage UserAccounts::validateDetails(const UserDetails& details, int edited
         return {QStringLiteral("SPECIFY_PASSWORD"), QStringLiteral("You must specify a password")};
     // Log-on names identify users: neither a new user nor an edited one may take a name that
     // another user has.
-    const User holder = m_ops.loadUserByLogon(details.logon);
+    const User holder = m_users.loadUserByLogon(details.logon);
     if (holder.id >= 0 && holder.id != editedUserId)
         return {QStringLiteral("PASSWORD_IN_USE"),
                 QStringLiteral("The logon name specified is already in use")};
@@ -241,36 +245,36 @@ UserMessage UserAccounts::validateDetails(const UserDetails& details, int edited
 
 bool UserAccounts::saveDetails(const UserDetails& details, int editedUserId) {
     const bool isEdit = editedUserId >= 0;
-    User user = isEdit ? m_ops.loadUser(editedUserId) : User{};
+    User user = isEdit ? m_users.loadUser(editedUserId) : User{};
     if (isEdit && user.id < 0) return false;
     user.id = isEdit ? editedUserId : -1;
     user.name = details.name;
     user.logon = details.logon;
     user.email = details.email;
     user.male = details.male;
-    user.nationalityId = m_ops.findNationalityId(details.nationality);
-    user.accentId = m_ops.findAccentId(details.accent);
+    user.nationalityId = m_content.findNationalityId(details.nationality);
+    user.accentId = m_content.findAccentId(details.accent);
     user.password = details.password;
 
     const ProgressLocation where = location();
-    if (!isEdit && where != ProgressLocation::Server && m_ops.server.createServerUser)
-        user.id = m_ops.server.createServerUser(user, details.nationality, details.accent);
+    if (!isEdit && where != ProgressLocation::Server && m_users.server.createServerUser)
+        user.id = m_users.server.createServerUser(user, details.nationality, details.accent);
     if (where == ProgressLocation::Home) user.password = m_config.homePassword;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool ok = false;
     switch (where) {
         case ProgressLocation::Home:
-            ok = m_ops.saveUserLocal(isEdit ? 1 : 0, user);
+            ok = m_users.saveUserLocal(isEdit ? 1 : 0, user);
             break;
         case ProgressLocation::Server: {
-            const LearnerClass cls = m_ops.findClassByName(-1, details.className);
-            ok = m_ops.saveUserServer(isEdit ? 1 : 0, user, cls.id);
+            const LearnerClass cls = m_users.findClassByName(-1, details.className);
+            ok = m_users.saveUserServer(isEdit ? 1 : 0, user, cls.id);
             break;
         }
         case ProgressLocation::Web:
             // Web users live on the progress server; only an edit is mirrored locally.
-            if (isEdit) m_ops.saveUserKeyed(1, user);
+            if (isEdit) m_users.saveUserKeyed(1, user);
             ok = true;
             break;
     }
@@ -279,9 +283,9 @@ bool UserAccounts::saveDetails(const UserDetails& details, int editedUserId) {
 }
 
 bool UserAccounts::deleteUser(int userId) {
-    User user = m_ops.loadUser(userId);
+    User user = m_users.loadUser(userId);
     if (user.id < 0) return false;
-    return m_ops.saveUserLocal(2, user);
+    return m_users.saveUserLocal(2, user);
 }
 
 }  // namespace varnolt

@@ -19,7 +19,8 @@
 
 namespace varnolt {
 
-class DatabaseOperations;
+class UserRepository;
+class ContentRepository;
 class AnalysisClient;
 class LanguageTexts;
 class MessagePresenter;
@@ -68,11 +69,12 @@ class UserAccounts {
     using WorkRunner = std::function<void(const std::function<void()>& work)>;
 
     // The presenter is for the screens that show these rules' messages.
-    UserAccounts(DatabaseOperations& operations, const AppConfig& config,
+    UserAccounts(UserRepository& users, ContentRepository& content, const AppConfig& config,
                  const LanguageTexts& texts, Session& session, MessagePresenter& messages);
 
     // What the log-on and user-management screens use besides the rules.
-    DatabaseOperations& operations() const { return m_ops; }
+    UserRepository& users() const { return m_users; }
+    ContentRepository& content() const { return m_content; }
     const AppConfig& config() const { return m_config; }
     const LanguageTexts& texts() const { return m_texts; }
     Session& session() const { return m_session; }
@@ -124,7 +126,8 @@ class UserAccounts {
     WorkRunner runWork;
 
   private:
-    DatabaseOperations& m_ops;
+    UserRepository& m_users;
+    ContentRepository& m_content;
     const AppConfig& m_config;
     const LanguageTexts& m_texts;
     Session& m_session;

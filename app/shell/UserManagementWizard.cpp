@@ -13,11 +13,12 @@
 #include <QVBoxLayout>
 
 #include "config/MessagePresenter.h"
-#include "data/DatabaseOperations.h"
-#include "widgets/RecordListView.h"
-#include "widgets/SkinPictures.h"
-#include "widgets/SkinButton.h"
+#include "data/ContentRepository.h"
+#include "data/UserRepository.h"
 #include "shell/LogonScreen.h"
+#include "widgets/RecordListView.h"
+#include "widgets/SkinButton.h"
+#include "widgets/SkinPictures.h"
 
 namespace varnolt {
 
@@ -38,8 +39,8 @@ void selectText(QComboBox* combo, const QString& text) {
 // ---- ChooseTaskPage
 // -----------------------------------------------------------------
 
-ChooseTaskPage::ChooseTaskPage(bool offerDelete, QWidget* parent)
-    : QFrame(parent) {
+ChooseTaskPage::ChooseTaskPage(const WidgetStyle& style, bool offerDelete, QWidget* parent)
+    : QFrame(parent), m_style(style) {
     setObjectName(QStringLiteral("fmeUserMaintenanceSelector"));
     rgrpTask = new QButtonGroup(this);
     auto* layout = new QVBoxLayout(this);
@@ -51,9 +52,9 @@ ChooseTaskPage::ChooseTaskPage(bool offerDelete, QWidget* parent)
         {QStringLiteral("UM_DELETE"), QStringLiteral("Delete a profile")}};
     for (int i = 0; i < tasks.size(); ++i) {
         if (i == 2 && !offerDelete) break;
-        auto* radio = new QRadioButton(shellText(tasks[i].first, tasks[i].second), this);
+        auto* radio = new QRadioButton(m_style.text(tasks[i].first, tasks[i].second), this);
         radio->setObjectName(QStringLiteral("rbTask%1").arg(i));
-        radio->setFont(itemFont());
+        radio->setFont(m_style.itemFont());
         rgrpTask->addButton(radio, i);
         layout->addWidget(radio);
     }
@@ -72,10 +73,10 @@ void ChooseTaskPage::setChoice(int choice) {
 // ---- UserDetailsPage
 // -----------------------------------------------------------------------------
 
-UserDetailsPage::UserDetailsPage(UserAccounts& accounts, QWidget* parent)
-    : QFrame(parent), m_accounts(accounts) {
+UserDetailsPage::UserDetailsPage(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts), m_style(style) {
     setObjectName(QStringLiteral("fmeUserDetails"));
-    const QFont font = itemFont();
+    const QFont font = m_style.itemFont();
     setFont(font);
     auto makeEdit = [this](const char* name) {
         auto* edit = new QLineEdit(this);
@@ -112,7 +113,7 @@ UserDetailsPage::UserDetailsPage(UserAccounts& accounts, QWidget* parent)
     form->setHorizontalSpacing(18);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto addRow = [&](const QString& key, const QString& english, QWidget* field) {
-        auto* label = new QLabel(shellText(key, english), this);
+        auto* label = new QLabel(m_style.text(key, english), this);
         label->setBuddy(field);
         form->addRow(label, field);
         return label;
@@ -139,24 +140,24 @@ void UserDetailsPage::fillDetailLists() {
     cboxGender->clear();
     cboxClass->clear();
     {
-        DatabaseOperations& operations = m_accounts.operations();
-        cboxNationality->addItems(operations.listNationalities().rows);
-        QStringList accents = operations.listAccentNamesWithThemes().rows;
+        cboxNationality->addItems(m_accounts.content().listNationalities().rows);
+        QStringList accents = m_accounts.content().listAccentNamesWithThemes().rows;
         // Before any course is installed no accent has themes yet; a profile still needs one.
         if (accents.isEmpty())
             for (const QList<QVariant>& row :
-                 operations.database()
+                 m_accounts.content()
+                     .database()
                      .query("SELECT ACC_NAME FROM ACCENTS ORDER BY ACC_NAME")
                      .rows)
                 accents << row.value(0).toString();
         cboxAccents->addItems(accents);
     }
-    cboxGender->addItem(shellText(QStringLiteral("FEMALE_NAME"), QStringLiteral("Female")));
-    cboxGender->addItem(shellText(QStringLiteral("MALE_NAME"), QStringLiteral("Male")));
+    cboxGender->addItem(m_style.text(QStringLiteral("FEMALE_NAME"), QStringLiteral("Female")));
+    cboxGender->addItem(m_style.text(QStringLiteral("MALE_NAME"), QStringLiteral("Male")));
     if (m_accounts.location() != ProgressLocation::Home) {
         const int group =
             m_accounts.location() == ProgressLocation::Web ? m_accounts.config().group : -1;
-        cboxClass->addItems(m_accounts.operations().listClassNames(group).rows);
+        cboxClass->addItems(m_accounts.users().listClassNames(group).rows);
     }
 }
 
@@ -185,18 +186,17 @@ void UserDetailsPage::showUser(bool edit, const User& shown) {
     if (cboxAccents->count() > 0) cboxAccents->setCurrentIndex(0);
     if (cboxNationality->count() > 0) cboxNationality->setCurrentIndex(0);
     if (m_isEdit) {
-        DatabaseOperations& operations = m_accounts.operations();
         edtName->setText(m_user.name);
         edtLogonName->setText(m_user.logon);
         edtEMail->setText(m_user.email);
         // The stored value stands for "unchanged"; the edit never shows it.
         edtPassword->setText(m_user.password);
         cboxGender->setCurrentIndex(m_user.male == 1 ? 1 : 0);
-        selectText(cboxNationality, operations.getNationalityName(m_user.nationalityId));
-        selectText(cboxAccents, operations.getAccentName(m_user.accentId));
+        selectText(cboxNationality, m_accounts.content().nationalityName(m_user.nationalityId));
+        selectText(cboxAccents, m_accounts.content().accentName(m_user.accentId));
         if (classShown)
             selectText(cboxClass,
-                       operations.getUserClassName(m_user.id, m_accounts.config().group));
+                       m_accounts.users().userClassName(m_user.id, m_accounts.config().group));
     }
     edtName->setFocus();
 }
@@ -227,10 +227,10 @@ bool UserDetailsPage::saveDetails() {
 // ---- DeleteUserPage
 // --------------------------------------------------------------------------
 
-DeleteUserPage::DeleteUserPage(UserAccounts& accounts, QWidget* parent)
-    : QFrame(parent), m_accounts(accounts) {
+DeleteUserPage::DeleteUserPage(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent)
+    : QFrame(parent), m_accounts(accounts), m_style(style) {
     setObjectName(QStringLiteral("fmeUserDeleteList"));
-    lvwUsers = new RecordListView(this);
+    lvwUsers = new RecordListView(m_style, this);
     lvwUsers->setObjectName(QStringLiteral("lvwUsers"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -244,14 +244,14 @@ void DeleteUserPage::fillDeleteList() {
                           {ColumnKind::Text, QStringLiteral("Native Language")}},
                          true);
     QList<ListRecord> records;
-    for (const UserListRow& row : m_accounts.operations().listUsersWithAccentAndLanguage().rows)
+    for (const UserListRow& row : m_accounts.users().listUsersWithAccentAndLanguage().rows)
         records.append({row.id, {row.name, row.logon, row.accentName, row.language}});
     lvwUsers->setRecords(records);
 }
 
 bool DeleteUserPage::deleteSelectedUser() {
     if (lvwUsers->selectedCount() < 1) {
-        m_accounts.messages().showWarning(shellText(QStringLiteral("ERR_USER_DELETE")));
+        m_accounts.messages().showWarning(m_style.text(QStringLiteral("ERR_USER_DELETE")));
         return false;
     }
     return m_accounts.deleteUser(lvwUsers->selectedKey());
@@ -260,18 +260,19 @@ bool DeleteUserPage::deleteSelectedUser() {
 // ---- StartAgainPage
 // --------------------------------------------------------------------------
 
-StartAgainPage::StartAgainPage(QWidget* parent) : QFrame(parent) {
+StartAgainPage::StartAgainPage(const WidgetStyle& style, QWidget* parent)
+    : QFrame(parent), m_style(style) {
     setObjectName(QStringLiteral("fmeUserStartAgain"));
     lblMessage = new QLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    lblMessage->setFont(titleFont());
+    lblMessage->setFont(m_style.titleFont());
     lblMessage->setAlignment(Qt::AlignCenter);
     lblMessage->setWordWrap(true);
-    lblIns = new QLabel(shellText(QStringLiteral("USA_PRESS_NEXT_OR_DONE"),
-                                  QStringLiteral("Press Next to do more, or Done to finish.")),
+    lblIns = new QLabel(m_style.text(QStringLiteral("USA_PRESS_NEXT_OR_DONE"),
+                                     QStringLiteral("Press Next to do more, or Done to finish.")),
                         this);
     lblIns->setObjectName(QStringLiteral("lblIns"));
-    lblIns->setFont(itemFont());
+    lblIns->setFont(m_style.itemFont());
     lblIns->setAlignment(Qt::AlignCenter);
     lblIns->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
@@ -285,31 +286,33 @@ StartAgainPage::StartAgainPage(QWidget* parent) : QFrame(parent) {
 // ---- UserManagementWizard
 // --------------------------------------------------------------------------
 
-UserManagementWizard::UserManagementWizard(UserAccounts& accounts, QWidget* parent)
-    : QDialog(parent), m_accounts(accounts) {
+UserManagementWizard::UserManagementWizard(const WidgetStyle& style, UserAccounts& accounts,
+                                           QWidget* parent)
+    : QDialog(parent), m_accounts(accounts), m_style(style) {
     setObjectName(QStringLiteral("frmUserManagement"));
-    setWindowTitle(shellText(QStringLiteral("UM_TITLE"), QStringLiteral("User Management Wizard")));
+    setWindowTitle(
+        m_style.text(QStringLiteral("UM_TITLE"), QStringLiteral("User Management Wizard")));
     setModal(true);
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_style.colour(SkinColour::Background));
 
     lblIns = new QLabel(this);
     lblIns->setObjectName(QStringLiteral("lblIns"));
-    lblIns->setFont(titleFont());
+    lblIns->setFont(m_style.titleFont());
     lblIns->setWordWrap(true);
     lblIns->setMinimumHeight(48);
 
     pnlFrameHolder = new QStackedWidget(this);
     pnlFrameHolder->setObjectName(QStringLiteral("pnlFrameHolder"));
-    paintBackground(pnlFrameHolder, skinColour(SkinColour::Control));
+    paintBackground(pnlFrameHolder, m_style.colour(SkinColour::Control));
     pnlFrameHolder->setFrameShape(QFrame::StyledPanel);
 
-    chooseTaskPage = new ChooseTaskPage(m_accounts.deleteOffered(), pnlFrameHolder);
-    identityForm = new UserIdentityForm(m_accounts, pnlFrameHolder);
+    chooseTaskPage = new ChooseTaskPage(m_style, m_accounts.deleteOffered(), pnlFrameHolder);
+    identityForm = new UserIdentityForm(m_style, m_accounts, pnlFrameHolder);
     identityForm->layout()->setContentsMargins(24, 16, 24, 16);
     identityForm->onSubmit = [this] { imgNextClick(); };
-    userDetailsPage = new UserDetailsPage(m_accounts, pnlFrameHolder);
-    deleteUserPage = new DeleteUserPage(m_accounts, pnlFrameHolder);
-    startAgainPage = new StartAgainPage(pnlFrameHolder);
+    userDetailsPage = new UserDetailsPage(m_style, m_accounts, pnlFrameHolder);
+    deleteUserPage = new DeleteUserPage(m_style, m_accounts, pnlFrameHolder);
+    startAgainPage = new StartAgainPage(m_style, pnlFrameHolder);
     for (QWidget* frame :
          {static_cast<QWidget*>(chooseTaskPage), static_cast<QWidget*>(identityForm),
           static_cast<QWidget*>(userDetailsPage), static_cast<QWidget*>(deleteUserPage),
@@ -317,17 +320,17 @@ UserManagementWizard::UserManagementWizard(UserAccounts& accounts, QWidget* pare
         pnlFrameHolder->addWidget(frame);
 
     imgPrevious = new SkinButton(
-        QStringLiteral("BTN_PREVIOUS"),
-        shellText(QStringLiteral("UM_PREVIOUS"), QStringLiteral("Previous")), this);
+        m_style, QStringLiteral("BTN_PREVIOUS"),
+        m_style.text(QStringLiteral("UM_PREVIOUS"), QStringLiteral("Previous")), this);
     imgPrevious->setObjectName(QStringLiteral("imgPrevious"));
     imgPrevious->onClick = [this] { imgPreviousClick(); };
-    imgNext = new SkinButton(QStringLiteral("BTN_NEXT"),
-                               shellText(QStringLiteral("UM_NEXT"), QStringLiteral("Next")), this);
+    imgNext = new SkinButton(m_style, QStringLiteral("BTN_NEXT"),
+                             m_style.text(QStringLiteral("UM_NEXT"), QStringLiteral("Next")), this);
     imgNext->setObjectName(QStringLiteral("imgNext"));
     imgNext->onClick = [this] { imgNextClick(); };
     imgCancel =
-        new SkinButton(QStringLiteral("BTN_CANCEL"),
-                         shellText(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")), this);
+        new SkinButton(m_style, QStringLiteral("BTN_CANCEL"),
+                       m_style.text(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")), this);
     imgCancel->setObjectName(QStringLiteral("imgCancel"));
     imgCancel->onClick = [this] { imgCancelClick(); };
 
@@ -370,7 +373,7 @@ void UserManagementWizard::goToStep(int newStep) {
         "What would you like to do?", "Identify the profile you want to change.",
         "Enter the details of the profile.", "Select the profile you want to delete."};
     if (m_step < StepResult)
-        lblIns->setText(shellText(QLatin1String(kEys[m_step]), QLatin1String(kEnglish[m_step])));
+        lblIns->setText(m_style.text(QLatin1String(kEys[m_step]), QLatin1String(kEnglish[m_step])));
     pnlFrameHolder->setCurrentIndex(m_step);
     updateButtons();
 }
@@ -383,9 +386,9 @@ void UserManagementWizard::updateButtons() {
     imgCancel->setEnabled(!m_firstUse);
     imgCancel->setSkinKey(m_step == StepResult ? QStringLiteral("BTN_DONE")
                                              : QStringLiteral("BTN_CANCEL"));
-    imgCancel->setCaption(m_step == StepResult
-                              ? shellText(QStringLiteral("UM_DONE"), QStringLiteral("Done"))
-                              : shellText(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")));
+    imgCancel->setCaption(
+        m_step == StepResult ? m_style.text(QStringLiteral("UM_DONE"), QStringLiteral("Done"))
+                             : m_style.text(QStringLiteral("UM_CANCEL"), QStringLiteral("Cancel")));
 }
 
 void UserManagementWizard::imgNextClick() {
@@ -395,7 +398,7 @@ void UserManagementWizard::imgNextClick() {
             if (task == 0) {
                 if (m_accounts.createRefusedByLimit()) {
                     m_accounts.messages().showWarning(
-                        shellText(QStringLiteral("UM_MAX_PROFILES")));
+                        m_style.text(QStringLiteral("UM_MAX_PROFILES")));
                     const int next = m_accounts.stepAfterRefusedCreate();
                     if (next == StepDelete) deleteUserPage->fillDeleteList();
                     goToStep(next);
@@ -415,8 +418,8 @@ void UserManagementWizard::imgNextClick() {
         }
         case StepIdentify:
             if (identityForm->checkLogon()) {
-                userDetailsPage->showUser(
-                    true, m_accounts.operations().loadUser(identityForm->user().id));
+                userDetailsPage->showUser(true,
+                                          m_accounts.users().loadUser(identityForm->user().id));
                 goToStep(StepDetails);
                 userDetailsPage->edtName->setFocus();
             }
@@ -433,14 +436,14 @@ void UserManagementWizard::imgNextClick() {
                     reject();  // the first profile was just made
                     return;
                 }
-                startAgainPage->lblMessage->setText(shellText(
+                startAgainPage->lblMessage->setText(m_style.text(
                     QStringLiteral("UM_SAVED"), QStringLiteral("The profile has been saved.")));
                 goToStep(StepResult);
             }
             break;
         case StepDelete:
             if (deleteUserPage->deleteSelectedUser()) {
-                startAgainPage->lblMessage->setText(shellText(
+                startAgainPage->lblMessage->setText(m_style.text(
                     QStringLiteral("UM_DELETED"), QStringLiteral("The profile has been deleted.")));
                 goToStep(StepResult);
             }

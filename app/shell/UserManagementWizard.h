@@ -19,6 +19,8 @@ class QLineEdit;
 class QRadioButton;
 class QStackedWidget;
 
+#include "widgets/WidgetStyle.h"
+
 namespace varnolt {
 
 class SkinButton;
@@ -28,16 +30,19 @@ class RecordListView;
 class ChooseTaskPage : public QFrame {
     Q_OBJECT
   public:
-    ChooseTaskPage(bool offerDelete, QWidget* parent = nullptr);
+    ChooseTaskPage(const WidgetStyle& style, bool offerDelete, QWidget* parent = nullptr);
     int choice() const;  // 0 create, 1 edit, 2 delete
     void setChoice(int choice);
     QButtonGroup* rgrpTask;
+
+  private:
+    WidgetStyle m_style;
 };
 
 class UserDetailsPage : public QFrame {
     Q_OBJECT
   public:
-    UserDetailsPage(UserAccounts& accounts, QWidget* parent = nullptr);
+    UserDetailsPage(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent = nullptr);
 
     void fillDetailLists();
     void showUser(bool isEdit, const User& user);
@@ -63,32 +68,38 @@ class UserDetailsPage : public QFrame {
     UserAccounts& m_accounts;
     bool m_isEdit = false;
     User m_user;
+    WidgetStyle m_style;
 };
 
 class DeleteUserPage : public QFrame {
     Q_OBJECT
   public:
-    explicit DeleteUserPage(UserAccounts& accounts, QWidget* parent = nullptr);
+    DeleteUserPage(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent = nullptr);
     void fillDeleteList();
     bool deleteSelectedUser();
     RecordListView* lvwUsers;
 
   private:
     UserAccounts& m_accounts;
+    WidgetStyle m_style;
 };
 
 class StartAgainPage : public QFrame {
     Q_OBJECT
   public:
-    explicit StartAgainPage(QWidget* parent = nullptr);
+    StartAgainPage(const WidgetStyle& style, QWidget* parent = nullptr);
     QLabel* lblMessage;
     QLabel* lblIns;
+
+  private:
+    WidgetStyle m_style;
 };
 
 class UserManagementWizard : public QDialog {
     Q_OBJECT
   public:
-    UserManagementWizard(UserAccounts& accounts, QWidget* parent = nullptr);
+    UserManagementWizard(const WidgetStyle& style, UserAccounts& accounts,
+                         QWidget* parent = nullptr);
 
     int step() const { return m_step; }
     // The buttons' actions, also reached by Enter (Next) and Escape (Cancel).
@@ -119,6 +130,7 @@ class UserManagementWizard : public QDialog {
     int m_step = 0;
     bool m_firstUse = false;
     bool m_shownOnce = false;
+    WidgetStyle m_style;
 };
 
 }  // namespace varnolt

@@ -10,25 +10,24 @@
 
 #include "widgets/RedrawLock.h"
 #include "widgets/SkinPictures.h"
-#include "widgets/UniqueNames.h"
-#include "config/AppUtilities.h"
 #include "widgets/SkinStyle.h"
+#include "widgets/UniqueNames.h"
 
 #include <algorithm>
 #include <climits>
 
 namespace varnolt {
 
-ItemList::ItemList(QWidget* parent) : QFrame(parent) {
+ItemList::ItemList(const WidgetStyle& style, QWidget* parent) : QFrame(parent), m_style(style) {
     setFocusPolicy(Qt::StrongFocus);
 
     pnlMiddle = new QFrame(this);
     pnlMiddle->setObjectName(QStringLiteral("pnlMiddle"));
-    paintBackground(pnlMiddle, skinColour(SkinColour::Border));
+    paintBackground(pnlMiddle, m_style.colour(SkinColour::Border));
 
     pnlCaptions = new QFrame(pnlMiddle);
     pnlCaptions->setObjectName(QStringLiteral("pnlCaptions"));
-    paintBackground(pnlCaptions, skinColour(SkinColour::Control));
+    paintBackground(pnlCaptions, m_style.colour(SkinColour::Control));
     pnlCaptions->hide();
     m_captionLayout = new QHBoxLayout(pnlCaptions);
     m_captionLayout->setContentsMargins(0, 2, 0, 2);
@@ -46,7 +45,7 @@ ItemList::ItemList(QWidget* parent) : QFrame(parent) {
 
     pnlAll = new QWidget;
     pnlAll->setObjectName(QStringLiteral("pnlAll"));
-    paintBackground(pnlAll, skinColour(SkinColour::Border));
+    paintBackground(pnlAll, m_style.colour(SkinColour::Border));
     m_rowLayout = new QVBoxLayout(pnlAll);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
@@ -81,11 +80,9 @@ QLabel* ItemList::addCaption(const QString& text, int width, Qt::Alignment align
     setUniqueName(label, QStringLiteral("lbl"));
     label->setAlignment(Qt::AlignCenter);
     label->setFixedWidth(width);
-    if (appUtilities) {
-        QFont font = toFont(appUtilities->itemFont);
-        font.setBold(true);
-        label->setFont(font);
-    }
+    QFont font = m_style.itemFont();
+    font.setBold(true);
+    label->setFont(font);
     if (alignment & Qt::AlignRight) {
         // Just after the stretch: before the right captions already there.
         m_captionLayout->insertWidget(m_leftCaptions + 1, label);
@@ -118,7 +115,7 @@ QWidget* ItemList::addDivider() {
     auto* divider = new QFrame(pnlAll);
     setUniqueName(divider, QStringLiteral("pnlSpacer"));
     divider->setFixedHeight(2);
-    paintBackground(divider, skinColour(SkinColour::Divider));
+    paintBackground(divider, m_style.colour(SkinColour::Divider));
     m_rowLayout->insertWidget(m_rowLayout->count() - 1, divider);
     divider->show();
     return divider;
@@ -137,7 +134,7 @@ void ItemList::addRow(ItemListEntry* row, const QString& namePrefix) {
 
 template <class Row>
 Row* ItemList::addKind(const QString& prefix) {
-    auto* row = new Row(pnlAll);
+    auto* row = new Row(m_style, pnlAll);
     addRow(row, prefix);
     return row;
 }
@@ -320,7 +317,7 @@ void ItemList::focusInEvent(QFocusEvent* event) {
 }
 
 void ItemList::focusOutEvent(QFocusEvent* event) {
-    paintBackground(pnlMiddle, skinColour(SkinColour::Border));
+    paintBackground(pnlMiddle, m_style.colour(SkinColour::Border));
     QFrame::focusOutEvent(event);
 }
 

@@ -26,7 +26,9 @@ namespace varnolt {
 class ItemList : public QFrame {
     Q_OBJECT
   public:
-    explicit ItemList(QWidget* parent = nullptr);
+    explicit ItemList(const WidgetStyle& style, QWidget* parent = nullptr);
+
+    const WidgetStyle& style() const { return m_style; }
 
     // ---- caption row ----
     void showCaptions();
@@ -96,6 +98,7 @@ class ItemList : public QFrame {
     Row* addKind(const QString& prefix);
     void moveSelection(int step);
 
+    WidgetStyle m_style;
     QVBoxLayout* m_rowLayout;
     QHBoxLayout* m_captionLayout;
     int m_leftCaptions = 0;

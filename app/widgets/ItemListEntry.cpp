@@ -12,7 +12,6 @@
 #include "widgets/PictureButton.h"
 #include "widgets/ScoreBar.h"
 #include "widgets/SkinPictures.h"
-#include "config/AppUtilities.h"
 #include "widgets/SkinStyle.h"
 
 #include <algorithm>
@@ -26,20 +25,6 @@ namespace {
 constexpr int kScoreColumn = 145;
 constexpr int kCompletedColumn = 119;
 constexpr int kLeftMargin = 11;
-
-QFont itemFont() {
-    return appUtilities ? toFont(appUtilities->itemFont) : QFont();
-}
-QFont titleFont() {
-    return appUtilities ? toFont(appUtilities->titleFont) : QFont();
-}
-QColor itemColour() {
-    return appUtilities ? toColor(appUtilities->itemFont) : QColor(Qt::black);
-}
-QString text(const char* key, const char* english) {
-    return appUtilities ? appUtilities->text(QString::fromLatin1(key), QString::fromUtf8(english))
-                        : QString::fromUtf8(english);
-}
 
 QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& colour) {
     auto* label = new QLabel(parent);
@@ -64,7 +49,8 @@ QWidget* barCell(QWidget* parent, ScoreBar* bar, int width) {
 
 // ---- ItemListEntry -------------------------------------------------------------------------
 
-ItemListEntry::ItemListEntry(QWidget* parent) : QFrame(parent) {
+ItemListEntry::ItemListEntry(const WidgetStyle& style, QWidget* parent)
+    : QFrame(parent), m_style(style) {
     setMouseTracking(true);
     setAutoFillBackground(false);
 }
@@ -73,10 +59,10 @@ void ItemListEntry::setState(int newState) {
     m_state = newState;
     switch (m_state) {
         case StateSelected:
-            paintBackground(this, skinColour(SkinColour::Highlight));
+            paintBackground(this, m_style.colour(SkinColour::Highlight));
             break;
         case StateHovered:
-            paintBackground(this, skinColour(SkinColour::Hover));
+            paintBackground(this, m_style.colour(SkinColour::Hover));
             break;
         default:
             if (m_normalColour.isValid())
@@ -151,13 +137,13 @@ void ItemListEntry::leaveEvent(QEvent* event) {
 
 // ---- CaptionEntry --------------------------------------------------------------------------
 
-CaptionEntry::CaptionEntry(QWidget* parent) : ItemListEntry(parent) {
+CaptionEntry::CaptionEntry(const WidgetStyle& style, QWidget* parent)
+    : ItemListEntry(style, parent) {
     selectable = false;
     hoverEnabled = false;
-    m_normalColour = skinColour(SkinColour::ControlContrast);
+    m_normalColour = m_style.colour(SkinColour::ControlContrast);
     paintBackground(this, m_normalColour);
-    lblCaption = makeLabel(this, titleFont(),
-                           appUtilities ? toColor(appUtilities->titleFont) : QColor(Qt::black));
+    lblCaption = makeLabel(this, m_style.titleFont(), m_style.titleColour());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kLeftMargin, 3, 6, 3);
     layout->addWidget(lblCaption, 1);
@@ -172,10 +158,10 @@ QString CaptionEntry::caption() const {
 
 // ---- ItemEntry ---------------------------------------------------------------------------------
 
-ItemEntry::ItemEntry(QWidget* parent) : ItemListEntry(parent) {
-    lblCaption = makeLabel(this, itemFont(), itemColour());
-    imgCompleted = new ScoreBar(this);
-    imgAverage = new ScoreBar(this);
+ItemEntry::ItemEntry(const WidgetStyle& style, QWidget* parent) : ItemListEntry(style, parent) {
+    lblCaption = makeLabel(this, m_style.itemFont(), m_style.itemColour());
+    imgCompleted = new ScoreBar(m_style.skin, this);
+    imgAverage = new ScoreBar(m_style.skin, this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kLeftMargin, 4, 0, 4);
     layout->setSpacing(0);
@@ -196,18 +182,19 @@ void ItemEntry::setProgress(int completed, int average) {
 
 // ---- LargeItemEntry ----------------------------------------------------------------------------
 
-LargeItemEntry::LargeItemEntry(QWidget* parent) : ItemListEntry(parent) {
+LargeItemEntry::LargeItemEntry(const WidgetStyle& style, QWidget* parent)
+    : ItemListEntry(style, parent) {
     imgPicture = new PictureButton(this);
     imgPicture->setFixedSize(68, 68);
     imgPicture->setFocusPolicy(Qt::NoFocus);  // the list, not the picture, takes the keys
     imgPicture->setCursor(Qt::ArrowCursor);
-    lblCaption = makeLabel(this, titleFont(), itemColour());
-    lblCompleted = makeLabel(this, itemFont(), itemColour());
-    lblCompleted->setText(text("PERC_COMP", "Completed"));
-    lblAverage = makeLabel(this, itemFont(), itemColour());
-    lblAverage->setText(text("AVG_SCORE", "Average Score"));
-    imgCompleted = new ScoreBar(this);
-    imgAverage = new ScoreBar(this);
+    lblCaption = makeLabel(this, m_style.titleFont(), m_style.itemColour());
+    lblCompleted = makeLabel(this, m_style.itemFont(), m_style.itemColour());
+    lblCompleted->setText(m_style.text("PERC_COMP", "Completed"));
+    lblAverage = makeLabel(this, m_style.itemFont(), m_style.itemColour());
+    lblAverage->setText(m_style.text("AVG_SCORE", "Average Score"));
+    imgCompleted = new ScoreBar(m_style.skin, this);
+    imgAverage = new ScoreBar(m_style.skin, this);
 
     auto* bars = new QGridLayout;
     bars->setHorizontalSpacing(10);
@@ -246,9 +233,9 @@ void LargeItemEntry::setProgress(int completed, int average) {
 
 // ---- LineEntry -----------------------------------------------------------------------------
 
-LineEntry::LineEntry(QWidget* parent) : ItemListEntry(parent) {
-    lblCaption = makeLabel(this, itemFont(), itemColour());
-    imgScore = new ScoreBar(this);
+LineEntry::LineEntry(const WidgetStyle& style, QWidget* parent) : ItemListEntry(style, parent) {
+    lblCaption = makeLabel(this, m_style.itemFont(), m_style.itemColour());
+    imgScore = new ScoreBar(m_style.skin, this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kLeftMargin, 4, 6, 4);
     layout->setSpacing(8);
@@ -266,12 +253,13 @@ void LineEntry::setScore(int score) {
 
 // ---- PhonemeEntry --------------------------------------------------------------------------
 
-PhonemeEntry::PhonemeEntry(QWidget* parent) : ItemListEntry(parent) {
+PhonemeEntry::PhonemeEntry(const WidgetStyle& style, QWidget* parent)
+    : ItemListEntry(style, parent) {
     imgPhoneme = new PictureButton(this);
     imgPhoneme->setFixedSize(40, 36);
     imgPhoneme->setFocusPolicy(Qt::NoFocus);
     imgPhoneme->setCursor(Qt::ArrowCursor);
-    imgScore = new ScoreBar(this);
+    imgScore = new ScoreBar(m_style.skin, this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kLeftMargin, 2, 6, 2);
     layout->setSpacing(8);
@@ -290,19 +278,20 @@ void PhonemeEntry::setScore(int score) {
 
 // ---- RolePlayEntry -------------------------------------------------------------------------
 
-RolePlayEntry::RolePlayEntry(QWidget* parent) : ItemListEntry(parent) {
+RolePlayEntry::RolePlayEntry(const WidgetStyle& style, QWidget* parent)
+    : ItemListEntry(style, parent) {
     hoverEnabled = false;
     imgSpeaker = new PictureButton(this);
     imgSpeaker->setFixedSize(36, 36);
     imgSpeaker->setFocusPolicy(Qt::NoFocus);
     imgSpeaker->setCursor(Qt::ArrowCursor);
-    QFont bold = itemFont();
+    QFont bold = m_style.itemFont();
     bold.setBold(true);
-    lblSpeaker = makeLabel(this, bold, itemColour());
-    lblText = makeLabel(this, itemFont(), itemColour());
+    lblSpeaker = makeLabel(this, bold, m_style.itemColour());
+    lblText = makeLabel(this, m_style.itemFont(), m_style.itemColour());
     lblText->setWordWrap(true);
     lblText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    imgScore = new ScoreBar(this);
+    imgScore = new ScoreBar(m_style.skin, this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 6, 4);
     layout->setSpacing(6);
@@ -319,7 +308,8 @@ RolePlayEntry::RolePlayEntry(QWidget* parent) : ItemListEntry(parent) {
 
 void RolePlayEntry::setLine(const QString& speaker, bool isTeacher, const QString& line) {
     m_teacher = isTeacher;
-    imgSpeaker->setSkinImages(isTeacher ? QStringLiteral("THEMES_RP_TEACHER_SMALL")
+    imgSpeaker->setSkinImages(m_style.skin,
+                              isTeacher ? QStringLiteral("THEMES_RP_TEACHER_SMALL")
                                         : QStringLiteral("THEMES_RP_YOU_SMALL"),
                               QString());
     imgSpeaker->setToolTip(speaker);

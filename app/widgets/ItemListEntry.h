@@ -15,6 +15,7 @@
 
 #include "widgets/PictureButton.h"
 #include "widgets/ScoreBar.h"
+#include "widgets/WidgetStyle.h"
 
 class QLabel;
 
@@ -25,7 +26,7 @@ class ItemListEntry : public QFrame {
   public:
     enum { StateNormal = 0, StateSelected = 1, StateHovered = 2 };
 
-    explicit ItemListEntry(QWidget* parent = nullptr);
+    explicit ItemListEntry(const WidgetStyle& style, QWidget* parent = nullptr);
 
     int state() const { return m_state; }
 
@@ -62,6 +63,7 @@ class ItemListEntry : public QFrame {
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void setState(int newState);
+    WidgetStyle m_style;
     // The colour of the normal state; invalid: the parent's colour shows through.
     QColor m_normalColour;
 
@@ -73,7 +75,7 @@ class ItemListEntry : public QFrame {
 class CaptionEntry : public ItemListEntry {
     Q_OBJECT
   public:
-    explicit CaptionEntry(QWidget* parent = nullptr);
+    explicit CaptionEntry(const WidgetStyle& style, QWidget* parent = nullptr);
     void setCaption(const QString& text);
     QString caption() const;
     QLabel* lblCaption;
@@ -83,7 +85,7 @@ class CaptionEntry : public ItemListEntry {
 class ItemEntry : public ItemListEntry {
     Q_OBJECT
   public:
-    explicit ItemEntry(QWidget* parent = nullptr);
+    explicit ItemEntry(const WidgetStyle& style, QWidget* parent = nullptr);
     void setCaption(const QString& text);
     void setProgress(int completed, int average);
     QLabel* lblCaption;
@@ -96,7 +98,7 @@ class ItemEntry : public ItemListEntry {
 class LargeItemEntry : public ItemListEntry {
     Q_OBJECT
   public:
-    explicit LargeItemEntry(QWidget* parent = nullptr);
+    explicit LargeItemEntry(const WidgetStyle& style, QWidget* parent = nullptr);
     void setCaption(const QString& text);
     // The picture file (placeholders resolved); a missing file clears it.
     void setPicture(const QString& fileName, const QString& hint);
@@ -113,7 +115,7 @@ class LargeItemEntry : public ItemListEntry {
 class LineEntry : public ItemListEntry {
     Q_OBJECT
   public:
-    explicit LineEntry(QWidget* parent = nullptr);
+    explicit LineEntry(const WidgetStyle& style, QWidget* parent = nullptr);
     void setCaption(const QString& text);
     void setScore(int score);
     QLabel* lblCaption;
@@ -124,7 +126,7 @@ class LineEntry : public ItemListEntry {
 class PhonemeEntry : public ItemListEntry {
     Q_OBJECT
   public:
-    explicit PhonemeEntry(QWidget* parent = nullptr);
+    explicit PhonemeEntry(const WidgetStyle& style, QWidget* parent = nullptr);
     void setPicture(const QString& fileName);
     void setScore(int score);
     PictureButton* imgPhoneme;
@@ -137,7 +139,7 @@ class PhonemeEntry : public ItemListEntry {
 class RolePlayEntry : public ItemListEntry {
     Q_OBJECT
   public:
-    explicit RolePlayEntry(QWidget* parent = nullptr);
+    explicit RolePlayEntry(const WidgetStyle& style, QWidget* parent = nullptr);
     void setLine(const QString& speaker, bool teacher, const QString& text);
     void setScore(int score);
     bool isTeacher() const { return m_teacher; }

@@ -22,9 +22,10 @@ void PictureButton::setImages(const QString& normal, const QString& hover) {
     showFile(m_hovered && !m_hoverFile.isEmpty() ? m_hoverFile : m_normalFile);
 }
 
-void PictureButton::setSkinImages(const QString& normalKey, const QString& hoverKey) {
-    setImages(skinPictureFile(normalKey),
-              hoverKey.isEmpty() ? QString() : skinPictureFile(hoverKey));
+void PictureButton::setSkinImages(const Skin& skin, const QString& normalKey,
+                                  const QString& hoverKey) {
+    setImages(skinPictureFile(skin, normalKey),
+              hoverKey.isEmpty() ? QString() : skinPictureFile(skin, hoverKey));
 }
 
 void PictureButton::showFile(const QString& file) {

@@ -14,6 +14,8 @@
 
 namespace varnolt {
 
+class Skin;
+
 class PictureButton : public QWidget {
     Q_OBJECT
   public:
@@ -23,7 +25,7 @@ class PictureButton : public QWidget {
     // on hover.
     void setImages(const QString& normalFile, const QString& hoverFile);
     // The same with the files that two skin keys name.
-    void setSkinImages(const QString& normalKey, const QString& hoverKey);
+    void setSkinImages(const Skin& skin, const QString& normalKey, const QString& hoverKey);
 
     QString normalFile() const { return m_normalFile; }
     QString hoverFile() const { return m_hoverFile; }

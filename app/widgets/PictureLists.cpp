@@ -4,7 +4,8 @@
 
 namespace varnolt {
 
-PictureLists::PictureLists(MessagePresenter& messages) : m_messages(messages) {
+PictureLists::PictureLists(const Skin& skin, MessagePresenter& messages)
+    : m_skin(skin), m_messages(messages) {
     loadStatus();
 }
 
@@ -24,8 +25,9 @@ void PictureLists::loadStatus() {
     empty.fill(Qt::transparent);
     empty.setDevicePixelRatio(m_dpr);
     imgLstStatus << empty
-                 << skinPicture(QStringLiteral("STATUS_PASSED"), m_dpr, QSize(kSmallSize, kSmallSize))
-                 << skinPicture(QStringLiteral("STATUS_FAILED"), m_dpr,
+                 << skinPicture(m_skin, QStringLiteral("STATUS_PASSED"), m_dpr,
+                                QSize(kSmallSize, kSmallSize))
+                 << skinPicture(m_skin, QStringLiteral("STATUS_FAILED"), m_dpr,
                                 QSize(kSmallSize, kSmallSize));
 }
 

@@ -16,6 +16,8 @@
 
 namespace varnolt {
 
+class Skin;
+
 class PictureLists {
   public:
     static constexpr int kPassMark = 60;
@@ -24,7 +26,7 @@ class PictureLists {
 
     // Loads the status pictures from the skin keys "STATUS_PASSED" and "STATUS_FAILED". Pictures
     // that cannot be loaded are reported to messages.
-    explicit PictureLists(MessagePresenter& messages);
+    PictureLists(const Skin& skin, MessagePresenter& messages);
     ~PictureLists();
     PictureLists(const PictureLists&) = delete;
     PictureLists& operator=(const PictureLists&) = delete;
@@ -50,6 +52,7 @@ class PictureLists {
     void loadStatus();
     QPixmap load(const QString& file) const;
 
+    const Skin& m_skin;
     MessagePresenter& m_messages;
     qreal m_dpr = 1.0;
     QStringList m_phonemeFiles;

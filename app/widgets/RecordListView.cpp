@@ -10,7 +10,6 @@
 
 #include "widgets/ScoreBar.h"
 #include "widgets/SkinPictures.h"
-#include "config/AppUtilities.h"
 #include "widgets/SkinStyle.h"
 
 namespace varnolt {
@@ -23,7 +22,8 @@ constexpr int kDefaultPictureWidth = 24;
 // Progress columns: the score's PB_COLOUR picture across the cell, kept in proportion.
 class ProgressDelegate : public QStyledItemDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    ProgressDelegate(const Skin& skin, QObject* parent)
+        : QStyledItemDelegate(parent), m_skin(skin) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem plain = option;
@@ -34,7 +34,7 @@ class ProgressDelegate : public QStyledItemDelegate {
         if (style) style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
         const QVariant value = index.data(RecordListModel::ScoreRole);
         if (!value.isValid()) return;
-        const QString file = skinPictureFile(scoreImageKey(value.toInt()));
+        const QString file = skinPictureFile(m_skin, scoreImageKey(value.toInt()));
         const QSize natural = pictureSize(file);
         if (natural.isEmpty()) return;
         const QRect room = option.rect.adjusted(3, 2, -3, -2);
@@ -44,6 +44,9 @@ class ProgressDelegate : public QStyledItemDelegate {
         painter->drawPixmap(room.left(), room.top() + (room.height() - target.height()) / 2,
                             pixmap);
     }
+
+  private:
+    const Skin& m_skin;
 };
 
 }  // namespace
@@ -146,10 +149,11 @@ void RecordListModel::setValue(int row, int column, const QVariant& value) {
 
 // ---- RecordListView ---------------------------------------------------------------------------------
 
-RecordListView::RecordListView(QWidget* parent) : QFrame(parent) {
+RecordListView::RecordListView(const WidgetStyle& style, QWidget* parent)
+    : QFrame(parent), m_style(style) {
     pnlAll = new QFrame(this);
     pnlAll->setObjectName(QStringLiteral("pnlAll"));
-    paintBackground(pnlAll, skinColour(SkinColour::Border));
+    paintBackground(pnlAll, m_style.colour(SkinColour::Border));
     pnlMiddle = new QFrame(pnlAll);
     pnlMiddle->setObjectName(QStringLiteral("pnlMiddle"));
     lblCaption = new QLabel(pnlMiddle);
@@ -177,13 +181,13 @@ RecordListView::RecordListView(QWidget* parent) : QFrame(parent) {
     lvw->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Keep the selected row marked while another control has the keyboard.
     QPalette palette = lvw->palette();
-    palette.setColor(QPalette::Base, skinColour(SkinColour::Control));
+    palette.setColor(QPalette::Base, m_style.colour(SkinColour::Control));
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
                      palette.color(QPalette::Active, QPalette::Highlight));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     lvw->setPalette(palette);
-    if (appUtilities) setListFont(toFont(appUtilities->itemFont), toColor(appUtilities->itemFont));
+    setListFont(m_style.itemFont(), m_style.itemColour());
 
     auto* middle = new QVBoxLayout(pnlMiddle);
     middle->setContentsMargins(0, 0, 0, 0);
@@ -192,9 +196,7 @@ RecordListView::RecordListView(QWidget* parent) : QFrame(parent) {
     middle->addWidget(lvw, 1);
 
     const int border =
-        appUtilities
-            ? std::max(0, appUtilities->skinInteger(QStringLiteral("LIST_BORDER_WIDTH"), 0))
-            : 0;
+        std::max(0, m_style.skin.skinInteger(QStringLiteral("LIST_BORDER_WIDTH"), 0));
     auto* all = new QVBoxLayout(pnlAll);
     all->setContentsMargins(border, border, border, border);
     all->addWidget(pnlMiddle);
@@ -225,8 +227,9 @@ void RecordListView::setColumns(const QList<ListColumn>& columns, bool stretch) 
     m_stretchLast = stretch;
     m_model->setColumns(columns);
     for (int c = 0; c < columns.size(); ++c)
-        lvw->setItemDelegateForColumn(
-            c, columns[c].kind == ColumnKind::Progress ? new ProgressDelegate(lvw) : nullptr);
+        lvw->setItemDelegateForColumn(c, columns[c].kind == ColumnKind::Progress
+                                             ? new ProgressDelegate(m_style.skin, lvw)
+                                             : nullptr);
     applyColumnWidths();
 }
 

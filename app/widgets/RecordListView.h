@@ -19,6 +19,8 @@
 class QLabel;
 class QTableView;
 
+#include "widgets/WidgetStyle.h"
+
 namespace varnolt {
 
 // One row: its key (-1 for none) and one value per column. A text column shows its value as
@@ -86,7 +88,7 @@ class RecordListModel : public QAbstractTableModel {
 class RecordListView : public QFrame {
     Q_OBJECT
   public:
-    explicit RecordListView(QWidget* parent = nullptr);
+    explicit RecordListView(const WidgetStyle& style, QWidget* parent = nullptr);
 
     // Clears rows and sets the columns: a picture column is as wide as the small pictures + 4, a
     // progress column 125 pixels, a text column (list width - 25) / columns. With stretchLast
@@ -136,6 +138,7 @@ class RecordListView : public QFrame {
     void fireSelect();
     void applyColumnWidths();
 
+    WidgetStyle m_style;
     RecordListModel* m_model;
     QString m_captionPrefix;
     bool m_stretchLast = false;

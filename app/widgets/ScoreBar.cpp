@@ -25,7 +25,7 @@ QString scoreImageHint(int score) {
     return QString::number(score) + '%';
 }
 
-ScoreBar::ScoreBar(QWidget* parent) : QWidget(parent) {
+ScoreBar::ScoreBar(const Skin& skin, QWidget* parent) : QWidget(parent), m_skin(skin) {
     setAttribute(Qt::WA_TranslucentBackground);
     setScore(0);
 }
@@ -34,7 +34,7 @@ void ScoreBar::setScore(int value, bool asNeutral) {
     m_score = value;
     m_neutral = asNeutral;
     const QString key = scoreImageKey(m_score, m_neutral);
-    m_file = key.isEmpty() ? QString() : skinPictureFile(key);
+    m_file = key.isEmpty() ? QString() : skinPictureFile(m_skin, key);
     if (!m_file.isEmpty() && pictureSize(m_file).isEmpty()) m_file.clear();
     setToolTip(scoreImageHint(m_score));
     updateGeometry();

@@ -11,6 +11,8 @@
 
 namespace varnolt {
 
+class Skin;
+
 // The skin key of a score's picture; empty when the score is above 100.
 QString scoreImageKey(int score, bool neutral = false);
 // The hint text shown over a score picture.
@@ -21,7 +23,7 @@ QString scoreImageHint(int score);
 class ScoreBar : public QWidget {
     Q_OBJECT
   public:
-    explicit ScoreBar(QWidget* parent = nullptr);
+    explicit ScoreBar(const Skin& skin, QWidget* parent = nullptr);
 
     void setScore(int score, bool neutral = false);
     // Whether the bar writes its score over the picture (off: the number is only its hint). A
@@ -40,6 +42,7 @@ class ScoreBar : public QWidget {
     void paintEvent(QPaintEvent*) override;
 
   private:
+    const Skin& m_skin;
     int m_score = 0;
     bool m_neutral = false;
     bool m_showNumber = false;

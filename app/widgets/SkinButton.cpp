@@ -5,27 +5,13 @@
 
 #include "widgets/PictureButton.h"
 #include "widgets/SkinPictures.h"
-#include "config/AppUtilities.h"
 #include "widgets/SkinStyle.h"
 
 namespace varnolt {
 
-QString shellText(const QString& key, const QString& englishDefault) {
-    return appUtilities ? appUtilities->text(key, englishDefault) : englishDefault;
-}
-
-QFont titleFont() {
-    return appUtilities ? toFont(appUtilities->titleFont) : QFont();
-}
-QFont itemFont() {
-    return appUtilities ? toFont(appUtilities->itemFont) : QFont();
-}
-QFont breadcrumbFont() {
-    return appUtilities ? toFont(appUtilities->breadcrumbFont) : QFont();
-}
-
-SkinButton::SkinButton(const QString& skinKey, const QString& caption, QWidget* parent)
-    : QWidget(parent), m_key(skinKey), m_caption(caption) {
+SkinButton::SkinButton(const WidgetStyle& style, const QString& skinKey, const QString& caption,
+                       QWidget* parent)
+    : QWidget(parent), m_style(style), m_key(skinKey), m_caption(caption) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     build();
@@ -57,16 +43,16 @@ void SkinButton::click() {
 void SkinButton::build() {
     delete m_inner;
     m_inner = nullptr;
-    const QString file = skinPictureFile(m_key);
+    const QString file = m_style.pictureFile(m_key);
     if (!file.isEmpty() && pictureSize(file).isValid()) {
         auto* picture = new PictureButton(this);
-        picture->setSkinImages(m_key, m_key + QStringLiteral("_HOVER"));
+        picture->setSkinImages(m_style.skin, m_key, m_key + QStringLiteral("_HOVER"));
         picture->setToolTip(m_caption);
         picture->onClick = [this](PictureButton*) { click(); };
         m_inner = picture;
     } else {
         auto* button = new QPushButton(m_caption, this);
-        button->setFont(titleFont());
+        button->setFont(m_style.titleFont());
         button->setMinimumHeight(34);
         button->setMinimumWidth(110);
         button->setAutoDefault(false);

@@ -1,6 +1,5 @@
-// Small pieces the shell's screens share: language texts, skin fonts and colours, and picture
-// buttons that fall back to a plain text button when the skin has no picture for them, so a
-// screen stays usable with an incomplete skin.
+// SkinButton: a button showing a skin picture that falls back to a plain text button when the
+// skin has no picture for it, so a screen stays usable with an incomplete skin.
 #pragma once
 
 #include <QFont>
@@ -9,23 +8,19 @@
 
 #include <functional>
 
+#include "widgets/WidgetStyle.h"
+
 class QLabel;
 
 namespace varnolt {
-
-// The language text of key, or its English default.
-QString shellText(const QString& key, const QString& englishDefault = QString());
-
-QFont titleFont();
-QFont itemFont();
-QFont breadcrumbFont();
 
 // A button showing the skin pictures key and key + "_HOVER". Without a picture it becomes a text
 // button with the caption. Either way it takes the keyboard focus and Enter/Space click it.
 class SkinButton : public QWidget {
     Q_OBJECT
   public:
-    SkinButton(const QString& skinKey, const QString& caption, QWidget* parent = nullptr);
+    SkinButton(const WidgetStyle& style, const QString& skinKey, const QString& caption,
+               QWidget* parent = nullptr);
 
     void setSkinKey(const QString& skinKey);
     QString skinKey() const { return m_key; }
@@ -43,6 +38,7 @@ class SkinButton : public QWidget {
   private:
     void build();
 
+    WidgetStyle m_style;
     QString m_key;
     QString m_caption;
     QWidget* m_inner = nullptr;

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "config/AppUtilities.h"
+#include "config/Skin.h"
 #include "widgets/SkinStyle.h"
 
 namespace varnolt {
@@ -50,9 +50,8 @@ QSize readPictureSize(const QString& file, bool vector);
 
 }  // namespace
 
-QString skinPictureFile(const QString& key) {
-    if (!appUtilities) return QString();
-    QString file = appUtilities->skinString(key, QString());
+QString skinPictureFile(const Skin& skin, const QString& key) {
+    QString file = skin.skinString(key, QString());
     file.replace('\\', '/');
     return file;
 }
@@ -141,8 +140,8 @@ QPixmap loadPicture(const QString& fileName, qreal dpr, const QSize& logicalSize
     return result;
 }
 
-QPixmap skinPicture(const QString& key, qreal dpr, const QSize& logicalSize) {
-    return loadPicture(skinPictureFile(key), dpr, logicalSize);
+QPixmap skinPicture(const Skin& skin, const QString& key, qreal dpr, const QSize& logicalSize) {
+    return loadPicture(skinPictureFile(skin, key), dpr, logicalSize);
 }
 
 void clearPictureCache() {
@@ -150,34 +149,32 @@ void clearPictureCache() {
     sizeCache().clear();
 }
 
-QColor skinColour(SkinColour which) {
-    // The defaults of a skin without the key (the same as the utilities' own).
+QColor skinColour(const Skin& skin, SkinColour which) {
     int value = 0;
-    const AppUtilities* u = appUtilities;
     switch (which) {
         case SkinColour::Background:
-            value = u ? u->defBackgroundColor : 15505937;
+            value = skin.defBackgroundColor;
             break;
         case SkinColour::AltBackground:
-            value = u ? u->defAltBackgroundColor : 14215660;
+            value = skin.defAltBackgroundColor;
             break;
         case SkinColour::Highlight:
-            value = u ? u->defHighlightColor : 14145495;
+            value = skin.defHighlightColor;
             break;
         case SkinColour::Control:
-            value = u ? u->defControlColor : 15922417;
+            value = skin.defControlColor;
             break;
         case SkinColour::ControlContrast:
-            value = u ? u->defControlContrast : 7525080;
+            value = skin.defControlContrast;
             break;
         case SkinColour::Border:
-            value = u ? u->defBorderColor : 16053492;
+            value = skin.defBorderColor;
             break;
         case SkinColour::Divider:
-            value = u ? u->defDividerColor : 12632256;
+            value = skin.defDividerColor;
             break;
         case SkinColour::Hover:
-            value = u ? u->defHoverColor : 12632256;
+            value = skin.defHoverColor;
             break;
     }
     return colorFromStored(value);

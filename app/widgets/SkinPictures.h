@@ -16,8 +16,10 @@ class QWidget;
 
 namespace varnolt {
 
+class Skin;
+
 // The file a skin key names; empty when the key is missing or no skin is loaded.
-QString skinPictureFile(const QString& key);
+QString skinPictureFile(const Skin& skin, const QString& key);
 
 // The picture's own size in logical pixels (an SVG's view box size, a PNG's pixel size); an
 // invalid size when the file is missing or cannot be read.
@@ -29,13 +31,13 @@ QSize pictureSize(const QString& fileName);
 QPixmap loadPicture(const QString& fileName, qreal dpr = 1.0, const QSize& logicalSize = QSize());
 
 // The same for the file a skin key names.
-QPixmap skinPicture(const QString& key, qreal dpr = 1.0, const QSize& logicalSize = QSize());
+QPixmap skinPicture(const Skin& skin, const QString& key, qreal dpr = 1.0,
+                    const QSize& logicalSize = QSize());
 
 // Forgets every cached rendering (after a skin change).
 void clearPictureCache();
 
-// The skin colours (DEF_..._COLOR keys), read from appUtilities, or their defaults when it does
-// not exist.
+// The skin colours (DEF_..._COLOR keys).
 enum class SkinColour {
     Background,       // DEF_BACKGROUND_COLOR
     AltBackground,    // DEF_ALTBACKGROUND_COLOR
@@ -46,7 +48,7 @@ enum class SkinColour {
     Divider,          // DEF_DIVIDER_COLOR
     Hover,            // DEF_HOVER_COLOR
 };
-QColor skinColour(SkinColour which);
+QColor skinColour(const Skin& skin, SkinColour which);
 
 // Fills the widget's background with a plain colour (auto-filled palette Window role).
 void paintBackground(QWidget* widget, const QColor& colour);

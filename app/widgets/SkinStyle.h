@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QFont>
 
-#include "config/AppUtilities.h"
+#include "config/Skin.h"
 
 namespace varnolt {
 

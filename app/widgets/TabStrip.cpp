@@ -8,7 +8,6 @@
 #include <QStyleOptionFocusRect>
 
 #include "widgets/SkinPictures.h"
-#include "config/AppUtilities.h"
 #include "widgets/SkinStyle.h"
 
 namespace varnolt {
@@ -17,10 +16,11 @@ namespace {
 constexpr int kDefaultHeight = 36;
 }
 
-TabStrip::TabStrip(QWidget* parent) : TabStrip(0, parent) {}
+TabStrip::TabStrip(const WidgetStyle& style, QWidget* parent) : TabStrip(style, 0, parent) {}
 
-TabStrip::TabStrip(int fixed, QWidget* parent) : QFrame(parent), m_fixedTabs(fixed) {
-    paintBackground(this, skinColour(SkinColour::Control));
+TabStrip::TabStrip(const WidgetStyle& style, int fixed, QWidget* parent)
+    : QFrame(parent), m_style(style), m_fixedTabs(fixed) {
+    paintBackground(this, m_style.colour(SkinColour::Control));
     setFocusPolicy(Qt::StrongFocus);
     m_tabCount = m_fixedTabs ? m_fixedTabs : 4;
     for (int i = 0; i < 4; ++i) {
@@ -71,7 +71,7 @@ QString TabStrip::pictureKey() const {
 }
 
 QSize TabStrip::sizeHint() const {
-    const QSize picture = pictureSize(skinPictureFile(pictureKey()));
+    const QSize picture = pictureSize(m_style.pictureFile(pictureKey()));
     if (picture.isEmpty()) return QSize(120 * m_tabCount, kDefaultHeight);
     return picture;
 }
@@ -86,7 +86,8 @@ void TabStrip::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     // The strip is vector art: rendered at the strip's own width so that tabs and labels line up.
-    const QPixmap strip = loadPicture(skinPictureFile(pictureKey()), devicePixelRatioF(), size());
+    const QPixmap strip =
+        loadPicture(m_style.pictureFile(pictureKey()), devicePixelRatioF(), size());
     if (!strip.isNull()) painter.drawPixmap(0, 0, strip);
     if (hasFocus() && m_currentTab >= 1 && m_currentTab <= m_tabCount) {
         QStyleOptionFocusRect option;
@@ -111,8 +112,8 @@ void TabStrip::layoutLabels() {
 }
 
 void TabStrip::styleLabels() {
-    const QFont base = appUtilities ? toFont(appUtilities->itemFont) : font();
-    const QColor colour = appUtilities ? toColor(appUtilities->itemFont) : QColor(Qt::black);
+    const QFont base = m_style.itemFont();
+    const QColor colour = m_style.itemColour();
     for (int i = 0; i < 4; ++i) {
         QFont f = base;
         f.setBold(i + 1 == m_currentTab);
@@ -160,7 +161,8 @@ void TabStrip::keyPressEvent(QKeyEvent* event) {
     if (next >= 1 && next <= m_tabCount && next != m_currentTab) selectTab(next);
 }
 
-ThreeTabStrip::ThreeTabStrip(QWidget* parent) : TabStrip(3, parent) {
+ThreeTabStrip::ThreeTabStrip(const WidgetStyle& style, QWidget* parent)
+    : TabStrip(style, 3, parent) {
     selectTab(1);
 }
 

@@ -12,6 +12,8 @@
 #include <array>
 #include <functional>
 
+#include "widgets/WidgetStyle.h"
+
 class QLabel;
 
 namespace varnolt {
@@ -19,7 +21,7 @@ namespace varnolt {
 class TabStrip : public QFrame {
     Q_OBJECT
   public:
-    explicit TabStrip(QWidget* parent = nullptr);
+    explicit TabStrip(const WidgetStyle& style, QWidget* parent = nullptr);
 
     // Four captions in order; the strip has four tabs when t4 is not empty, else three (lbl4
     // hidden).
@@ -43,7 +45,7 @@ class TabStrip : public QFrame {
     QSize minimumSizeHint() const override;
 
   protected:
-    TabStrip(int fixedTabs, QWidget* parent);
+    TabStrip(const WidgetStyle& style, int fixedTabs, QWidget* parent);
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -54,6 +56,7 @@ class TabStrip : public QFrame {
     void layoutLabels();
     void styleLabels();
 
+    WidgetStyle m_style;
     int m_fixedTabs = 0;  // 3 for ThreeTabStrip: always the "HTAB3_" pictures
     int m_tabCount = 4;
     int m_currentTab = 1;
@@ -63,7 +66,7 @@ class TabStrip : public QFrame {
 class ThreeTabStrip : public TabStrip {
     Q_OBJECT
   public:
-    explicit ThreeTabStrip(QWidget* parent = nullptr);
+    explicit ThreeTabStrip(const WidgetStyle& style, QWidget* parent = nullptr);
     void setCaptions(const QString& t1, const QString& t2, const QString& t3);
 };
 

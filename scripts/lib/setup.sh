@@ -43,3 +43,11 @@ varnolt_build() {
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
 }
+
+# The naming check of app/ (scripts/check-names) on the default build; a violation fails the run.
+# Two clang-tidy processes at most; results are kept per translation unit in
+# build/default/naming-check-cache, so only what changed is checked again.
+varnolt_check_names() {
+    cd "$varnolt_root"
+    nice -n 10 python3 scripts/check-names --build build/default --jobs 2
+}

@@ -13,15 +13,15 @@
 
 #include "analyse_session.h"
 #include "analyse_tool.h"
-#include "analysis/CourseItem.h"
 #include "analysis/AnalysisClient.h"
+#include "analysis/CourseItem.h"
 #include "analysis/PhonemeTable.h"
-#include "data/Database.h"
+#include "config/AppConfig.h"
+#include "config/AppFolders.h"
 #include "data/ContentRepository.h"
+#include "data/Database.h"
 #include "json_writer.h"
 #include "recording.h"
-#include "config/AppFolders.h"
-#include "config/AppUtilities.h"
 #include "teacher_phonemes.h"
 
 namespace varnolt::tools {
@@ -293,8 +293,8 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
         throw InputError(e.what());
     }
 
-    AppUtilities utilities;  // the program folder, as the program finds it
-    const QString programFolder = utilities.programFolder;
+    AppConfig config;  // the program folder, as the program finds it
+    const QString programFolder = config.programFolder;
     const QString dbFile = o.db ? QFileInfo(qs(*o.db)).absoluteFilePath()
                                 : programFolder + QStringLiteral("Data/varnolt.db");
     const QString dataRoot = o.data ? folderOf(*o.data, "data folder")
@@ -318,7 +318,7 @@ int runCourse(const CourseOptions& o, std::ostream& out, std::ostream& err) {
     CourseItemRequest request;
     request.text = qs(*o.item);
     request.voice = o.voice ? qs(*o.voice) : QString();
-    request.edition = utilities.edition;
+    request.edition = config.edition;
     request.dataRoot = dataRoot;
     CourseItem course;
     QString why;

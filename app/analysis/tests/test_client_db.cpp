@@ -12,7 +12,7 @@
 #include "DatabaseTestFixture.h"
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
-#include "data/DatabaseOperations.h"
+#include "data/Repositories.h"
 
 namespace varnolt {
 
@@ -23,11 +23,11 @@ class ClientDatabaseTest : public DatabaseTest {
     void SetUp() override {
         DatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        m_ops = std::make_unique<DatabaseOperations>(*m_db);
-        m_us = m_ops->findAccentId("US");
+        m_ops = std::make_unique<Repositories>(*m_db);
+        m_us = m_ops->content.findAccentId("US");
         ASSERT_GT(m_us, 0);
         ASSERT_TRUE(m_pictures.isValid());
-        m_table = std::make_unique<PhonemeTable>(m_ops.get(), m_pictures.path() + "/");
+        m_table = std::make_unique<PhonemeTable>(&m_ops->content, m_pictures.path() + "/");
     }
     void TearDown() override {
         m_table.reset();
@@ -37,7 +37,7 @@ class ClientDatabaseTest : public DatabaseTest {
     QString folder() const { return m_pictures.path() + "/"; }
 
     QTemporaryDir m_pictures;
-    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<Repositories> m_ops;
     std::unique_ptr<PhonemeTable> m_table;
     int m_us = -1;
 };
@@ -148,7 +148,7 @@ TEST_P(ClientAnalysis, SpokenWordGivesResultsScoresAndPhonemeRows) {
     context.userId = 7;
     context.currentAccentId = m_us;
     context.usAccentId = m_us;
-    client.content = m_ops.get();
+    client.content = &m_ops->content;
     client.phonemes = m_table.get();
     client.uploader = &uploader;
     client.context = [&] { return context; };

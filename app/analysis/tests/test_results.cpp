@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "analysis/AnalysisResult.h"
 #include "analysis/AnalysisClient.h"
-#include "config/AppUtilities.h"
+#include "analysis/AnalysisResult.h"
+#include "config/AppConfig.h"
 
 namespace varnolt {
 
@@ -347,27 +347,28 @@ TEST(SpansAndRanges, AsTheScreensAskForThem) {
 }
 
 TEST(ProgramSettings, ScoreSettingsAndModelPaths) {
-    EXPECT_EQ(ScoreSettings::fromConfiguration().pitchThresh, 10);  // no configuration loaded
     QTemporaryDir home, program;
     qputenv("VARNOLT_HOME", home.path().toUtf8());
     {
-        AppUtilities utilities(program.path() + "/");
-        QDir().mkpath(utilities.configFolder);
-        QFile file(utilities.configFile());
+        AppConfig config(program.path() + "/");
+        EXPECT_EQ(ScoreSettings::fromConfiguration(config).pitchThresh, 10);  // nothing configured
+        QDir().mkpath(config.configFolder);
+        QFile file(config.configFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("ENV_PITCH_THRESH=25\nENV_LOUD_MULT=many\nENV_TIMING_MS=80\n");
         file.close();
-        utilities.readConfiguration();
-        const ScoreSettings s = ScoreSettings::fromConfiguration();
+        config.readConfiguration();
+        const ScoreSettings s = ScoreSettings::fromConfiguration(config);
         EXPECT_EQ(s.pitchThresh, 25);
         EXPECT_EQ(s.loudMult, 0);  // not a number
         EXPECT_EQ(s.timingMs, 80);
         EXPECT_EQ(s.pitchMult, 10);
         EXPECT_EQ(s.timingThresh, 10);
-        EXPECT_EQ(AnalysisClient::programModelPaths(),
-                  utilities.programFolder + "Data/SoundData/," + utilities.userDataFolder);
+        EXPECT_EQ(AnalysisClient::modelPaths(config),
+                  config.programFolder + "Data/SoundData/," + config.userDataFolder);
+        config.userDataFolder.clear();
+        EXPECT_EQ(AnalysisClient::modelPaths(config), config.programFolder + "Data/SoundData/");
     }
-    EXPECT_TRUE(AnalysisClient::programModelPaths().isEmpty());
     qunsetenv("VARNOLT_HOME");
 }
 

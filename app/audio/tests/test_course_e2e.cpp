@@ -13,9 +13,11 @@
 
 #include "AudioTestSupport.h"
 #include "CourseTestSupport.h"
-#include "audio/AudioCapture.h"
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
+#include "audio/AudioCapture.h"
+#include "config/AppConfig.h"
+#include "config/Session.h"
 #include "data/AssessmentRepository.h"
 #include "data/ContentRepository.h"
 #include "data/ProgressRepository.h"
@@ -74,9 +76,9 @@ class CourseEndToEnd : public ::testing::Test {
         learner.male = 1;
         learner.accentId = m_us;
         ASSERT_TRUE(m_users.saveUserLocal(0, learner)) << m_db.lastErrorText().toStdString();
-        m_utilities.currentUserId = learner.id;
-        m_utilities.currentAccentId = m_us;
-        m_utilities.currentMale = true;
+        m_session.currentUserId = learner.id;
+        m_session.currentAccentId = m_us;
+        m_session.currentMale = true;
         m_userFolder = m_dir.path() + "/user/";
         ASSERT_TRUE(QDir().mkpath(m_userFolder));
     }
@@ -155,13 +157,17 @@ class CourseEndToEnd : public ::testing::Test {
             << "no display samples for " << item.key.toStdString();
         client.content = &m_content;
         client.phonemes = m_phonemes.get();
+        // As the program wires it: the logged-on learner and the configured score settings.
+        client.context = [this] { return AnalysisContext::fromSession(m_session, &m_content); };
+        client.settings = [this] { return ScoreSettings::fromConfiguration(m_config); };
         ASSERT_TRUE(client.startModelLoading(m_course.dataRoot + "," + m_userFolder, item.speaker.name,
                                              item.speaker.male == 1));
     }
 
     QTemporaryDir m_dir;
     coursetest::TestCourse m_course;
-    AppUtilities m_utilities{coursetest::programFolder()};
+    AppConfig m_config{coursetest::programFolder()};
+    Session m_session;  // the learner logged on by SetUp
     Database m_db{QStringLiteral("course-e2e")};
     ContentRepository m_content{m_db};
     UserRepository m_users{m_db, m_content};
@@ -189,7 +195,7 @@ TEST_F(CourseEndToEnd, AnAttemptThroughTheMicrophoneLandsItsScoresAndPhonemesInT
               << ", loudness " << right.loudness << "\n";
 
     // The practice screen saves the attempt: the five scores of the item and its phonemes'.
-    const int user = m_utilities.currentUserId;
+    const int user = m_session.currentUserId;
     Attempt attempt;
     attempt.userId = user;
     attempt.scores.overall = right.overall;

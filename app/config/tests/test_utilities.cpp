@@ -6,8 +6,9 @@
 #include <QTemporaryDir>
 
 #include "ConfigTestFixture.h"
-#include "config/AppUtilities.h"
+#include "config/AppConfig.h"
 #include "config/ConnectionSecret.h"
+#include "config/MessagePresenter.h"
 
 namespace varnolt {
 
@@ -24,19 +25,13 @@ TEST(Locations, TextAndParsing) {
 // The configuration library has no GUI: without a presenter of their own, tools' errors and
 // warnings reach standard error with their caption instead of waiting for a box.
 TEST(Messages, WithoutAPresenterGoToStandardError) {
-    QTemporaryDir program;
-    ASSERT_TRUE(program.isValid());
-    AppUtilities utilities(program.path());
-    utilities.productName = QStringLiteral("Varnolt School");
     testing::internal::CaptureStderr();
-    utilities.showError(QStringLiteral("The pack is damaged"));
-    utilities.showWarning(QStringLiteral("Nothing to import"));
     StandardErrorPresenter presenter;
+    presenter.showError(QStringLiteral("The pack is damaged"));
     presenter.setProductName(QStringLiteral("Varnolt Home"));
     presenter.showWarning(QStringLiteral("No audio output"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: The pack is damaged\nVarnolt School: Nothing to import\n"
-              "Varnolt Home: No audio output\n");
+              "Error: The pack is damaged\nVarnolt Home: No audio output\n");
 }
 
 class Paths : public ConfigTest {};
@@ -78,12 +73,11 @@ TEST_F(Paths, ExpandAndCollapse) {
 }
 
 TEST_F(Paths, FoldersFollowVarnoltHome) {
-    AppUtilities utilities(programFolder());
+    AppConfig utilities(programFolder());
     EXPECT_EQ(utilities.configFolder, configFolder());
     EXPECT_EQ(utilities.userDataFolder, dataFolder());
     EXPECT_EQ(utilities.stateFolder, m_home.path() + "/state/");
     EXPECT_EQ(utilities.testWavePath(), dataFolder() + "test.wav");
-    EXPECT_EQ(appUtilities, &utilities);
 }
 
 // ---- connection secret

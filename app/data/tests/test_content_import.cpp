@@ -15,7 +15,7 @@
 #include "ContentPackWriter.h"
 #include "DatabaseTestFixture.h"
 #include "ImportTool.h"
-#include "data/DatabaseOperations.h"
+#include "data/Repositories.h"
 #include "data/ThemeCatalogue.h"
 
 namespace varnolt {
@@ -101,8 +101,8 @@ class ContentImportTest : public DatabaseTest {
     void SetUp() override {
         DatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        m_ops = std::make_unique<DatabaseOperations>(*m_db);
-        m_us = m_ops->findAccentId(QStringLiteral("US"));
+        m_ops = std::make_unique<Repositories>(*m_db);
+        m_us = m_ops->content.findAccentId(QStringLiteral("US"));
         ASSERT_GE(m_us, 0);
         m_words = m_home.filePath(QStringLiteral("data/Data/SoundData/words_dat"));
         m_pack = m_home.filePath(QStringLiteral("in/rt2453.pck"));
@@ -123,7 +123,7 @@ class ContentImportTest : public DatabaseTest {
     }
 
     ImportResult import(QList<QPair<int, int>>* progress = nullptr) {
-        ContentImporter importer(m_ops->content(), m_ops->assessments());
+        ContentImporter importer(m_ops->content, m_ops->assessments);
         ImportOptions options;
         options.wordsFolder = m_words;
         if (progress)
@@ -148,11 +148,11 @@ class ContentImportTest : public DatabaseTest {
     }
 
     int item(const QString& name, int type) {
-        const int theme = m_ops->findTheme(m_us, QStringLiteral("Travel"), 1);
-        return m_ops->findItemInTheme(m_us, theme, 1, name, type);
+        const int theme = m_ops->content.findTheme(m_us, QStringLiteral("Travel"), 1);
+        return m_ops->content.findItemInTheme(m_us, theme, 1, name, type);
     }
 
-    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<Repositories> m_ops;
     int m_us = -1;
     QString m_words;
     QString m_pack;
@@ -183,7 +183,7 @@ TEST_P(ContentImportTest, PackRoundTripsAndASecondImportAddsNothing) {
 
     // The word down to its phonemes, positions and display flags as written.
     const int hello = item("hello", ItWord);
-    const ThemeItem word = m_ops->loadThemeItem(hello);
+    const ThemeItem word = m_ops->content.loadThemeItem(hello);
     ASSERT_GE(word.id, 0);
     EXPECT_EQ(word.definition, "a greeting");
     EXPECT_EQ(word.fileName, "hello_m.wav");
@@ -205,7 +205,7 @@ TEST_P(ContentImportTest, PackRoundTripsAndASecondImportAddsNothing) {
     EXPECT_GE(sentence, 0);
     EXPECT_NE(sentence, hello);
 
-    const int theme = m_ops->findTheme(m_us, QStringLiteral("Travel"), 1);
+    const int theme = m_ops->content.findTheme(m_us, QStringLiteral("Travel"), 1);
     struct {
         const char* name;
         bool copies;
@@ -214,20 +214,22 @@ TEST_P(ContentImportTest, PackRoundTripsAndASecondImportAddsNothing) {
         SCOPED_TRACE(w.name);
         const int id = item(w.name, ItWord);
         ASSERT_GE(id, 0);
-        EXPECT_EQ(m_ops->findThemeItem(theme, w.name, ItVocabulary, 1) >= 0, w.copies);
-        EXPECT_EQ(m_ops->findThemeItem(theme, w.name, ItListening, 1) >= 0, w.copies);
-        EXPECT_EQ(m_ops->findWordLessonForItem(m_us, 1, id) >= 0, w.copies);
+        EXPECT_EQ(m_ops->content.findThemeItem(theme, w.name, ItVocabulary, 1) >= 0, w.copies);
+        EXPECT_EQ(m_ops->content.findThemeItem(theme, w.name, ItListening, 1) >= 0, w.copies);
+        EXPECT_EQ(m_ops->content.findWordLessonForItem(m_us, 1, id) >= 0, w.copies);
     }
 
     // "HELLO" finds the word before the sentence; "nowhere" was skipped, and no assessment made
     // for it.
-    EXPECT_EQ(m_ops->findAssessment("Empty test", m_us, 1), -1);
-    const Assessment test = m_ops->loadAssessment(m_ops->findAssessment("First test", m_us, 1));
+    EXPECT_EQ(m_ops->assessments.findAssessment("Empty test", m_us, 1), -1);
+    const Assessment test =
+        m_ops->assessments.loadAssessment(m_ops->assessments.findAssessment("First test", m_us, 1));
     EXPECT_EQ(test.level, 1);
     EXPECT_EQ(test.items, (QList<int>{hello, item("ship", ItWord)}));
 
-    const int pair = m_ops->findMinimalPairLesson(m_us, 1, item("ship", ItWord), item("sheep", ItWord));
-    const SoundLesson lesson = m_ops->loadSoundLesson(pair);
+    const int pair =
+        m_ops->content.findMinimalPairLesson(m_us, 1, item("ship", ItWord), item("sheep", ItWord));
+    const SoundLesson lesson = m_ops->content.loadSoundLesson(pair);
     EXPECT_EQ(lesson.name, "ship or sheep");
     EXPECT_EQ(lesson.phoneme1, 2);
     EXPECT_EQ(lesson.phoneme2, 1);
@@ -331,7 +333,7 @@ TEST_P(ContentImportTest, BadLineOrUnknownAccentRollsEverythingBack) {
         EXPECT_EQ(dataFolder(), files);
     }
     // The accent is refused by the line, not by the database.
-    ContentImporter importer(m_ops->content(), m_ops->assessments());
+    ContentImporter importer(m_ops->content, m_ops->assessments);
     AssessmentLine line;
     line.lineNumber = 7;
     line.accentName = "Martian";
@@ -416,11 +418,11 @@ TEST_P(ContentImportTest, CatalogueOrdersThemesByLevelThenNameWithoutCase) {
         theme.accentId = t.accent;
         theme.level = t.level;
         theme.name = t.name;
-        id[t.name] = m_ops->addTheme(theme);
+        id[t.name] = m_ops->content.addTheme(theme);
         ASSERT_GE(id[t.name], 0);
     }
     ThemeCatalogue catalogue;
-    ASSERT_TRUE(catalogue.rebuildCatalogue(*m_ops));
+    ASSERT_TRUE(catalogue.rebuildCatalogue(m_ops->content));
     QStringList order;
     for (const ThemeCatalogueEntry& e : catalogue.entries()) order.append(e.name);
     EXPECT_EQ(order.join(' '), "apple Zoo a b B2 C extra");
@@ -461,8 +463,8 @@ TEST_P(ContentImportTest, CatalogueOrdersThemesByLevelThenNameWithoutCase) {
     line.name = "Hi there";
     line.itemType = ItRolePlay;
     line.kind = "T";
-    ASSERT_TRUE(m_ops->saveThemeItem(line));
-    ASSERT_TRUE(catalogue.rebuildCatalogue(*m_ops));
+    ASSERT_TRUE(m_ops->content.saveThemeItem(line));
+    ASSERT_TRUE(catalogue.rebuildCatalogue(m_ops->content));
     const ThemeCatalogueEntry& zoo = catalogue.at(catalogue.indexOfTheme(id["Zoo"]));
     EXPECT_EQ(zoo.unitId, 7);
     EXPECT_EQ(zoo.itemCounts[ItRolePlay - 1], 1);
@@ -481,7 +483,7 @@ TEST_P(ContentImportTest, CatalogueOrdersThemesByLevelThenNameWithoutCase) {
             m_db->command("INSERT INTO UNITS (UNIT_LEVEL, UNIT_ACC_ID, UNIT_NAME) VALUES (?, ?, ?)",
                         {u.level, m_us, QString::fromUtf8(u.name)}));
     CourseUnitList list;
-    ASSERT_TRUE(list.reload(*m_ops));
+    ASSERT_TRUE(list.reload(m_ops->content));
     ASSERT_EQ(list.unitCount(), 3);
     EXPECT_EQ(list.unitAt(0)->name, "First");
     EXPECT_EQ(list.unitAt(1)->name, "Also first");
@@ -494,12 +496,12 @@ TEST_P(ContentImportTest, CatalogueOrdersThemesByLevelThenNameWithoutCase) {
 
 TEST_P(ContentImportTest, AccentCacheMatchesExactlyAndRemembersMisses) {
     AccentCache cache;
-    EXPECT_EQ(cache.accentIdOf(*m_ops, "US"), m_us);
-    EXPECT_EQ(cache.accentIdOf(*m_ops, "us"), -1);
+    EXPECT_EQ(cache.accentIdOf(m_ops->content, "US"), m_us);
+    EXPECT_EQ(cache.accentIdOf(m_ops->content, "us"), -1);
     EXPECT_EQ(cache.count(), 2);
     // Answers come from the cache once known, even when the database has changed since.
     ASSERT_TRUE(m_db->command("INSERT INTO ACCENTS (ACC_NAME) VALUES (?)", {QStringLiteral("us")}));
-    EXPECT_EQ(cache.accentIdOf(*m_ops, "us"), -1);
+    EXPECT_EQ(cache.accentIdOf(m_ops->content, "us"), -1);
     EXPECT_EQ(cache.count(), 2);
 }
 
@@ -526,8 +528,8 @@ TEST_P(ContentImportTest, CommandLineImportsAndRefusesWithExitCodes) {
     ASSERT_TRUE(GetParam() == SqlDialect::Sqlite
                     ? check.connectTo(ProgressLocation::Home, newFile)
                     : check.connectTo(ProgressLocation::Server, m_scratch->connection()));
-    DatabaseOperations checkOps(check);
-    EXPECT_GE(checkOps.findTheme(m_us, "Travel", 1), 0);
+    Repositories checkOps(check);
+    EXPECT_GE(checkOps.content.findTheme(m_us, "Travel", 1), 0);
     check.disconnect();
     EXPECT_EQ(readBytes(m_words + "/Torvin/hello_m.wav"), kRecording);
 

@@ -13,8 +13,8 @@
 
 namespace varnolt {
 
-QWidget* makeSyllableCell(QWidget* parent, const QString& name, PictureButton** button,
-                          QLabel** label) {
+QWidget* makeSyllableCell(const PracticeServices& services, QWidget* parent, const QString& name,
+                          PictureButton** button, QLabel** label) {
     auto* cell = new QWidget(parent);
     cell->setObjectName(name);
     cell->setFixedWidth(80);
@@ -24,44 +24,46 @@ QWidget* makeSyllableCell(QWidget* parent, const QString& name, PictureButton** 
     layout->setSpacing(3);
     *button = new PictureButton(cell);
     (*button)->setFixedSize(18, 18);
-    (*button)->setSkinImages(QStringLiteral("BTN_PLAY_SMALL"),
+    (*button)->setSkinImages(services.skin, QStringLiteral("BTN_PLAY_SMALL"),
                              QStringLiteral("BTN_PLAY_SMALL_HOVER"));
-    *label = makeLabel(cell, QString(), QString());
+    *label = makeLabel(services.standardFont(), cell, QString(), QString());
     (*label)->setCursor(Qt::PointingHandCursor);
     layout->addWidget(*button);
     layout->addWidget(*label, 1);
     return cell;
 }
 
-ComparisonEntry::ComparisonEntry(QWidget* parent) : ItemListEntry(parent) {
+ComparisonEntry::ComparisonEntry(const PracticeServices& services, QWidget* parent)
+    : ItemListEntry(services.style(), parent), m_services(services) {
     setFixedHeight(30);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    lblWord = makeLabel(this, QStringLiteral("lblWord"), QString());
+    lblWord = makeLabel(m_services.standardFont(), this, QStringLiteral("lblWord"), QString());
     lblWord->setFixedWidth(140);
     lblWord->setContentsMargins(6, 0, 0, 0);
     layout->addWidget(lblWord);
-    layout->addWidget(makeDivider(this));
-    pnlUserSyllable = makeSyllableCell(this, QStringLiteral("pnlUserSyllable"),
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
+    pnlUserSyllable = makeSyllableCell(m_services, this, QStringLiteral("pnlUserSyllable"),
                                        &imgHoverUserSyllable, &lblUserSyllable);
     layout->addWidget(pnlUserSyllable);
-    layout->addWidget(makeDivider(this));
-    pnlTeacherSyllable = makeSyllableCell(this, QStringLiteral("pnlTeacherSyllable"),
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
+    pnlTeacherSyllable = makeSyllableCell(m_services, this, QStringLiteral("pnlTeacherSyllable"),
                                           &imgHoverTeacherSyllable, &lblTeacherSyllable);
     layout->addWidget(pnlTeacherSyllable);
-    layout->addWidget(makeDivider(this));
-    imgLearner = new ScoreBar(this);
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
+    imgLearner = new ScoreBar(m_services.skin, this);
     imgLearner->setObjectName(QStringLiteral("imgStudent"));
     imgLearner->setFixedWidth(130);
     layout->addWidget(imgLearner);
-    layout->addWidget(makeDivider(this));
-    imgTeacher = new ScoreBar(this);
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
+    imgTeacher = new ScoreBar(m_services.skin, this);
     imgTeacher->setObjectName(QStringLiteral("imgTeacher"));
     imgTeacher->setFixedWidth(130);
     layout->addWidget(imgTeacher);
-    layout->addWidget(makeDivider(this));
-    lblComments = makeLabel(this, QStringLiteral("lblComments"), QString());
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
+    lblComments =
+        makeLabel(m_services.standardFont(), this, QStringLiteral("lblComments"), QString());
     layout->addWidget(lblComments, 1);
 
     imgHoverUserSyllable->onClick = [this](PictureButton*) { chooseSide(0); };
@@ -106,20 +108,20 @@ void ComparisonEntry::chooseSide(int chosen) {
     paintCell(pnlUserSyllable, palette().color(QPalette::Window), false);
     paintCell(pnlTeacherSyllable, palette().color(QPalette::Window), false);
     paintCell(chosen == 0 ? pnlUserSyllable : pnlTeacherSyllable,
-              skinColour(SkinColour::Highlight), true);
+              m_services.colour(SkinColour::Highlight), true);
     select();
 }
 
-ComparisonTab::ComparisonTab(ComparisonKind k, const AnalysisResult* r,
-                                         QWidget* parent)
-    : QFrame(parent), m_kind(k), m_result(r) {
+ComparisonTab::ComparisonTab(const PracticeServices& services, ComparisonKind k,
+                             const AnalysisResult* r, QWidget* parent)
+    : QFrame(parent), m_services(services), m_kind(k), m_result(r) {
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, skinColour(SkinColour::Control));
+    p.setColor(QPalette::Window, m_services.colour(SkinColour::Control));
     setPalette(p);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    itemList = new ItemList(this);
+    itemList = new ItemList(m_services.style(), this);
     itemList->setObjectName(QStringLiteral("fmeItemList"));
     layout->addWidget(itemList);
     itemList->showCaptions();
@@ -127,29 +129,29 @@ ComparisonTab::ComparisonTab(ComparisonKind k, const AnalysisResult* r,
     switch (m_kind) {
         case ComparisonKind::Pitch:
             setObjectName(QStringLiteral("fmePitch"));
-            learner = uiText("STUDENT_PITCH", "Your pitch");
-            teacher = uiText("TEACHER_PITCH", "Teacher's pitch");
+            learner = m_services.text("STUDENT_PITCH", "Your pitch");
+            teacher = m_services.text("TEACHER_PITCH", "Teacher's pitch");
             break;
         case ComparisonKind::Timing:
             setObjectName(QStringLiteral("fmeTiming"));
-            learner = uiText("STUDENT_TIMING", "Your timing");
-            teacher = uiText("TEACHER_TIMING", "Teacher's timing");
+            learner = m_services.text("STUDENT_TIMING", "Your timing");
+            teacher = m_services.text("TEACHER_TIMING", "Teacher's timing");
             break;
         case ComparisonKind::Loudness:
             setObjectName(QStringLiteral("fmeLoudness"));
-            learner = uiText("STUDENT_LOUDNESS", "Your loudness");
-            teacher = uiText("TEACHER_LOUDNESS", "Teacher's loudness");
+            learner = m_services.text("STUDENT_LOUDNESS", "Your loudness");
+            teacher = m_services.text("TEACHER_LOUDNESS", "Teacher's loudness");
             break;
     }
-    itemList->addCaption(uiText("WORD", "Word"), 142, Qt::AlignLeft);
-    itemList->addCaption(uiText("STUDENT", "Student"), 82, Qt::AlignLeft);
-    itemList->addCaption(uiText("TEACHER", "Teacher"), 82, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("WORD", "Word"), 142, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("STUDENT", "Student"), 82, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("TEACHER", "Teacher"), 82, Qt::AlignLeft);
     itemList->addCaption(learner, 132, Qt::AlignLeft);
     itemList->addCaption(teacher, 132, Qt::AlignLeft);
-    itemList->addCaption(uiText("COMMENTS", "Comments"), 151, Qt::AlignRight);
+    itemList->addCaption(m_services.text("COMMENTS", "Comments"), 151, Qt::AlignRight);
     // Captions in the lists' text font, so that the narrow columns' headings fit.
     for (QLabel* caption : itemList->pnlCaptions->findChildren<QLabel*>()) {
-        QFont font = standardFont();
+        QFont font = m_services.standardFont();
         font.setBold(true);
         caption->setFont(font);
     }
@@ -162,10 +164,11 @@ void ComparisonTab::showWord(int w) {
     itemList->clear();
     m_word = w;
     for (const ComparisonRow& row : comparisonRows(*m_result, w, m_kind)) {
-        auto* item = new ComparisonEntry;
+        auto* item = new ComparisonEntry(m_services);
         item->syllable = row.syllable;
         item->id = row.syllable;
-        const QString comment = row.commentKey.isEmpty() ? QString() : uiTextOf(row.commentKey);
+        const QString comment =
+            row.commentKey.isEmpty() ? QString() : m_services.textOf(row.commentKey);
         item->setRow(row.wordText, row.syllableText, comment, row.teacher, row.learner);
         itemList->addRow(item, QStringLiteral("fmeComparisonItem"));
     }

@@ -13,6 +13,8 @@
 
 class QLabel;
 
+#include "screens/feedback/PracticeServices.h"
+
 namespace varnolt {
 
 class ItemList;
@@ -27,7 +29,7 @@ using PlaySectionHandler =
 class ComparisonEntry : public ItemListEntry {
     Q_OBJECT
   public:
-    explicit ComparisonEntry(QWidget* parent = nullptr);
+    explicit ComparisonEntry(const PracticeServices& services, QWidget* parent = nullptr);
 
     void setRow(const QString& wordText, const QString& syllableText, const QString& comment,
                 int teacherValue, int learnerValue);
@@ -52,14 +54,15 @@ class ComparisonEntry : public ItemListEntry {
 
   private:
     int m_side = 0;
+    PracticeServices m_services;
 };
 
 // The shared table; the three tabs differ in the value, the captions and the comments.
 class ComparisonTab : public QFrame {
     Q_OBJECT
   public:
-    ComparisonTab(ComparisonKind kind, const AnalysisResult* result,
-                        QWidget* parent = nullptr);
+    ComparisonTab(const PracticeServices& services, ComparisonKind kind,
+                  const AnalysisResult* result, QWidget* parent = nullptr);
 
     void showWord(int word);
     void setPlayHandler(PlaySectionHandler handler) { m_play = std::move(handler); }
@@ -71,6 +74,7 @@ class ComparisonTab : public QFrame {
   private:
     void itemListSelectionChanged(ItemListEntry* row);
 
+    PracticeServices m_services;
     ComparisonKind m_kind;
     const AnalysisResult* m_result;
     PlaySectionHandler m_play;
@@ -80,26 +84,29 @@ class ComparisonTab : public QFrame {
 class PitchTab : public ComparisonTab {
     Q_OBJECT
   public:
-    explicit PitchTab(const AnalysisResult* result, QWidget* parent = nullptr)
-        : ComparisonTab(ComparisonKind::Pitch, result, parent) {}
+    PitchTab(const PracticeServices& services, const AnalysisResult* result,
+             QWidget* parent = nullptr)
+        : ComparisonTab(services, ComparisonKind::Pitch, result, parent) {}
 };
 
 class TimingTab : public ComparisonTab {
     Q_OBJECT
   public:
-    explicit TimingTab(const AnalysisResult* result, QWidget* parent = nullptr)
-        : ComparisonTab(ComparisonKind::Timing, result, parent) {}
+    TimingTab(const PracticeServices& services, const AnalysisResult* result,
+              QWidget* parent = nullptr)
+        : ComparisonTab(services, ComparisonKind::Timing, result, parent) {}
 };
 
 class LoudnessTab : public ComparisonTab {
     Q_OBJECT
   public:
-    explicit LoudnessTab(const AnalysisResult* result, QWidget* parent = nullptr)
-        : ComparisonTab(ComparisonKind::Loudness, result, parent) {}
+    LoudnessTab(const PracticeServices& services, const AnalysisResult* result,
+                QWidget* parent = nullptr)
+        : ComparisonTab(services, ComparisonKind::Loudness, result, parent) {}
 };
 
 // A syllable cell: a small play button and the syllable's text.
-QWidget* makeSyllableCell(QWidget* parent, const QString& name, PictureButton** button,
-                          QLabel** label);
+QWidget* makeSyllableCell(const PracticeServices& services, QWidget* parent, const QString& name,
+                          PictureButton** button, QLabel** label);
 
 }  // namespace varnolt

@@ -29,25 +29,27 @@ FeedbackBlock::FeedbackBlock(const PracticeServices& services, QWidget* parent,
                              std::unique_ptr<AudioCapture> capture)
     : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeVoicing"));
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_services.colour(SkinColour::Background));
 
-    scoreSummary = new ScoreSummary(this);
+    scoreSummary = new ScoreSummary(m_services, this);
     scoreSummary->setObjectName(QStringLiteral("fmeScores"));
-    scoreSummary->setFixedHeight(skinValue("VOICING_SCORES_HEIGHT", 70));
-    pnlSpacer = makePanel(this, QStringLiteral("pnlSpacer"), skinColour(SkinColour::Control));
+    scoreSummary->setFixedHeight(m_services.skinValue("VOICING_SCORES_HEIGHT", 70));
+    pnlSpacer =
+        makePanel(this, QStringLiteral("pnlSpacer"), m_services.colour(SkinColour::Control));
     pnlSpacer->setFixedHeight(4);
     recorderWidget = new VoiceRecorderWidget(m_services, this, std::move(capture));
     recorderWidget->setObjectName(QStringLiteral("fmeVoiceRecorder"));
-    recorderWidget->setFixedHeight(skinValue("VOICING_RECORDER_HEIGHT", 230));
+    recorderWidget->setFixedHeight(m_services.skinValue("VOICING_RECORDER_HEIGHT", 230));
 
-    pnlResultsAndTabs =
-        makePanel(this, QStringLiteral("pnlResultsAndTabs"), skinColour(SkinColour::Control));
+    pnlResultsAndTabs = makePanel(this, QStringLiteral("pnlResultsAndTabs"),
+                                  m_services.colour(SkinColour::Control));
     pnlTabs = makePanel(pnlResultsAndTabs, QStringLiteral("pnlTabs"),
-                        skinColour(SkinColour::Background));
-    tabStrip = new TabStrip(pnlTabs);
+                        m_services.colour(SkinColour::Background));
+    tabStrip = new TabStrip(m_services.style(), pnlTabs);
     tabStrip->setObjectName(QStringLiteral("fmeFourTabs"));
-    tabStrip->setCaptions(uiText("PRON", "Pronunciation"), uiText("PITCH", "Pitch"),
-                             uiText("TIMING", "Timing"), uiText("LOUDNESS", "Loudness"));
+    tabStrip->setCaptions(m_services.text("PRON", "Pronunciation"),
+                          m_services.text("PITCH", "Pitch"), m_services.text("TIMING", "Timing"),
+                          m_services.text("LOUDNESS", "Loudness"));
     tabStrip->onTabClick = [this](int tab) { tabSelectionClick(tab); };
     auto* tabsLayout = new QVBoxLayout(pnlTabs);
     tabsLayout->setContentsMargins(0, 0, 0, 0);
@@ -55,12 +57,12 @@ FeedbackBlock::FeedbackBlock(const PracticeServices& services, QWidget* parent,
 
     pnlResults = new QStackedWidget(pnlResultsAndTabs);
     pnlResults->setObjectName(QStringLiteral("pnlResults"));
-    paintBackground(pnlResults, skinColour(SkinColour::AltBackground));
+    paintBackground(pnlResults, m_services.colour(SkinColour::AltBackground));
     const AnalysisResult* result = analysisResult(m_services.analysisClient);
     pronunciationTab = new PronunciationTab(m_services, result, pnlResults);
-    pitchTab = new PitchTab(result, pnlResults);
-    timingTab = new TimingTab(result, pnlResults);
-    loudnessTab = new LoudnessTab(result, pnlResults);
+    pitchTab = new PitchTab(m_services, result, pnlResults);
+    timingTab = new TimingTab(m_services, result, pnlResults);
+    loudnessTab = new LoudnessTab(m_services, result, pnlResults);
     for (QWidget* frame : {static_cast<QWidget*>(pronunciationTab), static_cast<QWidget*>(pitchTab),
                            static_cast<QWidget*>(timingTab), static_cast<QWidget*>(loudnessTab)})
         pnlResults->addWidget(frame);

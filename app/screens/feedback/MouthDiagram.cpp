@@ -98,7 +98,7 @@ MouthDiagram::MouthDiagram(const PracticeServices& services, const AnalysisResul
     layout->setContentsMargins(0, 0, 0, 0);
     imgMouth = new PictureBox(this);
     imgMouth->setObjectName(QStringLiteral("imgMouth"));
-    imgMouth->setToolTip(uiText("CLICK_LARGER", "Click for a larger picture"));
+    imgMouth->setToolTip(m_services.text("CLICK_LARGER", "Click for a larger picture"));
     imgMouth->setCursor(Qt::PointingHandCursor);
     imgMouth->onClick = [this] {
         if (onClick) onClick();
@@ -164,7 +164,7 @@ void MouthDiagram::showPhoneme(int w, int s, bool teacherSide, int p) {
 
 void MouthDiagram::drawVowelChart() {
     imgMouth->setVisible(false);
-    const QString background = skinPictureFile(QStringLiteral("MOUTH_IMAGE"));
+    const QString background = skinPictureFile(m_services.skin, QStringLiteral("MOUTH_IMAGE"));
     QSize size = pictureSize(background);
     if (size.isEmpty()) size = kFallbackChartSize;
     m_chart = QImage(size * kScale, QImage::Format_ARGB32_Premultiplied);
@@ -178,16 +178,15 @@ void MouthDiagram::drawVowelChart() {
 
     m_positions.clear();
     m_range = VowelChartRange();
-    DatabaseOperations& db = m_services.operations;
     const PhonemeTable& table = m_services.phonemeTable;
     const int accent = m_services.session.currentAccentId;
     const int male = m_services.session.currentMale ? 1 : 0;
     {
-        const VowelRange r = db.getAccentVowelRange(accent, male);
+        const VowelRange r = m_services.content.accentVowelRange(accent, male);
         m_range = {r.minX, r.maxX, r.minY, r.maxY};
         // Small enough that the tracks drawn over them stay visible.
         const int symbol = m_smallPictures ? 14 : 15;
-        for (const AccentVowelRow& row : db.listAccentVowels(accent, male).rows) {
+        for (const AccentVowelRow& row : m_services.content.listAccentVowels(accent, male).rows) {
             const QPoint at = vowelChartPoint(m_range, row.x, row.y);
             m_positions.append({row.phonemeValue, at});
             const QString file = m_smallPictures ? table.smallPictureFile(accent, row.phonemeValue)
@@ -245,10 +244,11 @@ QPair<QString, QString> MouthDiagram::tongueAdvice() const {
     static const VowelPlotPoints kNone;
     const VowelPlotPoints* t = trajectory(true);
     const VowelPlotPoints* l = trajectory(false);
-    const TongueAdvice keys = tongueAdviceKeys(
-        t ? *t : kNone, l ? *l : kNone, skinValue("ENV_MOUTH_X", 100), skinValue("ENV_MOUTH_Y", 100));
-    QString vertical = keys.vertical.isEmpty() ? QString() : uiTextOf(keys.vertical);
-    QString horizontal = keys.horizontal.isEmpty() ? QString() : uiTextOf(keys.horizontal);
+    const TongueAdvice keys =
+        tongueAdviceKeys(t ? *t : kNone, l ? *l : kNone, m_services.skinValue("ENV_MOUTH_X", 100),
+                         m_services.skinValue("ENV_MOUTH_Y", 100));
+    QString vertical = keys.vertical.isEmpty() ? QString() : m_services.textOf(keys.vertical);
+    QString horizontal = keys.horizontal.isEmpty() ? QString() : m_services.textOf(keys.horizontal);
     if (keys.horizontal == QLatin1String("TONGUE_FORWARD")) horizontal += QLatin1Char(' ');
     return {vertical, horizontal};
 }
@@ -256,14 +256,14 @@ QPair<QString, QString> MouthDiagram::tongueAdvice() const {
 // ---- LargeMouthDialog ---------------------------------------------------------------------------
 
 namespace {
-QWidget* phonemeCell(QWidget* parent, const QString& name, PictureButton** play,
-                     PictureBox** picture) {
-    QWidget* cell = makePanel(parent, name, skinColour(SkinColour::Control));
+QWidget* phonemeCell(const PracticeServices& services, QWidget* parent, const QString& name,
+                     PictureButton** play, PictureBox** picture) {
+    QWidget* cell = makePanel(parent, name, services.colour(SkinColour::Control));
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(6, 4, 6, 4);
     *play = new PictureButton(cell);
     (*play)->setFixedSize(22, 22);
-    (*play)->setSkinImages(QStringLiteral("BTN_PLAY_SMALL"),
+    (*play)->setSkinImages(services.skin, QStringLiteral("BTN_PLAY_SMALL"),
                            QStringLiteral("BTN_PLAY_SMALL_HOVER"));
     *picture = new PictureBox(cell);
     (*picture)->setFixedSize(44, 44);
@@ -278,9 +278,9 @@ LargeMouthDialog::LargeMouthDialog(const PracticeServices& services, const Analy
                                    int s, int p, bool teacherSide, QWidget* parent)
     : QDialog(parent), m_services(services), m_result(r), m_word(w), m_syllable(s), m_phoneme(p) {
     setObjectName(QStringLiteral("frmLargeMouth"));
-    setWindowTitle(uiText("FM_TITLE", "Mouth position"));
+    setWindowTitle(m_services.text("FM_TITLE", "Mouth position"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    fill(this, skinColour(SkinColour::Control));
+    fill(this, m_services.colour(SkinColour::Control));
     resize(720, 520);
 
     auto* outer = new QHBoxLayout(this);
@@ -288,7 +288,8 @@ LargeMouthDialog::LargeMouthDialog(const PracticeServices& services, const Analy
     outer->setSpacing(12);
 
     auto* left = new QVBoxLayout;
-    lblFeedback = makeLabel(this, QStringLiteral("lblFeedback"), uiText("FEEDBACK", "Feedback"));
+    lblFeedback = makeLabel(m_services.standardFont(), this, QStringLiteral("lblFeedback"),
+                            m_services.text("FEEDBACK", "Feedback"));
     QFont title = lblFeedback->font();
     title.setBold(true);
     title.setPointSize(title.pointSize() + 3);
@@ -296,20 +297,22 @@ LargeMouthDialog::LargeMouthDialog(const PracticeServices& services, const Analy
     left->addWidget(lblFeedback);
 
     auto* cells = new QGridLayout;
-    lblYou = makeLabel(this, QStringLiteral("lblYou"), uiText("STUDENT", "Student"));
-    lblTeacher = makeLabel(this, QStringLiteral("lblTeacher"), uiText("TEACHER", "Teacher"));
-    pnlLearnerPhoneme =
-        phonemeCell(this, QStringLiteral("pnlStudentPhoneme"), &imgHoverYou, &imgPhnmLearner);
-    pnlTeacherPhoneme = phonemeCell(this, QStringLiteral("pnlTeacherPhoneme"), &imgHoverTeacher,
-                                    &imgTeacherPhoneme);
+    lblYou = makeLabel(m_services.standardFont(), this, QStringLiteral("lblYou"),
+                       m_services.text("STUDENT", "Student"));
+    lblTeacher = makeLabel(m_services.standardFont(), this, QStringLiteral("lblTeacher"),
+                           m_services.text("TEACHER", "Teacher"));
+    pnlLearnerPhoneme = phonemeCell(m_services, this, QStringLiteral("pnlStudentPhoneme"),
+                                    &imgHoverYou, &imgPhnmLearner);
+    pnlTeacherPhoneme = phonemeCell(m_services, this, QStringLiteral("pnlTeacherPhoneme"),
+                                    &imgHoverTeacher, &imgTeacherPhoneme);
     cells->addWidget(lblYou, 0, 0);
     cells->addWidget(lblTeacher, 0, 1);
     cells->addWidget(pnlLearnerPhoneme, 1, 0);
     cells->addWidget(pnlTeacherPhoneme, 1, 1);
     left->addLayout(cells);
 
-    lblIns1 = makeLabel(this, QStringLiteral("lblIns1"), QString());
-    lblIns2 = makeLabel(this, QStringLiteral("lblIns2"), QString());
+    lblIns1 = makeLabel(m_services.standardFont(), this, QStringLiteral("lblIns1"), QString());
+    lblIns2 = makeLabel(m_services.standardFont(), this, QStringLiteral("lblIns2"), QString());
     for (QLabel* l : {lblIns1, lblIns2}) {
         QFont f = l->font();
         f.setBold(true);
@@ -317,8 +320,8 @@ LargeMouthDialog::LargeMouthDialog(const PracticeServices& services, const Analy
         l->setWordWrap(true);
         left->addWidget(l);
     }
-    lblWrongSound = makeLabel(this, QStringLiteral("lblWrongSound"),
-                              uiText("SOUND_UNCLEAR", "Your sound was more like this:"));
+    lblWrongSound = makeLabel(m_services.standardFont(), this, QStringLiteral("lblWrongSound"),
+                              m_services.text("SOUND_UNCLEAR", "Your sound was more like this:"));
     lblWrongSound->setWordWrap(true);
     left->addWidget(lblWrongSound);
     imgWrong = new PictureBox(this);
@@ -331,10 +334,10 @@ LargeMouthDialog::LargeMouthDialog(const PracticeServices& services, const Analy
     pnlLabels->setObjectName(QStringLiteral("pnlLabels"));
     auto* legend = new QVBoxLayout(pnlLabels);
     legend->setContentsMargins(0, 0, 0, 0);
-    lblDef1 = makeLabel(pnlLabels, QStringLiteral("lblDef1"),
-                        uiText("YOUR_COLORS", "Your sound: blue to purple"));
-    lblDef2 = makeLabel(pnlLabels, QStringLiteral("lblDef2"),
-                        uiText("TEACHER_COLORS", "Teacher's sound: green to cyan"));
+    lblDef1 = makeLabel(m_services.standardFont(), pnlLabels, QStringLiteral("lblDef1"),
+                        m_services.text("YOUR_COLORS", "Your sound: blue to purple"));
+    lblDef2 = makeLabel(m_services.standardFont(), pnlLabels, QStringLiteral("lblDef2"),
+                        m_services.text("TEACHER_COLORS", "Teacher's sound: green to cyan"));
     // Each legend line in the colour its track starts with.
     QPalette you = lblDef1->palette();
     you.setColor(QPalette::WindowText, QColor(40, 40, 230));
@@ -349,8 +352,9 @@ LargeMouthDialog::LargeMouthDialog(const PracticeServices& services, const Analy
     imgCancel = new PictureButton(this);
     imgCancel->setObjectName(QStringLiteral("imgCancel"));
     imgCancel->setFixedSize(90, 32);
-    imgCancel->setSkinImages(QStringLiteral("BTN_DONE"), QStringLiteral("BTN_DONE_HOVER"));
-    imgCancel->setToolTip(uiText("CLOSE", "Close"));
+    imgCancel->setSkinImages(m_services.skin, QStringLiteral("BTN_DONE"),
+                             QStringLiteral("BTN_DONE_HOVER"));
+    imgCancel->setToolTip(m_services.text("CLOSE", "Close"));
     imgCancel->onClick = [this](PictureButton*) { accept(); };
     left->addWidget(imgCancel, 0, Qt::AlignLeft);
 
@@ -384,8 +388,10 @@ LargeMouthDialog::~LargeMouthDialog() {
 }
 
 void LargeMouthDialog::showSide(bool teacher) {
-    fill(pnlTeacherPhoneme, skinColour(teacher ? SkinColour::Highlight : SkinColour::Control));
-    fill(pnlLearnerPhoneme, skinColour(teacher ? SkinColour::Control : SkinColour::Highlight));
+    fill(pnlTeacherPhoneme,
+         m_services.colour(teacher ? SkinColour::Highlight : SkinColour::Control));
+    fill(pnlLearnerPhoneme,
+         m_services.colour(teacher ? SkinColour::Control : SkinColour::Highlight));
     mouthDiagram->showPhoneme(m_word, m_syllable, teacher, m_phoneme);
     const QPair<QString, QString> advice = mouthDiagram->tongueAdvice();
     const bool any = !advice.first.isEmpty() || !advice.second.isEmpty();

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "analysis/AnalysisResult.h"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
 #include "screens/feedback/FeedbackRules.h"
 #include "screens/feedback/PracticeServices.h"
 

@@ -2,18 +2,18 @@
 
 #include <QHash>
 
+#include "config/LanguageTexts.h"
+#include "config/Skin.h"
 #include "widgets/SkinPictures.h"
-#include "config/AppUtilities.h"
 #include "widgets/SkinStyle.h"
 
 namespace varnolt {
 
-QString uiText(const char* key, const char* defaultText) {
-    const QString fallback = QString::fromUtf8(defaultText);
-    return appUtilities ? appUtilities->text(QString::fromLatin1(key), fallback) : fallback;
+QString PracticeServices::text(const char* key, const char* english) const {
+    return texts.text(QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
-QString uiTextOf(const QString& key) {
+QString PracticeServices::textOf(const QString& key) const {
     static const QHash<QString, const char*> kDefaults = {
         {QStringLiteral("PITCH_LOW"), "Your pitch is too low"},
         {QStringLiteral("PITCH_HIGH"), "Your pitch is too high"},
@@ -27,12 +27,17 @@ QString uiTextOf(const QString& key) {
         {QStringLiteral("TONGUE_FORWARD"), "Move your tongue forward"},
     };
     const QByteArray latin = key.toLatin1();
-    return uiText(latin.constData(), kDefaults.value(key, ""));
+    return text(latin.constData(), kDefaults.value(key, ""));
 }
 
-int skinValue(const char* key, int defaultValue) {
-    return appUtilities ? appUtilities->skinInteger(QString::fromLatin1(key), defaultValue)
-                        : defaultValue;
+int PracticeServices::skinValue(const char* key, int defaultValue) const {
+    return skin.skinInteger(QString::fromLatin1(key), defaultValue);
+}
+
+QFont PracticeServices::standardFont() const {
+    QFont font = toFont(skin.itemFont);
+    font.setPointSize(10);
+    return font;
 }
 
 QWidget* makePanel(QWidget* parent, const QString& name, const QColor& colour) {
@@ -45,8 +50,8 @@ QWidget* makePanel(QWidget* parent, const QString& name, const QColor& colour) {
     return panel;
 }
 
-QWidget* makeDivider(QWidget* parent) {
-    QWidget* d = makePanel(parent, QString(), skinColour(SkinColour::Divider));
+QWidget* makeDivider(QWidget* parent, const QColor& colour) {
+    QWidget* d = makePanel(parent, QString(), colour);
     d->setFixedWidth(2);
     return d;
 }
@@ -58,16 +63,10 @@ void paintCell(QWidget* cell, const QColor& colour, bool fill) {
     cell->setPalette(p);
 }
 
-QFont standardFont() {
-    QFont font = appUtilities ? toFont(appUtilities->itemFont) : QFont(QStringLiteral("Arial"));
-    font.setPointSize(10);
-    return font;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
+QLabel* makeLabel(const QFont& font, QWidget* parent, const QString& name, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setFont(standardFont());
+    label->setFont(font);
     return label;
 }
 

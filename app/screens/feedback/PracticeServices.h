@@ -7,6 +7,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "widgets/SkinPictures.h"
+#include "widgets/WidgetStyle.h"
+
 namespace varnolt {
 
 class AnalysisClient;
@@ -14,7 +17,9 @@ class AppConfig;
 class SoundPlayer;
 class PhonemeTable;
 class PictureLists;
-class DatabaseOperations;
+class ContentRepository;
+class ProgressRepository;
+class ReportQueries;
 struct Session;
 class LanguageTexts;
 class MessagePresenter;
@@ -30,30 +35,34 @@ struct PracticeServices {
     SoundPlayer& soundPlayer;
     PhonemeTable& phonemeTable;
     PictureLists& pictures;
-    DatabaseOperations& operations;
+    ContentRepository& content;
+    ProgressRepository& progress;  // where attempts are saved
+    ReportQueries& reports;
     Session& session;
     AppConfig& config;  // the recorder stores the learner's speaking threshold in it
     MessagePresenter& messages;
     const LanguageTexts& texts;
     const Skin& skin;
     PracticeScoreUploader& scoreUploader;
-};
 
-// A language text, or the default when no language file is loaded.
-QString uiText(const char* key, const char* defaultText);
-// The same for a key decided at run time (comments, advice), with its English default.
-QString uiTextOf(const QString& key);
-// A skin integer with its default.
-int skinValue(const char* key, int defaultValue);
+    WidgetStyle style() const { return {skin, texts}; }
+    // A language text, or its English default when the language file lacks it.
+    QString text(const char* key, const char* english) const;
+    // The same for a key decided at run time (comments, advice), with its English default.
+    QString textOf(const QString& key) const;
+    // A skin integer with its default.
+    int skinValue(const char* key, int defaultValue) const;
+    QColor colour(SkinColour which) const { return skinColour(skin, which); }
+    // The screens' standard text font.
+    QFont standardFont() const;
+};
 
 // A plain panel with a solid background colour.
 QWidget* makePanel(QWidget* parent, const QString& name, const QColor& colour);
-// The thin vertical line between the cells of a result row.
-QWidget* makeDivider(QWidget* parent);
+// The thin vertical line between the cells of a result row, in the skin's divider colour.
+QWidget* makeDivider(QWidget* parent, const QColor& colour);
 // Gives a row cell a background colour, or lets the row's own show through (fill false).
 void paintCell(QWidget* cell, const QColor& colour, bool fill);
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text);
-// The program's standard text font.
-QFont standardFont();
+QLabel* makeLabel(const QFont& font, QWidget* parent, const QString& name, const QString& text);
 
 }  // namespace varnolt

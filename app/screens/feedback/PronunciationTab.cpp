@@ -20,8 +20,8 @@ namespace varnolt {
 
 namespace {
 
-QWidget* phonemeCell(QWidget* parent, const QString& name, const QString& hint, PictureButton** play,
-                     PictureBox** picture) {
+QWidget* phonemeCell(const PracticeServices& services, QWidget* parent, const QString& name,
+                     const QString& hint, PictureButton** play, PictureBox** picture) {
     auto* cell = new QWidget(parent);
     cell->setObjectName(name);
     cell->setFixedWidth(60);
@@ -31,7 +31,7 @@ QWidget* phonemeCell(QWidget* parent, const QString& name, const QString& hint, 
     layout->setSpacing(2);
     *play = new PictureButton(cell);
     (*play)->setFixedSize(18, 18);
-    (*play)->setSkinImages(QStringLiteral("BTN_PLAY_SMALL"),
+    (*play)->setSkinImages(services.skin, QStringLiteral("BTN_PLAY_SMALL"),
                            QStringLiteral("BTN_PLAY_SMALL_HOVER"));
     *picture = new PictureBox(cell);
     (*picture)->setFixedSize(28, 28);
@@ -43,37 +43,38 @@ QWidget* phonemeCell(QWidget* parent, const QString& name, const QString& hint, 
 
 }  // namespace
 
-PhonemeScoreEntry::PhonemeScoreEntry(QWidget* parent) : ItemListEntry(parent) {
+PhonemeScoreEntry::PhonemeScoreEntry(const PracticeServices& services, QWidget* parent)
+    : ItemListEntry(services.style(), parent), m_services(services) {
     setFixedHeight(30);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    lblWord = makeLabel(this, QStringLiteral("lblWord"), QString());
+    lblWord = makeLabel(m_services.standardFont(), this, QStringLiteral("lblWord"), QString());
     lblWord->setFixedWidth(140);
     lblWord->setContentsMargins(6, 0, 0, 0);
     layout->addWidget(lblWord);
-    layout->addWidget(makeDivider(this));
-    pnlUserSyllable = makeSyllableCell(this, QStringLiteral("pnlUserSyllable"),
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
+    pnlUserSyllable = makeSyllableCell(m_services, this, QStringLiteral("pnlUserSyllable"),
                                        &imgHoverUserSyllable, &lblUserSyllable);
     layout->addWidget(pnlUserSyllable);
-    layout->addWidget(makeDivider(this));
-    pnlTeacherSyllable = makeSyllableCell(this, QStringLiteral("pnlTeacherSyllable"),
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
+    pnlTeacherSyllable = makeSyllableCell(m_services, this, QStringLiteral("pnlTeacherSyllable"),
                                           &imgHoverTeacherSyllable, &lblTeacherSyllable);
     layout->addWidget(pnlTeacherSyllable);
-    layout->addWidget(makeDivider(this));
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
     pnlPhonemeLearner = phonemeCell(
-        this, QStringLiteral("pnlPhonemeStudent"),
+        m_services, this, QStringLiteral("pnlPhonemeStudent"),
         QStringLiteral("Student Phoneme: Click on the picture on the right for more detail."),
         &imgHoverPlayLearnerPhnm, &imgPhnmLearner);
     layout->addWidget(pnlPhonemeLearner);
-    layout->addWidget(makeDivider(this));
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
     pnlPhonemeTeacher = phonemeCell(
-        this, QStringLiteral("pnlPhonemeTeacher"),
+        m_services, this, QStringLiteral("pnlPhonemeTeacher"),
         QStringLiteral("Teacher Phoneme: : Click on the picture on the right for more detail."),
         &imgHoverPlayPhonemeTeacher, &imgPhnmTeacher);
     layout->addWidget(pnlPhonemeTeacher);
-    layout->addWidget(makeDivider(this));
-    imgScore = new ScoreBar(this);
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
+    imgScore = new ScoreBar(m_services.skin, this);
     imgScore->setObjectName(QStringLiteral("imgScore"));
     imgScore->setFixedWidth(106);
     imgScore->setShowNumber(true);
@@ -141,9 +142,9 @@ void PhonemeScoreEntry::choosePart(int part) {
     paintCell(pnlPhonemeTeacher, parent, false);
     chosenPart = part;
     if (part == PartTeacherPhoneme)
-        paintCell(pnlPhonemeTeacher, skinColour(SkinColour::Highlight), true);
+        paintCell(pnlPhonemeTeacher, m_services.colour(SkinColour::Highlight), true);
     if (part == PartLearnerPhoneme)
-        paintCell(pnlPhonemeLearner, skinColour(SkinColour::Highlight), true);
+        paintCell(pnlPhonemeLearner, m_services.colour(SkinColour::Highlight), true);
     select();
 }
 
@@ -153,12 +154,12 @@ PronunciationTab::PronunciationTab(const PracticeServices& services, const Analy
     setObjectName(QStringLiteral("fmePronunciation"));
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, skinColour(SkinColour::Control));
+    p.setColor(QPalette::Window, m_services.colour(SkinColour::Control));
     setPalette(p);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    itemList = new ItemList(this);
+    itemList = new ItemList(m_services.style(), this);
     itemList->setObjectName(QStringLiteral("fmeItemList"));
     layout->addWidget(itemList, 1);
     pnlRight = new QWidget(this);
@@ -189,15 +190,15 @@ PronunciationTab::PronunciationTab(const PracticeServices& services, const Analy
     layout->addWidget(pnlRight);
 
     itemList->showCaptions();
-    itemList->addCaption(uiText("WORD", "Word"), 142, Qt::AlignLeft);
-    itemList->addCaption(uiText("STUDENT", "Student"), 82, Qt::AlignLeft);
-    itemList->addCaption(uiText("TEACHER", "Teacher"), 82, Qt::AlignLeft);
-    itemList->addCaption(uiText("STUDENT", "Student"), 62, Qt::AlignLeft);
-    itemList->addCaption(uiText("TEACHER", "Teacher"), 62, Qt::AlignLeft);
-    itemList->addCaption(uiText("SCORE", "Score"), 106, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("WORD", "Word"), 142, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("STUDENT", "Student"), 82, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("TEACHER", "Teacher"), 82, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("STUDENT", "Student"), 62, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("TEACHER", "Teacher"), 62, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("SCORE", "Score"), 106, Qt::AlignLeft);
     // Captions in the lists' text font, so that the narrow columns' headings fit.
     for (QLabel* caption : itemList->pnlCaptions->findChildren<QLabel*>()) {
-        QFont font = standardFont();
+        QFont font = m_services.standardFont();
         font.setBold(true);
         caption->setFont(font);
     }
@@ -225,7 +226,7 @@ void PronunciationTab::showWord(int w) {
                 const int b = lp ? lp->code : 0;
                 const int score = lp ? static_cast<int>(lp->score) : 0;
                 const QString picture = table.pictureFile(accent, a);
-                auto* row = new PhonemeScoreEntry;
+                auto* row = new PhonemeScoreEntry(m_services);
                 row->id = j;
                 row->setRow(i == 0 && j == 0 ? wr.text : QString(), j == 0 ? ts.text : QString(), j,
                             i, w, b, a, score, picture, picture);

@@ -32,7 +32,7 @@ class PhonemeScoreEntry : public ItemListEntry {
         PartLearnerPhoneme = 4
     };
 
-    explicit PhonemeScoreEntry(QWidget* parent = nullptr);
+    explicit PhonemeScoreEntry(const PracticeServices& services, QWidget* parent = nullptr);
 
     void setRow(const QString& wordText, const QString& syllableText, int phonemeIndex,
                 int syllableIndex, int wordIndex, int learnerValue, int teacherValue, int score,
@@ -63,6 +63,9 @@ class PhonemeScoreEntry : public ItemListEntry {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    PracticeServices m_services;
 };
 
 class PronunciationTab : public QFrame {

@@ -10,14 +10,15 @@
 
 namespace varnolt {
 
-ScoreSummary::ScoreSummary(QWidget* parent) : QFrame(parent) {
+ScoreSummary::ScoreSummary(const PracticeServices& services, QWidget* parent)
+    : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeScores"));
     setAutoFillBackground(true);
     setMinimumHeight(64);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     pnlBorderInner =
-        makePanel(this, QStringLiteral("pnlBorderInner"), skinColour(SkinColour::Control));
+        makePanel(this, QStringLiteral("pnlBorderInner"), m_services.colour(SkinColour::Control));
     outer->addWidget(pnlBorderInner);
     pnlBorderInner->installEventFilter(this);
     static const char* const kNames[] = {"Overall", "Pron", "Pitch", "Timing", "Loudness"};
@@ -27,12 +28,12 @@ ScoreSummary::ScoreSummary(QWidget* parent) : QFrame(parent) {
         auto* layout = new QVBoxLayout(pnlScore[i]);
         layout->setContentsMargins(6, 4, 6, 4);
         layout->setSpacing(2);
-        lblCaption[i] =
-            makeLabel(pnlScore[i], QStringLiteral("lbl%1").arg(QLatin1String(kNames[i])), QString());
+        lblCaption[i] = makeLabel(m_services.standardFont(), pnlScore[i],
+                                  QStringLiteral("lbl%1").arg(QLatin1String(kNames[i])), QString());
         QFont bold = lblCaption[i]->font();
         bold.setBold(i == 0);
         lblCaption[i]->setFont(bold);
-        imgScore[i] = new ScoreBar(pnlScore[i]);
+        imgScore[i] = new ScoreBar(m_services.skin, pnlScore[i]);
         imgScore[i]->setObjectName(QStringLiteral("img%1").arg(QLatin1String(kNames[i])));
         imgScore[i]->setMinimumHeight(18);
         imgScore[i]->setShowNumber(true);
@@ -45,16 +46,16 @@ ScoreSummary::ScoreSummary(QWidget* parent) : QFrame(parent) {
 
 void ScoreSummary::applyColours() {
     QPalette p = palette();
-    p.setColor(QPalette::Window, skinColour(SkinColour::Background));
+    p.setColor(QPalette::Window, m_services.colour(SkinColour::Background));
     setPalette(p);
     QPalette inner = pnlBorderInner->palette();
-    inner.setColor(QPalette::Window, skinColour(SkinColour::Control));
+    inner.setColor(QPalette::Window, m_services.colour(SkinColour::Control));
     pnlBorderInner->setPalette(inner);
-    lblCaption[0]->setText(uiText("OVERALL", "Overall"));
-    lblCaption[1]->setText(uiText("PRON", "Pronunciation"));
-    lblCaption[2]->setText(uiText("PITCH", "Pitch"));
-    lblCaption[3]->setText(uiText("TIMING", "Timing"));
-    lblCaption[4]->setText(uiText("LOUDNESS", "Loudness"));
+    lblCaption[0]->setText(m_services.text("OVERALL", "Overall"));
+    lblCaption[1]->setText(m_services.text("PRON", "Pronunciation"));
+    lblCaption[2]->setText(m_services.text("PITCH", "Pitch"));
+    lblCaption[3]->setText(m_services.text("TIMING", "Timing"));
+    lblCaption[4]->setText(m_services.text("LOUDNESS", "Loudness"));
 }
 
 void ScoreSummary::showScores(int overall, int pronunciation, int loudness, int timing, int pitch) {

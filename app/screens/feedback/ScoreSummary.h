@@ -9,6 +9,8 @@
 
 class QLabel;
 
+#include "screens/feedback/PracticeServices.h"
+
 namespace varnolt {
 
 class ScoreBar;
@@ -16,7 +18,7 @@ class ScoreBar;
 class ScoreSummary : public QFrame {
     Q_OBJECT
   public:
-    explicit ScoreSummary(QWidget* parent = nullptr);
+    explicit ScoreSummary(const PracticeServices& services, QWidget* parent = nullptr);
 
     void showScores(int overall, int pronunciation, int loudness, int timing, int pitch);
     void clearScores() { showScores(0, 0, 0, 0, 0); }
@@ -38,6 +40,7 @@ class ScoreSummary : public QFrame {
 
   private:
     void pnlBorderInnerResize();
+    PracticeServices m_services;
 };
 
 }  // namespace varnolt

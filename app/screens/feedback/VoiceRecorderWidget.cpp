@@ -14,19 +14,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "audio/SampleFiles.h"
-#include "audio/AudioCapture.h"
-#include "audio/SoundPlayer.h"
 #include "analysis/AnalysisClient.h"
-#include "data/DatabaseOperations.h"
+#include "audio/AudioCapture.h"
+#include "audio/SampleFiles.h"
+#include "audio/SoundPlayer.h"
+#include "config/AppConfig.h"
+#include "config/LanguageTexts.h"
+#include "config/MessagePresenter.h"
+#include "data/ContentRepository.h"
 #include "data/Logs.h"
+#include "screens/feedback/FeedbackRules.h"
+#include "screens/feedback/PracticeServices.h"
+#include "screens/feedback/WordChartPanel.h"
 #include "widgets/PictureButton.h"
 #include "widgets/SkinPictures.h"
-#include "screens/feedback/PracticeServices.h"
-#include "screens/feedback/FeedbackRules.h"
-#include "screens/feedback/WordChartPanel.h"
-#include "config/AppConfig.h"
-#include "config/MessagePresenter.h"
 
 namespace varnolt {
 
@@ -39,8 +40,8 @@ QWidget* rowBorder(QWidget* parent, const QString& name) {
     return border;
 }
 
-QLabel* rowText(QWidget* parent, const QString& name) {
-    QLabel* label = makeLabel(parent, name, QString());
+QLabel* rowText(const QFont& font, QWidget* parent, const QString& name) {
+    QLabel* label = makeLabel(font, parent, name, QString());
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;
@@ -55,7 +56,7 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     setObjectName(QStringLiteral("fmeVoiceRecorder"));
     connect(m_capture.get(), &AudioCapture::deviceResetFailed, this,
             [this](const QString& error) { m_services.messages.showWarning(error); });
-    const QColor control = skinColour(SkinColour::Control);
+    const QColor control = m_services.colour(SkinColour::Control);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     pnlAll = new QWidget(this);
@@ -76,8 +77,8 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     pnlTeacherControls->setFixedWidth(60);
     auto* tc = new QVBoxLayout(pnlTeacherControls);
     tc->setContentsMargins(2, 4, 2, 4);
-    lblTeacher =
-        makeLabel(pnlTeacherControls, QStringLiteral("lblTeacher"), uiText("TEACHER", "Teacher"));
+    lblTeacher = makeLabel(m_services.standardFont(), pnlTeacherControls,
+                           QStringLiteral("lblTeacher"), m_services.text("TEACHER", "Teacher"));
     lblTeacher->setAlignment(Qt::AlignCenter);
     imgHoverPlayTeacher = new PictureButton(pnlTeacherControls);
     imgHoverPlayTeacher->setObjectName(QStringLiteral("imgHoverPlayTeacher"));
@@ -89,7 +90,8 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     pnlTeacherSizable = new QWidget(pnlTeacherItems);
     pnlTeacherSizable->setObjectName(QStringLiteral("pnlTeacherSizable"));
     ti->addWidget(pnlTeacherSizable);
-    lblTeacherText = rowText(pnlTeacherSizable, QStringLiteral("lblTeacherText"));
+    lblTeacherText =
+        rowText(m_services.standardFont(), pnlTeacherSizable, QStringLiteral("lblTeacherText"));
     pnlTeacherBorder->layout()->addWidget(pnlTeacherControls);
     pnlTeacherBorder->layout()->addWidget(pnlTeacherItems);
     rows->addWidget(pnlTeacherBorder, 1);
@@ -104,8 +106,8 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     pnlLearnerControls->setFixedWidth(60);
     auto* sc = new QVBoxLayout(pnlLearnerControls);
     sc->setContentsMargins(2, 4, 2, 4);
-    lblLearner =
-        makeLabel(pnlLearnerControls, QStringLiteral("lblStudent"), uiText("STUDENT", "Student"));
+    lblLearner = makeLabel(m_services.standardFont(), pnlLearnerControls,
+                           QStringLiteral("lblStudent"), m_services.text("STUDENT", "Student"));
     lblLearner->setAlignment(Qt::AlignCenter);
     sc->addWidget(lblLearner);
     auto* buttons = new QHBoxLayout;
@@ -126,7 +128,7 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     barInputLevel->setValue(0);
     barInputLevel->setTextVisible(false);
     barInputLevel->setFixedHeight(8);
-    barInputLevel->setToolTip(uiText("INPUT_LEVEL", "What the microphone hears"));
+    barInputLevel->setToolTip(m_services.text("INPUT_LEVEL", "What the microphone hears"));
     sc->addWidget(barInputLevel);
     pnlLearnerItems = makePanel(pnlLearnerBorder, QStringLiteral("pnlStudentItems"), control);
     auto* si = new QVBoxLayout(pnlLearnerItems);
@@ -134,14 +136,18 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     pnlLearnerSizable = new QWidget(pnlLearnerItems);
     pnlLearnerSizable->setObjectName(QStringLiteral("pnlStudentSizable"));
     si->addWidget(pnlLearnerSizable);
-    lblLearnerText = rowText(pnlLearnerSizable, QStringLiteral("lblStudentText"));
-    lblRecordReason = rowText(pnlLearnerSizable, QStringLiteral("lblRecordReason"));
+    lblLearnerText =
+        rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblStudentText"));
+    lblRecordReason =
+        rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblRecordReason"));
     QPalette reason = lblRecordReason->palette();
     reason.setColor(QPalette::WindowText, QColor(150, 40, 0));
     lblRecordReason->setPalette(reason);
     lblRecordReason->hide();
-    lblRecordingState = rowText(pnlLearnerSizable, QStringLiteral("lblRecordingState"));
-    lblRecordingState->setText(uiText("RECORDING_NOW", "\u25CF Recording \u2013 speak now"));
+    lblRecordingState =
+        rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblRecordingState"));
+    lblRecordingState->setText(
+        m_services.text("RECORDING_NOW", "\u25CF Recording \u2013 speak now"));
     QFont stateFont = lblRecordingState->font();
     stateFont.setBold(true);
     stateFont.setPointSizeF(stateFont.pointSizeF() * 1.4);
@@ -150,7 +156,8 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     state.setColor(QPalette::WindowText, QColor(200, 0, 0));
     lblRecordingState->setPalette(state);
     lblRecordingState->hide();
-    lblRecordingHint = rowText(pnlLearnerSizable, QStringLiteral("lblRecordingHint"));
+    lblRecordingHint =
+        rowText(m_services.standardFont(), pnlLearnerSizable, QStringLiteral("lblRecordingHint"));
     lblRecordingHint->setPalette(reason);
     lblRecordingHint->hide();
     pnlLearnerBorder->layout()->addWidget(pnlLearnerControls);
@@ -311,8 +318,10 @@ void VoiceRecorderWidget::setPlayButtons(int state) {
     const QString off = QStringLiteral("BTN_PLAY_DISABLED");
     const QString on = QStringLiteral("BTN_PLAY_ENABLED");
     const QString hover = QStringLiteral("BTN_PLAY_HOVER");
-    imgHoverPlayTeacher->setSkinImages(state == 0 ? off : on, state == 0 ? off : hover);
-    imgHoverPlayLearner->setSkinImages(state == 2 ? on : off, state == 2 ? hover : off);
+    imgHoverPlayTeacher->setSkinImages(m_services.skin, state == 0 ? off : on,
+                                       state == 0 ? off : hover);
+    imgHoverPlayLearner->setSkinImages(m_services.skin, state == 2 ? on : off,
+                                       state == 2 ? hover : off);
     imgHoverPlayTeacher->setEnabled(state != 0);
     imgHoverPlayLearner->setEnabled(state == 2);
     if (state != 2) updateRecordButton();
@@ -320,23 +329,25 @@ void VoiceRecorderWidget::setPlayButtons(int state) {
 
 void VoiceRecorderWidget::setRecordImages(bool enabled) {
     if (enabled)
-        imgHoverRecord->setSkinImages(QStringLiteral("BTN_RECORD_ENABLED"),
+        imgHoverRecord->setSkinImages(m_services.skin, QStringLiteral("BTN_RECORD_ENABLED"),
                                       QStringLiteral("BTN_RECORD_HOVER"));
     else
-        imgHoverRecord->setSkinImages(QStringLiteral("BTN_RECORD_DISABLED"),
+        imgHoverRecord->setSkinImages(m_services.skin, QStringLiteral("BTN_RECORD_DISABLED"),
                                       QStringLiteral("BTN_RECORD_DISABLED"));
 }
 
 QString VoiceRecorderWidget::recordReason() const {
     switch (m_logic.recordBlock()) {
         case RecordBlock::ModelsLoading:
-            return uiText("RECORD_WAIT_MODELS",
-                          "Recording will be possible as soon as the speech analysis has loaded.");
+            return m_services.text(
+                "RECORD_WAIT_MODELS",
+                "Recording will be possible as soon as the speech analysis has loaded.");
         case RecordBlock::ModelsFailed:
-            return uiText("RECORD_NO_MODELS",
-                          "The speech analysis could not be loaded, so recording is not possible.");
+            return m_services.text(
+                "RECORD_NO_MODELS",
+                "The speech analysis could not be loaded, so recording is not possible.");
         case RecordBlock::TeacherFirst:
-            return uiText("RECORD_LISTEN_FIRST", "Listen to the teacher first.");
+            return m_services.text("RECORD_LISTEN_FIRST", "Listen to the teacher first.");
         default:
             return QString();
     }
@@ -363,8 +374,9 @@ void VoiceRecorderWidget::updateRecordButton() {
     setRecordImages(enabled);
     const QString hint =
         m_logic.analysisMode()
-            ? uiText("RECORD", "Record") + QStringLiteral(" (Ctrl+R)")
-            : uiText("LI_RECORD_NO_ANALYSIS", "Recording practice only, speech analysis available");
+            ? m_services.text("RECORD", "Record") + QStringLiteral(" (Ctrl+R)")
+            : m_services.text("LI_RECORD_NO_ANALYSIS",
+                              "Recording practice only, speech analysis available");
     const QString reason = recordReason();
     imgHoverRecord->setToolTip(enabled || reason.isEmpty() ? hint : reason);
 }
@@ -372,7 +384,7 @@ void VoiceRecorderWidget::updateRecordButton() {
 // ---- items -----------------------------------------------------------------------------------
 
 void VoiceRecorderWidget::loadItem(int itemId) {
-    showItem(m_services.operations.loadThemeItem(itemId));
+    showItem(m_services.content.loadThemeItem(itemId));
 }
 
 void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
@@ -386,7 +398,7 @@ void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
     m_teacherFile.replace(QLatin1Char('\\'), QLatin1Char('/'));
     m_logic.itemName = m_item.name;
     m_logic.themeName =
-        m_item.themeId >= 0 ? m_services.operations.loadTheme(m_item.themeId).name : QString();
+        m_item.themeId >= 0 ? m_services.content.loadTheme(m_item.themeId).name : QString();
 
     const QString analysisFile =
         m_teacherFile.left(std::max(0, int(m_teacherFile.size()) - 4)) + QStringLiteral(".spt");
@@ -408,7 +420,7 @@ void VoiceRecorderWidget::showItem(const ThemeItem& loaded) {
         showTeacherWhole();
     } else {
         const QString text =
-            uiText("LI_NO_ANALYSIS", "Listening practice only, speech analysis available");
+            m_services.text("LI_NO_ANALYSIS", "Listening practice only, speech analysis available");
         lblTeacherText->setText(text);
         lblLearnerText->setText(text);
         for (QLabel* l : {lblTeacherText, lblLearnerText}) {
@@ -449,14 +461,15 @@ void VoiceRecorderWidget::showRecordingState() {
     if (lblRecordingState->isHidden() != on) return;
     // The learner's controls turn red as long as the microphone is his.
     QPalette controls = pnlLearnerControls->palette();
-    controls.setColor(QPalette::Window, on ? QColor(200, 0, 0) : skinColour(SkinColour::Control));
+    controls.setColor(QPalette::Window,
+                      on ? QColor(200, 0, 0) : m_services.colour(SkinColour::Control));
     pnlLearnerControls->setPalette(controls);
     QPalette text = lblLearner->palette();
     text.setColor(QPalette::WindowText,
                   on ? QColor(Qt::white) : lblTeacher->palette().color(QPalette::WindowText));
     lblLearner->setPalette(text);
-    lblLearner->setText(on ? uiText("RECORDING_SHORT", "\u25CF REC")
-                           : uiText("STUDENT", "Student"));
+    lblLearner->setText(on ? m_services.text("RECORDING_SHORT", "\u25CF REC")
+                           : m_services.text("STUDENT", "Student"));
     if (!on) barInputLevel->setValue(0);
     lblRecordingState->setGeometry(pnlLearnerSizable->rect());
     lblRecordingState->setVisible(on);
@@ -493,7 +506,7 @@ WordChartPanel* VoiceRecorderWidget::chartAt(bool teacher, int index) {
     static const AnalysisResult kEmpty;
     while (list.size() <= index) {
         AnalysisClient* l = analysisClient();
-        auto* chart = new WordChartPanel(l ? &l->result : &kEmpty, teacher, panel);
+        auto* chart = new WordChartPanel(m_services, l ? &l->result : &kEmpty, teacher, panel);
         // The smallest free "wrdCtrl" number in the panel.
         for (int n = 1;; ++n) {
             const QString name = QStringLiteral("wrdCtrl%1").arg(n);
@@ -745,39 +758,42 @@ void VoiceRecorderWidget::tmrReactivateRecordTimer() {
 
 void VoiceRecorderWidget::failed(const RecordingFailure&) {
     if (!m_quietFailures)
-        m_services.messages.showWarning(uiText(
+        m_services.messages.showWarning(m_services.text(
             "ERROR_SORRY", "Sorry, your recording could not be analysed. Please try again."));
     if (onRecordingFailed) onRecordingFailed(this);
 }
 
-QString VoiceRecorderWidget::refusalHint(RecordingProblem problem) {
+QString VoiceRecorderWidget::refusalHint(const LanguageTexts& texts, RecordingProblem problem) {
+    const auto text = [&texts](const char* key, const char* english) {
+        return texts.text(QString::fromLatin1(key), QString::fromUtf8(english));
+    };
     switch (problem) {
         case RecordingProblem::NoSpeech:
-            return uiText("HINT_NO_SPEECH",
-                          "No speech was heard. Check that your microphone is on, then press "
-                          "Record and speak.");
+            return text("HINT_NO_SPEECH",
+                        "No speech was heard. Check that your microphone is on, then press "
+                        "Record and speak.");
         case RecordingProblem::Clipped:
-            return uiText("HINT_CLIPPED",
-                          "Your voice was too loud and got distorted. Speak a little softer or "
-                          "move back from the microphone, then try again.");
+            return text("HINT_CLIPPED",
+                        "Your voice was too loud and got distorted. Speak a little softer or "
+                        "move back from the microphone, then try again.");
         case RecordingProblem::TooQuiet:
-            return uiText("HINT_TOO_QUIET",
-                          "Your voice was too quiet to score. Speak up or move closer to the "
-                          "microphone, then try again.");
+            return text("HINT_TOO_QUIET",
+                        "Your voice was too quiet to score. Speak up or move closer to the "
+                        "microphone, then try again.");
         case RecordingProblem::TooNoisy:
-            return uiText("HINT_TOO_NOISY",
-                          "There was too much noise around you to score your voice. Find a "
-                          "quieter place or move closer to the microphone.");
+            return text("HINT_TOO_NOISY",
+                        "There was too much noise around you to score your voice. Find a "
+                        "quieter place or move closer to the microphone.");
         case RecordingProblem::TooShort:
-            return uiText("HINT_TOO_SHORT",
-                          "That was too short to score. Press Record and say all of it.");
+            return text("HINT_TOO_SHORT",
+                        "That was too short to score. Press Record and say all of it.");
         case RecordingProblem::CutAtStart:
-            return uiText("HINT_CUT_AT_START",
-                          "The start was cut off. Press Record, wait a moment, then speak.");
+            return text("HINT_CUT_AT_START",
+                        "The start was cut off. Press Record, wait a moment, then speak.");
         case RecordingProblem::CutAtEnd:
-            return uiText("HINT_CUT_AT_END",
-                          "The end was cut off. After speaking, wait until the recording stops "
-                          "by itself.");
+            return text("HINT_CUT_AT_END",
+                        "The end was cut off. After speaking, wait until the recording stops "
+                        "by itself.");
         case RecordingProblem::None:
             break;
     }
@@ -786,7 +802,7 @@ QString VoiceRecorderWidget::refusalHint(RecordingProblem problem) {
 
 void VoiceRecorderWidget::refused(RecordingProblem problem) {
     // No scores: the hint takes the learner's row, where the charts of a scored attempt go.
-    lblRecordingHint->setText(refusalHint(problem));
+    lblRecordingHint->setText(refusalHint(m_services.texts, problem));
     lblRecordingHint->setGeometry(pnlLearnerSizable->rect());
     lblRecordingHint->show();
     lblRecordingHint->raise();

@@ -76,7 +76,7 @@ class VoiceRecorderWidget : public QFrame {
     int displayMode() const { return m_displayMode; }
     QString recordReason() const;
     // The hint shown on the recorder for a refused recording.
-    static QString refusalHint(RecordingProblem problem);
+    static QString refusalHint(const LanguageTexts& texts, RecordingProblem problem);
     // The capture component (tests look at whether its device is open).
     const AudioCapture& capture() const { return *m_capture; }
     QList<WordChartPanel*> teacherCharts() const { return m_teacherCharts; }

@@ -78,8 +78,9 @@ void WordChart::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && onClick) onClick();
 }
 
-WordChartPanel::WordChartPanel(const AnalysisResult* r, bool teacher, QWidget* parent)
-    : QFrame(parent), m_result(r), m_teacherRow(teacher) {
+WordChartPanel::WordChartPanel(const PracticeServices& services, const AnalysisResult* r,
+                               bool teacher, QWidget* parent)
+    : QFrame(parent), m_result(r), m_teacherRow(teacher), m_services(services) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     pnlBorder = new QFrame(this);
@@ -90,11 +91,12 @@ WordChartPanel::WordChartPanel(const AnalysisResult* r, bool teacher, QWidget* p
     inner->setContentsMargins(1, 1, 1, 1);
     inner->setSpacing(0);
 
-    pnlWord = makePanel(pnlBorder, QStringLiteral("pnlWord"), skinColour(SkinColour::Control));
+    pnlWord =
+        makePanel(pnlBorder, QStringLiteral("pnlWord"), m_services.colour(SkinColour::Control));
     pnlWord->setFixedHeight(20);
     auto* wordLayout = new QVBoxLayout(pnlWord);
     wordLayout->setContentsMargins(4, 0, 4, 0);
-    lblWord = makeLabel(pnlWord, QStringLiteral("lblWord"), QString());
+    lblWord = makeLabel(m_services.standardFont(), pnlWord, QStringLiteral("lblWord"), QString());
     lblWord->setAlignment(Qt::AlignCenter);
     lblWord->setCursor(Qt::PointingHandCursor);
     lblWord->installEventFilter(this);
@@ -141,7 +143,8 @@ void WordChartPanel::setBorder(const QColor& colour) {
 void WordChartPanel::setHighlight(bool on) {
     m_highlighted = on;
     QPalette p = pnlWord->palette();
-    p.setColor(QPalette::Window, skinColour(on ? SkinColour::Highlight : SkinColour::Control));
+    p.setColor(QPalette::Window,
+               m_services.colour(on ? SkinColour::Highlight : SkinColour::Control));
     pnlWord->setPalette(p);
 }
 
@@ -160,7 +163,7 @@ void WordChartPanel::showWordChart(int w, bool skipChart, bool isMarked, bool te
         text = m_result->wordResults[w].text;
     lblWord->setText(text);
     setHighlight(isMarked);
-    QFont font = standardFont();
+    QFont font = m_services.standardFont();
     const bool red = isMarked && !teacher;
     font.setUnderline(red);
     lblWord->setFont(font);

@@ -13,6 +13,8 @@
 
 class QLabel;
 
+#include "screens/feedback/PracticeServices.h"
+
 namespace varnolt {
 
 // The chart area: one line series on a fixed or automatic vertical range, no axes or margins.
@@ -46,7 +48,8 @@ class WordChartPanel : public QFrame {
     Q_OBJECT
   public:
     // result: the analyser's results that the charts draw (kept by pointer).
-    WordChartPanel(const AnalysisResult* result, bool teacherRow, QWidget* parent = nullptr);
+    WordChartPanel(const PracticeServices& services, const AnalysisResult* result, bool teacherRow,
+                   QWidget* parent = nullptr);
 
     void showWordChart(int word, bool skipChart, bool marked, bool teacherRow);
     void drawWaveform(int word, bool teacherRow, bool redBorder);
@@ -88,6 +91,7 @@ class WordChartPanel : public QFrame {
     int m_word = -1;
     bool m_marked = false;
     bool m_highlighted = false;
+    PracticeServices m_services;
 };
 
 }  // namespace varnolt

@@ -9,13 +9,13 @@ int practiceStatusImage(int overall) {
     return PictureLists::statusImage(overall);
 }
 
-QList<ListColumn> practiceColumns(bool definition) {
+QList<ListColumn> practiceColumns(const PracticeServices& services, bool definition) {
     QList<ListColumn> columns = {
         {ColumnKind::Picture, QString()},
-        {ColumnKind::Text, uiText("ITEM", "Item")},
-        {ColumnKind::Text, uiText("OVERALL", "Overall") + QLatin1Char(' ') +
-                               uiText("SCORE", "Score") + QStringLiteral(" (%)")}};
-    if (definition) columns.append({ColumnKind::Text, uiText("DEFINITION", "Definition")});
+        {ColumnKind::Text, services.text("ITEM", "Item")},
+        {ColumnKind::Text, services.text("OVERALL", "Overall") + QLatin1Char(' ') +
+                               services.text("SCORE", "Score") + QStringLiteral(" (%)")}};
+    if (definition) columns.append({ColumnKind::Text, services.text("DEFINITION", "Definition")});
     return columns;
 }
 

@@ -5,10 +5,13 @@
 #include <QList>
 #include <QString>
 
-#include "data/DatabaseOperations.h"
+#include "data/QueryRows.h"
+#include "data/Records.h"
 #include "widgets/RecordListView.h"
 
 namespace varnolt {
+
+struct PracticeServices;
 
 // Save modes of the practice list: where an analysed attempt is stored.
 enum class SaveMode { ThemeItem = 4, SoundLessonWord = 5 };
@@ -18,7 +21,7 @@ int practiceStatusImage(int overall);
 
 // The practice list's columns: status picture, item, overall score, and the definition when
 // asked.
-QList<ListColumn> practiceColumns(bool definition);
+QList<ListColumn> practiceColumns(const PracticeServices& services, bool definition);
 
 // An item's row: keyed by the item, its status picture, name, overall score (none when never
 // tried) and, when asked, its definition.

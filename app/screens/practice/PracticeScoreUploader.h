@@ -5,7 +5,8 @@
 
 #include <QString>
 
-#include "data/DatabaseOperations.h"
+#include "data/QueryRows.h"
+#include "data/Records.h"
 
 namespace varnolt {
 

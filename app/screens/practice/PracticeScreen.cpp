@@ -52,19 +52,19 @@ PracticeScreen::PracticeScreen(const PracticeServices& services, QWidget* parent
                                std::unique_ptr<AudioCapture> capture)
     : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeSpeech"));
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_services.colour(SkinColour::Background));
 
     pnlTopGrad = new GradientPanel(this);
     pnlTopGrad->setObjectName(QStringLiteral("pnlTopGrad"));
-    pnlTopGrad->setColor1(skinColour(SkinColour::Background));
-    pnlTopGrad->setColor2(skinColour(SkinColour::AltBackground));
+    pnlTopGrad->setColor1(m_services.colour(SkinColour::Background));
+    pnlTopGrad->setColor2(m_services.colour(SkinColour::AltBackground));
     pnlTopGrad->setHorizontal(false);
-    listView = new RecordListView(pnlTopGrad);
+    listView = new RecordListView(m_services.style(), pnlTopGrad);
     listView->setObjectName(QStringLiteral("fmeVlvw"));
     listView->setCaption(QStringLiteral("Words"));
     listView->setSmallPictures(m_services.pictures.imgLstStatus);
     listView->model()->setDefinitionLookup(
-        [this](int itemId) { return m_services.operations.getItemDefinition(itemId); });
+        [this](int itemId) { return m_services.content.itemDefinition(itemId); });
     // Tab leaves the list for the recorder instead of moving from cell to cell.
     listView->lvw->setTabKeyNavigation(false);
     auto* top = new QVBoxLayout(pnlTopGrad);
@@ -73,11 +73,12 @@ PracticeScreen::PracticeScreen(const PracticeServices& services, QWidget* parent
 
     feedbackBlock = new FeedbackBlock(m_services, this, std::move(capture));
     VoiceRecorderWidget* recorder = feedbackBlock->voiceRecorder();
-    recorder->imgHoverPlayTeacher->setToolTip(uiText("HEAR_TEACHER", "Hear the teacher") +
+    recorder->imgHoverPlayTeacher->setToolTip(m_services.text("HEAR_TEACHER", "Hear the teacher") +
                                               QStringLiteral(" (Ctrl+T)"));
-    recorder->imgHoverPlayLearner->setToolTip(uiText("HEAR_YOU", "Hear yourself") +
+    recorder->imgHoverPlayLearner->setToolTip(m_services.text("HEAR_YOU", "Hear yourself") +
                                               QStringLiteral(" (Ctrl+Y)"));
-    recorder->imgHoverRecord->setToolTip(uiText("RECORD", "Record") + QStringLiteral(" (Ctrl+R)"));
+    recorder->imgHoverRecord->setToolTip(m_services.text("RECORD", "Record") +
+                                         QStringLiteral(" (Ctrl+R)"));
     feedbackBlock->onSpeechResult = [this](FeedbackBlock* block, int overall, int loudness, int timing,
                                         int pitch, int pronunciation) {
         speechResultPublished(block, overall, loudness, timing, pitch, pronunciation);
@@ -112,40 +113,35 @@ void PracticeScreen::stop() {
 // ---- lists -----------------------------------------------------------------------------------
 
 void PracticeScreen::showThemeSentences(int themeId) {
-    DatabaseOperations* db = &m_services.operations;
     const int male = m_services.session.currentMale ? 1 : 0;
     QueryResult<ScoredItemRow> rows;
-    if (db)
-        rows = indiaEdition() ? db->listThemeItemsWithScoresById(themeId, 1, male, currentUser())
-                              : db->listThemeItemsWithScores(themeId, 1, male, currentUser());
+    rows = indiaEdition()
+               ? m_services.progress.listThemeItemsWithScoresById(themeId, 1, male, currentUser())
+               : m_services.progress.listThemeItemsWithScores(themeId, 1, male, currentUser());
     showList(PracticeList::ThemeSentences, rows, -1);
 }
 
 void PracticeScreen::showThemeWords(int themeId) {
-    DatabaseOperations* db = &m_services.operations;
     const int male = m_services.session.currentMale ? 1 : 0;
     QueryResult<ScoredItemRow> rows;
-    if (db)
-        rows = indiaEdition() ? db->listThemeItemsWithScoresById(themeId, 2, male, currentUser())
-                              : db->listThemeItemsWithScores(themeId, 2, male, currentUser());
+    rows = indiaEdition()
+               ? m_services.progress.listThemeItemsWithScoresById(themeId, 2, male, currentUser())
+               : m_services.progress.listThemeItemsWithScores(themeId, 2, male, currentUser());
     showList(PracticeList::ThemeWords, rows, -1);
 }
 
 void PracticeScreen::showWeakWords(int userId, int selectItemId) {
-    DatabaseOperations* db = &m_services.operations;
-    showList(PracticeList::WeakWords, db ? db->listWeakestWords(userId) : QueryResult<ScoredItemRow>(),
-             selectItemId);
+    showList(PracticeList::WeakWords, m_services.progress.listWeakestWords(userId), selectItemId);
 }
 
 void PracticeScreen::showSoundLessonWords(int phoneme) {
-    DatabaseOperations* db = &m_services.operations;
     m_lessonPhoneme = phoneme;
     int accent = m_services.session.currentAccentId;
-    if (indiaEdition() && db) accent = db->findAccentId(QStringLiteral("US"));
+    if (indiaEdition()) accent = m_services.content.findAccentId(QStringLiteral("US"));
     QueryResult<ScoredItemRow> rows;
-    if (db) {
-        const QueryResult<ScoredLessonRow> lessons =
-            db->listWordLessons(accent, m_services.session.currentMale ? 1 : 0, currentUser(), phoneme);
+    {
+        const QueryResult<ScoredLessonRow> lessons = m_services.progress.listWordLessons(
+            accent, m_services.session.currentMale ? 1 : 0, currentUser(), phoneme);
         rows.ok = lessons.ok;
         rows.rows = practiceRowsOfLessons(lessons.rows);
     }
@@ -162,7 +158,7 @@ void PracticeScreen::showDictionaryWords(const QList<ScoredItemRow>& matches, in
 void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey) {
     const PracticeListInfo info = listInfo(list);
     m_currentList = list;
-    listView->setColumns(practiceColumns(info.definition), true);
+    listView->setColumns(practiceColumns(m_services, info.definition), true);
     m_selectedItemId = -1;
     listView->clear();
     feedbackBlock->clearAll();
@@ -214,14 +210,13 @@ Attempt PracticeScreen::attemptOf(const Scores& scores) const {
 }
 
 void PracticeScreen::saveThemeItem(const Scores& scores) {
-    DatabaseOperations* db = &m_services.operations;
-    if (!db || m_selectedItemId < 0) return;
-    const ThemeItem item = db->loadThemeItem(m_selectedItemId);
-    const Theme theme = db->loadTheme(item.themeId);
+    if (m_selectedItemId < 0) return;
+    const ThemeItem item = m_services.content.loadThemeItem(m_selectedItemId);
+    const Theme theme = m_services.content.loadTheme(item.themeId);
     Attempt attempt = attemptOf(scores);
     attempt.themeItem = Attempt::ThemeItemTarget{theme.id, item.id, item.itemType, theme.name,
                                                  item.name};
-    if (item.id < 0 || theme.id < 0 || !db->saveAttempt(attempt)) {
+    if (item.id < 0 || theme.id < 0 || !m_services.progress.saveAttempt(attempt)) {
         notSaved();
         return;
     }
@@ -230,20 +225,20 @@ void PracticeScreen::saveThemeItem(const Scores& scores) {
 }
 
 void PracticeScreen::saveSoundLessonWord(const Scores& scores) {
-    DatabaseOperations* db = &m_services.operations;
-    if (!db || m_selectedItemId < 0) return;
+    if (m_selectedItemId < 0) return;
     int accent = m_services.session.currentAccentId;
-    if (indiaEdition()) accent = db->findAccentId(QStringLiteral("US"));
-    const int lesson = db->findWordLessonForItem(accent, m_services.session.currentMale ? 1 : 0, m_selectedItemId);
+    if (indiaEdition()) accent = m_services.content.findAccentId(QStringLiteral("US"));
+    const int lesson = m_services.content.findWordLessonForItem(
+        accent, m_services.session.currentMale ? 1 : 0, m_selectedItemId);
     // A word without its lesson keeps the new score in its row only (its phonemes still count).
     Attempt attempt = attemptOf(scores);
     if (lesson < 0) {
-        if (!attempt.phonemes.isEmpty() && !db->saveAttempt(attempt)) notSaved();
+        if (!attempt.phonemes.isEmpty() && !m_services.progress.saveAttempt(attempt)) notSaved();
         return;
     }
-    const ThemeItem item = db->loadThemeItem(m_selectedItemId);
+    const ThemeItem item = m_services.content.loadThemeItem(m_selectedItemId);
     attempt.soundLesson = Attempt::SoundLessonTarget{lesson, 2, item.name, m_lessonPhoneme};
-    if (!db->saveAttempt(attempt)) {
+    if (!m_services.progress.saveAttempt(attempt)) {
         notSaved();
         return;
     }
@@ -252,10 +247,10 @@ void PracticeScreen::saveSoundLessonWord(const Scores& scores) {
 
 void PracticeScreen::notSaved() {
     // The learner sees his score, so he must also learn that it is not kept.
-    m_services.messages.showWarning(
-            uiText("PRACTICE_SCORE_NOT_SAVED",
-                   "Your score could not be saved. It is shown, but it will not appear in your "
-                   "progress."));
+    m_services.messages.showWarning(m_services.text(
+        "PRACTICE_SCORE_NOT_SAVED",
+        "Your score could not be saved. It is shown, but it will not appear in your "
+        "progress."));
 }
 
 }  // namespace varnolt

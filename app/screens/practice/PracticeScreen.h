@@ -14,7 +14,8 @@
 #include <memory>
 
 #include "audio/AudioCapture.h"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
+#include "data/ProgressRepository.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeLists.h"
 

@@ -33,12 +33,12 @@ void registerPracticeScreens(MainWindow& main, AppContext& context) {
     AppContext* program = &context;
     // The services as the program has them when a screen is made.
     const auto services = [program] {
-        return PracticeServices{program->analysisClient(), program->soundPlayer(),
-                                program->phonemeTable(),   program->pictures(),
-                                program->operations(),     program->session(),
-                                program->config(),         program->messages(),
-                                program->texts(),          program->skin(),
-                                program->scoreUploader()};
+        return PracticeServices{
+            program->analysisClient(), program->soundPlayer(), program->phonemeTable(),
+            program->pictures(),       program->content(),     program->progress(),
+            program->reports(),        program->session(),     program->config(),
+            program->messages(),       program->texts(),       program->skin(),
+            program->scoreUploader()};
     };
     main.frames().registerFrame({QStringLiteral("fmeThemes"),
                                  [window, program, services](QWidget* parent) {

@@ -4,15 +4,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "data/DatabaseOperations.h"
-#include "data/ThemeCatalogue.h"
-#include "widgets/ItemList.h"
-#include "widgets/SkinPictures.h"
-#include "widgets/GradientPanel.h"
-#include "screens/feedback/PracticeServices.h"
 #include "config/AppConfig.h"
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
+#include "data/ContentRepository.h"
+#include "data/ReportQueries.h"
+#include "data/ThemeCatalogue.h"
+#include "screens/feedback/PracticeServices.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/ItemList.h"
+#include "widgets/SkinPictures.h"
 
 namespace varnolt {
 
@@ -30,8 +31,9 @@ int itemTypeOf(int exercise) {
     return exercise + 1;
 }
 
-QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
-    QLabel* label = makeLabel(parent, name, text);
+QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name,
+                  const QString& text) {
+    QLabel* label = makeLabel(standard, parent, name, text);
     QFont font = label->font();
     font.setPointSize(12);
     font.setBold(true);
@@ -44,23 +46,23 @@ QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
 ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget* parent)
     : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeThemes"));
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_services.colour(SkinColour::Background));
 
     pnlTopGrad = new GradientPanel(this);
     pnlTopGrad->setObjectName(QStringLiteral("pnlTopGrad"));
-    pnlTopGrad->setColor1(skinColour(SkinColour::Background));
-    pnlTopGrad->setColor2(skinColour(SkinColour::AltBackground));
+    pnlTopGrad->setColor1(m_services.colour(SkinColour::Background));
+    pnlTopGrad->setColor2(m_services.colour(SkinColour::AltBackground));
     pnlTopGrad->setHorizontal(false);
 
     auto* step1 = new QWidget(pnlTopGrad);
-    lblStep1 = stepLabel(step1, QStringLiteral("lblStep1"),
-                         uiText("THEMES_SELECT_STEP1", "Step 1: Choose a theme"));
-    themeList = new ItemList(step1);
+    lblStep1 = stepLabel(m_services.standardFont(), step1, QStringLiteral("lblStep1"),
+                         m_services.text("THEMES_SELECT_STEP1", "Step 1: Choose a theme"));
+    themeList = new ItemList(m_services.style(), step1);
     themeList->setObjectName(QStringLiteral("fmeItemListThemes"));
     themeList->addCaption(QString(), 11, Qt::AlignLeft);
-    themeList->addCaption(uiText("ITEM", "Item"), 50, Qt::AlignLeft);
-    themeList->addCaption(uiText("COMPLETED", "Completed"), 119, Qt::AlignRight);
-    themeList->addCaption(uiText("SCORE", "Score"), 145, Qt::AlignRight);
+    themeList->addCaption(m_services.text("ITEM", "Item"), 50, Qt::AlignLeft);
+    themeList->addCaption(m_services.text("COMPLETED", "Completed"), 119, Qt::AlignRight);
+    themeList->addCaption(m_services.text("SCORE", "Score"), 145, Qt::AlignRight);
     themeList->showCaptions();
     themeList->onItemSelected = [this](ItemListEntry* row) { themeSelected(row); };
     auto* step1Layout = new QVBoxLayout(step1);
@@ -69,9 +71,9 @@ ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget
     step1Layout->addWidget(themeList, 1);
 
     auto* step2 = new QWidget(pnlTopGrad);
-    lblStep2 = stepLabel(step2, QStringLiteral("lblStep2"),
-                         uiText("THEMES_SELECT_STEP2", "Step 2: Choose an exercise"));
-    typeList = new ItemList(step2);
+    lblStep2 = stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"),
+                         m_services.text("THEMES_SELECT_STEP2", "Step 2: Choose an exercise"));
+    typeList = new ItemList(m_services.style(), step2);
     typeList->setObjectName(QStringLiteral("fmeItemListTypes"));
     const struct {
         int exercise;
@@ -86,9 +88,9 @@ ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget
         {ExerciseListening, "THEMES_LISTENING_IMAGE", "LISTENING", "Listening"},
     };
     for (const auto& type : types) {
-        const QString caption = uiText(type.key, type.text);
+        const QString caption = m_services.text(type.key, type.text);
         typeList->addLargeItem(type.exercise, caption, 0, 0, caption,
-                                       skinPictureFile(QString::fromLatin1(type.picture)));
+                               skinPictureFile(m_services.skin, QString::fromLatin1(type.picture)));
         typeList->addDivider();
     }
     typeList->onItemSelected = [this](ItemListEntry* row) { listItemClicked(row); };
@@ -116,28 +118,14 @@ ThemeChooserScreen::~ThemeChooserScreen() {
 ThemeCatalogue* ThemeChooserScreen::catalogue() {
     if (programCatalogue) return programCatalogue;
     if (!m_ownCatalogue) m_ownCatalogue = std::make_unique<ThemeCatalogue>();
-    m_ownCatalogue->rebuildCatalogue(m_services.operations);
+    m_ownCatalogue->rebuildCatalogue(m_services.content);
     return m_ownCatalogue.get();
 }
 
-QString ThemeChooserScreen::levelName(int level) {
-    switch (level) {
-        case 1:
-            return appUtilities ? appUtilities->txtBeginner : QStringLiteral("Beginner");
-        case 2:
-            return appUtilities ? appUtilities->txtIntermediate : QStringLiteral("Intermediate");
-        case 3:
-            return appUtilities ? appUtilities->txtAdvanced : QStringLiteral("Advanced");
-        default:
-            return {};
-    }
-}
-
 void ThemeChooserScreen::showThemes(int themeId) {
-    DatabaseOperations* db = &m_services.operations;
     const Session& session = m_services.session;
     const int accent = session.currentAccentId;
-    m_progress.prepare(*db, session.currentUserId, accent, session.currentMale);
+    m_progress.prepare(m_services.reports, session.currentUserId, accent, session.currentMale);
 
     themeList->clear();
     ThemeCatalogue* themes = catalogue();
@@ -147,7 +135,7 @@ void ThemeChooserScreen::showThemes(int themeId) {
         const QList<const ThemeCatalogueEntry*> entries =
             themes->themesForLevel(level, accent, edition, userLevel);
         if (entries.isEmpty()) continue;
-        themeList->addCaptionRow(levelName(level));
+        themeList->addCaptionRow(m_services.texts.levelName(level));
         for (const ThemeCatalogueEntry* entry : entries) {
             const TypeProgress p = m_progress.ofTheme(entry->id);
             themeList->addItem(entry->id, entry->name, kThemeTag, p.completed, p.average);
@@ -187,7 +175,7 @@ void ThemeChooserScreen::listItemClicked(ItemListEntry* row) {
     if (m_selectedThemeId < 0) {
         typeList->clearSelection();
         m_services.messages.showWarning(
-            uiText("MUST_SELECT", "Please choose an item from the list first."));
+            m_services.text("MUST_SELECT", "Please choose an item from the list first."));
         return;
     }
     if (onOpenExercise) onOpenExercise(row->id, m_selectedThemeId);

@@ -39,8 +39,6 @@ class ThemeChooserScreen : public QFrame {
 
     // The theme list with the theme selected (-1: the remembered one, else the first).
     void showThemes(int themeId);
-    // The caption of a level (1 to 3) in the current language; else empty.
-    static QString levelName(int level);
 
     // ---- handlers -----------------------------------------------------------------------------
     void themeSelected(ItemListEntry* row);

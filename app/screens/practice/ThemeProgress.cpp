@@ -4,10 +4,10 @@
 
 namespace varnolt {
 
-bool ThemeProgress::prepare(DatabaseOperations& operations, int userId, int accentId, bool male) {
+bool ThemeProgress::prepare(ReportQueries& reports, int userId, int accentId, bool male) {
     m_counts.clear();
-    const QueryResult<CountRow> totals = operations.countThemeItemsByTheme(accentId, male ? 1 : 0);
-    const QueryResult<AverageRow> tried = operations.userThemeAverages(userId);
+    const QueryResult<CountRow> totals = reports.countThemeItemsByTheme(accentId, male ? 1 : 0);
+    const QueryResult<AverageRow> tried = reports.userThemeAverages(userId);
     for (const CountRow& row : totals.rows) m_counts[{row.key, row.type}].total += row.count;
     for (const AverageRow& row : tried.rows) {
         Counts& c = m_counts[{row.key, row.type}];

@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QPair>
 
-#include "data/DatabaseOperations.h"
+#include "data/ReportQueries.h"
 
 namespace varnolt {
 
@@ -18,7 +18,7 @@ struct TypeProgress {
 class ThemeProgress {
   public:
     // False when a read failed (everything then reads as not started).
-    bool prepare(DatabaseOperations& operations, int userId, int accentId, bool male);
+    bool prepare(ReportQueries& reports, int userId, int accentId, bool male);
     // One type (1 sentences, 2 words, ...).
     TypeProgress ofType(int themeId, int itemType) const;
     // All types of the theme together.

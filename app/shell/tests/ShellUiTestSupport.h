@@ -15,9 +15,9 @@
 
 #include <functional>
 
-#include "data/Passwords.h"
-#include "config/AppUtilities.h"
 #include "config/tests/RecordingPresenter.h"
+#include "data/Passwords.h"
+#include "widgets/tests/ProgramLook.h"
 
 namespace varnolt {
 

@@ -10,18 +10,18 @@
 
 #include "ShellUiTestSupport.h"
 #include "analysis/AnalysisClient.h"
-#include "data/DatabaseOperations.h"
-#include "data/ThemeCatalogue.h"
-#include "widgets/ItemList.h"
 #include "config/Session.h"
-#include "shell/NavigationState.h"
-#include "widgets/SkinButton.h"
+#include "data/Repositories.h"
+#include "data/ThemeCatalogue.h"
 #include "shell/AppContext.h"
-#include "shell/TopBar.h"
-#include "shell/LogonScreen.h"
 #include "shell/HomeScreen.h"
+#include "shell/LogonScreen.h"
 #include "shell/MainWindow.h"
+#include "shell/NavigationState.h"
+#include "shell/TopBar.h"
 #include "shell/UserManagementWizard.h"
+#include "widgets/ItemList.h"
+#include "widgets/SkinButton.h"
 
 namespace varnolt {
 
@@ -31,7 +31,6 @@ using ShellFlowTest = ShellUiTest;
 
 // A few themes and scores, so the home screen shows what a learner's would.
 void addPractice(AppContext& program, int userId, int accentId) {
-    DatabaseOperations& operations = program.operations();
     const char* names[] = {"At the airport", "Ordering food", "Small talk", "Job interview"};
     int level = 1;
     for (const char* name : names) {
@@ -40,11 +39,11 @@ void addPractice(AppContext& program, int userId, int accentId) {
         theme.accentId = accentId;
         theme.level = level == 4 ? 1 : level;
         ++level;
-        operations.addTheme(theme);
+        program.content().addTheme(theme);
     }
-    operations.savePhonemeScore(userId, 2, 1, 48);
-    operations.savePhonemeScore(userId, -12, 0, 71);
-    program.catalogue().rebuildCatalogue(operations);
+    program.progress().savePhonemeScore(userId, 2, 1, 48);
+    program.progress().savePhonemeScore(userId, -12, 0, 71);
+    program.catalogue().rebuildCatalogue(program.content());
 }
 
 TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
@@ -94,7 +93,7 @@ TEST_F(ShellFlowTest, FirstStartProfileLogonSectionsLogoffAndRestart) {
         QTest::keyClick(logon->identityForm->lboxNames, Qt::Key_Return);
         const int anna = program.session().currentUserId;
         ASSERT_GE(anna, 0);
-        EXPECT_EQ(program.operations().primarySpeaker.male, 0);  // her teacher is a woman
+        EXPECT_EQ(program.content().primarySpeaker.male, 0);  // her teacher is a woman
         ASSERT_NE(program.analysisClient(), nullptr);
         EXPECT_NE(program.analysisClient()->modelState(), ModelState::NotLoaded)
             << "the log-on starts the model load";
@@ -155,7 +154,7 @@ TEST_F(ShellFlowTest, CloseWhileLoggedOnLogsOff) {
     user.logon = QStringLiteral("BEN");
     user.email = QStringLiteral("ben@example.org");
     user.male = 1;
-    ASSERT_TRUE(program.operations().saveUserLocal(0, user));
+    ASSERT_TRUE(program.users().saveUserLocal(0, user));
     program.showMainWindow();
     auto* logon = qobject_cast<LogonScreen*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
     ASSERT_NE(logon, nullptr);
@@ -197,7 +196,7 @@ TEST_F(ShellFlowTest, SectionsAppearWhenTheirScreenIsRegistered) {
     user.name = QStringLiteral("Cleo");
     user.logon = QStringLiteral("CLEO");
     user.email = QStringLiteral("cleo@example.org");
-    ASSERT_TRUE(program.operations().saveUserLocal(0, user));
+    ASSERT_TRUE(program.users().saveUserLocal(0, user));
     auto* logon = qobject_cast<LogonScreen*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
     logon->fillLogonList();
     ASSERT_TRUE(logon->imgLoginClick());

@@ -11,11 +11,11 @@
 
 #include "DatabaseTestFixture.h"
 #include "ShellUiTestSupport.h"
-#include "data/DatabaseOperations.h"
-#include "widgets/RecordListView.h"
+#include "data/Repositories.h"
 #include "shell/LogonScreen.h"
-#include "shell/UserManagementWizard.h"
 #include "shell/UserAccounts.h"
+#include "shell/UserManagementWizard.h"
+#include "widgets/RecordListView.h"
 
 namespace varnolt {
 
@@ -38,8 +38,8 @@ class AccountsTest : public ShellUiTest {
   protected:
     // HOME on a copy of the seed database (accents, nationalities, speakers).
     void openHome() {
-        m_utils = std::make_unique<AppUtilities>(QStringLiteral(VARNOLT_SHARE_DIR "/"));
-        m_utils->progressLocation = ProgressLocation::Home;
+        m_look = std::make_unique<ProgramLook>();
+        m_look->config.progressLocation = ProgressLocation::Home;
         const QString file = homePath() + QStringLiteral("/home.db");
         ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOLT_SHARE_DIR "/Data/varnolt.db"), file));
         m_db = std::make_unique<Database>(QStringLiteral("accounts-test"));
@@ -55,8 +55,8 @@ class AccountsTest : public ShellUiTest {
                 FAIL() << "PostgreSQL test cluster unavailable on CI: " << qPrintable(reason);
             GTEST_SKIP() << "PostgreSQL test cluster unavailable: " << qPrintable(reason);
         }
-        m_utils = std::make_unique<AppUtilities>(QStringLiteral(VARNOLT_SHARE_DIR "/"));
-        m_utils->progressLocation = ProgressLocation::Server;
+        m_look = std::make_unique<ProgramLook>();
+        m_look->config.progressLocation = ProgressLocation::Server;
         m_scratch = std::make_unique<PostgresScratch>(server);
         ASSERT_TRUE(m_scratch->create()) << qPrintable(m_scratch->lastError);
         m_db = std::make_unique<Database>(QStringLiteral("accounts-test"));
@@ -66,13 +66,13 @@ class AccountsTest : public ShellUiTest {
         m_accounts->runWork = runOffGuiThread;  // the program's way: verified on a worker thread
     }
     void open() {
-        m_utils->loadLanguage();
         UserRules rules;
-        rules.location = m_utils->progressLocation;
-        rules.homePassword = m_utils->homePassword;
-        rules.group = m_utils->group;
-        m_ops = std::make_unique<DatabaseOperations>(*m_db, rules);
-        m_accounts = std::make_unique<UserAccounts>(*m_ops, *m_utils, *m_utils, *m_utils, m_presenter);
+        rules.location = m_look->config.progressLocation;
+        rules.homePassword = m_look->config.homePassword;
+        rules.group = m_look->config.group;
+        m_ops = std::make_unique<Repositories>(*m_db, rules);
+        m_accounts = std::make_unique<UserAccounts>(m_ops->users, m_ops->content, m_look->config,
+                                                    m_look->texts, m_session, m_presenter);
         m_accounts->runWork = [](const std::function<void()>& work) { work(); };
     }
     void TearDown() override {
@@ -81,19 +81,20 @@ class AccountsTest : public ShellUiTest {
         if (m_db) m_db->disconnect();
         m_db.reset();
         m_scratch.reset();
-        m_utils.reset();
+        m_look.reset();
         ShellUiTest::TearDown();
     }
     int create(const UserDetails& details) {
         EXPECT_TRUE(m_accounts->validateDetails(details, -1).isEmpty());
         EXPECT_TRUE(m_accounts->saveDetails(details, -1));
-        return m_ops->loadUserByLogon(details.logon).id;
+        return m_ops->users.loadUserByLogon(details.logon).id;
     }
 
-    std::unique_ptr<AppUtilities> m_utils;
+    std::unique_ptr<ProgramLook> m_look;  // the program folder's configuration, texts and skin
+    Session m_session;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<PostgresScratch> m_scratch;
-    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<Repositories> m_ops;
     std::unique_ptr<UserAccounts> m_accounts;
 };
 
@@ -140,18 +141,18 @@ TEST_F(AccountsTest, EditingKeepsLogonNamesUnique) {
             .isEmpty());
     ASSERT_TRUE(
         m_accounts->saveDetails(person(QStringLiteral("Benjamin"), QStringLiteral("BENJY")), ben));
-    EXPECT_EQ(m_ops->loadUser(ben).logon, QStringLiteral("BENJY"));
-    EXPECT_EQ(m_ops->loadUser(ben).name, QStringLiteral("Benjamin"));
+    EXPECT_EQ(m_ops->users.loadUser(ben).logon, QStringLiteral("BENJY"));
+    EXPECT_EQ(m_ops->users.loadUser(ben).name, QStringLiteral("Benjamin"));
 }
 
 TEST_F(AccountsTest, HomeLimitRefusesAndOffersTheDeleteList) {
     openHome();
-    m_utils->maxProfiles = 1;
+    m_look->config.maxProfiles = 1;
     create(person(QStringLiteral("Anna"), QStringLiteral("ANNA")));
     EXPECT_FALSE(m_accounts->createRefusedByLimit());  // refused only above the limit
     const int ben = create(person(QStringLiteral("Ben"), QStringLiteral("BEN")));
 
-    UserManagementWizard wizard(*m_accounts);
+    UserManagementWizard wizard(m_look->style(), *m_accounts);
     wizard.show();
     ASSERT_EQ(wizard.step(), 0);
     wizard.imgNextClick();  // task 0: create
@@ -164,18 +165,18 @@ TEST_F(AccountsTest, HomeLimitRefusesAndOffersTheDeleteList) {
     ASSERT_TRUE(wizard.deleteUserPage->lvwUsers->selectByKey(ben, true).has_value());
     wizard.imgNextClick();
     EXPECT_EQ(wizard.step(), 4);
-    EXPECT_EQ(m_ops->loadUser(ben).id, -1);
-    EXPECT_EQ(m_ops->countUsers(), 1);
+    EXPECT_EQ(m_ops->users.loadUser(ben).id, -1);
+    EXPECT_EQ(m_ops->users.countUsers(), 1);
 }
 
 TEST_F(AccountsTest, ServerHasNoProfileLimitAndNeverJumpsToDelete) {
     openHome();  // the rule depends on the location only
-    m_utils->maxProfiles = 0;
+    m_look->config.maxProfiles = 0;
     create(person(QStringLiteral("Anna"), QStringLiteral("ANNA")));
-    m_utils->progressLocation = ProgressLocation::Server;
+    m_look->config.progressLocation = ProgressLocation::Server;
     EXPECT_FALSE(m_accounts->createRefusedByLimit());
     EXPECT_EQ(m_accounts->stepAfterRefusedCreate(), 0);
-    m_utils->progressLocation = ProgressLocation::Web;
+    m_look->config.progressLocation = ProgressLocation::Web;
     EXPECT_EQ(m_accounts->stepAfterRefusedCreate(), 0);
 }
 
@@ -188,9 +189,9 @@ TEST_F(AccountsTest, ServerLogonChecksTheStoredHash) {
     const int anna =
         create(person(QStringLiteral("Anna"), QStringLiteral("ANNA"), QStringLiteral("Se cret-1")));
     ASSERT_GE(anna, 0);
-    EXPECT_TRUE(m_ops->loadUser(anna).password.startsWith(QStringLiteral("pbkdf2-sha256$")));
+    EXPECT_TRUE(m_ops->users.loadUser(anna).password.startsWith(QStringLiteral("pbkdf2-sha256$")));
 
-    LogonScreen logon(*m_accounts);
+    LogonScreen logon(m_look->style(), *m_accounts);
     struct Case {
         const char* name;
         const char* password;
@@ -202,12 +203,12 @@ TEST_F(AccountsTest, ServerLogonChecksTheStoredHash) {
     };
     for (const Case& c : cases) {
         m_messages.clear();
-        m_utils->currentUserId = -1;
+        m_session.currentUserId = -1;
         logon.identityForm->edtUserName->setText(QLatin1String(c.name));
         logon.identityForm->edtPassword->setText(QLatin1String(c.password));
         EXPECT_EQ(logon.imgLoginClick(), c.ok) << c.name << " / " << c.password;
         if (c.ok) {
-            EXPECT_EQ(m_utils->currentUserId, anna);
+            EXPECT_EQ(m_session.currentUserId, anna);
             EXPECT_TRUE(m_messages.isEmpty());
             m_accounts->logoff();
         } else {
@@ -215,7 +216,7 @@ TEST_F(AccountsTest, ServerLogonChecksTheStoredHash) {
             ASSERT_EQ(m_messages.size(), 1);
             EXPECT_EQ(m_messages.first().text,
                       QStringLiteral("The logon name or the password is not correct."));
-            EXPECT_EQ(m_utils->currentUserId, -1);
+            EXPECT_EQ(m_session.currentUserId, -1);
             EXPECT_TRUE(logon.identityForm->edtPassword->text().isEmpty());
         }
     }
@@ -243,10 +244,10 @@ TEST_F(AccountsTest, LogoffDoesNotWaitForAServerThatHangs) {
     server->release = never.get_future().share();
     m_accounts->server = server;
     m_accounts->serverTimeout = std::chrono::milliseconds(50);
-    m_accounts->completeLogon(m_ops->loadUser(anna));
-    ASSERT_EQ(m_utils->currentUserId, anna);
+    m_accounts->completeLogon(m_ops->users.loadUser(anna));
+    ASSERT_EQ(m_session.currentUserId, anna);
     m_accounts->logoff();
-    EXPECT_EQ(m_utils->currentUserId, -1);
+    EXPECT_EQ(m_session.currentUserId, -1);
     EXPECT_EQ(server->logoffs.load(), 1);
     never.set_value();  // let the abandoned call end
 }

@@ -1,11 +1,11 @@
-// GoogleTest with one QApplication for the widget tests, and one AppUtilities on the build's
-// program folder so that skin keys, colours and fonts are the program's own.
+// GoogleTest with one QApplication for the widget tests, drawn with the program's own skin
+// pictures, colours and texts (ProgramLook).
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "config/AppUtilities.h"
+#include "widgets/tests/ProgramLook.h"
 
 using namespace varnolt;
 
@@ -15,9 +15,7 @@ int main(int argc, char** argv) {
     // Test discovery runs the program without the test environment: never ask for a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    AppUtilities utilities(QStringLiteral(VARNOLT_SHARE_DIR));
-    utilities.loadLanguage();
-    utilities.loadSkin();
+    programLook();  // read while VARNOLT_HOME points at the scratch folder
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "widgets/TabStrip.h"
-#include "widgets/ItemList.h"
-#include "widgets/PictureLists.h"
-#include "widgets/PictureButton.h"
-#include "widgets/SkinPictures.h"
-#include "config/AppUtilities.h"
 #include "config/tests/RecordingPresenter.h"
+#include "widgets/ItemList.h"
+#include "widgets/PictureButton.h"
+#include "widgets/PictureLists.h"
+#include "widgets/SkinPictures.h"
+#include "widgets/TabStrip.h"
+#include "widgets/tests/ProgramLook.h"
 
 namespace varnolt {
 
@@ -24,7 +24,7 @@ namespace {
 
 // key=value lines of the joined skin whose value names a picture file.
 QStringList pictureKeys() {
-    QFile file(appUtilities->skinFile());
+    QFile file(programLook().config.skinFile());
     if (!file.open(QIODevice::ReadOnly)) return {};
     QStringList keys;
     static const QRegularExpression kPicture(QStringLiteral("\\.(png|svg)$"),
@@ -41,9 +41,9 @@ QStringList pictureKeys() {
 
 TEST(SkinResources, EveryPictureKeyNamesAFileThatRenders) {
     const QStringList keys = pictureKeys();
-    ASSERT_FALSE(keys.isEmpty()) << appUtilities->skinFile().toStdString();
+    ASSERT_FALSE(keys.isEmpty()) << programLook().config.skinFile().toStdString();
     for (const QString& key : keys) {
-        const QString file = skinPictureFile(key);
+        const QString file = skinPictureFile(programLook().skin, key);
         EXPECT_TRUE(QFileInfo(file).isFile()) << key.toStdString() << " -> " << file.toStdString();
         EXPECT_FALSE(loadPicture(file, 2.0).isNull()) << key.toStdString();
     }
@@ -58,7 +58,7 @@ TEST(SkinResources, EveryPictureKeyNamesAFileThatRenders) {
 
 TEST(SkinResources, ShellHelpPagesExist) {
     for (const char* key : {"HLP_LOGIN", "HLP_MAIN", "HLP_USER_MANAGEMENT"}) {
-        const QString file = appUtilities->skinString(key, QString());
+        const QString file = programLook().skin.skinString(key, QString());
         EXPECT_TRUE(QFileInfo(file).isFile()) << key << " -> " << file.toStdString();
     }
 }
@@ -68,12 +68,14 @@ TEST(SkinResources, StatusPicturesAndUnreadablePhonemePictures) {
     RecordingPresenter presenter([&](MessageKind, const QString& caption, const QString& text) {
         shown.emplace_back(caption, text);
     });
-    PictureLists images(presenter);
+    PictureLists images(programLook().skin, presenter);
     ASSERT_EQ(images.imgLstStatus.size(), 3);
     EXPECT_FALSE(images.imgLstStatus[1].isNull());
     EXPECT_FALSE(images.imgLstStatus[2].isNull());
     const QString missing = QStringLiteral("/nonexistent/phoneme.png");
-    EXPECT_EQ(images.loadPhonemeImageFiles({skinPictureFile("STATUS_PASSED"), missing}), 1);
+    EXPECT_EQ(images.loadPhonemeImageFiles(
+                  {skinPictureFile(programLook().skin, "STATUS_PASSED"), missing}),
+              1);
     EXPECT_EQ(images.imgLstPhonemes.size(), 2);  // the missing one keeps its place
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].second, QStringLiteral("Unable to load ") + missing);
@@ -84,18 +86,18 @@ TEST(SkinResources, StatusPicturesAndUnreadablePhonemePictures) {
 TEST(Screenshot, DemoListAndTabs) {
     QWidget window;
     window.setWindowTitle("components");
-    paintBackground(&window, skinColour(SkinColour::Background));
+    paintBackground(&window, skinColour(programLook().skin, SkinColour::Background));
     auto* layout = new QVBoxLayout(&window);
-    auto* tabs = new TabStrip(&window);
-    tabs->setCaptions(appUtilities->txtBeginner, appUtilities->txtIntermediate,
-                      appUtilities->txtAdvanced, appUtilities->txtCompleted);
+    auto* tabs = new TabStrip(programLook().style(), &window);
+    tabs->setCaptions(programLook().texts.txtBeginner, programLook().texts.txtIntermediate,
+                      programLook().texts.txtAdvanced, programLook().texts.txtCompleted);
     tabs->showTab(2);
-    auto* list = new ItemList(&window);
+    auto* list = new ItemList(programLook().style(), &window);
     list->showCaptions();
-    list->addCaption(appUtilities->txtCompleted, 119, Qt::AlignRight);
-    list->addCaption(appUtilities->txtScore, 145, Qt::AlignRight);
+    list->addCaption(programLook().texts.txtCompleted, 119, Qt::AlignRight);
+    list->addCaption(programLook().texts.txtScore, 145, Qt::AlignRight);
     list->addCaption("", 11, Qt::AlignLeft);
-    list->addCaption(appUtilities->txtItem, 50, Qt::AlignLeft);
+    list->addCaption(programLook().texts.txtItem, 50, Qt::AlignLeft);
     list->addCaptionRow("Assessments");
     list->addItem(1, "Assessment 1", 0, 100, 64);
     list->addCaptionRow("Themes");
@@ -104,7 +106,7 @@ TEST(Screenshot, DemoListAndTabs) {
     list->addItem(4, "Family", 1, 10, 15)->hover();
     list->addDivider();
     list->addLargeItem(8, "Sentences", 60, 83, "Sentences",
-                       skinPictureFile("THEMES_SENTENCES_IMAGE"));
+                       skinPictureFile(programLook().skin, "THEMES_SENTENCES_IMAGE"));
     list->addLineItem(5, "thought", 3, 55);
     list->addRolePlayItem(6, "Teacher", true, "Good morning. How can I help you?");
     list->addRolePlayItem(7, "You", false, "I would like a return ticket, please.")->setScore(72);
@@ -113,11 +115,11 @@ TEST(Screenshot, DemoListAndTabs) {
                             "BTN_CREATE_USER", "BTN_HELP", "BTN_BACK", "BTN_LANGUAGE",
                             "BTN_PLAY_ENABLED", "BTN_RECORD_ENABLED", "BTN_PLAY_SMALL"}) {
         auto* b = new PictureButton(&window);
-        b->setSkinImages(key, QString(key) + "_HOVER");
+        b->setSkinImages(programLook().skin, key, QString(key) + "_HOVER");
         buttons->addWidget(b);
     }
     auto* logo = new PictureButton(&window);
-    logo->setSkinImages("LOGO_IMAGE", "");
+    logo->setSkinImages(programLook().skin, "LOGO_IMAGE", "");
     auto* top = new QHBoxLayout;
     top->addWidget(logo);
     top->addLayout(buttons, 1);
@@ -143,7 +145,7 @@ TEST(Screenshot, DemoListAndTabs) {
     QPainter painter(&sheet);
     int x = 8, y = 8, rowHeight = 0;
     for (const QString& key : pictureKeys()) {
-        const QPixmap picture = skinPicture(key, dpr);
+        const QPixmap picture = skinPicture(programLook().skin, key, dpr);
         const QSizeF size = picture.deviceIndependentSize();
         if (x + size.width() > 1192) {
             x = 8;

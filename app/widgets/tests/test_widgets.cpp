@@ -17,6 +17,8 @@
 #include "widgets/PictureButton.h"
 #include "widgets/SkinPictures.h"
 
+#include "widgets/tests/ProgramLook.h"
+
 namespace varnolt {
 
 namespace {
@@ -44,7 +46,7 @@ void enter(QWidget* w) {
 // A row made elsewhere, as the practice screens make theirs: selection through its own parts.
 class PartRow : public ItemListEntry {
   public:
-    explicit PartRow(QWidget* parent = nullptr) : ItemListEntry(parent) {
+    explicit PartRow(QWidget* parent = nullptr) : ItemListEntry(programLook().style(), parent) {
         part = new QLabel("part", this);
     }
     void selectFirstPart() override {
@@ -59,7 +61,7 @@ class PartRow : public ItemListEntry {
 }  // namespace
 
 TEST(ItemList, RowsAreNamedBySmallestFreeNumberAndSelectionIsSingle) {
-    ItemList list;
+    ItemList list(programLook().style());
     list.resize(500, 400);
     int events = 0;
     list.onItemSelected = [&](ItemListEntry*) { ++events; };
@@ -102,7 +104,7 @@ TEST(ItemList, RowsAreNamedBySmallestFreeNumberAndSelectionIsSingle) {
 }
 
 TEST(ItemList, HoverIsExclusiveAndNeverOverSelection) {
-    ItemList list;
+    ItemList list(programLook().style());
     auto* a = list.addItem(1, "a", 1, 0, 0);
     auto* b = list.addItem(2, "b", 1, 0, 0);
     auto* play = list.addRolePlayItem(3, "Teacher", true, "Hello.");
@@ -125,7 +127,7 @@ TEST(ItemList, HoverIsExclusiveAndNeverOverSelection) {
 }
 
 TEST(ItemList, CaptionOnlyListHasNoSelectableRowAndKeysMoveSelection) {
-    ItemList list;
+    ItemList list(programLook().style());
     list.addCaptionRow("PHONEMES");
     list.addCaptionRow("WORDS");
     EXPECT_EQ(list.firstSelectableId(), -1);
@@ -144,7 +146,7 @@ TEST(ItemList, CaptionOnlyListHasNoSelectableRowAndKeysMoveSelection) {
 }
 
 TEST(ItemList, RowsMadeElsewhereJoinThroughAddRow) {
-    ItemList list;
+    ItemList list(programLook().style());
     list.addItem(1, "a", 1, 0, 0);
     auto* row = new PartRow;
     row->id = 2;
@@ -163,8 +165,9 @@ TEST(ItemList, RowsMadeElsewhereJoinThroughAddRow) {
 }
 
 TEST(ItemList, UpdatesByIdReachTheirRows) {
-    ItemList list;
-    auto* large = list.addLargeItem(3, "Sentences", 0, 0, "hint", skinPictureFile("LOGO_IMAGE"));
+    ItemList list(programLook().style());
+    auto* large = list.addLargeItem(3, "Sentences", 0, 0, "hint",
+                                    skinPictureFile(programLook().skin, "LOGO_IMAGE"));
     auto* learner = list.addRolePlayItem(4, "You", false, "Fine, thanks.");
     auto* teacher = list.addRolePlayItem(5, "Teacher", true, "How are you?");
     list.setLargeItemProgress(3, 40, 85);
@@ -180,7 +183,7 @@ TEST(ItemList, UpdatesByIdReachTheirRows) {
 }
 
 TEST(ItemList, CaptionsGoLeftInOrderAndRightBeforeEarlierOnes) {
-    ItemList list;
+    ItemList list(programLook().style());
     list.showCaptions();
     auto* completed = list.addCaption("Completed", 119, Qt::AlignRight);
     auto* score = list.addCaption("Score", 145, Qt::AlignRight);
@@ -196,7 +199,7 @@ TEST(ItemList, CaptionsGoLeftInOrderAndRightBeforeEarlierOnes) {
 }
 
 TEST(Tabs, FourOrThreeTabsChoosePicturesAndReportClicks) {
-    TabStrip tabs;
+    TabStrip tabs(programLook().style());
     int clicked = 0;
     tabs.onTabClick = [&](int n) { clicked = n; };
     tabs.setCaptions("Pronunciation", "Pitch", "Timing", "Loudness");
@@ -219,7 +222,7 @@ TEST(Tabs, FourOrThreeTabsChoosePicturesAndReportClicks) {
     key(&tabs, Qt::Key_Right);  // no fourth tab to go to
     EXPECT_EQ(tabs.currentTab(), 3);
 
-    ThreeTabStrip three;
+    ThreeTabStrip three(programLook().style());
     EXPECT_EQ(three.currentTab(), 1);
     three.selectTab(3);
     EXPECT_EQ(three.pictureKey(), QString("HTAB3_3"));
@@ -228,8 +231,8 @@ TEST(Tabs, FourOrThreeTabsChoosePicturesAndReportClicks) {
 TEST(ImageHover, SwitchesPicturesClearsMissingFilesAndClicksFromKeys) {
     QTemporaryDir dir;
     const QString missing = dir.filePath("nothing.png");
-    const QString normal = skinPictureFile("BTN_NEXT");
-    const QString hover = skinPictureFile("BTN_NEXT_HOVER");
+    const QString normal = skinPictureFile(programLook().skin, "BTN_NEXT");
+    const QString hover = skinPictureFile(programLook().skin, "BTN_NEXT_HOVER");
     PictureButton button;
     int clicks = 0;
     button.onClick = [&](PictureButton*) { ++clicks; };
@@ -263,7 +266,7 @@ TEST(ImageHover, SwitchesPicturesClearsMissingFilesAndClicksFromKeys) {
 }
 
 TEST(Pictures, SvgRendersAtTheDevicePixelRatioAndPngStillLoads) {
-    const QString svg = skinPictureFile("BTN_NEXT");
+    const QString svg = skinPictureFile(programLook().skin, "BTN_NEXT");
     const QPixmap one = loadPicture(svg, 1.0);
     const QPixmap two = loadPicture(svg, 2.0);
     ASSERT_FALSE(one.isNull());
@@ -281,7 +284,7 @@ TEST(Pictures, SvgRendersAtTheDevicePixelRatioAndPngStillLoads) {
 }
 
 TEST(ListView, RowsKeysCaptionAndSelection) {
-    RecordListView view;
+    RecordListView view(programLook().style());
     view.resize(500, 300);
     view.setColumns({{ColumnKind::Picture, QString()},
                      {ColumnKind::Text, "Item"},

@@ -32,12 +32,12 @@ def qt_flags():
     return shlex.split(out)
 
 
-def run_check(root, build=None):
+def run_check(root, build=None, extra=()):
     """Runs the script on a fixture folder with a compilation database of its .cpp files (in
     build, or in a folder of its own)."""
     if build is None:
         with tempfile.TemporaryDirectory() as scratch:
-            return run_check(root, scratch)
+            return run_check(root, scratch, extra)
     flags = ["-std=c++20", "-fPIC", "-I" + os.path.join(FIXTURES, "external")] + qt_flags()
     flags += ["-I" + folder for folder, _, _ in os.walk(root)]
     entries = []
@@ -49,7 +49,7 @@ def run_check(root, build=None):
                                 "arguments": ["c++"] + flags + ["-c", path, "-o", "x.o"]})
     with open(os.path.join(build, "compile_commands.json"), "w") as f:
         json.dump(entries, f)
-    proc = subprocess.run([sys.executable, SCRIPT, "--root", root, "--build", build],
+    proc = subprocess.run([sys.executable, SCRIPT, "--root", root, "--build", build] + list(extra),
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     return proc.returncode, proc.stdout, proc.stderr
 
@@ -82,7 +82,7 @@ class CheckNames(unittest.TestCase):
             self.assertIn("(2 from the cache,", err)
 
     def test_every_fault_is_reported(self):
-        status, out, err = run_check(os.path.join(FIXTURES, "bad"))
+        status, out, err = run_check(os.path.join(FIXTURES, "bad"), extra=["--one-class-per-header"])
         self.assertEqual(status, 1, out + err)
         expected = [
             ("TCourseItem.h:4:", "type 'TCourseItem' has a kind prefix"),
@@ -90,6 +90,7 @@ class CheckNames(unittest.TestCase):
             ("Naming.h:18:", "type 'fmeThemes' has a kind prefix"),
             ("Naming.h:18:", "invalid case style for class 'fmeThemes'"),
             ("AnalyserUnit.h:1:", "not named after its main class (Analyser)"),
+            ("Naming.h:1:", "holds other classes besides its main class Naming (fmeThemes)"),
             ("AnalyserUnit.h:9:", "extern variable: extern Analyser* analyser"),
             ("Naming.cpp:6:", "extern variable: extern int g_count"),
             ("Naming.cpp:7:", "extern variable: extern void (*g_callback)(int)"),
@@ -186,6 +187,26 @@ class SourceScan(unittest.TestCase):
         for stem, types, fits in cases:
             found = [(name, 1, True, keyword) for name, keyword in types]
             self.assertEqual(self.m.header_problem(stem, found) is None, fits, stem)
+
+    def test_one_main_class_per_header(self):
+        cases = [
+            # stem, classes, bases, fits
+            ("TabStrip", ["TabStrip", "ThreeTabStrip"], {"ThreeTabStrip": ["TabStrip"]}, True),
+            ("AudioCapture", ["AudioCaptureBase", "AudioCapture"],
+             {"AudioCapture": ["AudioCaptureBase"]}, True),
+            ("ComparisonTab", ["ComparisonTab", "PitchTab", "TimingTab"],
+             {"PitchTab": ["ComparisonTab"], "TimingTab": ["ComparisonTab"]}, True),
+            ("LogonScreen", ["UserIdentityForm", "LogonScreen"],
+             {"UserIdentityForm": ["QFrame"], "LogonScreen": ["QFrame"]}, False),
+            ("AnalysisClient", ["PhonemeScoreUploader", "AnalysisClient"], {}, False),
+        ]
+        for stem, classes, bases, fits in cases:
+            found = [(name, 1, True, "class") for name in classes]
+            self.assertEqual(self.m.header_problem(stem, found, bases) is None, fits, stem)
+        code = self.m.blank_code("class Strip : public QFrame {\n};\n"
+                                 "class [[nodiscard]] Three final : public ui::Strip, private Mixin {};")
+        self.assertEqual(self.m.class_bases(code),
+                         {"Strip": ["QFrame"], "Three": ["Strip", "Mixin"]})
 
     def test_enum_values(self):
         code = "enum class Mode : int { STOPPED, tsPaused = 2, Running = Flag(1, 2) };\n" \

@@ -15,11 +15,11 @@
 #include "analysis/PhonemeTable.h"
 #include "audio/SoundPlayer.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
+#include "data/Repositories.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeScoreUploader.h"
 #include "widgets/PictureLists.h"
-#include "config/AppUtilities.h"
+#include "widgets/tests/ProgramLook.h"
 
 namespace varnolt {
 
@@ -154,14 +154,14 @@ class Program {
         create.close();
         db = std::make_unique<Database>(QStringLiteral("feedback"));
         ok = db->connectTo(ProgressLocation::Home, QStringLiteral("DATA SOURCE=") + file + ';');
-        operations = std::make_unique<DatabaseOperations>(*db);
-        accent = operations->findAccentId(QStringLiteral("US"));
+        repositories = std::make_unique<Repositories>(*db);
+        accent = repositories->content.findAccentId(QStringLiteral("US"));
         phonemes = std::make_unique<PhonemeTable>(
-            operations.get(),
+            &repositories->content,
             QStringLiteral(VARNOLT_SHARE_DIR) + QStringLiteral("/Data/PhonemeImages/"));
         ok = ok && accent >= 0 && phonemes->load();
-        appUtilities->currentAccentId = accent;
-        appUtilities->currentMale = true;
+        session.currentAccentId = accent;
+        session.currentMale = true;
         // No sound output here: every play fails as it does on a machine without one.
         sound.playerFactory = [](const QString&, int, AudioPlayError* error) {
             error->message = QStringLiteral("No audio output.");
@@ -170,26 +170,38 @@ class Program {
     }
     ~Program() {
         phonemes.reset();
-        operations.reset();
+        repositories.reset();
         db->disconnect();
     }
 
     QTemporaryDir folder;
     std::unique_ptr<Database> db;
-    std::unique_ptr<DatabaseOperations> operations;
+    std::unique_ptr<Repositories> repositories;
     std::unique_ptr<PhonemeTable> phonemes;
     StandardErrorPresenter messages;
     SoundPlayer sound{messages};
-    PictureLists pictures{messages};
+    PictureLists pictures{programLook().skin, messages};
+    Session session;
     PracticeScoreUploader uploader;
     int accent = -1;
     bool ok = false;
 
-    // What the frames are handed; the session, configuration, texts and skin are the test
-    // program's own.
+    // What the frames are handed; the configuration, texts and skin are the test program's own.
     PracticeServices services(AnalysisClient* client = nullptr) {
-        return {client,      sound,         *phonemes,     pictures,      *operations, *appUtilities,
-                *appUtilities, messages,    *appUtilities, *appUtilities, uploader};
+        ProgramLook& look = programLook();
+        return {client,
+                sound,
+                *phonemes,
+                pictures,
+                repositories->content,
+                repositories->progress,
+                repositories->reports,
+                session,
+                look.config,
+                messages,
+                look.texts,
+                look.skin,
+                uploader};
     }
 };
 

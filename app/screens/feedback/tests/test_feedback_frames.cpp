@@ -101,7 +101,7 @@ TEST_F(FeedbackFrames, PronunciationListHasARowPerPhonemeOfTheWord) {
 }
 
 TEST_F(FeedbackFrames, EveryScoreIsWrittenOnItsBar) {
-    ScoreSummary summary;
+    ScoreSummary summary(m_program.services());
     summary.resize(900, 70);
     PronunciationTab frame(m_program.services(), &m_result);
     frame.resize(900, 300);
@@ -155,7 +155,7 @@ TEST_F(FeedbackFrames, VowelChartAnimatesOneSideThenDrawsTheOther) {
     ASSERT_TRUE(diagram.showsVowelChart());
     // The accent's twelve vowels stand where their formants map to.
     ASSERT_EQ(diagram.vowelPositions().size(), 12);
-    const VowelRange range = m_program.operations->getAccentVowelRange(m_program.accent, 1);
+    const VowelRange range = m_program.repositories->content.accentVowelRange(m_program.accent, 1);
     EXPECT_EQ(
         diagram.vowelPositions()[0],
         qMakePair(1, vowelChartPoint({range.minX, range.maxX, range.minY, range.maxY}, 2154, 392)));
@@ -202,12 +202,12 @@ TEST_F(FeedbackFrames, LargeMouthShowsWhatTheSoundWasHeardAsAndAdvice) {
     }
     // The learner's "sit" vowel lies further forward than the teacher's (F2 higher by about 250).
     LargeMouthDialog form(m_program.services(), &m_result, 1, 0, 1, true);
-    EXPECT_EQ(form.lblIns2->text(), uiTextOf(QStringLiteral("TONGUE_BACK")));
+    EXPECT_EQ(form.lblIns2->text(), m_program.services().textOf(QStringLiteral("TONGUE_BACK")));
     EXPECT_TRUE(form.lblIns1->text().isEmpty());
 }
 
 TEST_F(FeedbackFrames, SyllableTablesCommentAndPlayTheChosenSide) {
-    PitchTab pitch(&m_result);
+    PitchTab pitch(m_program.services(), &m_result);
     QList<PlayCall> calls;
     pitch.setPlayHandler([&calls](int w, int s, bool t, int p) { calls.append({w, s, t, p}); });
     pitch.showWord(2);
@@ -217,7 +217,7 @@ TEST_F(FeedbackFrames, SyllableTablesCommentAndPlayTheChosenSide) {
     ASSERT_EQ(rows.size(), 2);
     // so: 58 against 90 of the word's largest 90 -> 64 % and 100 %; fa: 66 % and 61 %.
     EXPECT_EQ(rows[0]->lblComments->text(),
-              QStringLiteral("  ") + uiTextOf(QStringLiteral("PITCH_LOW")));
+              QStringLiteral("  ") + m_program.services().textOf(QStringLiteral("PITCH_LOW")));
     EXPECT_EQ(rows[0]->imgLearner->score(), 64);
     EXPECT_EQ(rows[0]->imgTeacher->score(), 100);
     EXPECT_TRUE(rows[0]->imgLearner->neutral());
@@ -250,7 +250,8 @@ TEST_F(RecorderItems, ItemWithoutAnalysisDataRecordsEvenWhenTheTeacherCannotPlay
     recorder.showItem(item(m_recordings.filePath(QStringLiteral("please1.wav"))));
     EXPECT_FALSE(recorder.analysisMode());
     EXPECT_EQ(recorder.lblLearnerText->text(),
-              uiText("LI_NO_ANALYSIS", "Listening practice only, speech analysis available"));
+              m_program.services().text("LI_NO_ANALYSIS",
+                                        "Listening practice only, speech analysis available"));
     EXPECT_EQ(recorder.logic().recordBlock(), RecordBlock::None);
     EXPECT_TRUE(recorder.imgHoverRecord->isEnabled());
     EXPECT_FALSE(recorder.lblRecordReason->isVisible());
@@ -283,7 +284,7 @@ TEST_F(RecorderItems, RecordsThroughTheCaptureComponentAndStopsAfterTrailingSile
     ScriptedStream stream;
     auto device = std::make_unique<WaveInputDevice>();
     device->setSource(&stream);
-    QDir().mkpath(appUtilities->userDataFolder);  // as the start-up check leaves it
+    QDir().mkpath(programLook().config.userDataFolder);  // as the start-up check leaves it
     VoiceRecorderWidget recorder(m_program.services(&m_lumeriser), nullptr,
                                  std::make_unique<AudioCapture>(std::move(device)));
     int failures = 0;
@@ -330,11 +331,11 @@ TEST_F(RecorderItems, ScreenshotsOfAFilledResultView) {
     window.resize(960, 720);
     window.setAutoFillBackground(true);
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, skinColour(SkinColour::Background));
+    palette.setColor(QPalette::Window, skinColour(programLook().skin, SkinColour::Background));
     window.setPalette(palette);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(8, 8, 8, 8);
-    auto* scores = new ScoreSummary(&window);
+    auto* scores = new ScoreSummary(m_program.services(), &window);
     scores->setFixedHeight(70);
     layout->addWidget(scores);
     auto* recorder = new VoiceRecorderWidget(m_program.services(&m_lumeriser), &window);
@@ -343,9 +344,9 @@ TEST_F(RecorderItems, ScreenshotsOfAFilledResultView) {
     auto* stack = new QStackedWidget(&window);
     layout->addWidget(stack, 1);
     auto* pronunciation = new PronunciationTab(m_program.services(&m_lumeriser), &m_lumeriser.result, stack);
-    auto* pitch = new PitchTab(&m_lumeriser.result, stack);
-    auto* timing = new TimingTab(&m_lumeriser.result, stack);
-    auto* loudness = new LoudnessTab(&m_lumeriser.result, stack);
+    auto* pitch = new PitchTab(m_program.services(), &m_lumeriser.result, stack);
+    auto* timing = new TimingTab(m_program.services(), &m_lumeriser.result, stack);
+    auto* loudness = new LoudnessTab(m_program.services(), &m_lumeriser.result, stack);
     for (QWidget* w : {static_cast<QWidget*>(pronunciation), static_cast<QWidget*>(pitch),
                        static_cast<QWidget*>(timing), static_cast<QWidget*>(loudness)})
         stack->addWidget(w);

@@ -1,11 +1,11 @@
-// GoogleTest with one QApplication and one AppUtilities on the build's program folder, so that
-// skin pictures, colours and texts are the program's own; the user's folders are a temporary one.
+// GoogleTest with one QApplication, the program's own skin and texts (ProgramLook) and the
+// user's folders in a temporary one.
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "config/AppUtilities.h"
+#include "widgets/tests/ProgramLook.h"
 
 using namespace varnolt;
 
@@ -15,9 +15,7 @@ int main(int argc, char** argv) {
     // Also when the test list is read at build time, where nothing sets the platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    AppUtilities utilities(QStringLiteral(VARNOLT_SHARE_DIR));
-    utilities.loadLanguage();
-    utilities.loadSkin();
+    programLook();  // read while VARNOLT_HOME points at the scratch folder
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

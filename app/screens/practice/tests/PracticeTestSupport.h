@@ -14,13 +14,13 @@
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
 #include "audio/SoundPlayer.h"
+#include "config/tests/RecordingPresenter.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
-#include "widgets/PictureLists.h"
+#include "data/Repositories.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeScoreUploader.h"
-#include "config/AppUtilities.h"
-#include "config/tests/RecordingPresenter.h"
+#include "widgets/PictureLists.h"
+#include "widgets/tests/ProgramLook.h"
 
 namespace varnolt {
 
@@ -53,20 +53,19 @@ class PracticeDatabase : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(m_db.connectTo(ProgressLocation::Home, m_folder.filePath("practice.db"), true))
             << m_db.connectError().toStdString();
-        m_ops = std::make_unique<DatabaseOperations>(m_db);
-        m_accent = m_ops->findAccentId(QStringLiteral("US"));
+        m_ops = std::make_unique<Repositories>(m_db);
+        m_accent = m_ops->content.findAccentId(QStringLiteral("US"));
         m_phonemes = std::make_unique<PhonemeTable>(
-            m_ops.get(), QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
+            &m_ops->content, QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
         m_phonemes->load();
         User user;
         user.name = user.logon = QStringLiteral("learner");
         user.male = 1;
         user.accentId = m_accent;
-        ASSERT_TRUE(m_ops->saveUserLocal(0, user));
-        appUtilities->currentUserId = user.id;
-        appUtilities->currentAccentId = m_accent;
-        appUtilities->currentMale = true;
-        appUtilities->setMessagePresenter(&m_presenter);
+        ASSERT_TRUE(m_ops->users.saveUserLocal(0, user));
+        m_session.currentUserId = user.id;
+        m_session.currentAccentId = m_accent;
+        m_session.currentMale = true;
         // No sound output here: every play fails as it does on a machine without one.
         m_sound.playerFactory = [](const QString&, int, AudioPlayError* error) {
             error->message = QStringLiteral("No audio output.");
@@ -74,8 +73,6 @@ class PracticeDatabase : public ::testing::Test {
         };
     }
     void TearDown() override {
-        appUtilities->setMessagePresenter(nullptr);
-        appUtilities->currentUserId = -1;
         m_phonemes.reset();
         m_ops.reset();
         m_db.disconnect();
@@ -87,11 +84,11 @@ class PracticeDatabase : public ::testing::Test {
         theme.name = name;
         theme.accentId = m_accent;
         theme.level = level;
-        return m_ops->addTheme(theme);
+        return m_ops->content.addTheme(theme);
     }
     int addItem(int themeId, const QString& name, int type, const QString& definition = QString()) {
         ThemeItem item = makeItem(themeId, name, type, definition);
-        EXPECT_TRUE(m_ops->saveThemeItem(item)) << m_db.lastErrorText().toStdString();
+        EXPECT_TRUE(m_ops->content.saveThemeItem(item)) << m_db.lastErrorText().toStdString();
         return item.id;
     }
     // The learner's stored five scores of an item; empty when none is stored.
@@ -99,29 +96,32 @@ class PracticeDatabase : public ::testing::Test {
         const SqlRows rows = m_db.query(
             "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
             "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
-            {appUtilities->currentUserId, itemId});
+            {m_session.currentUserId, itemId});
         QList<int> scores;
         if (rows.count() == 1)
             for (int k = 0; k < 5; ++k) scores << rows.integer(0, k);
         return scores;
     }
 
-    // What the screens are handed; the session, configuration, texts and skin are the test
-    // program's own.
+    // What the screens are handed; the configuration, texts and skin are the test program's own,
+    // the session is this fixture's.
     PracticeServices services() {
-        return {&m_lumeriser, m_sound,       *m_phonemes,   m_images,      *m_ops, *appUtilities,
-                *appUtilities, m_presenter,  *appUtilities, *appUtilities, *m_scoreUploader};
+        ProgramLook& look = programLook();
+        return {&m_lumeriser,    m_sound,        *m_phonemes,     m_images,    m_ops->content,
+                m_ops->progress, m_ops->reports, m_session,       look.config, m_presenter,
+                look.texts,      look.skin,      *m_scoreUploader};
     }
 
     QTemporaryDir m_folder;
     Database m_db{QStringLiteral("practice")};
-    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<Repositories> m_ops;
     std::unique_ptr<PhonemeTable> m_phonemes;
     AnalysisClient m_lumeriser;  // its models are never loaded here
     QStringList m_messages;
     RecordingPresenter m_presenter{
         [this](MessageKind, const QString&, const QString& text) { m_messages << text; }};
-    PictureLists m_images{m_presenter};
+    Session m_session;  // the learner logged on by SetUp
+    PictureLists m_images{programLook().skin, m_presenter};
     SoundPlayer m_sound{m_presenter};
     PracticeScoreUploader m_noUpload;
     PracticeScoreUploader* m_scoreUploader = &m_noUpload;  // where saved scores go

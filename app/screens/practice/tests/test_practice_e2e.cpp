@@ -27,30 +27,30 @@
 #include <optional>
 
 #include "AudioTestSupport.h"
+#include "analysis/AnalysisClient.h"
 #include "audio/LevelMeter.h"
 #include "audio/SampleFiles.h"
-#include "analysis/AnalysisClient.h"
+#include "config/Session.h"
+#include "config/tests/RecordingPresenter.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
 #include "data/Passwords.h"
+#include "data/Repositories.h"
 #include "generator.h"
-#include "widgets/TabStrip.h"
-#include "widgets/ItemList.h"
-#include "widgets/RecordListView.h"
+#include "screens/feedback/FeedbackBlock.h"
 #include "screens/feedback/MouthDiagram.h"
 #include "screens/feedback/PronunciationTab.h"
 #include "screens/feedback/ScoreSummary.h"
 #include "screens/feedback/VoiceRecorderWidget.h"
 #include "screens/practice/PracticeScreen.h"
-#include "screens/practice/ThemeChooserScreen.h"
-#include "screens/feedback/FeedbackBlock.h"
 #include "screens/practice/PracticeScreens.h"
-#include "config/AppUtilities.h"
-#include "config/tests/RecordingPresenter.h"
-#include "shell/NavigationState.h"
+#include "screens/practice/ThemeChooserScreen.h"
 #include "shell/AppContext.h"
 #include "shell/LogonScreen.h"
 #include "shell/MainWindow.h"
+#include "shell/NavigationState.h"
+#include "widgets/ItemList.h"
+#include "widgets/RecordListView.h"
+#include "widgets/TabStrip.h"
 
 namespace varnolt {
 
@@ -192,8 +192,8 @@ class PracticeEndToEnd : public ::testing::Test {
         learner.logon = QStringLiteral("TOM");
         learner.email = QStringLiteral("tom@example.org");
         learner.male = 1;
-        learner.accentId = program.operations().findAccentId(QStringLiteral("US"));
-        ASSERT_TRUE(program.operations().saveUserLocal(0, learner));
+        learner.accentId = program.content().findAccentId(QStringLiteral("US"));
+        ASSERT_TRUE(program.users().saveUserLocal(0, learner));
         program.showMainWindow();
         main->showNormal();
         main->resize(1280, 900);
@@ -203,7 +203,7 @@ class PracticeEndToEnd : public ::testing::Test {
         ASSERT_NE(logon, nullptr);
         logon->fillLogonList();
         ASSERT_TRUE(logon->imgLoginClick());
-        ASSERT_EQ(appUtilities->currentUserId, learner.id);
+        ASSERT_EQ(program.session().currentUserId, learner.id);
         AnalysisClient* client = program.analysisClient();
         ASSERT_NE(client, nullptr);
         ASSERT_TRUE(
@@ -353,9 +353,9 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
 
     // Open the theme of the sentence, and its sentences.
     const int itemId =
-        program.operations().findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
+        program.content().findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
     ASSERT_GE(itemId, 0) << "the sample course has no sentence \"" << kSentence << "\"";
-    const int themeId = program.operations().loadThemeItem(itemId).themeId;
+    const int themeId = program.content().loadThemeItem(itemId).themeId;
     main->showThemes(themeId);
     auto* themes = qobject_cast<ThemeChooserScreen*>(main->frames().findFrame(QStringLiteral("fmeThemes")));
     ASSERT_NE(themes, nullptr);
@@ -397,7 +397,7 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     EXPECT_FALSE(rows.isEmpty());
     // The row shows the score, and the database holds it.
     EXPECT_EQ(list->data(list->index(row, 2), Qt::DisplayRole), QString::number(good.overall));
-    const SqlRows stored = program.operations().database().query(
+    const SqlRows stored = program.content().database().query(
         "SELECT UTP_OVERALL, UTP_PRON, UTP_PITCH, UTP_TIMING, UTP_LOUDNESS FROM "
         "USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
         {learner.id, itemId});
@@ -457,10 +457,10 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     constexpr const char* kWord = "morning";
     // The word in the theme of the sentence (a theme with sentences and words).
     const int sentenceId =
-        program.operations().findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
+        program.content().findThemeItemByName(QString::fromLatin1(kSentence), ItSentence, 1);
     ASSERT_GE(sentenceId, 0);
-    const int themeId = program.operations().loadThemeItem(sentenceId).themeId;
-    const SqlRows words = program.operations().database().query(
+    const int themeId = program.content().loadThemeItem(sentenceId).themeId;
+    const SqlRows words = program.content().database().query(
         "SELECT THI_ID FROM THEME_ITEMS WHERE THI_THM_ID = ? AND THI_NAME = ? AND THI_TIT_TYPE = ? "
         "AND THI_MALE = 1",
         {themeId, QString::fromLatin1(kWord), int(ItWord)});
@@ -508,7 +508,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     RecordListModel* list = speech->listView->model();
     const QVariant scoreShown = list->data(list->index(wordRow, 2), RecordListModel::ValueRole);
     const auto storedScore = [&] {
-        const SqlRows rows = program.operations().database().query(
+        const SqlRows rows = program.content().database().query(
             "SELECT UTP_OVERALL FROM USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
             {learner.id, wordId});
         return rows.count() == 1 ? rows.integer(0, 0) : -1;
@@ -521,7 +521,8 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     EXPECT_GE(silence.stoppedAfterMs, 0);
     EXPECT_LE(silence.stoppedAfterMs, 5000);
     EXPECT_EQ(silence.refusal, RecordingProblem::NoSpeech);
-    EXPECT_EQ(silence.hint, VoiceRecorderWidget::refusalHint(RecordingProblem::NoSpeech));
+    EXPECT_EQ(silence.hint,
+              VoiceRecorderWidget::refusalHint(program.texts(), RecordingProblem::NoSpeech));
 
     // A clipped and a too-short attempt get their hints and no scores.
     std::vector<int16_t> clipped = *said;
@@ -549,7 +550,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
         const Outcome o = record(speech, c.sound);
         EXPECT_FALSE(o.scored);
         EXPECT_EQ(o.refusal, c.problem);
-        EXPECT_EQ(o.hint, VoiceRecorderWidget::refusalHint(c.problem));
+        EXPECT_EQ(o.hint, VoiceRecorderWidget::refusalHint(program.texts(), c.problem));
         EXPECT_EQ(o.messages, 0);
         EXPECT_EQ(speech->feedbackBlock->scoreSummary->imgScore[0]->score(), 0);
         // The list and the learner's progress keep the scored attempt.

@@ -132,7 +132,7 @@ TEST_F(SpeechScreen, AScoreThatCannotBeStoredIsShownAndTheLearnerIsTold) {
     analysed(recorder());
     EXPECT_EQ(cell(m_hello, 2), m_lumeriser.result.overall);
     ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_EQ(m_messages[0], uiText("PRACTICE_SCORE_NOT_SAVED", ""));
+    EXPECT_EQ(m_messages[0], services().text("PRACTICE_SCORE_NOT_SAVED", ""));
     EXPECT_TRUE(m_uploader.uploads.isEmpty());
 }
 
@@ -206,8 +206,8 @@ TEST_F(SpeechScreen, TheKeyboardReachesTheRecorderFromTheList) {
 TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSound) {
     const int ship = addItem(m_theme, QStringLiteral("ship"), ItWord, QStringLiteral("a boat"));
     const int chip = addItem(m_theme, QStringLiteral("chip"), ItWord, QStringLiteral("a slice"));
-    const int shipLesson = m_ops->addWordLesson(QStringLiteral("ship"), m_accent, 1, ship);
-    const int chipLesson = m_ops->addWordLesson(QStringLiteral("chip"), m_accent, 1, chip);
+    const int shipLesson = m_ops->content.addWordLesson(QStringLiteral("ship"), m_accent, 1, ship);
+    const int chipLesson = m_ops->content.addWordLesson(QStringLiteral("chip"), m_accent, 1, chip);
     ASSERT_TRUE(shipLesson >= 0 && chipLesson >= 0);
     m_screen->showSoundLessonWords(2);  // the vowel of both words
     EXPECT_EQ(m_screen->saveMode(), SaveMode::SoundLessonWord);
@@ -305,9 +305,9 @@ TEST_F(ThemeChooser, ThemesByLevelWithProgressOpenTheChosenExercise) {
     addItem(travel, QStringLiteral("Where is the station?"), ItSentence);
     Scores scores;
     scores.overall = 80;
-    ASSERT_TRUE(m_ops->saveThemeItemScore(appUtilities->currentUserId, cafe, coffee, ItSentence,
-                                        QStringLiteral("At the Cafe"),
-                                        QStringLiteral("A coffee, please."), scores));
+    ASSERT_TRUE(m_ops->progress.saveThemeItemScore(m_session.currentUserId, cafe, coffee,
+                                                   ItSentence, QStringLiteral("At the Cafe"),
+                                                   QStringLiteral("A coffee, please."), scores));
 
     ThemeChooserScreen themes(services());
     QList<QPair<int, int>> opened;
@@ -324,9 +324,10 @@ TEST_F(ThemeChooser, ThemesByLevelWithProgressOpenTheChosenExercise) {
                                                     .arg(item->imgCompleted->score())
                                                     .arg(item->imgAverage->score());
     }
-    EXPECT_EQ(shown, (QStringList{ThemeChooserScreen::levelName(1), QStringLiteral("At the Cafe 33/80"),
-                                  ThemeChooserScreen::levelName(2), QStringLiteral("Travel 0/0")}));
-    EXPECT_EQ(ThemeChooserScreen::levelName(4), QString());
+    EXPECT_EQ(shown,
+              (QStringList{programLook().texts.levelName(1), QStringLiteral("At the Cafe 33/80"),
+                           programLook().texts.levelName(2), QStringLiteral("Travel 0/0")}));
+    EXPECT_EQ(programLook().texts.levelName(4), QString());
     // The first theme is chosen, and the exercise rows show its progress.
     EXPECT_EQ(themes.selectedThemeId(), cafe);
     auto* sentences = qobject_cast<LargeItemEntry*>(
@@ -355,7 +356,7 @@ TEST_F(ThemeChooser, AnExerciseBeforeAThemeAsksForOne) {
     themes.typeList->selectById(ThemeChooserScreen::ExerciseSentences);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(themes.typeList->selectedId(), -1);
-    EXPECT_EQ(m_messages, QStringList{uiText("MUST_SELECT", "")});
+    EXPECT_EQ(m_messages, QStringList{services().text("MUST_SELECT", "")});
 }
 
 }  // namespace
