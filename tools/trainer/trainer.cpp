@@ -729,10 +729,11 @@ void writeGender(const std::string& folder, bool male, const GenderModels& g) {
 
 // ----- the training speech
 
-// The plain copies are made for every third planned utterance: the vowel priors, reference
-// formants and voicing they train are a few small tables, well estimated from a third of the
-// words, and the speech synthesis is what makes the training take its time.
-constexpr int kPlainStride = 3;
+// The plain copies are made for every second planned utterance: the vowel priors, reference
+// formants and voicing they train are a few small tables, and the context templates need about
+// five words per sound and neighbour; the speech synthesis is what makes the training take its
+// time.
+constexpr int kPlainStride = 2;
 
 // Synthesises and prepares (cut by the labels) the planned utterances (plain: every
 // kPlainStride-th as its plain copy); the ones that fail are left out and counted.
@@ -975,9 +976,10 @@ void trainModels(const TrainOptions& o) {
             if (utts.size() < 50) throw std::runtime_error("too few usable training utterances");
         };
 
-        // The plain copies first (one set in memory at a time): voicing, vowel priors and
-        // reference vowel formants (measured by the engine's tracker) come from them, since a
-        // room's tail, a coloured microphone or loud noise move exactly the cues these weigh.
+        // The plain copies first (one set in memory at a time): voicing, vowel priors,
+        // reference vowel formants (measured by the engine's tracker) and the context templates
+        // come from them, since a room's tail, a coloured microphone or loud noise move exactly
+        // the cues these weigh.
         const IMat start = startFormants(male);
         {
             std::vector<Utt> plain = synthesiseAll(engine, plan(male), words, o, male, true, log);
@@ -988,12 +990,17 @@ void trainModels(const TrainOptions& o) {
             parallelFor(int(plain.size()), o.jobs,
                         [&](int i) { trackUtterance(engine, plain[size_t(i)], start); });
             g.formants = measureFormants(plain, start);
+            // The context templates score every judged consonant of a word by its distance to
+            // them on a fixed scale; averaged over reverberant, coloured and noisy copies they
+            // blur into one another (l and r lie half as far apart), and a learner's r then
+            // scores as well against l as an l does.
+            trainTemplates(plain, g);
         }
         const std::vector<double> voicFreq[3] = {g.voicFreqMean, g.voicFreqVar, g.voicFreqK};
         const std::vector<double> voicAll[3] = {g.voicAllMean, g.voicAllVar, g.voicAllK};
 
-        // The varied copies train what tells the sounds apart: discriminants, average spectra,
-        // confusions and templates (their first pass keeps the plain voicing).
+        // The varied copies train what tells the sounds apart: discriminants, average spectra
+        // and confusions (their first pass keeps the plain voicing).
         std::vector<Utt> kept = synthesiseAll(engine, plan(male), words, o, male, false, log);
         firstPassAndRecut(kept);
         g.voicFreqMean = voicFreq[0];
@@ -1018,9 +1025,8 @@ void trainModels(const TrainOptions& o) {
                     [&](int i) { trackUtterance(engine, kept[size_t(i)], start); });
         engine.models.formants = g.formants;
 
-        // Confusions and templates.
+        // Confusions (the templates came from the plain copies).
         trainConfusions(engine, kept, o.jobs, g);
-        trainTemplates(kept, g);
         engine.models.consConfsMat = IMat(36, 5);
         for (int r = 0; r < 36; ++r)
             for (int c = 0; c < 5; ++c)

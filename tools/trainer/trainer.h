@@ -46,9 +46,10 @@ speechgen::Utterance speakTrainingUtterance(const TrainingVoice& voice, const st
 
 // The same utterance without the acoustic variation: the plain variation the evaluation's
 // recordings have (pitch, rate, level, noise floor, tilt), and for a copy moved into the other
-// gender's register only its formant scaling and pitch. The vowel priors, reference formants
-// and voicing are trained on these: a room's tail or a coloured microphone moves formants and
-// voicing cues away from what the tracker and the voicing test must learn.
+// gender's register only its formant scaling and pitch. The vowel priors, reference formants,
+// voicing and context templates are trained on these: a room's tail or a coloured microphone
+// moves formants and voicing cues away from what the tracker and the voicing test must learn,
+// and blurs the templates a consonant's score in a word is measured against.
 speechgen::Utterance speakPlainUtterance(const TrainingVoice& voice, const std::string& text,
                                          uint64_t seed);
 
