@@ -170,12 +170,12 @@ PronunciationTab::PronunciationTab(const PracticeServices& services, const Analy
     mouthDiagram = new MouthDiagram(m_services, m_result, true, pnlRight);
     mouthDiagram->onClick = [this] { openLargeMouth(); };
     right->addWidget(mouthDiagram);
-    btnSoundLesson = new QPushButton(uiText("PRACTISE_SOUND", "Practise this sound"), pnlRight);
+    btnSoundLesson = new QPushButton(m_services.text("PRACTISE_SOUND", "Practise this sound"), pnlRight);
     btnSoundLesson->setObjectName(QStringLiteral("btnSoundLesson"));
-    btnMinimalPairs = new QPushButton(uiText("MIN_PAIRS", "Minimal Pairs"), pnlRight);
+    btnMinimalPairs = new QPushButton(m_services.text("MIN_PAIRS", "Minimal Pairs"), pnlRight);
     btnMinimalPairs->setObjectName(QStringLiteral("btnMinimalPairs"));
     for (QPushButton* b : {btnSoundLesson, btnMinimalPairs}) {
-        b->setFont(standardFont());
+        b->setFont(m_services.standardFont());
         b->hide();
         right->addWidget(b);
     }
