@@ -15,7 +15,9 @@
 #include "config/Skin.h"
 #include "config/StartupCheck.h"
 #include "data/Database.h"
+#include "data/Logs.h"
 #include "data/Repositories.h"
+#include "data/import/ContentImporter.h"
 #include "data/ThemeCatalogue.h"
 #include "data/UserLog.h"
 #include "screens/practice/PracticeScoreUploader.h"
@@ -107,6 +109,13 @@ bool AppContext::start() {
         return false;
     }
     m_session->unitsMode = m_database->features().unitsMode;
+    // A content pack import that was cut off (a kill, a power cut) is finished or cleared away
+    // before anything reads the word folder or the items, so that the two agree.
+    {
+        ContentImporter importer(m_repositories->content, m_repositories->assessments);
+        for (const QString& line : importer.recoverInterruptedImports(defaultPackWordsFolder()))
+            writeErrorLog(line);
+    }
     m_pictures = std::make_unique<PictureLists>(*m_skin, messages());
     m_catalogue = std::make_unique<ThemeCatalogue>();
     const Session* const learner = m_session.get();

@@ -13,6 +13,8 @@
 #include "config/Session.h"
 #include "data/Repositories.h"
 #include "data/ThemeCatalogue.h"
+#include "data/import/ContentImporter.h"
+#include "data/import/ImportWorkFolder.h"
 #include "shell/AppContext.h"
 #include "shell/HomeScreen.h"
 #include "shell/LogonScreen.h"
@@ -163,6 +165,19 @@ TEST_F(ShellFlowTest, CloseWhileLoggedOnLogsOff) {
     ASSERT_TRUE(main->loggedOn());
     EXPECT_TRUE(main->close());
     EXPECT_EQ(program.session().currentUserId, -1);
+}
+
+// A pack import killed before it had decided anything leaves only its work folder beside the
+// pack word folder; the next start of the program clears it away.
+TEST_F(ShellFlowTest, StartClearsAwayAnImportThatWasCutOff) {
+    const QString words = defaultPackWordsFolder();
+    const QString work = importWorkFolderPrefix(words) + QStringLiteral("cutoff");
+    ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("/Torvin")));
+    AppContext program({});
+    program.presenter = &m_presenter;
+    program.createAnalyser = false;
+    ASSERT_TRUE(program.start());
+    EXPECT_FALSE(QFileInfo::exists(work));
 }
 
 // Later screens plug in by registering a frame; until then their section stays out of the window.
