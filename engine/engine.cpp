@@ -1,9 +1,12 @@
 #include "engine.h"
 
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "datafiles.h"
+#include "errors.h"
 
 namespace lumerise {
 
@@ -55,6 +58,41 @@ void appendTrack(const Mat* track, std::vector<int>& counts, std::vector<int>& p
         points.push_back(track->nrows > 1 ? formantPoint((*track)[1][c]) : 0);
     }
 }
+
+// One model file's size as loaded: its path and its dimensions (a vector has one).
+struct ModelSize {
+    std::string path;
+    std::vector<int> dims;
+};
+
+std::string sizeText(const std::vector<int>& dims) {
+    std::string text;
+    for (std::size_t i = 0; i < dims.size(); ++i)
+        text += (i ? " x " : "") + std::to_string(dims[i]);
+    return text + (dims.size() == 1 ? " values" : "");
+}
+
+// The files of one statistic (mean, variance and weights; a filter's two coefficient sets) are
+// written together with the same size. When one differs, it is damaged (cut short, or replaced
+// by another file), and the analysis would read past its end or score with the wrong numbers.
+// Vector files that are missing stay empty and are left to the stages that use them.
+void checkSameSize(const std::vector<ModelSize>& files) {
+    const ModelSize* first = nullptr;
+    for (const ModelSize& f : files) {
+        if (f.dims.size() == 1 && f.dims[0] == 0) continue;
+        if (!first) {
+            first = &f;
+        } else if (f.dims != first->dims) {
+            raise("Model files of different sizes: " + f.path + " holds " + sizeText(f.dims) +
+                  " where " + first->path + " holds " + sizeText(first->dims) +
+                  "; one of them is damaged.");
+        }
+    }
+}
+
+ModelSize sizeOf(const std::string& path, const Vec& v) { return {path, {v.size()}}; }
+ModelSize sizeOf(const std::string& path, const Mat& m) { return {path, {m.nrows, m.ncols}}; }
+ModelSize sizeOf(const std::string& path, const Mat3D& m) { return {path, {m.d1, m.d2, m.d3}}; }
 
 }  // namespace
 
@@ -158,6 +196,47 @@ bool LumeriseEngine::LoadModels(const char* paths, bool male, const char* voice)
         loadVector(shared, "ffthall", "var", m.ffthallVar);
         loadVector(shared, "ffthall", "k", m.ffthallK);
         loadMatrix(gender, "BAVect" + G, "BAVect", m.baVect);
+
+        const auto file = [](const std::string& folder, const std::string& base,
+                             const std::string& variable) {
+            return dataFileName(folder, base, variable);
+        };
+        const std::string g46 = "AllDiscDataMel" + G;
+        checkSameSize({sizeOf(file(shared, "hpf44K2K", "Num"), m.hpfNum),
+                       sizeOf(file(shared, "hpf44K2K", "Den"), m.hpfDen)});
+        checkSameSize({sizeOf(file(shared, "EarLoudness", "YA"), m.earYA),
+                       sizeOf(file(shared, "EarLoudness", "YB"), m.earYB)});
+        checkSameSize({sizeOf(file(shared, "EarLoudness", "BB"), m.earBB),
+                       sizeOf(file(shared, "EarLoudness", "BA"), m.earBA)});
+        checkSameSize({sizeOf(file(shared, "frictDiscDataMel", "WholekVec_4"), m.frictK),
+                       sizeOf(file(shared, "frictDiscDataMel", "WholeVarVec_4"), m.frictVar),
+                       sizeOf(file(shared, "frictDiscDataMel", "WholeMeanVec_4"), m.frictMean)});
+        checkSameSize({sizeOf(file(gender, "kVoicFreq" + G, "MeanVec"), m.voicFreqMean),
+                       sizeOf(file(gender, "kVoicFreq" + G, "VarVec"), m.voicFreqVar),
+                       sizeOf(file(gender, "kVoicFreq" + G, "k"), m.voicFreqK)});
+        checkSameSize({sizeOf(file(gender, "kVoicAll" + G, "MeanVec"), m.voicAllMean),
+                       sizeOf(file(gender, "kVoicAll" + G, "VarVec"), m.voicAllVar),
+                       sizeOf(file(gender, "kVoicAll" + G, "k"), m.voicAllK)});
+        checkSameSize({sizeOf(file(gender, g46, "WholeMeanVec_46"), m.allDiscMean),
+                       sizeOf(file(gender, g46, "WholeVarVec_46"), m.allDiscVar),
+                       sizeOf(file(gender, g46, "WholekVec_46"), m.allDiscK)});
+        checkSameSize({sizeOf(file(gender, "vowelDiscDataMel", "WholekVec_10"), m.vowelDiscK),
+                       sizeOf(file(gender, "vowelDiscDataMel", "WholeVarVec_10"), m.vowelDiscVar),
+                       sizeOf(file(gender, "vowelDiscDataMel", "WholeMeanVec_10"), m.vowelDiscMean)});
+        checkSameSize({sizeOf(file(shared, "shChDiscr", "MeanVec"), m.shChMean),
+                       sizeOf(file(shared, "shChDiscr", "VarVec"), m.shChVar),
+                       sizeOf(file(shared, "shChDiscr", "k"), m.shChK)});
+        checkSameSize({sizeOf(file(shared, "bv", "MeanVec"), m.bvMean),
+                       sizeOf(file(shared, "bv", "VarVec"), m.bvVar),
+                       sizeOf(file(shared, "bv", "k"), m.bvK)});
+        checkSameSize({sizeOf(file(shared, "hpfSilenceFilt", "Num"), m.hpfSilenceNum),
+                       sizeOf(file(shared, "hpfSilenceFilt", "Den"), m.hpfSilenceDen)});
+        checkSameSize({sizeOf(file(shared, "ffth", "mean"), m.ffthMean),
+                       sizeOf(file(shared, "ffth", "var"), m.ffthVar),
+                       sizeOf(file(shared, "ffth", "k"), m.ffthK)});
+        checkSameSize({sizeOf(file(shared, "ffthall", "mean"), m.ffthallMean),
+                       sizeOf(file(shared, "ffthall", "var"), m.ffthallVar),
+                       sizeOf(file(shared, "ffthall", "k"), m.ffthallK)});
 
         initialised = true;
         return true;

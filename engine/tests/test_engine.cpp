@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -274,3 +275,40 @@ TEST(EngineAnalysis, PlotExportsFlattenTracks) {
 }
 
 }  // namespace
+
+// A model file cut short or swapped for another keeps the set from loading, and the message names
+// the file that differs from its companions and both sizes. Missing vector files stay allowed.
+TEST(EngineLoad, AModelFileOfTheWrongSizeIsNamed) {
+    struct Case {
+        const char* file;     // below datafiles_dat/
+        const char* content;  // what the damaged file holds
+        const char* named;    // the text the message must hold
+    };
+    const Case cases[] = {
+        {"bv_MeanVec.dat", "1 2 3\n", "bv_MeanVec.dat holds 3 values"},
+        {"Male/kVoicAllM_k.dat", "1 2\n", "kVoicAllM_k.dat holds 2 values"},
+        {"ffth_var.dat", "1 2\n3 4\n", "ffth_var.dat holds 2 x 2"},
+        {"hpf44K2K_Den.dat", "1\n", "hpf44K2K_Den.dat holds 1 values"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir("lumerise_sizes");
+        writeTestModels(dir.path());
+        {
+            std::ofstream out(dir.path() + "datafiles_dat/" + c.file, std::ios::trunc);
+            out << c.content;
+        }
+        LumeriseEngine e;
+        EXPECT_FALSE(e.LoadModels(dir.path().c_str(), true, "Torvin"));
+        EXPECT_FALSE(e.initialised);
+        EXPECT_NE(e.lastError.find("Model files of different sizes: "), std::string::npos)
+            << e.lastError;
+        EXPECT_NE(e.lastError.find(c.named), std::string::npos) << e.lastError;
+    }
+    // Without the file at all, the set loads as before.
+    TempDir dir("lumerise_sizes");
+    writeTestModels(dir.path());
+    std::filesystem::remove(dir.path() + "datafiles_dat/bv_MeanVec.dat");
+    LumeriseEngine e;
+    EXPECT_TRUE(e.LoadModels(dir.path().c_str(), true, "Torvin")) << e.lastError;
+}
