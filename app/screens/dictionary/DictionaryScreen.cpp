@@ -11,7 +11,8 @@
 #include "config/AppConfig.h"
 #include "config/LanguageTexts.h"
 #include "config/Session.h"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
+#include "data/ProgressRepository.h"
 #include "screens/practice/PracticeLists.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/PictureLists.h"
@@ -22,8 +23,8 @@ namespace varnolt {
 
 namespace {
 
-QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
-    QLabel* label = makeLabel(parent, name, text);
+QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name, const QString& text) {
+    QLabel* label = makeLabel(standard, parent, name, text);
     QFont font = label->font();
     font.setPointSize(12);
     font.setBold(true);
@@ -36,25 +37,25 @@ QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
 DictionaryScreen::DictionaryScreen(const PracticeServices& services, QWidget* parent)
     : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeDictionary"));
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_services.colour(SkinColour::Background));
 
     m_background = new GradientPanel(this);
     m_background->setObjectName(QStringLiteral("pnlTopGrad"));
-    m_background->setColor1(skinColour(SkinColour::Background));
-    m_background->setColor2(skinColour(SkinColour::AltBackground));
+    m_background->setColor1(m_services.colour(SkinColour::Background));
+    m_background->setColor2(m_services.colour(SkinColour::AltBackground));
     m_background->setHorizontal(false);
 
     // Step 1: the search panel, 220 pixels high.
     QWidget* searchPanel =
-        makePanel(m_background, QStringLiteral("pnlSearch"), skinColour(SkinColour::Control));
+        makePanel(m_background, QStringLiteral("pnlSearch"), m_services.colour(SkinColour::Control));
     searchPanel->setFixedHeight(220);
-    QLabel* step1 = stepLabel(searchPanel, QStringLiteral("lblStep1"),
+    QLabel* step1 = stepLabel(m_services.standardFont(), searchPanel, QStringLiteral("lblStep1"),
                               text("DCT_STEP1", "Step 1: Type the letters you are looking for"));
-    QLabel* searchLabel = makeLabel(searchPanel, QStringLiteral("lblSearchText"),
+    QLabel* searchLabel = makeLabel(m_services.standardFont(), searchPanel, QStringLiteral("lblSearchText"),
                                     text("DCT_SEARCH_TEXT", "Search text"));
     edt = new QLineEdit(searchPanel);
     edt->setObjectName(QStringLiteral("edt"));
-    edt->setFont(standardFont());
+    edt->setFont(m_services.standardFont());
     edt->setMaximumWidth(320);
     searchLabel->setBuddy(edt);
     auto* group = new QGroupBox(text("DCT_SEARCH_CRITERIA", "Find the words that"), searchPanel);
@@ -69,7 +70,7 @@ DictionaryScreen::DictionaryScreen(const PracticeServices& services, QWidget* pa
     rbBegins->setChecked(true);
     auto* criteria = new QHBoxLayout(group);
     for (QRadioButton* b : {rbBegins, rbContains, rbEnds}) {
-        b->setFont(standardFont());
+        b->setFont(m_services.standardFont());
         criteria->addWidget(b);
     }
     criteria->addStretch(1);
@@ -82,13 +83,13 @@ DictionaryScreen::DictionaryScreen(const PracticeServices& services, QWidget* pa
     searchLayout->addStretch(1);
 
     // Step 2: the matches.
-    QLabel* step2 = stepLabel(m_background, QStringLiteral("lblStep2"),
+    QLabel* step2 = stepLabel(m_services.standardFont(), m_background, QStringLiteral("lblStep2"),
                               text("DCT_STEP2", "Step 2: Choose a word to practise"));
-    listView = new RecordListView(m_background);
+    listView = new RecordListView(m_services.style(), m_background);
     listView->setObjectName(QStringLiteral("fmeVlvw"));
     listView->setCaption(QStringLiteral("Words Found"));
     listView->setSmallPictures(m_services.pictures.imgLstStatus);
-    listView->setListFont(standardFont());
+    listView->setListFont(m_services.standardFont());
 
     auto* layout = new QVBoxLayout(m_background);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -123,14 +124,14 @@ int DictionaryScreen::accentId() const {
     const Session& session = m_services.session;
     if (session.unitsMode) {
         if (session.usAccentId >= 0) return session.usAccentId;
-        return m_services.operations.findAccentId(QStringLiteral("US"));
+        return m_services.content.findAccentId(QStringLiteral("US"));
     }
     return session.currentAccentId;
 }
 
 void DictionaryScreen::showDictionary(bool definitionColumn) {
     m_definitionColumn = definitionColumn;
-    listView->setColumns(practiceColumns(definitionColumn), true);
+    listView->setColumns(practiceColumns(m_services, definitionColumn), true);
     search();
     edt->setFocus();
 }
@@ -158,7 +159,7 @@ void DictionaryScreen::search() {
     }
     // The typed text is a bound value and its "%" and "_" match only themselves.
     ++m_searchesRun;
-    const QueryResult<ScoredItemRow> found = m_services.operations.searchDictionary(
+    const QueryResult<ScoredItemRow> found = m_services.progress.searchDictionary(
         typed, criterion(), m_services.session.currentMale ? 1 : 0, accentId(),
         m_services.session.currentUserId);
     // A word the course holds in several themes is one word to the learner: its row is the one

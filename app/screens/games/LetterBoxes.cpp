@@ -4,12 +4,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "screens/feedback/PracticeServices.h"
+#include "config/Skin.h"
 #include "widgets/SkinPictures.h"
+#include "widgets/SkinStyle.h"
 
 namespace varnolt {
 
-LetterBoxes::LetterBoxes(QWidget* parent) : QWidget(parent) {
+LetterBoxes::LetterBoxes(const Skin& skin, QWidget* parent) : QWidget(parent), m_skin(skin) {
     setObjectName(QStringLiteral("fmeHangmanControl"));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
@@ -44,7 +45,7 @@ void LetterBoxes::clear() {
 
 void LetterBoxes::showMask(const QString& mask, bool focus) {
     clear();
-    QFont font = standardFont();
+    QFont font = toFont(m_skin.itemFont);
     font.setPointSize(14);
     font.setBold(true);
     for (qsizetype i = 0; i < mask.size(); ++i) {
@@ -71,9 +72,9 @@ void LetterBoxes::showMask(const QString& mask, bool focus) {
 void LetterBoxes::paintBox(int index, bool highlighted) {
     // The boxes to fill are white on the control-coloured panel; given letters take the
     // background colour and the cursor's box blinks in the highlight colour.
-    const QColor colour = highlighted              ? skinColour(SkinColour::Highlight)
+    const QColor colour = highlighted              ? skinColour(m_skin, SkinColour::Highlight)
                           : m_editable.at(index) ? QColor(Qt::white)
-                                                 : skinColour(SkinColour::Background);
+                                                 : skinColour(m_skin, SkinColour::Background);
     paintBackground(m_boxes.at(index), colour);
 }
 

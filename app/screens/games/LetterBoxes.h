@@ -16,13 +16,16 @@ class QLineEdit;
 
 namespace varnolt {
 
+class Skin;
+
 class LetterBoxes : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kBoxWidth = 20;
     static constexpr int kBlinkMs = 350;
 
-    explicit LetterBoxes(QWidget* parent = nullptr);
+    // The skin gives the boxes' font and colours; it outlives the boxes.
+    explicit LetterBoxes(const Skin& skin, QWidget* parent = nullptr);
     ~LetterBoxes() override;
 
     // One box per character of the mask ("_" for a blank); the cursor goes to the first blank.
@@ -58,6 +61,7 @@ class LetterBoxes : public QWidget {
     void blink();
     void paintBox(int index, bool highlighted);
 
+    const Skin& m_skin;
     QHBoxLayout* m_row;
     QList<QLabel*> m_boxes;
     QList<bool> m_editable;

@@ -12,7 +12,8 @@
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
 #include "config/Skin.h"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
+#include "data/ProgressRepository.h"
 #include "screens/feedback/VoiceRecorder.h"
 #include "screens/feedback/VoiceRecorderWidget.h"
 #include "screens/lessons/LessonTexts.h"
@@ -27,8 +28,8 @@ namespace varnolt {
 
 namespace {
 
-QLabel* bubble(QWidget* parent, const QString& name) {
-    QLabel* label = makeLabel(parent, name, QString());
+QLabel* bubble(const QFont& standard, QWidget* parent, const QString& name) {
+    QLabel* label = makeLabel(standard, parent, name, QString());
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumHeight(90);
@@ -40,9 +41,9 @@ QLabel* bubble(QWidget* parent, const QString& name) {
     return label;
 }
 
-void lightBubble(QLabel* bubble, bool on, const QString& text) {
+void lightBubble(const PracticeServices& services, QLabel* bubble, bool on, const QString& text) {
     bubble->setText(text);
-    paintBackground(bubble, on ? skinColour(SkinColour::Highlight) : skinColour(SkinColour::Control));
+    paintBackground(bubble, services.colour(on ? SkinColour::Highlight : SkinColour::Control));
 }
 
 }  // namespace
@@ -51,33 +52,33 @@ RolePlayScreen::RolePlayScreen(const PracticeServices& services, QWidget* parent
                                std::unique_ptr<AudioCapture> capture)
     : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeThemeRolePlay"));
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_services.colour(SkinColour::Background));
 
     m_background = new GradientPanel(this);
-    m_background->setColor1(skinColour(SkinColour::Background));
-    m_background->setColor2(skinColour(SkinColour::AltBackground));
+    m_background->setColor1(m_services.colour(SkinColour::Background));
+    m_background->setColor2(m_services.colour(SkinColour::AltBackground));
     m_background->setHorizontal(false);
 
     auto* step1 = new QWidget(m_background);
-    lineList = new ItemList(step1);
+    lineList = new ItemList(m_services.style(), step1);
     lineList->setObjectName(QStringLiteral("fmeItemListLines"));
     lineList->setAccessibleName(text("ROLE_PLAY", "Role play"));
     auto* step1Layout = new QVBoxLayout(step1);
     step1Layout->setContentsMargins(0, 0, 0, 0);
-    step1Layout->addWidget(stepLabel(step1, QStringLiteral("lblStep1"),
+    step1Layout->addWidget(stepLabel(m_services.standardFont(), step1, QStringLiteral("lblStep1"),
                                      text("ROLEPLAY_STEP1", "Step 1: Read the conversation")));
     step1Layout->addWidget(lineList, 1);
 
-    QWidget* step2 = makePanel(m_background, QStringLiteral("pnlSpeech"), skinColour(SkinColour::Control));
+    QWidget* step2 = makePanel(m_background, QStringLiteral("pnlSpeech"), m_services.colour(SkinColour::Control));
     auto* step2Layout = new QVBoxLayout(step2);
     step2Layout->setContentsMargins(12, 8, 12, 8);
-    step2Layout->addWidget(stepLabel(step2, QStringLiteral("lblStep2"),
+    step2Layout->addWidget(stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"),
                                      text("ROLEPLAY_STEP2", "Step 2: Press start and say your lines")));
-    step2Layout->addWidget(makeLabel(step2, QStringLiteral("lblTeacher"), text("TEACHER", "Teacher")));
-    lblTeacherBubble = bubble(step2, QStringLiteral("lblTeacherBubble"));
+    step2Layout->addWidget(makeLabel(m_services.standardFont(), step2, QStringLiteral("lblTeacher"), text("TEACHER", "Teacher")));
+    lblTeacherBubble = bubble(m_services.standardFont(), step2, QStringLiteral("lblTeacherBubble"));
     step2Layout->addWidget(lblTeacherBubble, 1);
-    step2Layout->addWidget(makeLabel(step2, QStringLiteral("lblStudent"), text("STUDENT", "Student")));
-    lblLearnerBubble = bubble(step2, QStringLiteral("lblLearnerBubble"));
+    step2Layout->addWidget(makeLabel(m_services.standardFont(), step2, QStringLiteral("lblStudent"), text("STUDENT", "Student")));
+    lblLearnerBubble = bubble(m_services.standardFont(), step2, QStringLiteral("lblLearnerBubble"));
     step2Layout->addWidget(lblLearnerBubble, 1);
     auto* buttons = new QHBoxLayout();
     imgStart = new PictureButton(step2);
@@ -86,7 +87,7 @@ RolePlayScreen::RolePlayScreen(const PracticeServices& services, QWidget* parent
     imgStart->setAccessibleName(imgStart->toolTip());
     imgRecord = new PictureButton(step2);
     imgRecord->setObjectName(QStringLiteral("imgRecord"));
-    imgRecord->setSkinImages(QStringLiteral("BTN_RECORD_ENABLED"), QString());
+    imgRecord->setSkinImages(m_services.skin, QStringLiteral("BTN_RECORD_ENABLED"), QString());
     imgRecord->setEnabled(false);
     imgRecord->setAccessibleName(text("RECORD", "Record"));
     buttons->addWidget(imgStart);
@@ -133,7 +134,7 @@ RolePlayScreen::RolePlayScreen(const PracticeServices& services, QWidget* parent
     tmrButtonFlash.setInterval(kFlashMs);
     connect(&tmrButtonFlash, &QTimer::timeout, this, [this] {
         m_flashOn = !m_flashOn;
-        imgRecord->setSkinImages(
+        imgRecord->setSkinImages(m_services.skin, 
             QString::fromLatin1(m_flashOn ? "BTN_RECORD_DISABLED" : "BTN_RECORD_ENABLED"), QString());
     });
     imgStart->onClick = [this](PictureButton*) { start(); };
@@ -161,7 +162,7 @@ void RolePlayScreen::stop() {
 void RolePlayScreen::stopFlashing() {
     tmrButtonFlash.stop();
     m_flashOn = false;
-    imgRecord->setSkinImages(QStringLiteral("BTN_RECORD_ENABLED"), QString());
+    imgRecord->setSkinImages(m_services.skin, QStringLiteral("BTN_RECORD_ENABLED"), QString());
 }
 
 void RolePlayScreen::showThemeRolePlay(int themeId) {
@@ -172,7 +173,7 @@ void RolePlayScreen::showThemeRolePlay(int themeId) {
     lblLearnerBubble->clear();
     m_lines.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    DatabaseOperations& db = m_services.operations;
+    ContentRepository& db = m_services.content;
     for (int id : db.listRolePlayItemIds(themeId, m_services.session.currentMale ? 1 : 0).rows) {
         if (id <= 0) continue;
         RolePlayLine line;
@@ -185,7 +186,7 @@ void RolePlayScreen::showThemeRolePlay(int themeId) {
                                   teacher, m_lines.at(i).item.name);
     }
     m_current = -1;
-    imgStart->setSkinImages(QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
+    imgStart->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
     imgStart->setEnabled(!m_lines.isEmpty());
     QApplication::restoreOverrideCursor();
 }
@@ -208,15 +209,15 @@ void RolePlayScreen::nextLine() {
     stopFlashing();
     if (m_current >= m_lines.size()) {
         m_running = false;
-        lightBubble(lblTeacherBubble, false, QString());
-        lightBubble(lblLearnerBubble, false, QString());
+        lightBubble(m_services, lblTeacherBubble, false, QString());
+        lightBubble(m_services, lblLearnerBubble, false, QString());
         reward->showReward();
         saveConversation();
-        imgStart->setSkinImages(QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
+        imgStart->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
         imgStart->setEnabled(true);
         return;
     }
-    imgStart->setSkinImages(QStringLiteral("BTN_PLAY_DISABLED"), QString());
+    imgStart->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_DISABLED"), QString());
     imgStart->setEnabled(false);
     playLine();
 }
@@ -227,16 +228,16 @@ void RolePlayScreen::playLine() {
     lineList->selectById(m_current);
     const RolePlayLine& line = m_lines.at(m_current);
     if (!line.teacher()) {
-        lightBubble(lblLearnerBubble, true, line.item.name);
-        lightBubble(lblTeacherBubble, false, QString());
+        lightBubble(m_services, lblLearnerBubble, true, line.item.name);
+        lightBubble(m_services, lblTeacherBubble, false, QString());
         if (recordLine(line.item))
             tmrButtonFlash.start();
         else
             lineFailed();
         return;
     }
-    lightBubble(lblTeacherBubble, true, line.item.name);
-    lightBubble(lblLearnerBubble, false, QString());
+    lightBubble(m_services, lblTeacherBubble, true, line.item.name);
+    lightBubble(m_services, lblLearnerBubble, false, QString());
     QApplication::processEvents();
     m_services.soundPlayer.playTeacher(line.item.fileName, 0, true, -1);
     // From the event loop, so a long conversation of teacher lines does not nest.
@@ -273,19 +274,18 @@ void RolePlayScreen::sorry() {
         nextLine();
         return;
     }
-    lightBubble(lblTeacherBubble, true,
+    lightBubble(m_services, lblTeacherBubble, true,
                 text("RP_SORRY", "Sorry, I did not understand you. What did you say?"));
     QApplication::processEvents();
     tmrSorry.start();
 }
 
 void RolePlayScreen::saveConversation() {
-    DatabaseOperations& db = m_services.operations;
-    const Theme theme = db.loadTheme(m_themeId);
+    const Theme theme = m_services.content.loadTheme(m_themeId);
     bool saved = true;
     for (const RolePlayLine& line : m_lines) {
         if (line.teacher()) continue;
-        if (!db.saveThemeItemScore(m_services.session.currentUserId, m_themeId, line.item.id,
+        if (!m_services.progress.saveThemeItemScore(m_services.session.currentUserId, m_themeId, line.item.id,
                                    line.item.itemType, theme.name, line.item.name, line.scores)) {
             saved = false;
             continue;

@@ -13,7 +13,8 @@
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
 #include "config/Skin.h"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
+#include "data/ProgressRepository.h"
 #include "screens/games/LetterBoxes.h"
 #include "screens/lessons/LessonTexts.h"
 #include "screens/lessons/RewardPanel.h"
@@ -37,16 +38,16 @@ constexpr int kListeningType = 5;
 VocabularyScreen::VocabularyScreen(const PracticeServices& services, QWidget* parent)
     : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeThemeVocab"));
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_services.colour(SkinColour::Background));
 
     m_background = new GradientPanel(this);
-    m_background->setColor1(skinColour(SkinColour::Background));
-    m_background->setColor2(skinColour(SkinColour::AltBackground));
+    m_background->setColor1(m_services.colour(SkinColour::Background));
+    m_background->setColor2(m_services.colour(SkinColour::AltBackground));
     m_background->setHorizontal(false);
 
     auto* step1 = new QWidget(m_background);
-    m_step1 = stepLabel(step1, QStringLiteral("lblStep1"), QString());
-    listView = new RecordListView(step1);
+    m_step1 = stepLabel(m_services.standardFont(), step1, QStringLiteral("lblStep1"), QString());
+    listView = new RecordListView(m_services.style(), step1);
     listView->setObjectName(QStringLiteral("fmeVlvw"));
     listView->setCaption(text("WORDS", "Words"));
     listView->setSmallPictures(m_services.pictures.imgLstStatus);
@@ -56,23 +57,23 @@ VocabularyScreen::VocabularyScreen(const PracticeServices& services, QWidget* pa
     step1Layout->addWidget(m_step1);
     step1Layout->addWidget(listView, 1);
 
-    QWidget* step2 = makePanel(m_background, QStringLiteral("pnlStep2"), skinColour(SkinColour::Control));
-    m_step2 = stepLabel(step2, QStringLiteral("lblStep2"), QString());
-    lblType = makeLabel(step2, QStringLiteral("lblType"), QString());
-    lblDefinition = makeLabel(step2, QStringLiteral("lblDefinition"), QString());
+    QWidget* step2 = makePanel(m_background, QStringLiteral("pnlStep2"), m_services.colour(SkinColour::Control));
+    m_step2 = stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"), QString());
+    lblType = makeLabel(m_services.standardFont(), step2, QStringLiteral("lblType"), QString());
+    lblDefinition = makeLabel(m_services.standardFont(), step2, QStringLiteral("lblDefinition"), QString());
     lblDefinition->setWordWrap(true);
-    letterBoxes = new LetterBoxes(step2);
+    letterBoxes = new LetterBoxes(m_services.skin, step2);
     imgListen = new PictureButton(step2);
     imgListen->setObjectName(QStringLiteral("imgListen"));
-    imgListen->setSkinImages(QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
+    imgListen->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
     imgListen->setToolTip(text("HEAR_TEACHER", "Hear the teacher"));
     imgAdd = new PictureButton(step2);
     imgAdd->setObjectName(QStringLiteral("imgAdd"));
-    imgAdd->setSkinImages(QStringLiteral("BTN_ADD_LETTER"), QStringLiteral("BTN_ADD_LETTER_HOVER"));
+    imgAdd->setSkinImages(m_services.skin, QStringLiteral("BTN_ADD_LETTER"), QStringLiteral("BTN_ADD_LETTER_HOVER"));
     imgAdd->setToolTip(text("ADD_LETTER_HINT", "Add another letter"));
     imgEnter = new PictureButton(step2);
     imgEnter->setObjectName(QStringLiteral("imgEnter"));
-    imgEnter->setSkinImages(QStringLiteral("BTN_ENTER"), QStringLiteral("BTN_ENTER_HOVER"));
+    imgEnter->setSkinImages(m_services.skin, QStringLiteral("BTN_ENTER"), QStringLiteral("BTN_ENTER_HOVER"));
     imgEnter->setToolTip(text("SUBMIT_GUESS_HINT", "Check my word"));
     for (PictureButton* b : {imgListen, imgAdd, imgEnter}) b->setAccessibleName(b->toolTip());
     auto* buttons = new QHBoxLayout();
@@ -170,8 +171,8 @@ void VocabularyScreen::showWords(int themeId, Mode mode) {
         m_step1->setText(text("LISTENING_STEP1", "Step 1: Choose a word"));
         m_step2->setText(text("LISTENING_STEP2", "Step 2: Listen and fill in the missing letters"));
     }
-    listView->setColumns(practiceColumns(true), true);
-    const QueryResult<ScoredItemRow> rows = m_services.operations.listVocabularyItems(
+    listView->setColumns(practiceColumns(m_services, true), true);
+    const QueryResult<ScoredItemRow> rows = m_services.progress.listVocabularyItems(
         themeId, mode == Mode::Vocabulary ? kVocabularyType : kListeningType,
         m_services.session.currentMale ? 1 : 0, m_services.session.currentUserId);
     QList<ListRecord> records;
@@ -192,7 +193,7 @@ void VocabularyScreen::wordSelected(int itemId) {
 }
 
 void VocabularyScreen::startWord(int itemId) {
-    m_item = m_services.operations.loadThemeItem(itemId);
+    m_item = m_services.content.loadThemeItem(itemId);
     if (m_item.id < 0) {
         resetLabels();
         return;
@@ -245,13 +246,12 @@ void VocabularyScreen::finishWord(bool success) {
     listView->setSelectedValue(2, score);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    DatabaseOperations& db = m_services.operations;
-    const Theme theme = db.loadTheme(m_item.themeId);
+    const Theme theme = m_services.content.loadTheme(m_item.themeId);
     Scores scores;
     scores.overall = score;
-    const bool saved = db.saveThemeItemScore(m_services.session.currentUserId, m_item.themeId,
-                                             m_item.id, m_item.itemType, theme.name, m_item.name,
-                                             scores);
+    const bool saved = m_services.progress.saveThemeItemScore(
+        m_services.session.currentUserId, m_item.themeId, m_item.id, m_item.itemType, theme.name,
+        m_item.name, scores);
     if (saved)
         m_services.scoreUploader.uploadThemeScore(theme.name, m_item.name, scores, theme.level,
                                                   m_item.itemType);

@@ -4,7 +4,6 @@
 
 #include "audio/SoundPlayer.h"
 #include "config/Session.h"
-#include "data/DatabaseOperations.h"
 #include "screens/feedback/FeedbackBlock.h"
 #include "screens/feedback/PronunciationTab.h"
 #include "screens/lessons/LessonServices.h"

@@ -7,7 +7,8 @@ namespace varnolt {
 PracticeServices servicesOf(AppContext& program) {
     return PracticeServices{program.analysisClient(), program.soundPlayer(),
                             program.phonemeTable(),   program.pictures(),
-                            program.operations(),     program.session(),
+                            program.content(),       program.progress(),
+                            program.reports(),       program.session(),
                             program.config(),         program.messages(),
                             program.texts(),          program.skin(),
                             program.scoreUploader()};

@@ -3,7 +3,7 @@
 #include "config/AppConfig.h"
 #include "config/LanguageTexts.h"
 #include "config/Session.h"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
 
 namespace varnolt {
 
@@ -14,11 +14,11 @@ QString lessonText(const LanguageTexts& texts, const char* key, const char* defa
 int lessonAccent(const PracticeServices& services) {
     if (services.config.edition != Edition::PellucanIndia) return services.session.currentAccentId;
     if (services.session.usAccentId >= 0) return services.session.usAccentId;
-    return services.operations.findAccentId(QStringLiteral("US"));
+    return services.content.findAccentId(QStringLiteral("US"));
 }
 
-QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text) {
-    QLabel* label = makeLabel(parent, name, text);
+QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name, const QString& text) {
+    QLabel* label = makeLabel(standard, parent, name, text);
     QFont font = label->font();
     font.setPointSize(12);
     font.setBold(true);

@@ -18,6 +18,6 @@ QString lessonText(const LanguageTexts& texts, const char* key, const char* defa
 int lessonAccent(const PracticeServices& services);
 
 // A bold step caption ("Step 1: ...").
-QLabel* stepLabel(QWidget* parent, const QString& name, const QString& text);
+QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name, const QString& text);
 
 }  // namespace varnolt

@@ -16,7 +16,9 @@
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
 #include "config/Skin.h"
-#include "data/DatabaseOperations.h"
+#include "data/ContentRepository.h"
+#include "data/Database.h"
+#include "data/ProgressRepository.h"
 #include "screens/lessons/LessonTexts.h"
 #include "screens/lessons/RewardPanel.h"
 #include "screens/practice/PracticeLists.h"
@@ -40,36 +42,36 @@ constexpr int kTickSize = 32;
 MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget* parent)
     : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeSoundLessonsMinimalPairs"));
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_services.colour(SkinColour::Background));
     chooseWord = [] { return int(QRandomGenerator::global()->bounded(2)); };
 
     m_background = new GradientPanel(this);
-    m_background->setColor1(skinColour(SkinColour::Background));
-    m_background->setColor2(skinColour(SkinColour::AltBackground));
+    m_background->setColor1(m_services.colour(SkinColour::Background));
+    m_background->setColor2(m_services.colour(SkinColour::AltBackground));
     m_background->setHorizontal(false);
 
     // Step 1: the pairs.
     auto* step1 = new QWidget(m_background);
-    listView = new RecordListView(step1);
+    listView = new RecordListView(m_services.style(), step1);
     listView->setObjectName(QStringLiteral("fmeVlvw"));
     listView->setCaption(text("MIN_PAIRS", "Minimal Pairs"));
     listView->setSmallPictures(m_services.pictures.imgLstStatus);
     listView->lvw->setTabKeyNavigation(false);
     auto* step1Layout = new QVBoxLayout(step1);
     step1Layout->setContentsMargins(0, 0, 0, 0);
-    step1Layout->addWidget(stepLabel(step1, QStringLiteral("lblStep1"),
+    step1Layout->addWidget(stepLabel(m_services.standardFont(), step1, QStringLiteral("lblStep1"),
                                      text("SL_MP_STEP1", "Step 1: Choose a pair of words")));
     step1Layout->addWidget(listView, 1);
 
     // Step 2: the two words, the play button and the five answers.
-    auto* step2 = makePanel(m_background, QStringLiteral("pnlStep2"), skinColour(SkinColour::Control));
+    auto* step2 = makePanel(m_background, QStringLiteral("pnlStep2"), m_services.colour(SkinColour::Control));
     auto* step2Layout = new QVBoxLayout(step2);
     step2Layout->setContentsMargins(12, 8, 12, 8);
-    step2Layout->addWidget(stepLabel(step2, QStringLiteral("lblStep2"),
+    step2Layout->addWidget(stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"),
                                      text("SL_MP_STEP2", "Step 2: Listen and click the word you hear")));
     auto* words = new QGridLayout();
-    lblItem1 = makeLabel(step2, QStringLiteral("lblItem1"), QString());
-    lblItem2 = makeLabel(step2, QStringLiteral("lblItem2"), QString());
+    lblItem1 = makeLabel(m_services.standardFont(), step2, QStringLiteral("lblItem1"), QString());
+    lblItem2 = makeLabel(m_services.standardFont(), step2, QStringLiteral("lblItem2"), QString());
     for (QLabel* l : {lblItem1, lblItem2}) {
         QFont f = l->font();
         f.setPointSize(16);
@@ -83,7 +85,7 @@ MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget
     imgItem2 = new PictureButton(step2);
     imgItem2->setObjectName(QStringLiteral("imgItem2"));
     for (PictureButton* b : {imgItem1, imgItem2}) {
-        b->setSkinImages(QStringLiteral("BTN_SELECT"), QStringLiteral("BTN_SELECT_HOVER"));
+        b->setSkinImages(m_services.skin, QStringLiteral("BTN_SELECT"), QStringLiteral("BTN_SELECT_HOVER"));
         b->setToolTip(text("SL_MP_CHOOSE_HINT", "This is the word I heard"));
     }
     // Read out as the word each one answers with (set when a pair is chosen).
@@ -102,7 +104,7 @@ MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget
     auto* attempts = new QGridLayout();
     for (int i = 0; i < kPlays; ++i) {
         const QString key = QStringLiteral("ATTEMPT%1").arg(i + 1);
-        QLabel* caption = makeLabel(step2, QStringLiteral("lblAttempt%1").arg(i + 1),
+        QLabel* caption = makeLabel(m_services.standardFont(), step2, QStringLiteral("lblAttempt%1").arg(i + 1),
                                     m_services.texts.text(key, QStringLiteral("Attempt %1").arg(i + 1)));
         caption->setAlignment(Qt::AlignCenter);
         imgAttempts[size_t(i)] = new QLabel(step2);
@@ -118,7 +120,7 @@ MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget
     step2Layout->addStretch(1);
     btnReturn = new QPushButton(text("BACK_TO_PRACTICE", "Back to my practice"), step2);
     btnReturn->setObjectName(QStringLiteral("btnReturn"));
-    btnReturn->setFont(standardFont());
+    btnReturn->setFont(m_services.standardFont());
     btnReturn->hide();
     connect(btnReturn, &QPushButton::clicked, this, [this] {
         // A copy: going back may replace this screen's way back.
@@ -167,16 +169,16 @@ int MinimalPairsScreen::accentId() const {
 void MinimalPairsScreen::setAttemptBox(int index, const char* skinKey) {
     QLabel* box = imgAttempts[size_t(index)];
     box->setProperty("skinKey", QString::fromLatin1(skinKey));
-    box->setPixmap(skinPicture(QString::fromLatin1(skinKey), box->devicePixelRatioF(),
+    box->setPixmap(skinPicture(m_services.skin, QString::fromLatin1(skinKey), box->devicePixelRatioF(),
                                QSize(kTickSize, kTickSize)));
 }
 
 void MinimalPairsScreen::updatePlayButton() {
     const bool on = listView->selectedRow() >= 0;
     if (on)
-        imgHoverPlay->setSkinImages(QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
+        imgHoverPlay->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
     else
-        imgHoverPlay->setSkinImages(QStringLiteral("BTN_PLAY_DISABLED"), QString());
+        imgHoverPlay->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_DISABLED"), QString());
     imgHoverPlay->setEnabled(on);
 }
 
@@ -188,7 +190,7 @@ void MinimalPairsScreen::showMinimalPairs(int phoneme) {
          {ColumnKind::Text, text("OVERALL", "Overall") + QLatin1Char(' ') + text("SCORE", "Score") +
                                 QStringLiteral(" (%)")}},
         true);
-    const QueryResult<ScoredLessonRow> lessons = m_services.operations.listMinimalPairLessons(
+    const QueryResult<ScoredLessonRow> lessons = m_services.progress.listMinimalPairLessons(
         accentId(), m_services.session.currentMale ? 1 : 0, m_services.session.currentUserId,
         phoneme);
     QList<ListRecord> records;
@@ -206,7 +208,7 @@ void MinimalPairsScreen::setReturn(std::function<void()> back) {
 }
 
 bool MinimalPairsScreen::hasPairs(const PracticeServices& services, int phoneme) {
-    return !services.operations
+    return !services.progress
                 .listMinimalPairLessons(lessonAccent(services),
                                         services.session.currentMale ? 1 : 0,
                                         services.session.currentUserId, phoneme)
@@ -236,7 +238,7 @@ void MinimalPairsScreen::pairSelected(int lessonId) {
 
 void MinimalPairsScreen::startPair(int lessonId) {
     clearPair();
-    DatabaseOperations& db = m_services.operations;
+    ContentRepository& db = m_services.content;
     m_lesson = db.loadSoundLesson(lessonId);
     m_item1 = db.loadThemeItem(m_lesson.itemId1);
     m_item2 = db.loadThemeItem(m_lesson.itemId2);
@@ -302,13 +304,13 @@ void MinimalPairsScreen::finishTest() {
     Scores scores;
     scores.overall = m_score;
     const int user = m_services.session.currentUserId;
-    ProgressRepository& progress = m_services.operations;
+    ProgressRepository& progress = m_services.progress;
     // The score counts for both sounds of the pair; a word without a sound of its own in the
     // contrast adds no phoneme, and a pair naming one sound twice is saved once.
     QList<int> phonemes;
     for (int p : {m_lesson.phoneme1, m_lesson.phoneme2})
         if (p != kNoPhoneme && !phonemes.contains(p)) phonemes << p;
-    const bool saved = m_services.operations.database().runInTransaction([&] {
+    const bool saved = m_services.content.database().runInTransaction([&] {
         for (int p : phonemes)
             if (!progress.saveSoundLessonScore(user, m_lesson.id, kMinimalPairLesson, m_lesson.name,
                                                scores, p))

@@ -14,7 +14,8 @@
 #include "config/LanguageTexts.h"
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
-#include "data/DatabaseOperations.h"
+#include "data/ProgressRepository.h"
+#include "data/ReportQueries.h"
 #include "screens/lessons/LessonTexts.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ItemList.h"
@@ -36,48 +37,48 @@ int lessonTypeOf(int kind) {
 SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget* parent)
     : QFrame(parent), m_services(services) {
     setObjectName(QStringLiteral("fmeSoundLessons"));
-    paintBackground(this, skinColour(SkinColour::Background));
+    paintBackground(this, m_services.colour(SkinColour::Background));
     m_minimalPairs = m_services.config.edition != Edition::PellucanIndia;
 
     m_background = new GradientPanel(this);
-    m_background->setColor1(skinColour(SkinColour::Background));
-    m_background->setColor2(skinColour(SkinColour::AltBackground));
+    m_background->setColor1(m_services.colour(SkinColour::Background));
+    m_background->setColor2(m_services.colour(SkinColour::AltBackground));
     m_background->setHorizontal(false);
 
     auto* step1 = new QWidget(m_background);
-    phonemeList = new RecordListView(step1);
+    phonemeList = new RecordListView(m_services.style(), step1);
     phonemeList->setObjectName(QStringLiteral("fmePhonemes"));
     phonemeList->setCaption(text("PHONEMES", "Sounds"));
     phonemeList->lvw->setTabKeyNavigation(false);
     auto* step1Layout = new QVBoxLayout(step1);
     step1Layout->setContentsMargins(0, 0, 0, 0);
     step1Layout->addWidget(
-        stepLabel(step1, QStringLiteral("lblStep1"), text("SL_STEP1", "Step 1: Choose a sound")));
+        stepLabel(m_services.standardFont(), step1, QStringLiteral("lblStep1"), text("SL_STEP1", "Step 1: Choose a sound")));
     step1Layout->addWidget(phonemeList, 1);
 
     auto* step2 = new QWidget(m_background);
-    kindList = new ItemList(step2);
+    kindList = new ItemList(m_services.style(), step2);
     kindList->setObjectName(QStringLiteral("fmeItemListTypes"));
     kindList->setAccessibleName(text("SL_STEP2", "Step 2: Choose a kind of lesson"));
     const QString words = text("WORDS", "Words");
     kindList->addLargeItem(WordLessons, words, 0, 0, words,
-                           skinPictureFile(QStringLiteral("THEMES_WORDS_IMAGE")));
+                           skinPictureFile(m_services.skin, QStringLiteral("THEMES_WORDS_IMAGE")));
     kindList->addDivider();
     if (m_minimalPairs) {
         const QString pairs = text("MIN_PAIRS", "Minimal Pairs");
         kindList->addLargeItem(MinimalPairLessons, pairs, 0, 0, pairs,
-                               skinPictureFile(QStringLiteral("SL_MINIMALPAIRS_IMAGE")));
+                               skinPictureFile(m_services.skin, QStringLiteral("SL_MINIMALPAIRS_IMAGE")));
         kindList->addDivider();
     }
     kindList->onItemSelected = [this](ItemListEntry* row) { lessonKindClicked(row); };
     auto* step2Layout = new QVBoxLayout(step2);
     step2Layout->setContentsMargins(0, 0, 0, 0);
-    step2Layout->addWidget(stepLabel(step2, QStringLiteral("lblStep2"),
+    step2Layout->addWidget(stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"),
                                      text("SL_STEP2", "Step 2: Choose a kind of lesson")));
     step2Layout->addWidget(kindList, 1);
     btnReturn = new QPushButton(text("BACK_TO_PRACTICE", "Back to my practice"), step2);
     btnReturn->setObjectName(QStringLiteral("btnReturn"));
-    btnReturn->setFont(standardFont());
+    btnReturn->setFont(m_services.standardFont());
     btnReturn->hide();
     connect(btnReturn, &QPushButton::clicked, this, [this] {
         // A copy: going back may replace this screen's way back.
@@ -118,7 +119,7 @@ QString SoundLessonsScreen::text(const char* key, const char* defaultText) const
 
 void SoundLessonsScreen::prepareProgress(int accent) {
     m_counts.clear();
-    DatabaseOperations& db = m_services.operations;
+    ReportQueries& db = m_services.reports;
     const int male = m_services.session.currentMale ? 1 : 0;
     for (const CountRow& row : db.countLessonsByPhoneme(accent, male).rows)
         m_counts[{row.key, row.type}].total += row.count;
@@ -175,7 +176,7 @@ void SoundLessonsScreen::showSoundLessons(int phoneme) {
     }
     QHash<int, AverageRow> said;
     for (const AverageRow& row :
-         m_services.operations.userPhonemeAverages(m_services.session.currentUserId).rows)
+         m_services.reports.userPhonemeAverages(m_services.session.currentUserId).rows)
         said.insert(row.key, row);
     phonemeList->setSmallPictures(pictures);
     phonemeList->setColumns({{ColumnKind::Picture, QString()},

@@ -20,9 +20,8 @@
 #include "AudioTestSupport.h"
 #include "analysis/AnalysisClient.h"
 #include "audio/SampleFiles.h"
-#include "config/AppUtilities.h"
 #include "config/tests/RecordingPresenter.h"
-#include "data/DatabaseOperations.h"
+#include "data/Repositories.h"
 #include "data/Passwords.h"
 #include "generator.h"
 #include "screens/feedback/VoiceRecorderWidget.h"
@@ -106,8 +105,8 @@ class RolePlayEndToEnd : public ::testing::Test {
         learner.logon = QStringLiteral("TOM");
         learner.email = QStringLiteral("tom@example.org");
         learner.male = 1;
-        learner.accentId = program.operations().findAccentId(QStringLiteral("US"));
-        ASSERT_TRUE(program.operations().saveUserLocal(0, learner));
+        learner.accentId = program.content().findAccentId(QStringLiteral("US"));
+        ASSERT_TRUE(program.users().saveUserLocal(0, learner));
         program.showMainWindow();
         main->showNormal();
         main->resize(1280, 900);
@@ -133,10 +132,10 @@ TEST_F(RolePlayEndToEnd, LearnerLinesSaidIntoTheMicrophoneAreScoredAndStored) {
     User learner;
     ASSERT_NO_FATAL_FAILURE(startAndLogOn(program, learner));
     MainWindow* main = program.mainWindow();
-    const int line = program.operations().findThemeItemByName(
+    const int line = program.content().findThemeItemByName(
         QStringLiteral("Nice to meet you too."), 3, 1);
     ASSERT_GE(line, 0);
-    const int themeId = program.operations().loadThemeItem(line).themeId;
+    const int themeId = program.content().loadThemeItem(line).themeId;
     main->showThemeRolePlay(themeId);
     auto* screen =
         qobject_cast<RolePlayScreen*>(main->frames().findFrame(QStringLiteral("fmeThemeRolePlay")));
@@ -203,7 +202,7 @@ TEST_F(RolePlayEndToEnd, LearnerLinesSaidIntoTheMicrophoneAreScoredAndStored) {
     const QList<RolePlayLine> lines = screen->lines();
     int learnerLines = 0;
     for (int i = 0; i < lines.size(); ++i) {
-        const SqlRows stored = program.operations().database().query(
+        const SqlRows stored = program.database().query(
             "SELECT UTP_OVERALL FROM USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND UTP_THI_ID = ?",
             {learner.id, lines.at(i).item.id});
         if (lines.at(i).teacher()) {

@@ -77,7 +77,7 @@ TEST(WordGameRules, FiveLetterWordShowsThreeLettersAtRandomPlaces) {
 }
 
 TEST(LetterBoxesKeys, CursorMovesOverBlanksOnly) {
-    LetterBoxes boxes;
+    LetterBoxes boxes(programLook().skin);
     // No blank: no cursor, typing changes nothing, nothing blinks.
     boxes.showMask(QStringLiteral("cat"), true);
     EXPECT_EQ(boxes.cursor(), -1);
@@ -159,7 +159,7 @@ TEST_F(WordGames, VocabularyWordGuessedAtOnceScores100AndAfterOneWrongGuess50) {
     // The first word: its kind and definition show, a wrong letter first costs nothing yet.
     m_screen->listView->lvw->selectRow(0);
     const int first = m_screen->currentItemId();
-    const ThemeItem item = m_ops->loadThemeItem(first);
+    const ThemeItem item = m_ops->content.loadThemeItem(first);
     QTest::keyClicks(m_screen->listView->lvw, QString(item.name.at(m_screen->game().mask().indexOf('_'))));
     screenshot(m_screen.get(), QStringLiteral("vocabulary"));
     QTest::keyClick(m_screen->listView->lvw, Qt::Key_Left);
@@ -199,7 +199,7 @@ TEST_F(WordGames, GivingUpStoresZeroAndTheWordStaysToFinish) {
     const int item = m_screen->currentItemId();
     // The listening game plays the word when it is chosen.
     ASSERT_FALSE(m_played.isEmpty());
-    EXPECT_EQ(m_played.last(), m_ops->loadThemeItem(item).fileName);
+    EXPECT_EQ(m_played.last(), m_ops->content.loadThemeItem(item).fileName);
     screenshot(m_screen.get(), QStringLiteral("listening"));
     // Letters asked for until fewer than two blanks are left, then one more: 0.
     int guard = 20;
@@ -301,7 +301,7 @@ TEST_F(RolePlay, TeacherLinesOnlyEndWithTheRewardAndStoreNothing) {
     theme.name = QStringLiteral("Announcements");
     theme.accentId = m_accent;
     theme.level = 1;
-    const int themeId = m_ops->addTheme(theme);
+    const int themeId = m_ops->content.addTheme(theme);
     ASSERT_GE(themeId, 0);
     QList<int> ids;
     for (const char* text : {"The train is late.", "Please wait on platform two."}) {
@@ -312,7 +312,7 @@ TEST_F(RolePlay, TeacherLinesOnlyEndWithTheRewardAndStoreNothing) {
         item.male = 1;
         item.kind = QStringLiteral("T");
         item.fileName = item.name + QStringLiteral(".wav");
-        ASSERT_TRUE(m_ops->saveThemeItem(item));
+        ASSERT_TRUE(m_ops->content.saveThemeItem(item));
         ids << item.id;
     }
     RolePlayScreen screen(services());

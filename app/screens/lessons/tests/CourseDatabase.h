@@ -19,13 +19,14 @@
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
 #include "audio/SoundPlayer.h"
-#include "config/AppUtilities.h"
+#include "config/Session.h"
 #include "config/tests/RecordingPresenter.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
+#include "data/Repositories.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeScoreUploader.h"
 #include "widgets/PictureLists.h"
+#include "widgets/tests/ProgramLook.h"
 
 namespace varnolt::lessontest {
 
@@ -40,26 +41,25 @@ class CourseDatabase : public ::testing::Test {
         ASSERT_TRUE(m_db.connectTo(ProgressLocation::Home, file, false))
             << m_db.connectError().toStdString();
         // The speakers' folders name the program folder as the program resolves it.
-        m_ops = std::make_unique<DatabaseOperations>(m_db, UserRules{}, [](const QString& path) {
-            return appUtilities->expandPath(path);
+        m_ops = std::make_unique<Repositories>(m_db, UserRules{}, [](const QString& path) {
+            return programLook().config.expandPath(path);
         });
-        m_accent = m_ops->findAccentId(QStringLiteral("US"));
+        m_accent = m_ops->content.findAccentId(QStringLiteral("US"));
         ASSERT_GE(m_accent, 0);
-        m_ops->primarySpeaker = m_ops->loadSpeaker(m_accent, 1);
+        m_ops->content.primarySpeaker = m_ops->content.loadSpeaker(m_accent, 1);
         m_phonemes = std::make_unique<PhonemeTable>(
-            m_ops.get(), QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
+            &m_ops->content, QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
         m_phonemes->load();
         User user;
         user.name = user.logon = QStringLiteral("learner");
         user.male = 1;
         user.accentId = m_accent;
-        ASSERT_TRUE(m_ops->saveUserLocal(0, user));
+        ASSERT_TRUE(m_ops->users.saveUserLocal(0, user));
         m_user = user.id;
-        appUtilities->currentUserId = user.id;
-        appUtilities->currentAccentId = m_accent;
-        appUtilities->currentMale = true;
-        appUtilities->usAccentId = m_accent;
-        appUtilities->setMessagePresenter(&m_presenter);
+        m_session.currentUserId = user.id;
+        m_session.currentAccentId = m_accent;
+        m_session.currentMale = true;
+        m_session.usAccentId = m_accent;
         // No sound output by default: every play fails at once, as on a machine without one.
         m_sound.playerFactory = [this](const QString& file, int, AudioPlayError* error) {
             m_played << file;
@@ -68,22 +68,24 @@ class CourseDatabase : public ::testing::Test {
         };
     }
     void TearDown() override {
-        if (!appUtilities) return;
-        appUtilities->setMessagePresenter(nullptr);
-        appUtilities->currentUserId = -1;
         m_phonemes.reset();
         m_ops.reset();
         m_db.disconnect();
     }
 
-    PracticeServices services() {
-        return {&m_analyser,   m_sound,       *m_phonemes,   m_pictures,    *m_ops, *appUtilities,
-                *appUtilities, m_presenter,   *appUtilities, *appUtilities, m_uploader};
+    // What a screen is handed; the configuration, texts and skin are the test program's own,
+    // the session is this fixture's.
+    PracticeServices services() { return servicesWith(*m_phonemes); }
+    PracticeServices servicesWith(PhonemeTable& phonemes) {
+        ProgramLook& look = programLook();
+        return {&m_analyser,     m_sound,          phonemes,    m_pictures,  m_ops->content,
+                m_ops->progress, m_ops->reports,   m_session,   look.config, m_presenter,
+                look.texts,      look.skin,        m_uploader};
     }
 
     // The item of the course with that name and type, for the male teacher.
     int itemId(const QString& name, int type) {
-        return m_ops->findThemeItemByName(name, type, 1);
+        return m_ops->content.findThemeItemByName(name, type, 1);
     }
 
     // The messages shown, without the sound player's: with no sound output here, it reports
@@ -122,14 +124,15 @@ class CourseDatabase : public ::testing::Test {
 
     QTemporaryDir m_folder;
     Database m_db{QStringLiteral("course")};
-    std::unique_ptr<DatabaseOperations> m_ops;
+    std::unique_ptr<Repositories> m_ops;
     std::unique_ptr<PhonemeTable> m_phonemes;
     AnalysisClient m_analyser;  // its models are never loaded here
     QStringList m_messages;
     QStringList m_played;  // the files the sound player was asked to play
     RecordingPresenter m_presenter{
         [this](MessageKind, const QString&, const QString& text) { m_messages << text; }};
-    PictureLists m_pictures{m_presenter};
+    Session m_session;  // the learner logged on by SetUp
+    PictureLists m_pictures{programLook().skin, m_presenter};
     SoundPlayer m_sound{m_presenter};
     PracticeScoreUploader m_uploader;
     int m_accent = -1;

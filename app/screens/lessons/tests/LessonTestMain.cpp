@@ -1,11 +1,11 @@
 // GoogleTest with one QApplication and the program's skin and texts from the build's program
-// folder; the user's folders are a temporary one.
+// folder (ProgramLook); the user's folders are a temporary one.
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "config/AppUtilities.h"
+#include "widgets/tests/ProgramLook.h"
 
 using namespace varnolt;
 
@@ -14,9 +14,7 @@ int main(int argc, char** argv) {
     qputenv("VARNOLT_HOME", home.path().toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    AppUtilities utilities(QStringLiteral(VARNOLT_SHARE_DIR));
-    utilities.loadLanguage();
-    utilities.loadSkin();
+    programLook();  // read while VARNOLT_HOME points at the scratch folder
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

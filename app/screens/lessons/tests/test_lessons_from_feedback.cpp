@@ -57,7 +57,7 @@ TEST_F(LessonsFromFeedback, LowPhonemeOpensItsLessonAndDrill) {
             EXPECT_EQ(pairs.phoneme(), c.phoneme);
             ASSERT_GT(pairs.listView->model()->rowCount(), 0);
             for (int i = 0; i < pairs.listView->model()->rowCount(); ++i) {
-                const SoundLesson l = m_ops->loadSoundLesson(pairs.listView->keyOfRow(i));
+                const SoundLesson l = m_ops->content.loadSoundLesson(pairs.listView->keyOfRow(i));
                 EXPECT_TRUE(l.phoneme1 == c.phoneme || l.phoneme2 == c.phoneme) << l.name.toStdString();
             }
         }

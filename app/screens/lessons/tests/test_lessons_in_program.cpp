@@ -17,7 +17,7 @@
 
 #include "config/Session.h"
 #include "config/tests/RecordingPresenter.h"
-#include "data/DatabaseOperations.h"
+#include "data/Repositories.h"
 #include "data/Passwords.h"
 #include "screens/dictionary/DictionaryScreen.h"
 #include "screens/dictionary/DictionaryScreens.h"
@@ -104,8 +104,8 @@ TEST_F(LessonsInProgram, SectionsAndLinksOpenTheNewScreens) {
     learner.logon = QStringLiteral("TOM");
     learner.email = QStringLiteral("tom@example.org");
     learner.male = 1;
-    learner.accentId = program.operations().findAccentId(QStringLiteral("US"));
-    ASSERT_TRUE(program.operations().saveUserLocal(0, learner));
+    learner.accentId = program.content().findAccentId(QStringLiteral("US"));
+    ASSERT_TRUE(program.users().saveUserLocal(0, learner));
     program.showMainWindow();
     main->showNormal();
     main->resize(1200, 800);
@@ -143,10 +143,10 @@ TEST_F(LessonsInProgram, SectionsAndLinksOpenTheNewScreens) {
     // A weak phoneme on the practice screen's pronunciation tab opens its lesson, by its code
     // (-1 included, which is also the "no phoneme" of the section tab), and leads back to the
     // item practised.
-    const int sentence = program.operations().findThemeItemByName(
+    const int sentence = program.content().findThemeItemByName(
         QStringLiteral("I would like a cup of coffee."), 1, 1);
     ASSERT_GE(sentence, 0);
-    main->showThemeSentences(program.operations().loadThemeItem(sentence).themeId);
+    main->showThemeSentences(program.content().loadThemeItem(sentence).themeId);
     speech = frame<PracticeScreen>(main, "fmeSpeech");
     ASSERT_NE(speech, nullptr);
     speech->listView->lvw->selectRow(speech->listView->model()->rowOfKey(sentence));

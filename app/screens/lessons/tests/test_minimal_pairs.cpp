@@ -93,8 +93,8 @@ TEST_F(MinimalPairs, FiveAnswersScoreTwentyEachSavedForBothSounds) {
         // One more word after each of the first four answers, each one of the pair's two.
         EXPECT_EQ(int(m_played.size()) - playsBefore, 4);
         for (qsizetype k = playsBefore; k < m_played.size(); ++k)
-            EXPECT_TRUE(m_played.at(k).endsWith(QFileInfo(m_ops->loadThemeItem(lesson.itemId1).fileName).fileName()) ||
-                        m_played.at(k).endsWith(QFileInfo(m_ops->loadThemeItem(lesson.itemId2).fileName).fileName()))
+            EXPECT_TRUE(m_played.at(k).endsWith(QFileInfo(m_ops->content.loadThemeItem(lesson.itemId1).fileName).fileName()) ||
+                        m_played.at(k).endsWith(QFileInfo(m_ops->content.loadThemeItem(lesson.itemId2).fileName).fileName()))
                 << m_played.at(k).toStdString();
         EXPECT_EQ(m_screen->attempt(), 6);
         const QAbstractItemModel* model = m_screen->listView->lvw->model();
@@ -153,7 +153,7 @@ TEST_F(MinimalPairs, PairWithoutASecondSoundSavesOnce) {
     // "And or hand": the first word has no sound of its own in the contrast.
     m_screen->showMinimalPairs(-17);
     const int row = m_screen->listView->model()->rowOfKey(
-        m_ops->loadSoundLessonByName(QStringLiteral("And or hand"), 1, m_accent, 1).id);
+        m_ops->content.loadSoundLessonByName(QStringLiteral("And or hand"), 1, m_accent, 1).id);
     ASSERT_GE(row, 0);
     chooseRow(row);
     for (int i = 0; i < 5; ++i) answer(true);
@@ -198,13 +198,13 @@ TEST_F(SoundLessonChooser, ShowsEachSoundsProgressAndOpensItsLessons) {
     Scores s;
     s.overall = 80;
     const SoundLesson pinFin =
-        m_ops->loadSoundLessonByName(QStringLiteral("Pin or fin"), 1, m_accent, 1);
+        m_ops->content.loadSoundLessonByName(QStringLiteral("Pin or fin"), 1, m_accent, 1);
     const SoundLesson hatFat =
-        m_ops->loadSoundLessonByName(QStringLiteral("Hat or fat"), 1, m_accent, 1);
-    ASSERT_TRUE(m_ops->saveSoundLessonScore(m_user, pinFin.id, 1, pinFin.name, s, kF));
+        m_ops->content.loadSoundLessonByName(QStringLiteral("Hat or fat"), 1, m_accent, 1);
+    ASSERT_TRUE(m_ops->progress.saveSoundLessonScore(m_user, pinFin.id, 1, pinFin.name, s, kF));
     s.overall = 40;
-    ASSERT_TRUE(m_ops->saveSoundLessonScore(m_user, hatFat.id, 1, hatFat.name, s, kF));
-    for (int pron : {50, 70, 90}) ASSERT_TRUE(m_ops->savePhonemeScore(m_user, kF, 0, pron));
+    ASSERT_TRUE(m_ops->progress.saveSoundLessonScore(m_user, hatFat.id, 1, hatFat.name, s, kF));
+    for (int pron : {50, 70, 90}) ASSERT_TRUE(m_ops->progress.savePhonemeScore(m_user, kF, 0, pron));
 
     screen.showSoundLessons(SoundLessonsScreen::kNoPhoneme);
     EXPECT_EQ(screen.selectedPhoneme(), SoundLessonsScreen::kNoPhoneme);
@@ -238,11 +238,9 @@ TEST_F(SoundLessonChooser, ShowsEachSoundsProgressAndOpensItsLessons) {
 
 TEST_F(SoundLessonChooser, MissingPhonemePicturesAreLoggedNotShown) {
     // Every picture missing: the list still comes, with no message to answer for each.
-    PhonemeTable table(m_ops.get(), m_folder.filePath(QStringLiteral("gone/")));
+    PhonemeTable table(&m_ops->content, m_folder.filePath(QStringLiteral("gone/")));
     ASSERT_TRUE(table.load());
-    SoundLessonsScreen screen({&m_analyser, m_sound, table, m_pictures, *m_ops, *appUtilities,
-                               *appUtilities, m_presenter, *appUtilities, *appUtilities,
-                               m_uploader});
+    SoundLessonsScreen screen(servicesWith(table));
     screen.showSoundLessons(kF);
     EXPECT_GT(screen.phonemeList->model()->rowCount(), 40);
     EXPECT_EQ(screen.selectedPhoneme(), kF);
