@@ -119,7 +119,8 @@ TEST_F(AssessmentTest, TakingAnAssessmentSavesEveryItemAtItsPosition) {
     m_messages.clear();
     next->click();
     ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_EQ(m_messages[0], programLook().texts.text("MUST_SELECT", "Please select an item first."));
+    EXPECT_EQ(m_messages[0],
+              programLook().texts.text("MUST_SELECT", "Please select an item first."));
     EXPECT_EQ(screen.run().state(), AssessmentRun::State::Choosing);
 
     const auto step = [](int n, int of) {
