@@ -33,9 +33,10 @@ void registerAssessmentScreens(MainWindow& main, AppContext& context) {
          [program, parts](QWidget* parent) {
              const PracticeServices practice{
                  program->analysisClient(), program->soundPlayer(), program->phonemeTable(),
-                 program->pictures(),       program->operations(),  program->session(),
-                 program->config(),         program->messages(),    program->texts(),
-                 program->skin(),           program->scoreUploader()};
+                 program->pictures(),       program->content(),     program->progress(),
+                 program->reports(),        program->session(),     program->config(),
+                 program->messages(),       program->texts(),       program->skin(),
+                 program->scoreUploader()};
              const AssessmentServices services{program->assessments(), program->content(),
                                                program->progress(), parts->tracker,
                                                parts->uploader};

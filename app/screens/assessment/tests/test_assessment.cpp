@@ -58,7 +58,7 @@ class AssessmentTest : public practicetest::PracticeDatabase {
         const SqlRows rows = m_db.query(
             "SELECT UAP_ASI_INDEX, UAP_OVERALL FROM USER_ASSESSMENT_PROGRESS WHERE UAP_USR_ID = ? "
             "AND UAP_ASS_ID = ? ORDER BY UAP_ASI_INDEX",
-            {appUtilities->currentUserId, m_assessmentId});
+            {m_session.currentUserId, m_assessmentId});
         QList<QPair<int, int>> out;
         for (int i = 0; i < rows.count(); ++i) out << qMakePair(rows.integer(i, 0), rows.integer(i, 1));
         return out;
@@ -68,7 +68,7 @@ class AssessmentTest : public practicetest::PracticeDatabase {
     ContentRepository m_content{m_db};
     ProgressRepository m_progress{m_db, m_assessmentRepo};
     ReportQueries m_reports{m_db};
-    ProgressTracker m_tracker{m_reports, *appUtilities, {}};
+    ProgressTracker m_tracker{m_reports, programLook().texts, {}};
     AssessmentScoreUploader m_noAssessmentUpload;
     QList<int> m_items;
     int m_assessmentId = -1;
@@ -90,7 +90,7 @@ TEST_F(AssessmentTest, RunAveragesDropFractionsAndSuggestTheNextLevelAbove80) {
         a.name = "Level check";
         a.level = c.level;
         a.items = QList<int>(std::max<qsizetype>(1, c.overall.size()), m_items[0]);
-        ASSERT_TRUE(run.start(a, appUtilities->currentUserId));
+        ASSERT_TRUE(run.start(a, m_session.currentUserId));
         for (int score : c.overall) run.recordResult({score, score, score, score, score}, {});
         EXPECT_EQ(run.averages().overall, c.average) << c.level;
         EXPECT_EQ(run.averages().loudness, c.average) << c.level;
@@ -119,14 +119,15 @@ TEST_F(AssessmentTest, TakingAnAssessmentSavesEveryItemAtItsPosition) {
     m_messages.clear();
     next->click();
     ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_EQ(m_messages[0], appUtilities->text("MUST_SELECT", "Please select an item first."));
+    EXPECT_EQ(m_messages[0],
+              programLook().texts.text("MUST_SELECT", "Please select an item first."));
     EXPECT_EQ(screen.run().state(), AssessmentRun::State::Choosing);
 
     const auto step = [](int n, int of) {
         return QStringLiteral("  %1 %2 %3 %4")
-            .arg(appUtilities->text("TEST", "Test"))
+            .arg(programLook().texts.text("TEST", "Test"))
             .arg(n)
-            .arg(appUtilities->text("OF", "of"))
+            .arg(programLook().texts.text("OF", "of"))
             .arg(of);
     };
     auto* label = screen.findChild<QLabel*>("lblProgress");
@@ -179,7 +180,7 @@ TEST_F(AssessmentTest, TakingAnAssessmentSavesEveryItemAtItsPosition) {
 
     // The list then shows the assessment done and its score.
     cancel->click();
-    m_tracker.buildAssessmentProgress(appUtilities->currentUserId, m_accent, 1);
+    m_tracker.buildAssessmentProgress(m_session.currentUserId, m_accent, 1);
     EXPECT_EQ(m_tracker.assessmentProgress(m_assessmentId), qMakePair(70, 100));  // 69.67 rounds
 }
 

@@ -23,13 +23,12 @@
 #include "AudioTestSupport.h"
 #include "analysis/AnalysisClient.h"
 #include "audio/SampleFiles.h"
-#include "config/AppUtilities.h"
 #include "config/tests/RecordingPresenter.h"
 #include "data/AssessmentRepository.h"
 #include "data/ContentRepository.h"
 #include "data/Database.h"
-#include "data/DatabaseOperations.h"
 #include "data/Passwords.h"
+#include "data/UserRepository.h"
 #include "generator.h"
 #include "screens/assessment/AssessmentScreen.h"
 #include "screens/assessment/AssessmentScreens.h"
@@ -164,8 +163,8 @@ TEST_F(AssessmentEndToEnd, ALevelOneAssessmentIsTakenScoredSavedAndReported) {
     learner.logon = QStringLiteral("TOM");
     learner.email = QStringLiteral("tom@example.org");
     learner.male = 1;
-    learner.accentId = program.operations().findAccentId(QStringLiteral("US"));
-    ASSERT_TRUE(program.operations().saveUserLocal(0, learner));
+    learner.accentId = program.content().findAccentId(QStringLiteral("US"));
+    ASSERT_TRUE(program.users().saveUserLocal(0, learner));
     program.showMainWindow();
     main->showNormal();
     main->resize(1280, 900);
