@@ -23,7 +23,8 @@ namespace varnolt {
 
 namespace {
 
-QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name, const QString& text) {
+QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name,
+                  const QString& text) {
     QLabel* label = makeLabel(standard, parent, name, text);
     QFont font = label->font();
     font.setPointSize(12);
@@ -46,13 +47,14 @@ DictionaryScreen::DictionaryScreen(const PracticeServices& services, QWidget* pa
     m_background->setHorizontal(false);
 
     // Step 1: the search panel, 220 pixels high.
-    QWidget* searchPanel =
-        makePanel(m_background, QStringLiteral("pnlSearch"), m_services.colour(SkinColour::Control));
+    QWidget* searchPanel = makePanel(m_background, QStringLiteral("pnlSearch"),
+                                     m_services.colour(SkinColour::Control));
     searchPanel->setFixedHeight(220);
     QLabel* step1 = stepLabel(m_services.standardFont(), searchPanel, QStringLiteral("lblStep1"),
                               text("DCT_STEP1", "Step 1: Type the letters you are looking for"));
-    QLabel* searchLabel = makeLabel(m_services.standardFont(), searchPanel, QStringLiteral("lblSearchText"),
-                                    text("DCT_SEARCH_TEXT", "Search text"));
+    QLabel* searchLabel =
+        makeLabel(m_services.standardFont(), searchPanel, QStringLiteral("lblSearchText"),
+                  text("DCT_SEARCH_TEXT", "Search text"));
     edt = new QLineEdit(searchPanel);
     edt->setObjectName(QStringLiteral("edt"));
     edt->setFont(m_services.standardFont());

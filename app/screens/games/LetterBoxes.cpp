@@ -72,7 +72,7 @@ void LetterBoxes::showMask(const QString& mask, bool focus) {
 void LetterBoxes::paintBox(int index, bool highlighted) {
     // The boxes to fill are white on the control-coloured panel; given letters take the
     // background colour and the cursor's box blinks in the highlight colour.
-    const QColor colour = highlighted              ? skinColour(m_skin, SkinColour::Highlight)
+    const QColor colour = highlighted            ? skinColour(m_skin, SkinColour::Highlight)
                           : m_editable.at(index) ? QColor(Qt::white)
                                                  : skinColour(m_skin, SkinColour::Background);
     paintBackground(m_boxes.at(index), colour);

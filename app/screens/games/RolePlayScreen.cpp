@@ -69,15 +69,19 @@ RolePlayScreen::RolePlayScreen(const PracticeServices& services, QWidget* parent
                                      text("ROLEPLAY_STEP1", "Step 1: Read the conversation")));
     step1Layout->addWidget(lineList, 1);
 
-    QWidget* step2 = makePanel(m_background, QStringLiteral("pnlSpeech"), m_services.colour(SkinColour::Control));
+    QWidget* step2 = makePanel(m_background, QStringLiteral("pnlSpeech"),
+                               m_services.colour(SkinColour::Control));
     auto* step2Layout = new QVBoxLayout(step2);
     step2Layout->setContentsMargins(12, 8, 12, 8);
-    step2Layout->addWidget(stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"),
-                                     text("ROLEPLAY_STEP2", "Step 2: Press start and say your lines")));
-    step2Layout->addWidget(makeLabel(m_services.standardFont(), step2, QStringLiteral("lblTeacher"), text("TEACHER", "Teacher")));
+    step2Layout->addWidget(
+        stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"),
+                  text("ROLEPLAY_STEP2", "Step 2: Press start and say your lines")));
+    step2Layout->addWidget(makeLabel(m_services.standardFont(), step2, QStringLiteral("lblTeacher"),
+                                     text("TEACHER", "Teacher")));
     lblTeacherBubble = bubble(m_services.standardFont(), step2, QStringLiteral("lblTeacherBubble"));
     step2Layout->addWidget(lblTeacherBubble, 1);
-    step2Layout->addWidget(makeLabel(m_services.standardFont(), step2, QStringLiteral("lblStudent"), text("STUDENT", "Student")));
+    step2Layout->addWidget(makeLabel(m_services.standardFont(), step2, QStringLiteral("lblStudent"),
+                                     text("STUDENT", "Student")));
     lblLearnerBubble = bubble(m_services.standardFont(), step2, QStringLiteral("lblLearnerBubble"));
     step2Layout->addWidget(lblLearnerBubble, 1);
     auto* buttons = new QHBoxLayout();
@@ -134,8 +138,10 @@ RolePlayScreen::RolePlayScreen(const PracticeServices& services, QWidget* parent
     tmrButtonFlash.setInterval(kFlashMs);
     connect(&tmrButtonFlash, &QTimer::timeout, this, [this] {
         m_flashOn = !m_flashOn;
-        imgRecord->setSkinImages(m_services.skin, 
-            QString::fromLatin1(m_flashOn ? "BTN_RECORD_DISABLED" : "BTN_RECORD_ENABLED"), QString());
+        imgRecord->setSkinImages(
+            m_services.skin,
+            QString::fromLatin1(m_flashOn ? "BTN_RECORD_DISABLED" : "BTN_RECORD_ENABLED"),
+            QString());
     });
     imgStart->onClick = [this](PictureButton*) { start(); };
 }
@@ -186,7 +192,8 @@ void RolePlayScreen::showThemeRolePlay(int themeId) {
                                   teacher, m_lines.at(i).item.name);
     }
     m_current = -1;
-    imgStart->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
+    imgStart->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"),
+                            QStringLiteral("BTN_PLAY_HOVER"));
     imgStart->setEnabled(!m_lines.isEmpty());
     QApplication::restoreOverrideCursor();
 }
@@ -213,7 +220,8 @@ void RolePlayScreen::nextLine() {
         lightBubble(m_services, lblLearnerBubble, false, QString());
         reward->showReward();
         saveConversation();
-        imgStart->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
+        imgStart->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"),
+                                QStringLiteral("BTN_PLAY_HOVER"));
         imgStart->setEnabled(true);
         return;
     }
@@ -285,8 +293,9 @@ void RolePlayScreen::saveConversation() {
     bool saved = true;
     for (const RolePlayLine& line : m_lines) {
         if (line.teacher()) continue;
-        if (!m_services.progress.saveThemeItemScore(m_services.session.currentUserId, m_themeId, line.item.id,
-                                   line.item.itemType, theme.name, line.item.name, line.scores)) {
+        if (!m_services.progress.saveThemeItemScore(m_services.session.currentUserId, m_themeId,
+                                                    line.item.id, line.item.itemType, theme.name,
+                                                    line.item.name, line.scores)) {
             saved = false;
             continue;
         }

@@ -57,23 +57,28 @@ VocabularyScreen::VocabularyScreen(const PracticeServices& services, QWidget* pa
     step1Layout->addWidget(m_step1);
     step1Layout->addWidget(listView, 1);
 
-    QWidget* step2 = makePanel(m_background, QStringLiteral("pnlStep2"), m_services.colour(SkinColour::Control));
+    QWidget* step2 =
+        makePanel(m_background, QStringLiteral("pnlStep2"), m_services.colour(SkinColour::Control));
     m_step2 = stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"), QString());
     lblType = makeLabel(m_services.standardFont(), step2, QStringLiteral("lblType"), QString());
-    lblDefinition = makeLabel(m_services.standardFont(), step2, QStringLiteral("lblDefinition"), QString());
+    lblDefinition =
+        makeLabel(m_services.standardFont(), step2, QStringLiteral("lblDefinition"), QString());
     lblDefinition->setWordWrap(true);
     letterBoxes = new LetterBoxes(m_services.skin, step2);
     imgListen = new PictureButton(step2);
     imgListen->setObjectName(QStringLiteral("imgListen"));
-    imgListen->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
+    imgListen->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"),
+                             QStringLiteral("BTN_PLAY_HOVER"));
     imgListen->setToolTip(text("HEAR_TEACHER", "Hear the teacher"));
     imgAdd = new PictureButton(step2);
     imgAdd->setObjectName(QStringLiteral("imgAdd"));
-    imgAdd->setSkinImages(m_services.skin, QStringLiteral("BTN_ADD_LETTER"), QStringLiteral("BTN_ADD_LETTER_HOVER"));
+    imgAdd->setSkinImages(m_services.skin, QStringLiteral("BTN_ADD_LETTER"),
+                          QStringLiteral("BTN_ADD_LETTER_HOVER"));
     imgAdd->setToolTip(text("ADD_LETTER_HINT", "Add another letter"));
     imgEnter = new PictureButton(step2);
     imgEnter->setObjectName(QStringLiteral("imgEnter"));
-    imgEnter->setSkinImages(m_services.skin, QStringLiteral("BTN_ENTER"), QStringLiteral("BTN_ENTER_HOVER"));
+    imgEnter->setSkinImages(m_services.skin, QStringLiteral("BTN_ENTER"),
+                            QStringLiteral("BTN_ENTER_HOVER"));
     imgEnter->setToolTip(text("SUBMIT_GUESS_HINT", "Check my word"));
     for (PictureButton* b : {imgListen, imgAdd, imgEnter}) b->setAccessibleName(b->toolTip());
     auto* buttons = new QHBoxLayout();

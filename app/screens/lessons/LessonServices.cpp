@@ -5,12 +5,10 @@
 namespace varnolt {
 
 PracticeServices servicesOf(AppContext& program) {
-    return PracticeServices{program.analysisClient(), program.soundPlayer(),
-                            program.phonemeTable(),   program.pictures(),
-                            program.content(),       program.progress(),
-                            program.reports(),       program.session(),
-                            program.config(),         program.messages(),
-                            program.texts(),          program.skin(),
+    return PracticeServices{program.analysisClient(), program.soundPlayer(), program.phonemeTable(),
+                            program.pictures(),       program.content(),     program.progress(),
+                            program.reports(),        program.session(),     program.config(),
+                            program.messages(),       program.texts(),       program.skin(),
                             program.scoreUploader()};
 }
 

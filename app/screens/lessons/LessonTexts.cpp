@@ -17,7 +17,8 @@ int lessonAccent(const PracticeServices& services) {
     return services.content.findAccentId(QStringLiteral("US"));
 }
 
-QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name, const QString& text) {
+QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name,
+                  const QString& text) {
     QLabel* label = makeLabel(standard, parent, name, text);
     QFont font = label->font();
     font.setPointSize(12);

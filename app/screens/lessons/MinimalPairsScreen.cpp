@@ -64,11 +64,13 @@ MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget
     step1Layout->addWidget(listView, 1);
 
     // Step 2: the two words, the play button and the five answers.
-    auto* step2 = makePanel(m_background, QStringLiteral("pnlStep2"), m_services.colour(SkinColour::Control));
+    auto* step2 =
+        makePanel(m_background, QStringLiteral("pnlStep2"), m_services.colour(SkinColour::Control));
     auto* step2Layout = new QVBoxLayout(step2);
     step2Layout->setContentsMargins(12, 8, 12, 8);
-    step2Layout->addWidget(stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"),
-                                     text("SL_MP_STEP2", "Step 2: Listen and click the word you hear")));
+    step2Layout->addWidget(
+        stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"),
+                  text("SL_MP_STEP2", "Step 2: Listen and click the word you hear")));
     auto* words = new QGridLayout();
     lblItem1 = makeLabel(m_services.standardFont(), step2, QStringLiteral("lblItem1"), QString());
     lblItem2 = makeLabel(m_services.standardFont(), step2, QStringLiteral("lblItem2"), QString());
@@ -85,7 +87,8 @@ MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget
     imgItem2 = new PictureButton(step2);
     imgItem2->setObjectName(QStringLiteral("imgItem2"));
     for (PictureButton* b : {imgItem1, imgItem2}) {
-        b->setSkinImages(m_services.skin, QStringLiteral("BTN_SELECT"), QStringLiteral("BTN_SELECT_HOVER"));
+        b->setSkinImages(m_services.skin, QStringLiteral("BTN_SELECT"),
+                         QStringLiteral("BTN_SELECT_HOVER"));
         b->setToolTip(text("SL_MP_CHOOSE_HINT", "This is the word I heard"));
     }
     // Read out as the word each one answers with (set when a pair is chosen).
@@ -104,8 +107,9 @@ MinimalPairsScreen::MinimalPairsScreen(const PracticeServices& services, QWidget
     auto* attempts = new QGridLayout();
     for (int i = 0; i < kPlays; ++i) {
         const QString key = QStringLiteral("ATTEMPT%1").arg(i + 1);
-        QLabel* caption = makeLabel(m_services.standardFont(), step2, QStringLiteral("lblAttempt%1").arg(i + 1),
-                                    m_services.texts.text(key, QStringLiteral("Attempt %1").arg(i + 1)));
+        QLabel* caption =
+            makeLabel(m_services.standardFont(), step2, QStringLiteral("lblAttempt%1").arg(i + 1),
+                      m_services.texts.text(key, QStringLiteral("Attempt %1").arg(i + 1)));
         caption->setAlignment(Qt::AlignCenter);
         imgAttempts[size_t(i)] = new QLabel(step2);
         imgAttempts[size_t(i)]->setObjectName(QStringLiteral("img%1").arg(i + 1));
@@ -169,16 +173,18 @@ int MinimalPairsScreen::accentId() const {
 void MinimalPairsScreen::setAttemptBox(int index, const char* skinKey) {
     QLabel* box = imgAttempts[size_t(index)];
     box->setProperty("skinKey", QString::fromLatin1(skinKey));
-    box->setPixmap(skinPicture(m_services.skin, QString::fromLatin1(skinKey), box->devicePixelRatioF(),
-                               QSize(kTickSize, kTickSize)));
+    box->setPixmap(skinPicture(m_services.skin, QString::fromLatin1(skinKey),
+                               box->devicePixelRatioF(), QSize(kTickSize, kTickSize)));
 }
 
 void MinimalPairsScreen::updatePlayButton() {
     const bool on = listView->selectedRow() >= 0;
     if (on)
-        imgHoverPlay->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"), QStringLiteral("BTN_PLAY_HOVER"));
+        imgHoverPlay->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"),
+                                    QStringLiteral("BTN_PLAY_HOVER"));
     else
-        imgHoverPlay->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_DISABLED"), QString());
+        imgHoverPlay->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_DISABLED"),
+                                    QString());
     imgHoverPlay->setEnabled(on);
 }
 

@@ -52,8 +52,8 @@ SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget
     phonemeList->lvw->setTabKeyNavigation(false);
     auto* step1Layout = new QVBoxLayout(step1);
     step1Layout->setContentsMargins(0, 0, 0, 0);
-    step1Layout->addWidget(
-        stepLabel(m_services.standardFont(), step1, QStringLiteral("lblStep1"), text("SL_STEP1", "Step 1: Choose a sound")));
+    step1Layout->addWidget(stepLabel(m_services.standardFont(), step1, QStringLiteral("lblStep1"),
+                                     text("SL_STEP1", "Step 1: Choose a sound")));
     step1Layout->addWidget(phonemeList, 1);
 
     auto* step2 = new QWidget(m_background);
@@ -66,8 +66,9 @@ SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget
     kindList->addDivider();
     if (m_minimalPairs) {
         const QString pairs = text("MIN_PAIRS", "Minimal Pairs");
-        kindList->addLargeItem(MinimalPairLessons, pairs, 0, 0, pairs,
-                               skinPictureFile(m_services.skin, QStringLiteral("SL_MINIMALPAIRS_IMAGE")));
+        kindList->addLargeItem(
+            MinimalPairLessons, pairs, 0, 0, pairs,
+            skinPictureFile(m_services.skin, QStringLiteral("SL_MINIMALPAIRS_IMAGE")));
         kindList->addDivider();
     }
     kindList->onItemSelected = [this](ItemListEntry* row) { lessonKindClicked(row); };

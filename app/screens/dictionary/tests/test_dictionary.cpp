@@ -86,8 +86,9 @@ TEST_F(Dictionary, FindsWordsByTheirBeginningMiddleAndEnd) {
     ASSERT_EQ(coffees.count(), 2);
     Scores s;
     s.overall = 70;
-    ASSERT_TRUE(m_ops->progress.saveThemeItemScore(m_user, coffees.integer(1, 1), coffees.integer(1, 0), 2,
-                                          QStringLiteral("theme"), QStringLiteral("coffee"), s));
+    ASSERT_TRUE(
+        m_ops->progress.saveThemeItemScore(m_user, coffees.integer(1, 1), coffees.integer(1, 0), 2,
+                                           QStringLiteral("theme"), QStringLiteral("coffee"), s));
     ASSERT_EQ(find(QStringLiteral("coffee"), Mode::Contains), QStringList{"coffee"});
     EXPECT_EQ(m_screen->matches().first().itemId, coffees.integer(1, 0));
     EXPECT_EQ(m_screen->matches().first().overall, 70);

@@ -21,8 +21,8 @@
 #include "analysis/AnalysisClient.h"
 #include "audio/SampleFiles.h"
 #include "config/tests/RecordingPresenter.h"
-#include "data/Repositories.h"
 #include "data/Passwords.h"
+#include "data/Repositories.h"
 #include "generator.h"
 #include "screens/feedback/VoiceRecorderWidget.h"
 #include "screens/games/GameScreens.h"
@@ -132,8 +132,8 @@ TEST_F(RolePlayEndToEnd, LearnerLinesSaidIntoTheMicrophoneAreScoredAndStored) {
     User learner;
     ASSERT_NO_FATAL_FAILURE(startAndLogOn(program, learner));
     MainWindow* main = program.mainWindow();
-    const int line = program.content().findThemeItemByName(
-        QStringLiteral("Nice to meet you too."), 3, 1);
+    const int line =
+        program.content().findThemeItemByName(QStringLiteral("Nice to meet you too."), 3, 1);
     ASSERT_GE(line, 0);
     const int themeId = program.content().loadThemeItem(line).themeId;
     main->showThemeRolePlay(themeId);

@@ -78,9 +78,9 @@ class CourseDatabase : public ::testing::Test {
     PracticeServices services() { return servicesWith(*m_phonemes); }
     PracticeServices servicesWith(PhonemeTable& phonemes) {
         ProgramLook& look = programLook();
-        return {&m_analyser,     m_sound,          phonemes,    m_pictures,  m_ops->content,
-                m_ops->progress, m_ops->reports,   m_session,   look.config, m_presenter,
-                look.texts,      look.skin,        m_uploader};
+        return {&m_analyser,     m_sound,        phonemes,  m_pictures,  m_ops->content,
+                m_ops->progress, m_ops->reports, m_session, look.config, m_presenter,
+                look.texts,      look.skin,      m_uploader};
     }
 
     // The item of the course with that name and type, for the male teacher.

@@ -17,8 +17,8 @@
 
 #include "config/Session.h"
 #include "config/tests/RecordingPresenter.h"
-#include "data/Repositories.h"
 #include "data/Passwords.h"
+#include "data/Repositories.h"
 #include "screens/dictionary/DictionaryScreen.h"
 #include "screens/dictionary/DictionaryScreens.h"
 #include "screens/feedback/FeedbackBlock.h"

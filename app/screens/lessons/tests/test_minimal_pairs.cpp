@@ -93,8 +93,11 @@ TEST_F(MinimalPairs, FiveAnswersScoreTwentyEachSavedForBothSounds) {
         // One more word after each of the first four answers, each one of the pair's two.
         EXPECT_EQ(int(m_played.size()) - playsBefore, 4);
         for (qsizetype k = playsBefore; k < m_played.size(); ++k)
-            EXPECT_TRUE(m_played.at(k).endsWith(QFileInfo(m_ops->content.loadThemeItem(lesson.itemId1).fileName).fileName()) ||
-                        m_played.at(k).endsWith(QFileInfo(m_ops->content.loadThemeItem(lesson.itemId2).fileName).fileName()))
+            EXPECT_TRUE(
+                m_played.at(k).endsWith(
+                    QFileInfo(m_ops->content.loadThemeItem(lesson.itemId1).fileName).fileName()) ||
+                m_played.at(k).endsWith(
+                    QFileInfo(m_ops->content.loadThemeItem(lesson.itemId2).fileName).fileName()))
                 << m_played.at(k).toStdString();
         EXPECT_EQ(m_screen->attempt(), 6);
         const QAbstractItemModel* model = m_screen->listView->lvw->model();
@@ -204,7 +207,8 @@ TEST_F(SoundLessonChooser, ShowsEachSoundsProgressAndOpensItsLessons) {
     ASSERT_TRUE(m_ops->progress.saveSoundLessonScore(m_user, pinFin.id, 1, pinFin.name, s, kF));
     s.overall = 40;
     ASSERT_TRUE(m_ops->progress.saveSoundLessonScore(m_user, hatFat.id, 1, hatFat.name, s, kF));
-    for (int pron : {50, 70, 90}) ASSERT_TRUE(m_ops->progress.savePhonemeScore(m_user, kF, 0, pron));
+    for (int pron : {50, 70, 90})
+        ASSERT_TRUE(m_ops->progress.savePhonemeScore(m_user, kF, 0, pron));
 
     screen.showSoundLessons(SoundLessonsScreen::kNoPhoneme);
     EXPECT_EQ(screen.selectedPhoneme(), SoundLessonsScreen::kNoPhoneme);
