@@ -18,7 +18,8 @@ using namespace varnolt;
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("varnolt");
-    QApplication::setApplicationDisplayName("Varnolt");
+    // No display name: the window system would append it to every window title, which the
+    // windows already name the product in ("Varnolt:  v3.1.2.6 — Varnolt").
     QApplication::setApplicationVersion(VARNOLT_VERSION);
     QApplication::setDesktopFileName("varnolt");
 

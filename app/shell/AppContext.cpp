@@ -83,7 +83,6 @@ bool AppContext::start() {
     if (configuration.helpFile.isEmpty() || !QFileInfo::exists(configuration.helpFile))
         configuration.helpFile = m_skin->helpFileDef;
     messages().setProductName(m_skin->productName);
-    QApplication::setApplicationDisplayName(m_skin->productName);
     const QString icon = configuration.programFolder + QStringLiteral("varnolt.svg");
     if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
 

@@ -190,7 +190,6 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     const Skin& skin = context.skin();
     setWindowTitle(skin.mainCaption());
-    QApplication::setApplicationDisplayName(skin.productName);
     setWindowIcon(QIcon::fromTheme(QStringLiteral("varnolt")));
     setFont(m_style.itemFont());
     const bool debugMode = context.config().debugMode;
