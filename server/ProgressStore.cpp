@@ -93,21 +93,33 @@ private:
     const SoapRequest& m_r;
 };
 
+// Runs statements through prepared queries that are kept for the connection's life: the
+// driver otherwise prepares, runs and deallocates every statement, three round trips for one.
 class Sql {
 public:
-    explicit Sql(QSqlDatabase db) : m_db(std::move(db)) {}
+    Sql(QSqlDatabase db, QHash<QString, QSqlQuery>& prepared) : m_db(std::move(db)), m_prepared(prepared) {}
 
-    QSqlQuery run(const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) fail(q);
-        for (const QVariant& v : values) q.addBindValue(v);
-        if (!q.exec()) fail(q);
+    QSqlQuery& run(const QString& sql, const QVariantList& values = {}) {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            if (!q.prepare(sql)) fail(q.lastError().text());
+            it = m_prepared.insert(sql, q);
+        }
+        QSqlQuery& q = *it;
+        q.finish();
+        for (qsizetype i = 0; i < values.size(); ++i) q.bindValue(int(i), values[i]);
+        if (!q.exec()) {
+            const QString why = q.lastError().text();
+            m_prepared.erase(it);
+            fail(why);
+        }
         return q;
     }
 
     QList<Row> rows(const QString& sql, const QVariantList& values) {
-        QSqlQuery q = run(sql, values);
+        QSqlQuery& q = run(sql, values);
         QList<Row> out;
         const int columns = q.record().count();
         while (q.next()) {
@@ -115,6 +127,7 @@ public:
             for (int i = 0; i < columns; ++i) row.append(q.value(i));
             out.append(row);
         }
+        q.finish();
         return out;
     }
 
@@ -125,12 +138,13 @@ public:
     }
 
 private:
-    [[noreturn]] static void fail(const QSqlQuery& q) {
-        qWarning().noquote() << "database:" << q.lastError().text();
+    [[noreturn]] static void fail(const QString& why) {
+        qWarning().noquote() << "database:" << why;
         throw ServiceFault{ServiceFault::Side::Server,
                            QStringLiteral("The progress database could not complete the request.")};
     }
     QSqlDatabase m_db;
+    QHash<QString, QSqlQuery>& m_prepared;
 };
 
 // Integers come back from PostgreSQL as qlonglong; the answer writer wants int.
@@ -177,6 +191,7 @@ ProgressStore::ProgressStore(QString connection, int passwordIterations)
       m_passwordIterations(passwordIterations) {}
 
 ProgressStore::~ProgressStore() {
+    m_prepared.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isValid()) db.close();
@@ -191,12 +206,8 @@ bool ProgressStore::ensureOpen(QString* error) {
         *error = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed.");
         return false;
     }
-    if (db.isOpen()) {
-        // A connection the server dropped is opened again rather than failing every request.
-        QSqlQuery ping(db);
-        if (ping.exec(QStringLiteral("SELECT 1"))) return true;
-        db.close();
-    }
+    if (db.isOpen()) return true;
+    m_prepared.clear();
     QString password;
     QStringList options;
     for (const QString& pair : m_connection.split(' ', Qt::SkipEmptyParts)) {
@@ -296,7 +307,7 @@ QByteArray ProgressStore::perform(const Operation& op, const SoapRequest& reques
     if (!db.transaction())
         throw ServiceFault{ServiceFault::Side::Server,
                            QStringLiteral("The progress database refused a transaction.")};
-    Sql sql(db);
+    Sql sql(db, m_prepared);
     try {
         if (!request.messageId.isEmpty()) {
             if (auto seen = sql.row(QStringLiteral("SELECT answer FROM messages WHERE group_id = ? "
@@ -314,15 +325,24 @@ QByteArray ProgressStore::perform(const Operation& op, const SoapRequest& reques
             throw ServiceFault{ServiceFault::Side::Server,
                                QStringLiteral("The progress database could not store the request.")};
         return answer;
-    } catch (...) {
+    } catch (const ServiceFault& f) {
         db.rollback();
+        if (f.side == ServiceFault::Side::Server) {
+            // A connection the database dropped is opened again on the next request rather
+            // than failing every request from now on.
+            QSqlQuery ping(db);
+            if (!ping.exec(QStringLiteral("SELECT 1"))) {
+                m_prepared.clear();
+                db.close();
+            }
+        }
         throw;
     }
 }
 
 SoapResult ProgressStore::dispatch(const Operation& op, const SoapRequest& request, int group) {
     const Args a(request);
-    Sql sql(QSqlDatabase::database(m_name, false));
+    Sql sql(QSqlDatabase::database(m_name, false), m_prepared);
     const QString name = QString::fromLatin1(op.name);
 
     // Every operation but the log-out by log-on id names its group; it must be the caller's.
@@ -417,7 +437,7 @@ SoapResult ProgressStore::dispatch(const Operation& op, const SoapRequest& reque
         return integerResult(row->value(0).toInt());
     }
     if (name == QLatin1String("E2_UserLogoff")) {
-        const QSqlQuery q = sql.run(QStringLiteral("UPDATE logons SET logoff_at = now() WHERE group_id = ? "
+        const QSqlQuery& q = sql.run(QStringLiteral("UPDATE logons SET logoff_at = now() WHERE group_id = ? "
                                                    "AND user_id = ? AND registration_id = ? AND logoff_at IS NULL"),
                                     {group, a.integer("nUserId"), a.integer("nRegistrationId")});
         return integerResult(q.numRowsAffected());

@@ -5,7 +5,9 @@
 
 #include "SoapMessage.h"
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <stdexcept>
@@ -46,6 +48,7 @@ private:
     bool upgrade(QString* error);
 
     QString m_connection;
+    QHash<QString, QSqlQuery> m_prepared;  // statement text -> its prepared query
     QString m_name;
     int m_passwordIterations;
 };
