@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -26,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 using varnolt::server::testing::ServerHarness;
 
@@ -74,6 +77,17 @@ int storedScores(const QString& connection) {
     }
     QSqlDatabase::removeDatabase("bench-check");
     return n;
+}
+
+// CPU seconds (user + system) a process has used so far, from /proc.
+double cpuSeconds(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    // Fields after the command name (which may hold spaces) start after its closing bracket.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 double percentile(std::vector<qint64>& us, double p) {
@@ -129,8 +143,10 @@ int main(int argc, char** argv) {
     const QByteArray auth = "Basic " + ("7:" + ServerHarness::kKey).toBase64();
     const QUrl url(server.baseUrl() + "/progress");
 
+    const double serverCpuBefore = cpuSeconds(server.processId());
+    const double benchCpuBefore = cpuSeconds(QCoreApplication::applicationPid());
     std::vector<Installation> clients(size_t(std::max(1, count)));
-    std::vector<qint64> latencies;
+    std::vector<qint64> latencies, connecting;
     latencies.reserve(200000);
     int answered = 0, failed = 0, finished = 0;
     QElapsedTimer clock;
@@ -144,10 +160,12 @@ int main(int argc, char** argv) {
         request.setRawHeader("SOAPAction", "\"urn:varnolt:progress/E2_AddUserThemeProgress\"");
         request.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
         const qint64 started = clock.nsecsElapsed();
+        const bool first = c.sent == 0;
         QNetworkReply* reply = c.network->post(
             request, themeScore(c.user, c.sent++, QUuid::createUuid().toString(QUuid::WithoutBraces)));
-        QObject::connect(reply, &QNetworkReply::finished, [&, reply, started, cp = &c] {
-            latencies.push_back((clock.nsecsElapsed() - started) / 1000);
+        QObject::connect(reply, &QNetworkReply::finished, [&, reply, started, first, cp = &c] {
+            // The first upload of an installation also sets up its TLS connection.
+            (first ? connecting : latencies).push_back((clock.nsecsElapsed() - started) / 1000);
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) ++answered;
             else ++failed;
             reply->deleteLater();
@@ -162,6 +180,7 @@ int main(int argc, char** argv) {
     }
     app.exec();
     const double elapsed = double(clock.elapsed()) / 1000.0;
+    const double serverCpu = cpuSeconds(server.processId()) - serverCpuBefore;
     // Nothing is in flight any more: every upload has had its answer.
     const int stored = storedScores(server.databaseConnection());
     server.stop();
@@ -171,9 +190,14 @@ int main(int argc, char** argv) {
     std::printf("duration          %.1f s\n", elapsed);
     std::printf("answered          %d (%.0f scores/s)\n", answered, double(answered) / elapsed);
     std::printf("failed            %d\n", failed);
+    std::printf("first upload      p50 %.2f ms, max %.2f ms (with the TLS connection set-up)\n",
+                percentile(connecting, 0.5), percentile(connecting, 1.0));
     std::printf("latency p50       %.2f ms\n", percentile(sorted, 0.50));
     std::printf("latency p99       %.2f ms\n", percentile(sorted, 0.99));
     std::printf("latency max       %.2f ms\n", percentile(sorted, 1.0));
+    std::printf("bench CPU         %.2f ms per answered score (the 40 clients)\n",
+                answered ? (cpuSeconds(QCoreApplication::applicationPid()) - benchCpuBefore) * 1000.0 / answered : 0.0);
+    std::printf("server CPU        %.2f ms per answered score\n", answered ? serverCpu * 1000.0 / answered : 0.0);
     std::printf("stored            %d rows (%s)\n", stored,
                 stored == answered ? "every answered score exactly once" : "MISMATCH");
     return failed == 0 && stored == answered ? 0 : 1;

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -57,11 +58,24 @@ QString actionOperation(const QByteArray& header) {
 
 }  // namespace
 
-ProgressServer::ProgressServer(const ServerConfig& config, ProgressStore& store)
-    : m_config(config), m_store(store), m_packs(config.packs) {
+ProgressServer::ProgressServer(const ServerConfig& config, int passwordIterations)
+    : m_config(config), m_passwordIterations(passwordIterations), m_packs(config.packs) {
+    m_workers.setMaxThreadCount(std::max(1, config.workers));
+    // Workers and their database connections stay for the server's life.
+    m_workers.setExpiryTimeout(-1);
     m_http.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         handle(request, std::move(responder));
     });
+}
+
+ProgressServer::~ProgressServer() {
+    m_workers.waitForDone();
+}
+
+ProgressStore& ProgressServer::store() {
+    if (!m_stores.hasLocalData())
+        m_stores.setLocalData(new ProgressStore(m_config.database, m_passwordIterations));
+    return *m_stores.localData();
 }
 
 quint16 ProgressServer::start(QString* error) {
@@ -119,7 +133,7 @@ std::optional<int> ProgressServer::authenticate(const QHttpServerRequest& reques
 void ProgressServer::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
     const QString path = request.url().path();
     if (path == kServicePath) {
-        serveSoap(request, responder);
+        serveSoap(request, std::move(responder));
     } else if (path.startsWith(kPackPrefix)) {
         servePack(request, responder);
     } else {
@@ -128,9 +142,7 @@ void ProgressServer::handle(const QHttpServerRequest& request, QHttpServerRespon
     }
 }
 
-void ProgressServer::serveSoap(const QHttpServerRequest& request, QHttpServerResponder& responder) {
-    QElapsedTimer timer;
-    timer.start();
+void ProgressServer::serveSoap(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
     const QString peer = request.remoteAddress().toString();
     if (request.method() == QHttpServerRequest::Method::Get) {
         if (!request.query().hasQueryItem(QStringLiteral("wsdl"))) {
@@ -161,28 +173,55 @@ void ProgressServer::serveSoap(const QHttpServerRequest& request, QHttpServerRes
         qInfo().noquote() << peer << "POST refused: wrong or missing group key -> 401";
         return;
     }
-    QString operationName = QStringLiteral("?");
-    try {
-        QString error;
-        const auto soap = parseRequest(request.body(), &error);
-        if (!soap) throw ServiceFault{ServiceFault::Side::Client, error};
-        operationName = soap->operation;
-        const QString action = actionOperation(request.value("SOAPAction"));
-        if (!action.isEmpty() && action != soap->operation)
-            throw ServiceFault{ServiceFault::Side::Client,
-                               QStringLiteral("The SOAPAction names %1 but the body holds %2.")
-                                   .arg(action.left(80), soap->operation.left(80))};
-        const Operation* op = findOperation(soap->operation);
-        if (!op)
-            throw ServiceFault{ServiceFault::Side::Client,
-                               QStringLiteral("There is no operation %1.").arg(soap->operation.left(80))};
-        const QByteArray answer = m_store.perform(*op, *soap, *group);
-        reply(responder, Status::Ok, "text/xml; charset=utf-8", answer);
-        qInfo().noquote() << peer << "group" << *group << operationName << "-> 200" << timer.elapsed() << "ms";
-    } catch (const ServiceFault& f) {
-        fault(responder, f);
-        qInfo().noquote() << peer << "group" << *group << operationName.left(80) << "-> fault:" << f.text;
-    }
+
+    // The request object lives only as long as this call: the worker gets copies.
+    auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QPointer<QTcpSocket> socket = pending->socket();
+    const QByteArray body = request.body();
+    const QString action = actionOperation(request.value("SOAPAction"));
+    QElapsedTimer timer;
+    timer.start();
+    m_workers.start([this, pending, socket, body, action, peer, timer, group = *group]() mutable {
+        QString operationName = QStringLiteral("?");
+        QByteArray answer;
+        std::optional<ServiceFault> failure;
+        try {
+            QString error;
+            const auto soap = parseRequest(body, &error);
+            if (!soap) throw ServiceFault{ServiceFault::Side::Client, error};
+            operationName = soap->operation.left(80);
+            if (!action.isEmpty() && action != soap->operation)
+                throw ServiceFault{ServiceFault::Side::Client,
+                                   QStringLiteral("The SOAPAction names %1 but the body holds %2.")
+                                       .arg(action.left(80), soap->operation.left(80))};
+            const Operation* op = findOperation(soap->operation);
+            if (!op)
+                throw ServiceFault{ServiceFault::Side::Client,
+                                   QStringLiteral("There is no operation %1.").arg(soap->operation.left(80))};
+            answer = store().perform(*op, *soap, group);
+        } catch (const ServiceFault& f) {
+            failure = f;
+        }
+        // Sockets belong to the main thread: the answer is written there, unless the client
+        // has gone meanwhile.
+        QMetaObject::invokeMethod(
+            &m_http,
+            [pending = std::move(pending), socket, answer, failure, operationName, peer, timer, group] {
+                if (!socket) {
+                    qInfo().noquote() << peer << "group" << group << operationName << "-> client gone";
+                    return;
+                }
+                if (failure) {
+                    fault(*pending, *failure);
+                    qInfo().noquote() << peer << "group" << group << operationName << "-> fault:" << failure->text;
+                } else {
+                    reply(*pending, Status::Ok, "text/xml; charset=utf-8", answer);
+                    qInfo().noquote() << peer << "group" << group << operationName << "-> 200" << timer.elapsed()
+                                      << "ms";
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ProgressServer::servePack(const QHttpServerRequest& request, QHttpServerResponder& responder) {

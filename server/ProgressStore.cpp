@@ -308,25 +308,35 @@ QByteArray ProgressStore::perform(const Operation& op, const SoapRequest& reques
         throw ServiceFault{ServiceFault::Side::Server,
                            QStringLiteral("The progress database refused a transaction.")};
     Sql sql(db, m_prepared);
+    auto answeredBefore = [&]() -> std::optional<QByteArray> {
+        if (request.messageId.isEmpty()) return std::nullopt;
+        const auto seen = sql.row(QStringLiteral("SELECT answer FROM messages WHERE group_id = ? AND message_id = ?"),
+                                  {group, request.messageId});
+        if (!seen) return std::nullopt;
+        return seen->value(0).toByteArray();
+    };
     try {
-        if (!request.messageId.isEmpty()) {
-            if (auto seen = sql.row(QStringLiteral("SELECT answer FROM messages WHERE group_id = ? "
-                                                   "AND message_id = ?"),
-                                    {group, request.messageId})) {
-                db.commit();
-                return seen->value(0).toByteArray();
-            }
-        }
         const QByteArray answer = writeResponse(op, dispatch(op, request, group));
-        if (!request.messageId.isEmpty())
-            sql.run(QStringLiteral("INSERT INTO messages (group_id, message_id, answer) VALUES (?, ?, ?)"),
-                    {group, request.messageId, answer});
+        // The message id is claimed after the work, in the same transaction: a repeat finds it
+        // taken, undoes its own work and answers as the first time did. The usual case, a new
+        // message, costs no extra look-up.
+        if (!request.messageId.isEmpty() &&
+            !sql.row(QStringLiteral("INSERT INTO messages (group_id, message_id, answer) VALUES (?, ?, ?) "
+                                    "ON CONFLICT DO NOTHING RETURNING 1"),
+                     {group, request.messageId, answer})) {
+            db.rollback();
+            return answeredBefore().value_or(answer);
+        }
         if (!db.commit())
             throw ServiceFault{ServiceFault::Side::Server,
                                QStringLiteral("The progress database could not store the request.")};
         return answer;
     } catch (const ServiceFault& f) {
         db.rollback();
+        // A repeat that the first run made impossible (a retried create whose user now
+        // exists) still gets the first answer.
+        if (f.side == ServiceFault::Side::Client)
+            if (auto before = answeredBefore()) return *before;
         if (f.side == ServiceFault::Side::Server) {
             // A connection the database dropped is opened again on the next request rather
             // than failing every request from now on.
@@ -363,6 +373,9 @@ SoapResult ProgressStore::dispatch(const Operation& op, const SoapRequest& reque
 
     if (name == QLatin1String("E2_CreateUser") || name == QLatin1String("E2_EditUser")) {
         const bool create = name == QLatin1String("E2_CreateUser");
+        // User changes in one group take turns: ids are handed out as the group's highest + 1
+        // and log-on names are checked before they are written.
+        sql.row(QStringLiteral("SELECT pg_advisory_xact_lock(4201, ?)"), {group});
         int user = a.integer("nUserId");
         const QString logon = a.text("strLogon");
         const QString password = a.text("strPassword");
@@ -597,6 +610,7 @@ SoapResult ProgressStore::dispatch(const Operation& op, const SoapRequest& reque
         const QString className = a.text("strName");
         if (type == QLatin1String("edtCreate") || type == QLatin1String("0")) {
             if (className.trimmed().isEmpty()) refuse(QStringLiteral("A class needs a name (strName)."));
+            sql.row(QStringLiteral("SELECT pg_advisory_xact_lock(4202, ?)"), {group});
             sql.run(QStringLiteral("INSERT INTO classes (group_id, cls_id, name) VALUES (?, (SELECT "
                                    "COALESCE(MAX(cls_id), 0) + 1 FROM classes WHERE group_id = ?), ?)"),
                     {group, group, className});

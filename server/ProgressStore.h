@@ -1,6 +1,6 @@
 // The progress server's data in PostgreSQL: its own schema ("varnolt_progress"), created and
 // upgraded on start, and one method per service operation. Every value reaches SQL as a bound
-// value. The server runs requests one at a time on its event loop, so one connection serves all.
+// value. One store (and connection) per thread; concurrent stores on one database are safe.
 #pragma once
 
 #include "SoapMessage.h"

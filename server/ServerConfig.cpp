@@ -89,7 +89,10 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
     const QCommandLineOption iterations(QStringLiteral("password-iterations"),
                                         QStringLiteral("PBKDF2 iterations for new password hashes."),
                                         QStringLiteral("count"));
-    p.addOptions({config, listen, port, certificate, key, database, packs, group, iterations});
+    const QCommandLineOption workers(QStringLiteral("workers"),
+                                     QStringLiteral("Threads (and database connections) serving requests."),
+                                     QStringLiteral("count"));
+    p.addOptions({config, listen, port, certificate, key, database, packs, group, iterations, workers});
     if (!p.parse(arguments)) {
         *error = p.errorText();
         return std::nullopt;
@@ -100,7 +103,7 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
     }
 
     ServerConfig c;
-    QString listenText, portText, iterationsText;
+    QString listenText, portText, iterationsText, workersText;
     if (p.isSet(config)) {
         const QString file = p.value(config);
         QMap<QString, QString> v;
@@ -111,6 +114,7 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
         c.key = v.value(QStringLiteral("server/key"));
         c.packs = v.value(QStringLiteral("server/packs"));
         iterationsText = v.value(QStringLiteral("server/password_iterations"));
+        workersText = v.value(QStringLiteral("server/workers"));
         c.database = v.value(QStringLiteral("database/connection"));
         for (auto it = v.cbegin(); it != v.cend(); ++it)
             if (it.key().startsWith(QLatin1String("groups/")) &&
@@ -128,6 +132,7 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
     if (p.isSet(packs)) c.packs = p.value(packs);
     if (p.isSet(database)) c.database = p.value(database);
     if (p.isSet(iterations)) iterationsText = p.value(iterations);
+    if (p.isSet(workers)) workersText = p.value(workers);
     for (const QString& g : p.values(group)) {
         const qsizetype colon = g.indexOf(':');
         if (colon <= 0) {
@@ -150,6 +155,14 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
         c.passwordIterations = iterationsText.toInt(&ok);
         if (!ok || c.passwordIterations < 1) {
             *error = QStringLiteral("password_iterations must be a positive whole number.");
+            return std::nullopt;
+        }
+    }
+    if (!workersText.isEmpty()) {
+        bool ok = false;
+        c.workers = workersText.toInt(&ok);
+        if (!ok || c.workers < 1 || c.workers > 64) {
+            *error = QStringLiteral("workers must be a whole number from 1 to 64.");
             return std::nullopt;
         }
     }

@@ -6,6 +6,7 @@
 //   certificate = /etc/varnolt/server.crt
 //   key = /etc/varnolt/server.key
 //   packs = /srv/varnolt/packs
+//   workers = 4
 //   [database]
 //   connection = host=127.0.0.1 port=5432 dbname=varnolt user=varnolt
 //   [groups]
@@ -30,6 +31,7 @@ struct ServerConfig {
     QString database;
     QMap<int, QByteArray> groups;  // group id -> key
     int passwordIterations = 0;    // 0: the standard count
+    int workers = 4;               // threads (and database connections) serving SOAP requests
 
     // Reads the file named by --config (if any), then the options; nullopt with *error when a
     // value is wrong or a required one is missing.

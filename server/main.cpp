@@ -23,20 +23,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return error.contains(QLatin1String("--help")) ? 0 : 2;
     }
-    ProgressStore store(config->database,
-                        config->passwordIterations > 0 ? config->passwordIterations
-                                                       : varnolt::Passwords::kIterations);
-    if (!store.open(&error)) {
-        qCritical().noquote() << error;
-        return 1;
+    const int iterations =
+        config->passwordIterations > 0 ? config->passwordIterations : varnolt::Passwords::kIterations;
+    {
+        // Connects once to bring the schema up to date; the workers open their own connections.
+        ProgressStore store(config->database, iterations);
+        if (!store.open(&error)) {
+            qCritical().noquote() << error;
+            return 1;
+        }
     }
-    ProgressServer server(*config, store);
+    ProgressServer server(*config, iterations);
     const quint16 port = server.start(&error);
     if (port == 0) {
         qCritical().noquote() << error;
         return 1;
     }
     qInfo().noquote() << "listening on" << config->listen.toString() << "port" << port << "with"
-                      << config->groups.size() << "group(s)";
+                      << config->groups.size() << "group(s) and" << config->workers << "database worker(s)";
     return app.exec();
 }

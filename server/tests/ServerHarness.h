@@ -38,6 +38,7 @@ public:
     void stop();
 
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
     QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
     QString packFolder() const { return m_dir->path() + QStringLiteral("/packs"); }
     QString scratchFolder() const { return m_dir->path(); }
