@@ -61,6 +61,24 @@ bool run(const QString& program, const QStringList& args, QString* error) {
 
 }  // namespace
 
+std::optional<QString> createDatabase(const QString& cluster, QString* error) {
+    const QString name = QStringLiteral("progress_") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!onCluster(cluster, QStringLiteral("CREATE DATABASE ") + name, error)) return std::nullopt;
+    QString connection = cluster;
+    connection.replace(QRegularExpression(QStringLiteral("dbname=\\S+")), QStringLiteral("dbname=") + name);
+    return connection;
+}
+
+void dropDatabase(const QString& cluster, const QString& connection) {
+    const auto match = QRegularExpression(QStringLiteral("dbname=(progress_[0-9a-f]+)")).match(connection);
+    QString ignored;
+    if (match.hasMatch()) onCluster(cluster, QStringLiteral("DROP DATABASE IF EXISTS ") + match.captured(1), &ignored);
+}
+
+bool execute(const QString& connection, const QString& sql, QString* error) {
+    return onCluster(connection, sql, error);
+}
+
 std::optional<QString> clusterConnection(QString* why) {
     const QByteArray file = qgetenv("VARNOLT_TEST_PG_FILE");
     if (file.isEmpty()) {
@@ -97,10 +115,9 @@ bool ServerHarness::start(const QString& cluster, QString* error) {
     m_certificate = QSslCertificate(cert.readAll(), QSsl::Pem);
 
     m_cluster = cluster;
-    m_databaseName = QStringLiteral("progress_") + QUuid::createUuid().toString(QUuid::Id128);
-    if (!onCluster(cluster, QStringLiteral("CREATE DATABASE ") + m_databaseName, error)) return false;
-    m_database = cluster;
-    m_database.replace(QRegularExpression(QStringLiteral("dbname=\\S+")), QStringLiteral("dbname=") + m_databaseName);
+    const auto database = createDatabase(cluster, error);
+    if (!database) return false;
+    m_database = *database;
 
     QDir().mkpath(packFolder());
     QFile config(dir + "/server.ini");
@@ -143,10 +160,9 @@ void ServerHarness::stop() {
         m_log += m_process->readAll();
         m_process.reset();
     }
-    if (!m_databaseName.isEmpty()) {
-        QString ignored;
-        onCluster(m_cluster, QStringLiteral("DROP DATABASE IF EXISTS ") + m_databaseName, &ignored);
-        m_databaseName.clear();
+    if (!m_database.isEmpty()) {
+        dropDatabase(m_cluster, m_database);
+        m_database.clear();
     }
 }
 

@@ -22,6 +22,13 @@ namespace varnolt::server::testing {
 // *why when there is none.
 std::optional<QString> clusterConnection(QString* why);
 
+// A fresh database in the cluster; its connection string, or nullopt with *error.
+std::optional<QString> createDatabase(const QString& cluster, QString* error);
+// Removes a database createDatabase made.
+void dropDatabase(const QString& cluster, const QString& connection);
+// Runs one statement on a database; false with *error.
+bool execute(const QString& connection, const QString& sql, QString* error);
+
 class ServerHarness {
 public:
     // Groups the server is configured with: 7 and 8 (keys below).
@@ -53,7 +60,6 @@ private:
     std::unique_ptr<QProcess> m_process;
     QSslCertificate m_certificate;
     QString m_cluster;
-    QString m_databaseName;
     QString m_database;
     quint16 m_port = 0;
     QByteArray m_log;

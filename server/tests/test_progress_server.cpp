@@ -2,11 +2,13 @@
 // port, a fresh PostgreSQL database, every operation through SOAP and back.
 #include "ServerHarness.h"
 
+#include "ProgressStore.h"
 #include "ServiceDescription.h"
 #include "data/Passwords.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
@@ -428,6 +430,38 @@ TEST_F(ProgressServerTest, PacksServedWithLengthAndNeverFromOutside) {
         EXPECT_EQ(a.status, 404) << path;
         EXPECT_FALSE(a.body.contains("outside")) << path;
     }
+}
+
+// The schema as a school's database meets it over the server's versions: made on the first
+// start, kept with its rows on the next, and left alone by a server older than the schema.
+TEST(ProgressStoreSchema, KeptOnRestartAndNewerSchemaRefused) {
+    QString why;
+    const auto cluster = clusterConnection(&why);
+    if (!cluster) GTEST_SKIP() << why.toStdString();
+    QString error;
+    const auto database = createDatabase(*cluster, &error);
+    ASSERT_TRUE(database) << error.toStdString();
+    auto dropLater = qScopeGuard([&] { dropDatabase(*cluster, *database); });
+
+    SoapRequest logon;
+    logon.values = {{"nGroupId", "3"}, {"nUserId", "11"}};
+    SoapRequest current;
+    current.values = {{"nGroupId", "3"}};
+    {
+        ProgressStore first(*database, 1000);
+        ASSERT_TRUE(first.open(&error)) << error.toStdString();
+        first.perform(*findOperation("E2_UserLogon"), logon, 3);
+    }
+    {
+        ProgressStore again(*database, 1000);
+        ASSERT_TRUE(again.open(&error)) << error.toStdString();
+        EXPECT_TRUE(again.perform(*findOperation("E2_ReturnCurrentUsersForLvw"), current, 3).contains("<nUSLId>"));
+    }
+    ASSERT_TRUE(execute(*database, "UPDATE varnolt_progress.schema_version SET version = 99", &error))
+        << error.toStdString();
+    ProgressStore older(*database, 1000);
+    EXPECT_FALSE(older.open(&error));
+    EXPECT_TRUE(error.contains("schema version 99")) << error.toStdString();
 }
 
 }  // namespace
