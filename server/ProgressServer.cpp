@@ -26,6 +26,8 @@ using Status = QHttpServerResponder::StatusCode;
 
 const QString kServicePath = QStringLiteral("/progress");
 const QString kPackPrefix = QStringLiteral("/packs/");
+// How long a message id is remembered: far longer than an installation keeps retrying.
+constexpr int kMessageDays = 90;
 
 void reply(QHttpServerResponder& r, Status status, const QByteArray& type, const QByteArray& body,
            const QList<std::pair<QByteArray, QByteArray>>& extra = {}) {
@@ -63,6 +65,15 @@ ProgressServer::ProgressServer(const ServerConfig& config, int passwordIteration
     m_workers.setMaxThreadCount(std::max(1, config.workers));
     // Workers and their database connections stay for the server's life.
     m_workers.setExpiryTimeout(-1);
+    auto forgetOldMessages = [this] {
+        m_workers.start([this] {
+            const int forgotten = store().forgetMessagesOlderThan(kMessageDays);
+            if (forgotten > 0) qInfo().noquote() << "forgot" << forgotten << "message id(s) older than" << kMessageDays << "days";
+        });
+    };
+    QObject::connect(&m_housekeeping, &QTimer::timeout, &m_http, forgetOldMessages);
+    m_housekeeping.start(24 * 3600 * 1000);
+    forgetOldMessages();
     m_http.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         handle(request, std::move(responder));
     });

@@ -12,6 +12,7 @@
 #include "ServerConfig.h"
 
 #include <QHttpServer>
+#include <QTimer>
 #include <QThreadPool>
 #include <QThreadStorage>
 
@@ -44,6 +45,7 @@ private:
     QThreadStorage<ProgressStore*> m_stores;
     QThreadPool m_workers;
     QHttpServer m_http;
+    QTimer m_housekeeping;  // forgets old message ids once a day
     quint16 m_port = 0;
 };
 

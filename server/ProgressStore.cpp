@@ -294,6 +294,19 @@ bool ProgressStore::upgrade(QString* error) {
     return true;
 }
 
+int ProgressStore::forgetMessagesOlderThan(int days) {
+    QString error;
+    if (!ensureOpen(&error)) return -1;
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    q.prepare(QStringLiteral("DELETE FROM messages WHERE received_at < now() - make_interval(days => ?)"));
+    q.addBindValue(days);
+    if (!q.exec()) {
+        qWarning().noquote() << "database:" << q.lastError().text();
+        return -1;
+    }
+    return q.numRowsAffected();
+}
+
 QByteArray ProgressStore::perform(const Operation& op, const SoapRequest& request, int group) {
     QString error;
     if (!ensureOpen(&error)) {

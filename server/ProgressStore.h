@@ -42,6 +42,10 @@ public:
     // Throws ServiceFault.
     QByteArray perform(const Operation& op, const SoapRequest& request, int group);
 
+    // Forgets the message ids stored more than `days` days ago (an installation retries for
+    // far less); the number forgotten, or -1 when the database failed.
+    int forgetMessagesOlderThan(int days);
+
 private:
     SoapResult dispatch(const Operation& op, const SoapRequest& request, int group);
     bool ensureOpen(QString* error);

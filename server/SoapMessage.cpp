@@ -25,7 +25,12 @@ bool readLeaf(QXmlStreamReader& r, QString* text) {
     return false;
 }
 
-void skipElement(QXmlStreamReader& r) { r.skipCurrentElement(); }
+// The reader stands on a child of an element it wanted as a leaf: skips the child and the
+// rest of that element.
+void skipNested(QXmlStreamReader& r) {
+    r.skipCurrentElement();
+    r.skipCurrentElement();
+}
 
 // Reads the fields of one structure element (the reader stands on its start).
 QHash<QString, QString> readStructure(QXmlStreamReader& r) {
@@ -34,7 +39,7 @@ QHash<QString, QString> readStructure(QXmlStreamReader& r) {
         const QString name = r.name().toString();
         QString text;
         if (readLeaf(r, &text)) fields.insert(name, text.trimmed());
-        else skipElement(r), r.skipCurrentElement();
+        else skipNested(r);
     }
     return fields;
 }
@@ -65,7 +70,7 @@ std::optional<SoapRequest> parseRequest(const QByteArray& body, QString* error) 
                 if (r.name().compare(QLatin1String("MessageId"), Qt::CaseInsensitive) == 0) {
                     QString text;
                     if (readLeaf(r, &text)) request.messageId = text.trimmed();
-                    else r.skipCurrentElement(), r.skipCurrentElement();
+                    else skipNested(r);
                 } else {
                     r.skipCurrentElement();
                 }

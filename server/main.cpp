@@ -9,7 +9,24 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -41,5 +58,23 @@ int main(int argc, char** argv) {
     }
     qInfo().noquote() << "listening on" << config->listen.toString() << "port" << port << "with"
                       << config->groups.size() << "group(s) and" << config->workers << "database worker(s)";
-    return app.exec();
+    // TERM and INT end the event loop; the workers finish the transactions they are in and
+    // close their connections before the server goes. An answer not sent by then is retried
+    // by its installation under the same message id and stored once.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+            qInfo().noquote() << "stopping";
+            QCoreApplication::quit();
+        });
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+    const int status = app.exec();
+    qInfo().noquote() << "stopped";
+    return status;
 }
