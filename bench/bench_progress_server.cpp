@@ -3,7 +3,7 @@
 // keeps one connection and sends its next theme score as soon as the last one is answered
 // (each with its own message id and item, as an installation's outbox would). Prints the
 // throughput, the latency percentiles, and whether every answered score is stored exactly once.
-//   bench_progress_server [--seconds 60] [--installations 40]
+//   bench_progress_server [--seconds 60] [--installations 40] [--workers 4]
 // Uses the PostgreSQL cluster named by VARNOLT_TEST_PG_FILE, or starts a throwaway one.
 #include "ServerHarness.h"
 
@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     p.addHelpOption();
     const QCommandLineOption seconds("seconds", "How long to upload.", "s", "60");
     const QCommandLineOption installations("installations", "Simulated installations.", "n", "40");
-    p.addOptions({seconds, installations});
+    const QCommandLineOption workers("workers", "The server's worker threads.", "n", "4");
+    p.addOptions({seconds, installations, workers});
     p.process(app);
     const int duration = p.value(seconds).toInt();
     const int count = p.value(installations).toInt();
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
 
     ServerHarness server;
     QString error;
-    if (!server.start(cluster, &error)) {
+    if (!server.start(cluster, &error, {"--workers", p.value(workers)})) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
     server.stop();
 
     std::vector<qint64> sorted = latencies;
-    std::printf("installations     %zu\n", clients.size());
+    std::printf("installations     %zu (server workers: %s)\n", clients.size(), qPrintable(p.value(workers)));
     std::printf("duration          %.1f s\n", elapsed);
     std::printf("answered          %d (%.0f scores/s)\n", answered, double(answered) / elapsed);
     std::printf("failed            %d\n", failed);

@@ -97,7 +97,7 @@ std::optional<QString> clusterConnection(QString* why) {
 
 ServerHarness::~ServerHarness() { stop(); }
 
-bool ServerHarness::start(const QString& cluster, QString* error) {
+bool ServerHarness::start(const QString& cluster, QString* error, const QStringList& arguments) {
     m_dir = std::make_unique<QTemporaryDir>();
     if (!m_dir->isValid()) {
         *error = QStringLiteral("no temporary folder");
@@ -130,7 +130,7 @@ bool ServerHarness::start(const QString& cluster, QString* error) {
 
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->start(QStringLiteral(VARNOLT_PROGRESS_SERVER), {"--config", dir + "/server.ini"});
+    m_process->start(QStringLiteral(VARNOLT_PROGRESS_SERVER), QStringList{"--config", dir + "/server.ini"} + arguments);
     static const QRegularExpression listening(QStringLiteral("listening on \\S+ port (\\d+)"));
     QElapsedTimer waited;
     waited.start();

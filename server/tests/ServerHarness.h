@@ -41,7 +41,8 @@ public:
     ~ServerHarness();
 
     // Makes the database, certificate and pack folder and starts the server; false with *error.
-    bool start(const QString& cluster, QString* error);
+    // `arguments` go to the server after its configuration file.
+    bool start(const QString& cluster, QString* error, const QStringList& arguments = {});
     void stop();
 
     quint16 port() const { return m_port; }
