@@ -169,8 +169,7 @@ void ServerHarness::stop() {
 SoapCaller::SoapCaller(const ServerHarness& server, int group, QByteArray key)
     : m_server(server), m_group(group), m_key(std::move(key)) {}
 
-HttpAnswer SoapCaller::send(const QString& method, const QString& path, const QByteArray& body,
-                            const QByteArray& action) {
+QNetworkRequest SoapCaller::request(const QString& path) const {
     QNetworkRequest request(QUrl(m_server.baseUrl() + path));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates({m_server.certificate()});
@@ -178,15 +177,30 @@ HttpAnswer SoapCaller::send(const QString& method, const QString& path, const QB
     if (!m_key.isNull())
         request.setRawHeader("Authorization",
                              "Basic " + (QByteArray::number(m_group) + ':' + m_key).toBase64());
+    return request;
+}
+
+HttpAnswer SoapCaller::collect(QNetworkReply* reply) {
+    HttpAnswer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.body = reply->readAll();
+    for (const auto& h : reply->rawHeaderPairs()) answer.headers.insert(h.first.toLower(), h.second);
+    if (answer.status == 0) answer.error = reply->errorString();
+    return answer;
+}
+
+HttpAnswer SoapCaller::send(const QString& method, const QString& path, const QByteArray& body,
+                            const QByteArray& action) {
+    QNetworkRequest r = request(path);
     QNetworkReply* reply = nullptr;
     if (method == QLatin1String("POST")) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
-        if (!action.isNull()) request.setRawHeader("SOAPAction", action);
-        reply = m_network.post(request, body);
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
+        if (!action.isNull()) r.setRawHeader("SOAPAction", action);
+        reply = m_network.post(r, body);
     } else if (method == QLatin1String("HEAD")) {
-        reply = m_network.head(request);
+        reply = m_network.head(r);
     } else {
-        reply = m_network.get(request);
+        reply = m_network.get(r);
     }
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -197,13 +211,39 @@ HttpAnswer SoapCaller::send(const QString& method, const QString& path, const QB
         reply->abort();
         answer.error = QStringLiteral("no answer within 30 s");
     } else {
-        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.body = reply->readAll();
-        for (const auto& h : reply->rawHeaderPairs()) answer.headers.insert(h.first.toLower(), h.second);
-        if (answer.status == 0) answer.error = reply->errorString();
+        answer = collect(reply);
     }
     reply->deleteLater();
     return answer;
+}
+
+QList<SoapAnswer> SoapCaller::callTogether(int times, const QString& operation, const Params& params,
+                                           const QString& messageId,
+                                           const QList<std::pair<QString, QByteArray>>& arrays) {
+    const QByteArray body = envelope(operation, params, messageId, arrays);
+    std::vector<std::unique_ptr<QNetworkAccessManager>> networks;
+    QList<QNetworkReply*> replies;
+    QEventLoop loop;
+    int open = times;
+    for (int i = 0; i < times; ++i) {
+        networks.push_back(std::make_unique<QNetworkAccessManager>());
+        QNetworkRequest r = request(QStringLiteral("/progress"));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
+        r.setRawHeader("SOAPAction", "\"urn:varnolt:progress/" + operation.toUtf8() + '"');
+        QNetworkReply* reply = networks.back()->post(r, body);
+        QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+            if (--open == 0) loop.quit();
+        });
+        replies.append(reply);
+    }
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QList<SoapAnswer> answers;
+    for (QNetworkReply* reply : replies) {
+        answers.append(parse(reply->isFinished() ? collect(reply) : HttpAnswer{}));
+        delete reply;
+    }
+    return answers;
 }
 
 HttpAnswer SoapCaller::post(const QByteArray& body, const QByteArray& action) {
@@ -214,8 +254,8 @@ HttpAnswer SoapCaller::get(const QString& path, bool head) {
     return send(head ? QStringLiteral("HEAD") : QStringLiteral("GET"), path, {}, {});
 }
 
-SoapAnswer SoapCaller::call(const QString& operation, const Params& params, const QString& messageId,
-                            const QList<std::pair<QString, QByteArray>>& arrays) {
+QByteArray SoapCaller::envelope(const QString& operation, const Params& params, const QString& messageId,
+                               const QList<std::pair<QString, QByteArray>>& arrays) {
     const QString ns = QStringLiteral("urn:varnolt:progress");
     const QString env = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
     QByteArray body;
@@ -246,7 +286,13 @@ SoapAnswer SoapCaller::call(const QString& operation, const Params& params, cons
     w.writeEndElement();
     w.writeEndDocument();
     for (const auto& [name, xml] : arrays) body.replace("@@ARRAY-" + name.toUtf8() + "@@", xml);
-    return parse(post(body, '"' + ns.toUtf8() + '/' + operation.toUtf8() + '"'));
+    return body;
+}
+
+SoapAnswer SoapCaller::call(const QString& operation, const Params& params, const QString& messageId,
+                            const QList<std::pair<QString, QByteArray>>& arrays) {
+    return parse(post(envelope(operation, params, messageId, arrays),
+                      "\"urn:varnolt:progress/" + operation.toUtf8() + '"'));
 }
 
 SoapAnswer SoapCaller::parse(const HttpAnswer& http) {

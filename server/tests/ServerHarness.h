@@ -91,6 +91,10 @@ public:
     // Calls an operation; `arrays` are array parameters as raw inner XML.
     SoapAnswer call(const QString& operation, const Params& params, const QString& messageId = {},
                     const QList<std::pair<QString, QByteArray>>& arrays = {});
+    // Sends the same call `times` times at once (each on its own connection) and waits for all.
+    QList<SoapAnswer> callTogether(int times, const QString& operation, const Params& params,
+                                   const QString& messageId,
+                                   const QList<std::pair<QString, QByteArray>>& arrays = {});
     // Posts a raw body with the given SOAPAction.
     HttpAnswer post(const QByteArray& body, const QByteArray& action);
     HttpAnswer get(const QString& path, bool head = false);
@@ -98,6 +102,10 @@ public:
     static SoapAnswer parse(const HttpAnswer& http);
 
 private:
+    static QByteArray envelope(const QString& operation, const Params& params, const QString& messageId,
+                               const QList<std::pair<QString, QByteArray>>& arrays);
+    QNetworkRequest request(const QString& path) const;
+    static HttpAnswer collect(QNetworkReply* reply);
     HttpAnswer send(const QString& method, const QString& path, const QByteArray& body,
                     const QByteArray& action);
 

@@ -313,6 +313,14 @@ TEST_F(ProgressServerTest, RepeatedUploadIsStoredOnce) {
     }
     EXPECT_EQ(ok("E2_ReturnPhonemeScores", {{"nGroupId", "7"}, {"nUserId", user}}).rows.size(), 1);
 
+    // Copies arriving at the same moment on separate connections (workers run side by side)
+    // still store one row, and every copy is answered as a success.
+    const QString raced = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (const SoapAnswer& a : m_caller->callTogether(8, "E2_AddPhonemeScores", {{"nGroupId", "7"}, {"nUserId", user}},
+                                                      raced, {{"aryResults", scores}}))
+        EXPECT_EQ(a.status, 200) << a.fault.toStdString();
+    EXPECT_EQ(ok("E2_ReturnPhonemeScores", {{"nGroupId", "7"}, {"nUserId", user}}).rows.size(), 2);
+
     // A retried user creation gets the first answer (the same id), not a second user.
     const QString logon = "retry." + QUuid::createUuid().toString(QUuid::Id128);
     const Params create = {{"nGroupId", "7"}, {"nUserId", "-1"}, {"strLogon", logon}, {"strPassword", "pw"}};
