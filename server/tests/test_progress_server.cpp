@@ -43,7 +43,11 @@ protected:
         s_server = nullptr;
     }
     void SetUp() override {
-        if (!s_skip.isEmpty()) GTEST_SKIP() << s_skip.toStdString();
+        if (!s_skip.isEmpty()) {
+            // On CI a missing database is a failure, not a reason to test nothing.
+            if (qgetenv("CI") == "true") FAIL() << s_skip.toStdString();
+            GTEST_SKIP() << s_skip.toStdString();
+        }
         ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
         m_caller = std::make_unique<SoapCaller>(*s_server, ServerHarness::kGroup, ServerHarness::kKey);
     }
@@ -446,6 +450,7 @@ TEST_F(ProgressServerTest, PacksServedWithLengthAndNeverFromOutside) {
 TEST(ProgressStoreSchema, KeptOnRestartAndNewerSchemaRefused) {
     QString why;
     const auto cluster = clusterConnection(&why);
+    if (!cluster && qgetenv("CI") == "true") FAIL() << why.toStdString();
     if (!cluster) GTEST_SKIP() << why.toStdString();
     QString error;
     const auto database = createDatabase(*cluster, &error);
