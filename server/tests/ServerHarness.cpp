@@ -128,24 +128,42 @@ bool ServerHarness::start(const QString& cluster, QString* error, const QStringL
                  "\n8 = " + kOtherKey + "\n");
     config.close();
 
+    m_arguments = QStringList{"--config", dir + "/server.ini"} + arguments;
+    return launch(error);
+}
+
+bool ServerHarness::launch(QString* error) {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->start(QStringLiteral(VARNOLT_PROGRESS_SERVER), QStringList{"--config", dir + "/server.ini"} + arguments);
+    m_process->start(QStringLiteral(VARNOLT_PROGRESS_SERVER), m_arguments);
     static const QRegularExpression listening(QStringLiteral("listening on \\S+ port (\\d+)"));
     QElapsedTimer waited;
     waited.start();
+    QByteArray output;
     while (waited.elapsed() < 60000) {
         if (!m_process->waitForReadyRead(1000) && m_process->state() != QProcess::Running) break;
-        m_log += m_process->readAll();
-        const auto match = listening.match(QString::fromUtf8(m_log));
+        output += m_process->readAll();
+        const auto match = listening.match(QString::fromUtf8(output));
         if (match.hasMatch()) {
+            m_log += output;
             m_port = quint16(match.captured(1).toUInt());
             return true;
         }
     }
-    m_log += m_process->readAll();
+    output += m_process->readAll();
+    m_log += output;
     *error = QStringLiteral("the server did not start: ") + QString::fromUtf8(m_log);
     return false;
+}
+
+bool ServerHarness::crashAndRestart(QString* error) {
+    if (m_process) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+        m_log += m_process->readAll();
+        m_process.reset();
+    }
+    return launch(error);
 }
 
 QByteArray ServerHarness::serverLog() {
@@ -168,6 +186,13 @@ void ServerHarness::stop() {
 
 SoapCaller::SoapCaller(const ServerHarness& server, int group, QByteArray key)
     : m_server(server), m_group(group), m_key(std::move(key)) {}
+
+QNetworkRequest SoapCaller::soapRequest(const QString& operation) const {
+    QNetworkRequest r = request(QStringLiteral("/progress"));
+    r.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
+    r.setRawHeader("SOAPAction", "\"urn:varnolt:progress/" + operation.toUtf8() + '"');
+    return r;
+}
 
 QNetworkRequest SoapCaller::request(const QString& path) const {
     QNetworkRequest request(QUrl(m_server.baseUrl() + path));
@@ -227,10 +252,7 @@ QList<SoapAnswer> SoapCaller::callTogether(int times, const QString& operation, 
     int open = times;
     for (int i = 0; i < times; ++i) {
         networks.push_back(std::make_unique<QNetworkAccessManager>());
-        QNetworkRequest r = request(QStringLiteral("/progress"));
-        r.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
-        r.setRawHeader("SOAPAction", "\"urn:varnolt:progress/" + operation.toUtf8() + '"');
-        QNetworkReply* reply = networks.back()->post(r, body);
+        QNetworkReply* reply = networks.back()->post(soapRequest(operation), body);
         QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
             if (--open == 0) loop.quit();
         });

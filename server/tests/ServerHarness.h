@@ -44,6 +44,9 @@ public:
     // `arguments` go to the server after its configuration file.
     bool start(const QString& cluster, QString* error, const QStringList& arguments = {});
     void stop();
+    // Kills the server at once (SIGKILL, no clean-up) and starts it again on the same database;
+    // false with *error. The port changes.
+    bool crashAndRestart(QString* error);
 
     quint16 port() const { return m_port; }
     qint64 processId() const { return m_process ? m_process->processId() : 0; }
@@ -57,7 +60,10 @@ public:
     QByteArray serverLog();
 
 private:
+    bool launch(QString* error);
+
     std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_arguments;
     std::unique_ptr<QProcess> m_process;
     QSslCertificate m_certificate;
     QString m_cluster;
@@ -91,6 +97,12 @@ public:
     // Calls an operation; `arrays` are array parameters as raw inner XML.
     SoapAnswer call(const QString& operation, const Params& params, const QString& messageId = {},
                     const QList<std::pair<QString, QByteArray>>& arrays = {});
+    static QByteArray envelope(const QString& operation, const Params& params, const QString& messageId,
+                               const QList<std::pair<QString, QByteArray>>& arrays = {});
+    // A POST to the service with this caller's credentials and the operation's SOAPAction.
+    QNetworkRequest soapRequest(const QString& operation) const;
+    static HttpAnswer collect(QNetworkReply* reply);
+
     // Sends the same call `times` times at once (each on its own connection) and waits for all.
     QList<SoapAnswer> callTogether(int times, const QString& operation, const Params& params,
                                    const QString& messageId,
@@ -102,10 +114,7 @@ public:
     static SoapAnswer parse(const HttpAnswer& http);
 
 private:
-    static QByteArray envelope(const QString& operation, const Params& params, const QString& messageId,
-                               const QList<std::pair<QString, QByteArray>>& arrays);
     QNetworkRequest request(const QString& path) const;
-    static HttpAnswer collect(QNetworkReply* reply);
     HttpAnswer send(const QString& method, const QString& path, const QByteArray& body,
                     const QByteArray& action);
 

@@ -7,7 +7,10 @@
 #include "data/Passwords.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -348,6 +351,46 @@ TEST_F(ProgressServerTest, RepeatedUploadIsStoredOnce) {
     ok("E2_AddUserThemeProgress", theme);
     ok("E2_AddUserThemeProgress", theme);
     EXPECT_EQ(ok("E2_ReturnUserThemeProgress", {{"nGroupId", "7"}, {"nUserId", user}}).rows.size(), 1);
+}
+
+TEST_F(ProgressServerTest, CrashDuringUploadsThenRetriesStoreEachScoreOnce) {
+    const QString user = QString::number(createUser("crash." + QUuid::createUuid().toString(QUuid::Id128)));
+    const QString batch = QUuid::createUuid().toString(QUuid::Id128);
+    auto id = [&](int n) { return batch + '-' + QString::number(n); };
+    auto scores = [](int n) {
+        return QByteArray("<structUserPhonemeProgress><nPhonemeVal>9</nPhonemeVal><nVowel>0</nVowel><nPron>") +
+               QByteArray::number(n) + "</nPron></structUserPhonemeProgress>";
+    };
+    const Params who = {{"nGroupId", "7"}, {"nUserId", user}};
+    constexpr int kAnswered = 20, kAll = 40;
+    for (int n = 0; n < kAnswered; ++n)
+        EXPECT_EQ(m_caller->call("E2_AddPhonemeScores", who, id(n), {{"aryResults", scores(n)}}).status, 200);
+
+    // The rest are on their way when the server dies without a chance to clean up.
+    QNetworkAccessManager network;
+    QList<QNetworkReply*> inFlight;
+    for (int n = kAnswered; n < kAll; ++n)
+        inFlight << network.post(m_caller->soapRequest("E2_AddPhonemeScores"),
+                                 SoapCaller::envelope("E2_AddPhonemeScores", who, id(n), {{"aryResults", scores(n)}}));
+    QElapsedTimer sending;
+    sending.start();
+    while (sending.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QString error;
+    ASSERT_TRUE(s_server->crashAndRestart(&error)) << error.toStdString();
+    for (QNetworkReply* reply : inFlight) {
+        reply->abort();
+        delete reply;
+    }
+
+    // An installation that cannot tell what arrived sends everything again under the same ids.
+    for (int n = 0; n < kAll; ++n)
+        EXPECT_EQ(m_caller->call("E2_AddPhonemeScores", who, id(n), {{"aryResults", scores(n)}}).status, 200) << n;
+    QList<int> stored;
+    for (const auto& row : ok("E2_ReturnPhonemeScores", who).rows) stored << row.value("nPron").toInt();
+    std::sort(stored.begin(), stored.end());
+    QList<int> expected;
+    for (int n = 0; n < kAll; ++n) expected << n;
+    EXPECT_EQ(stored, expected);
 }
 
 TEST_F(ProgressServerTest, BadRequestsGetFaultsAndChangeNothing) {
