@@ -132,9 +132,11 @@ std::optional<int> ProgressServer::authenticate(const QHttpServerRequest& reques
     if (colon <= 0) return std::nullopt;
     bool ok = false;
     const int group = decoded.left(colon).toInt(&ok);
-    // An unknown group is compared against a key too, so its answer takes as long as a
-    // known group's with a wrong key.
-    const QByteArray expected = sha256(ok ? m_config.groups.value(group, QByteArray(1, '\0')) : QByteArray(1, '\0'));
+    // The configuration holds digests; comparing digests also takes the same time whatever
+    // the key's length. An unknown group is compared against a digest too, so its answer
+    // takes as long as a known group's with a wrong key.
+    static const QByteArray none(SHA256_DIGEST_LENGTH, '\0');
+    const QByteArray expected = ok ? m_config.groups.value(group, none) : none;
     const QByteArray given = sha256(decoded.mid(colon + 1));
     const bool same = CRYPTO_memcmp(expected.constData(), given.constData(), size_t(expected.size())) == 0;
     if (!ok || !m_config.groups.contains(group) || !same) return std::nullopt;

@@ -1,6 +1,8 @@
 #include "ServerConfig.h"
 
 #include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QFile>
 
@@ -27,7 +29,7 @@ bool addGroup(ServerConfig& c, const QString& id, const QString& key, QString* e
         *error = QStringLiteral("Group %1 has an empty key.").arg(group);
         return false;
     }
-    c.groups.insert(group, key.toUtf8());
+    c.groups.insert(group, ServerConfig::keyDigest(key));
     return true;
 }
 
@@ -61,6 +63,18 @@ bool readIni(const QString& file, QMap<QString, QString>* values, QString* error
 
 }  // namespace
 
+QString ServerConfig::hashedKey(const QByteArray& key) {
+    return QStringLiteral("sha256:") +
+           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray ServerConfig::keyDigest(const QString& value) {
+    static const QRegularExpression hashed(QStringLiteral("^sha256:([0-9a-fA-F]{64})$"));
+    const auto match = hashed.match(value);
+    if (match.hasMatch()) return QByteArray::fromHex(match.captured(1).toLatin1());
+    return QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Sha256);
+}
+
 std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& arguments, QString* error) {
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -92,7 +106,10 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
     const QCommandLineOption workers(QStringLiteral("workers"),
                                      QStringLiteral("Threads (and database connections) serving requests."),
                                      QStringLiteral("count"));
-    p.addOptions({config, listen, port, certificate, key, database, packs, group, iterations, workers});
+    const QCommandLineOption hashKey(QStringLiteral("hash-key"),
+                                     QStringLiteral("Read a group key from standard input, print the form to "
+                                                    "put in [groups] (sha256:...) and stop."));
+    p.addOptions({config, listen, port, certificate, key, database, packs, group, iterations, workers, hashKey});
     if (!p.parse(arguments)) {
         *error = p.errorText();
         return std::nullopt;

@@ -10,7 +10,8 @@
 //   [database]
 //   connection = host=127.0.0.1 port=5432 dbname=varnolt user=varnolt
 //   [groups]
-//   7 = the group's key
+//   7 = sha256:<64 hex digits>     the SHA-256 of the group's key (varnolt-progress-server --hash-key)
+//   8 = the group's key            also accepted, for a try-out
 #pragma once
 
 #include <QHostAddress>
@@ -29,13 +30,19 @@ struct ServerConfig {
     QString key;
     QString packs;
     QString database;
-    QMap<int, QByteArray> groups;  // group id -> key
+    QMap<int, QByteArray> groups;  // group id -> SHA-256 of its key (the key itself is not kept)
     int passwordIterations = 0;    // 0: the standard count
     int workers = 4;               // threads (and database connections) serving SOAP requests
 
     // Reads the file named by --config (if any), then the options; nullopt with *error when a
     // value is wrong or a required one is missing.
     static std::optional<ServerConfig> fromArguments(const QStringList& arguments, QString* error);
+
+    // The form a key takes in the file: "sha256:" and the hex digest of its UTF-8 bytes.
+    static QString hashedKey(const QByteArray& key);
+    // The digest a configured value stands for: the hashed form's digest, or the SHA-256 of a
+    // plain key.
+    static QByteArray keyDigest(const QString& value);
 };
 
 }  // namespace varnolt::server

@@ -10,6 +10,7 @@
 #include <QDebug>
 
 #include <QSocketNotifier>
+#include <QTextStream>
 
 #include <csignal>
 #include <cstdio>
@@ -34,6 +35,18 @@ int main(int argc, char** argv) {
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-ddThh:mm:ss.zzz} %{if-warning}warning: %{endif}"
                                       "%{if-critical}error: %{endif}%{message}"));
     using namespace varnolt::server;
+    if (app.arguments().contains(QStringLiteral("--hash-key"))) {
+        // The key comes on standard input, so it shows neither in the process list nor in a
+        // shell's history.
+        QTextStream in(stdin);
+        const QString key = in.readLine();
+        if (key.isEmpty()) {
+            std::fprintf(stderr, "Give the group key on standard input.\n");
+            return 2;
+        }
+        std::printf("%s\n", qPrintable(ServerConfig::hashedKey(key.toUtf8())));
+        return 0;
+    }
     QString error;
     const auto config = ServerConfig::fromArguments(app.arguments(), &error);
     if (!config) {

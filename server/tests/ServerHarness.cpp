@@ -1,5 +1,7 @@
 #include "ServerHarness.h"
 
+#include "ServerConfig.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -125,7 +127,7 @@ bool ServerHarness::start(const QString& cluster, QString* error, const QStringL
     config.write("# written by the test harness\n[server]\nlisten = 127.0.0.1\nport = 0\n"
                  "certificate = server.crt\nkey = server.key\npacks = packs\npassword_iterations = 1000\n"
                  "[database]\nconnection = " + m_database.toUtf8() + "\n[groups]\n7 = " + kKey +
-                 "\n8 = " + kOtherKey + "\n");
+                 "\n8 = " + ServerConfig::hashedKey(kOtherKey).toUtf8() + "\n");
     config.close();
 
     m_arguments = QStringList{"--config", dir + "/server.ini"} + arguments;

@@ -2,6 +2,7 @@
 // that cannot work stops the start with a sentence saying which.
 #include "ServerConfig.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -17,16 +18,20 @@ TEST(ServerConfigReading, FileValuesArriveAsWrittenAndOptionsOverride) {
     QFile f(dir.filePath("s.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // A key with commas, an equals sign, a percent and a backslash must stay as it is.
-    f.write(kBase + "; comment\n[groups]\n7 = a,b = c%20\\d\n12=plain\n[server]\nport = 9000\n");
+    f.write(kBase + "; comment\n[groups]\n7 = a,b = c%20\\d\n12=plain\n14 = " +
+            ServerConfig::hashedKey("hashed key").toUtf8() + "\n[server]\nport = 9000\n");
     f.close();
     QString error;
     const auto c = ServerConfig::fromArguments({"server", "--config", f.fileName(), "--listen", "127.0.0.1",
                                                 "--group", "13:k:with:colons"},
                                                &error);
     ASSERT_TRUE(c) << error.toStdString();
-    EXPECT_EQ(c->groups.value(7), QByteArray("a,b = c%20\\d"));
-    EXPECT_EQ(c->groups.value(12), QByteArray("plain"));
-    EXPECT_EQ(c->groups.value(13), QByteArray("k:with:colons"));
+    // Keys are kept as digests only; a plain key and its hashed form mean the same.
+    auto digest = [](const QByteArray& key) { return QCryptographicHash::hash(key, QCryptographicHash::Sha256); };
+    EXPECT_EQ(c->groups.value(7), digest("a,b = c%20\\d"));
+    EXPECT_EQ(c->groups.value(12), digest("plain"));
+    EXPECT_EQ(c->groups.value(13), digest("k:with:colons"));
+    EXPECT_EQ(c->groups.value(14), digest("hashed key"));
     EXPECT_EQ(c->port, 9000);
     EXPECT_EQ(c->listen.toString(), "127.0.0.1");
     // Paths in the file are taken from the file's folder.
