@@ -44,6 +44,16 @@ void fault(QHttpServerResponder& r, const ServiceFault& f) {
     reply(r, Status::InternalServerError, "text/xml; charset=utf-8", writeFault(code, f.text));
 }
 
+// Text from a request as it may appear in the log: one line, control characters shown as '?',
+// at most `max` characters, so that no request can forge or split log lines.
+QString forLog(const QString& text, qsizetype max = 200) {
+    QString out = text.left(max);
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char('?');
+    return out;
+}
+
 QByteArray sha256(const QByteArray& data) {
     QByteArray out(SHA256_DIGEST_LENGTH, '\0');
     SHA256(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()),
@@ -151,7 +161,7 @@ void ProgressServer::handle(const QHttpServerRequest& request, QHttpServerRespon
         servePack(request, responder);
     } else {
         reply(responder, Status::NotFound, "text/plain; charset=utf-8", "Not found.\n");
-        qInfo().noquote() << request.remoteAddress().toString() << path.left(200) << "-> 404";
+        qInfo().noquote() << request.remoteAddress().toString() << forLog(path) << "-> 404";
     }
 }
 
@@ -226,7 +236,7 @@ void ProgressServer::serveSoap(const QHttpServerRequest& request, QHttpServerRes
                 }
                 if (failure) {
                     fault(*pending, *failure);
-                    qInfo().noquote() << peer << "group" << group << operationName << "-> fault:" << failure->text;
+                    qInfo().noquote() << peer << "group" << group << operationName << "-> fault:" << forLog(failure->text, 400);
                 } else {
                     reply(*pending, Status::Ok, "text/xml; charset=utf-8", answer);
                     qInfo().noquote() << peer << "group" << group << operationName << "-> 200" << timer.elapsed()
@@ -249,7 +259,7 @@ void ProgressServer::servePack(const QHttpServerRequest& request, QHttpServerRes
     const QString peer = request.remoteAddress().toString();
     if (!file) {
         reply(responder, Status::NotFound, "text/plain; charset=utf-8", "No such pack.\n");
-        qInfo().noquote() << peer << "pack" << name.left(200) << "-> 404";
+        qInfo().noquote() << peer << "pack" << forLog(name) << "-> 404";
         return;
     }
     auto* data = new QFile(*file);
@@ -270,7 +280,7 @@ void ProgressServer::servePack(const QHttpServerRequest& request, QHttpServerRes
         // Content-Length, and deletes it.
         responder.write(data, {{"Content-Type", "application/octet-stream"}});
     }
-    qInfo().noquote() << peer << (head ? "HEAD" : "GET") << "pack" << name.left(200) << "->" << size << "bytes";
+    qInfo().noquote() << peer << (head ? "HEAD" : "GET") << "pack" << forLog(name) << "->" << size << "bytes";
 }
 
 }  // namespace varnolt::server

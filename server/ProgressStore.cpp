@@ -79,7 +79,7 @@ public:
         const auto v = m_r.integer(QString::fromLatin1(name));
         if (!v)
             refuse(QStringLiteral("%1 must be a whole number, not \"%2\".")
-                       .arg(QLatin1String(name), m_r.text(QString::fromLatin1(name)).left(40)));
+                       .arg(QLatin1String(name), m_r.text(QString::fromLatin1(name)).left(40).simplified()));
         return *v;
     }
     // Never a null QString: that would reach the database as NULL instead of an empty text.
@@ -636,7 +636,7 @@ SoapResult ProgressStore::dispatch(const Operation& op, const SoapRequest& reque
             sql.run(QStringLiteral("DELETE FROM user_classes WHERE group_id = ? AND cls_id = ?"), {group, cls});
             sql.run(QStringLiteral("DELETE FROM classes WHERE group_id = ? AND cls_id = ?"), {group, cls});
         } else {
-            refuse(QStringLiteral("edtType must be edtCreate, edtEdit or edtDelete, not \"%1\".").arg(type.left(40)));
+            refuse(QStringLiteral("edtType must be edtCreate, edtEdit or edtDelete, not \"%1\".").arg(type.left(40).simplified()));
         }
         return {};
     }

@@ -423,6 +423,16 @@ TEST_F(ProgressServerTest, BadRequestsGetFaultsAndChangeNothing) {
         EXPECT_TRUE(a.fault.contains(QLatin1String(c.fault))) << c.body.toStdString() << " -> " << a.fault.toStdString();
     }
     EXPECT_EQ(countRows("SELECT COUNT(*) FROM varnolt_progress.logons"), before);
+    // Request text reaches the log on one line: no request can forge a log entry.
+    SoapCaller::parse(m_caller->post(env + "<E2_UserLogon><nGroupId>7</nGroupId><nUserId>1\n2026-01-01 forged"
+                                           "</nUserId></E2_UserLogon></soap:Body></soap:Envelope>",
+                                     {}));
+    m_caller->get("/packs/x%0A2026-01-01%20forged");
+    m_caller->get("/progress?wsdl");  // one more round trip: the lines above are written by now
+    const QByteArray log = s_server->serverLog();
+    EXPECT_TRUE(log.contains("x?2026-01-01 forged")) << log.toStdString();
+    EXPECT_TRUE(log.contains("1 2026-01-01 forged")) << log.toStdString();
+    EXPECT_FALSE(log.contains("\n2026-01-01 forged"));
     // The server is still there.
     EXPECT_EQ(call("E2_ReturnGroupClasses", {{"nGroupId", "7"}}).status, 200);
 }
