@@ -37,7 +37,7 @@ class RecordListView : public QFrame {
     void setCaption(const QString& prefix);
     QString captionText() const;
     // The first row with the key; none for key -1 or when absent. With select the row is
-    // scrolled into view, focused and selected.
+    // scrolled into view, focused, selected and chosen (without OnSelect).
     std::optional<int> selectByKey(int key, bool select);
     // The row's key; -1 for no row.
     int keyOfRow(int row) const;
@@ -45,17 +45,25 @@ class RecordListView : public QFrame {
     // The selected row, -1 for none.
     int selectedRow() const;
     int selectedKey() const { return keyOfRow(selectedRow()); }
+    // The key of the row last chosen (by the user, selectByKey or selectNext); -1 for none. It can
+    // differ from the selected row's while the learner walks the list with the keys.
+    int chosenKey() const { return m_chosenKey; }
     // Selects the row after the selected one; after the last row the selection is cleared.
     void selectNext();
     // Stores the value in a column of the selected row and repaints it.
     void setSelectedValue(int column, const QVariant& value);
+    // For lists where the highlighted row is the one in use (a game typing into its word): keys
+    // that move the highlight choose the row they reach.
+    void setMovingChooses(bool on) { m_movingChooses = on; }
     void setListEnabled(bool on);
     // Copies size, name and style; a valid colour becomes the text colour.
     void setListFont(const QFont& font, const QColor& colour = QColor());
     // The pictures that picture columns draw from (set by the screen).
     void setSmallPictures(const QList<QPixmap>& pictures);
 
-    // Fired when the user picks a row (click, keyboard); argument: the row's key.
+    // Fired when the user chooses a row: a click, or Enter on the highlighted row (keys that only
+    // move the highlight choose nothing); not again for the row already chosen. Argument: the
+    // row's key.
     std::function<void(int key)> onSelect;
     // Fired on a double click or Enter; argument: the row's key.
     std::function<void(int key)> onActivate;
@@ -71,13 +79,17 @@ class RecordListView : public QFrame {
   private:
     void refreshCaption();
     void fireSelect();
+    void choose(int row);
     void applyColumnWidths();
 
     WidgetStyle m_style;
     RecordListModel* m_model;
     QString m_captionPrefix;
     bool m_stretchLast = false;
-    bool m_quiet = false;  // selection changed by the program: no OnSelect
+    bool m_quiet = false;    // selection changed by the program: no OnSelect
+    bool m_keyMove = false;  // selection moved by a key: no OnSelect before Enter
+    int m_chosenKey = -1;
+    bool m_movingChooses = false;
 };
 
 }  // namespace varnolt

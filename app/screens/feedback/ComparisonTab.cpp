@@ -19,6 +19,14 @@ ComparisonTab::ComparisonTab(const PracticeServices& services, ComparisonKind k,
     setPalette(p);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    lblAdvice = makeLabel(m_services.standardFont(), this, QStringLiteral("lblAdvice"), QString());
+    lblAdvice->setWordWrap(true);
+    lblAdvice->setContentsMargins(8, 6, 8, 6);
+    QFont adviceFont = lblAdvice->font();
+    adviceFont.setBold(true);
+    lblAdvice->setFont(adviceFont);
+    layout->addWidget(lblAdvice);
     itemList = new ItemList(m_services.style(), this);
     itemList->setObjectName(QStringLiteral("fmeItemList"));
     layout->addWidget(itemList);
@@ -61,6 +69,7 @@ void ComparisonTab::showWord(int w) {
     if (hide) itemList->setVisible(false);
     itemList->clear();
     m_word = w;
+    lblAdvice->setText(m_services.textOf(comparisonAdviceKey(m_kind, comparisonScore(*m_result, m_kind))));
     for (const ComparisonRow& row : comparisonRows(*m_result, w, m_kind)) {
         auto* item = new ComparisonEntry(m_services);
         item->syllable = row.syllable;

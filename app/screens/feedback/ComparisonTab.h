@@ -12,6 +12,8 @@
 #include "screens/feedback/FeedbackRules.h"
 #include "screens/feedback/PracticeServices.h"
 
+class QLabel;
+
 namespace varnolt {
 
 class ItemList;
@@ -32,6 +34,7 @@ class ComparisonTab : public QFrame {
     ComparisonKind kind() const { return m_kind; }
     int word() const { return m_word; }
 
+    QLabel* lblAdvice;  // the advice over the table, from the kind's score
     ItemList* itemList;
 
   private:

@@ -117,6 +117,26 @@ QList<ComparisonRow> comparisonRows(const AnalysisResult& result, int word,
     return rows;
 }
 
+QString comparisonAdviceKey(ComparisonKind kind, int score) {
+    const char* band = score >= 80 ? "GOOD" : score >= 60 ? "FAIR" : "POOR";
+    const char* name = kind == ComparisonKind::Pitch    ? "PITCH"
+                       : kind == ComparisonKind::Timing ? "TIMING"
+                                                        : "LOUDNESS";
+    return QStringLiteral("%1_ADVICE_%2").arg(QLatin1String(name), QLatin1String(band));
+}
+
+int comparisonScore(const AnalysisResult& result, ComparisonKind kind) {
+    switch (kind) {
+        case ComparisonKind::Pitch:
+            return result.pitch;
+        case ComparisonKind::Timing:
+            return result.timing;
+        case ComparisonKind::Loudness:
+            return result.loudness;
+    }
+    return 0;
+}
+
 int worstWord(const AnalysisResult& result) {
     int worst = -1;
     for (int i = 0; i < result.wordResults.size(); ++i)

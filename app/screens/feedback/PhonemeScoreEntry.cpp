@@ -28,7 +28,8 @@ QWidget* phonemeCell(const PracticeServices& services, QWidget* parent, const QS
     (*play)->setSkinImages(services.skin, QStringLiteral("BTN_PLAY_SMALL"),
                            QStringLiteral("BTN_PLAY_SMALL_HOVER"));
     *picture = new PictureBox(cell);
-    (*picture)->setFixedSize(28, 28);
+    (*picture)->setFixedSize(32, 32);
+    (*picture)->setCursor(Qt::PointingHandCursor);
     (*picture)->setToolTip(hint);
     layout->addWidget(*play);
     layout->addWidget(*picture);
@@ -39,12 +40,12 @@ QWidget* phonemeCell(const PracticeServices& services, QWidget* parent, const QS
 
 PhonemeScoreEntry::PhonemeScoreEntry(const PracticeServices& services, QWidget* parent)
     : ItemListEntry(services.style(), parent), m_services(services) {
-    setFixedHeight(30);
+    setFixedHeight(kRowHeight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     lblWord = makeLabel(m_services.standardFont(), this, QStringLiteral("lblWord"), QString());
-    lblWord->setFixedWidth(140);
+    lblWord->setFixedWidth(kWordWidth);
     lblWord->setContentsMargins(6, 0, 0, 0);
     layout->addWidget(lblWord);
     layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
@@ -58,15 +59,38 @@ PhonemeScoreEntry::PhonemeScoreEntry(const PracticeServices& services, QWidget* 
     layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
     pnlPhonemeLearner = phonemeCell(
         m_services, this, QStringLiteral("pnlPhonemeStudent"),
-        QStringLiteral("Student Phoneme: Click on the picture on the right for more detail."),
+        m_services.text("HEARD_PHONEME_HINT",
+                        "The sound heard from you: click to hear it and see it on the right."),
         &imgHoverPlayLearnerPhnm, &imgPhnmLearner);
     layout->addWidget(pnlPhonemeLearner);
     layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
     pnlPhonemeTeacher = phonemeCell(
         m_services, this, QStringLiteral("pnlPhonemeTeacher"),
-        QStringLiteral("Teacher Phoneme: : Click on the picture on the right for more detail."),
+        m_services.text("EXPECTED_PHONEME_HINT",
+                        "The sound expected: click to hear the teacher and see it on the right."),
         &imgHoverPlayPhonemeTeacher, &imgPhnmTeacher);
     layout->addWidget(pnlPhonemeTeacher);
+    layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
+    // The mouth pictures, expected then heard, so that a wrong sound shows how the mouth differs.
+    pnlMouths = new QWidget(this);
+    pnlMouths->setObjectName(QStringLiteral("pnlMouths"));
+    pnlMouths->setFixedWidth(kMouthsWidth);
+    auto* mouths = new QHBoxLayout(pnlMouths);
+    mouths->setContentsMargins(3, 1, 3, 1);
+    mouths->setSpacing(4);
+    imgMouthExpected = new PictureBox(pnlMouths);
+    imgMouthExpected->setObjectName(QStringLiteral("imgMouthExpected"));
+    imgMouthHeard = new PictureBox(pnlMouths);
+    imgMouthHeard->setObjectName(QStringLiteral("imgMouthHeard"));
+    for (PictureBox* mouth : {imgMouthExpected, imgMouthHeard}) {
+        mouth->setFixedSize(kRowHeight - 4, kRowHeight - 4);
+        mouth->setCursor(Qt::PointingHandCursor);
+        mouths->addWidget(mouth);
+    }
+    imgMouthExpected->setToolTip(m_services.text("MOUTH_EXPECTED", "The mouth for the sound expected"));
+    imgMouthHeard->setToolTip(m_services.text("MOUTH_HEARD", "The mouth for the sound heard from you"));
+    mouths->addStretch(1);
+    layout->addWidget(pnlMouths);
     layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
     imgScore = new ScoreBar(m_services.skin, this);
     imgScore->setObjectName(QStringLiteral("imgScore"));
@@ -81,6 +105,8 @@ PhonemeScoreEntry::PhonemeScoreEntry(const PracticeServices& services, QWidget* 
     imgHoverPlayLearnerPhnm->onClick = [this](PictureButton*) { choosePart(PartLearnerPhoneme); };
     imgPhnmTeacher->onClick = [this] { choosePart(PartTeacherPhoneme); };
     imgPhnmLearner->onClick = [this] { choosePart(PartLearnerPhoneme); };
+    imgMouthExpected->onClick = [this] { choosePart(PartTeacherPhoneme); };
+    imgMouthHeard->onClick = [this] { choosePart(PartLearnerPhoneme); };
     for (QWidget* w :
          {static_cast<QWidget*>(lblTeacherSyllable), static_cast<QWidget*>(lblUserSyllable)})
         w->installEventFilter(this);
@@ -99,7 +125,8 @@ bool PhonemeScoreEntry::eventFilter(QObject* watched, QEvent* event) {
         // These choose their part themselves; the row's own selection would come first.
         if (watched == imgHoverTeacherSyllable || watched == imgHoverUserSyllable ||
             watched == imgHoverPlayPhonemeTeacher || watched == imgHoverPlayLearnerPhnm ||
-            watched == imgPhnmTeacher || watched == imgPhnmLearner)
+            watched == imgPhnmTeacher || watched == imgPhnmLearner ||
+            watched == imgMouthExpected || watched == imgMouthHeard)
             return false;
     }
     return ItemListEntry::eventFilter(watched, event);
@@ -107,8 +134,7 @@ bool PhonemeScoreEntry::eventFilter(QObject* watched, QEvent* event) {
 
 void PhonemeScoreEntry::setRow(const QString& wordText, const QString& syllableText,
                               int phonemeIndex, int syllableIndex, int wordIndex, int learnerValue,
-                              int teacherValue, int score, const QString& learnerPicture,
-                              const QString& teacherPicture) {
+                              int teacherValue, int score, const Pictures& pictures) {
     lblWord->setText(wordText);
     this->score = score;
     const bool hasSyllable = !syllableText.isEmpty();
@@ -124,21 +150,34 @@ void PhonemeScoreEntry::setRow(const QString& wordText, const QString& syllableT
     this->wordIndex = wordIndex;
     this->learnerValue = learnerValue;
     this->teacherValue = teacherValue;
-    imgPhnmLearner->setPictureFile(learnerPicture);
-    imgPhnmTeacher->setPictureFile(teacherPicture);
+    imgPhnmLearner->setPictureFile(pictures.heardSymbol);
+    imgPhnmTeacher->setPictureFile(pictures.expectedSymbol);
+    imgMouthExpected->setPictureFile(pictures.expectedMouth);
+    imgMouthHeard->setPictureFile(pictures.heardMouth);
+    // Nothing heard (0) is no other sound: there is nothing to compare.
+    m_heardOther = learnerValue != 0 && learnerValue != teacherValue;
     imgScore->setScore(score);
     imgScore->setToolTip(scoreImageHint(score));
+    paintPhonemeCells();
+}
+
+void PhonemeScoreEntry::paintPhonemeCells() {
+    const QColor parent = palette().color(QPalette::Window);
+    paintCell(pnlPhonemeTeacher, parent, false);
+    // A sound heard as another phoneme keeps a warm mark, so that it stands out in the list.
+    if (m_heardOther)
+        paintCell(pnlPhonemeLearner, QColor(250, 214, 200), true);
+    else
+        paintCell(pnlPhonemeLearner, parent, false);
+    if (chosenPart == PartTeacherPhoneme)
+        paintCell(pnlPhonemeTeacher, m_services.colour(SkinColour::Highlight), true);
+    if (chosenPart == PartLearnerPhoneme)
+        paintCell(pnlPhonemeLearner, m_services.colour(SkinColour::Highlight), true);
 }
 
 void PhonemeScoreEntry::choosePart(int part) {
-    const QColor parent = palette().color(QPalette::Window);
-    paintCell(pnlPhonemeLearner, parent, false);
-    paintCell(pnlPhonemeTeacher, parent, false);
     chosenPart = part;
-    if (part == PartTeacherPhoneme)
-        paintCell(pnlPhonemeTeacher, m_services.colour(SkinColour::Highlight), true);
-    if (part == PartLearnerPhoneme)
-        paintCell(pnlPhonemeLearner, m_services.colour(SkinColour::Highlight), true);
+    paintPhonemeCells();
     select();
 }
 

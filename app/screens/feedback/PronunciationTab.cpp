@@ -62,11 +62,15 @@ PronunciationTab::PronunciationTab(const PracticeServices& services, const Analy
     layout->addWidget(pnlRight);
 
     itemList->showCaptions();
-    itemList->addCaption(m_services.text("WORD", "Word"), 142, Qt::AlignLeft);
+    // Each caption over its cell and the divider after it.
+    itemList->addCaption(m_services.text("WORD", "Word"), PhonemeScoreEntry::kWordWidth + 2,
+                         Qt::AlignLeft);
     itemList->addCaption(m_services.text("STUDENT", "Student"), 82, Qt::AlignLeft);
     itemList->addCaption(m_services.text("TEACHER", "Teacher"), 82, Qt::AlignLeft);
-    itemList->addCaption(m_services.text("STUDENT", "Student"), 62, Qt::AlignLeft);
-    itemList->addCaption(m_services.text("TEACHER", "Teacher"), 62, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("HEARD", "Heard"), 62, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("EXPECTED", "Expected"), 62, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("MOUTHS", "Mouth"), PhonemeScoreEntry::kMouthsWidth + 2,
+                         Qt::AlignLeft);
     itemList->addCaption(m_services.text("SCORE", "Score"), 106, Qt::AlignLeft);
     // Captions in the lists' text font, so that the narrow columns' headings fit.
     for (QLabel* caption : itemList->pnlCaptions->findChildren<QLabel*>()) {
@@ -97,11 +101,18 @@ void PronunciationTab::showWord(int w) {
                         : nullptr;
                 const int b = lp ? lp->code : 0;
                 const int score = lp ? static_cast<int>(lp->score) : 0;
-                const QString picture = table.pictureFile(accent, a);
+                // What was heard beside what was expected; nothing where nothing was heard.
+                PhonemeScoreEntry::Pictures pictures;
+                pictures.expectedSymbol = table.pictureFile(accent, a);
+                pictures.expectedMouth = table.mouthFile(accent, a);
+                if (b != 0) {
+                    pictures.heardSymbol = table.pictureFile(accent, b);
+                    pictures.heardMouth = table.mouthFile(accent, b);
+                }
                 auto* row = new PhonemeScoreEntry(m_services);
                 row->id = j;
                 row->setRow(i == 0 && j == 0 ? wr.text : QString(), j == 0 ? ts.text : QString(), j,
-                            i, w, b, a, score, picture, picture);
+                            i, w, b, a, score, pictures);
                 itemList->addRow(row, QStringLiteral("phonemeScore"));
             }
         }
