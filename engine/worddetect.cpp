@@ -25,6 +25,11 @@ constexpr double kUnset = -1000000.0;   // score of a state not reached
 constexpr int kNoBack = -1000000;
 constexpr double kMaxLevel = 55.0;      // loudness above the floor is capped here
 constexpr double kMinRange = 20.0;      // dB between the quiet part and the peak
+// A voiceless stop's burst and aspiration count as part of the word from this level (dB over
+// the room's level + 3 dB) on. At 15 dB the word started at the vowel in about a third of the
+// held-out voices' words that open with a stop, which took the stop's release and aspiration
+// away from everything after word detection.
+constexpr double kAspirationLevel = 8.0;
 // Levels (dB against the track's reference) below this come from digital silence: 16-bit input
 // with any signal at all stays within about 96 dB of its loudest frames.
 constexpr double kDigitalSilence = -100.0;
@@ -510,7 +515,8 @@ bool wrdDtViterbi(const LumeriseEngine& engine, const Vec& loudness, const Vec& 
         const int l = std::min(25, j - 1);
         const int U = j - l;
         Vec e(l + 1);
-        for (int k = 0; k <= l; ++k) e[k] = A[U + k - 1] > 15.0 ? A[U + k] - 0.5 : -0.5;
+        for (int k = 0; k <= l; ++k)
+            e[k] = A[U + k - 1] > kAspirationLevel ? A[U + k] - 0.5 : -0.5;
         diag = runningSum(e);
         const int m = argMin(diag);
         S = U + m;

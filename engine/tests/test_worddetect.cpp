@@ -312,6 +312,22 @@ TEST(WrdDtViterbi, FlagAddsVoicedStopsToTheWeakEndings) {
 // to -5, the running sum is lowest at the last frame before the vowel (m = 14), the dip's lowest
 // frame is index 3 of A[50..55], so S moves by 3 + 14 - 3 to 55. Without the prevoicing the
 // start stays.
+// A voiceless stop's burst and aspiration are quiet next to the vowel; the word starts with
+// them as long as they stand clear of the room, not at the vowel.
+TEST(WrdDtViterbi, VoicelessStopStartKeepsAQuietAspiration) {
+    LumeriseEngine e;
+    for (double aspiration : {25.0, 12.0}) {
+        SCOPED_TRACE(aspiration);
+        const Vec loud =
+            Track().add(40, 0).add(6, aspiration).add(30, 45).add(40, 0).vec();
+        Vec corr = aperiodic(loud.n);
+        for (int i = 5 * 46; i < 5 * 76; ++i) corr[i] = 0.05;
+        const Detection d = detect(e, loud, {-23, 2, -24}, false, &corr);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.S(), 40);  // the word as the voiceless-stop test above finds it
+    }
+}
+
 TEST(WrdDtViterbi, VoicedStopStartMovesToTheDipBeforeTheRelease) {
     LumeriseEngine e;
     const Vec prevoiced = Track().add(40, 0).add(12, 18).add(1, 4).add(1, 1).add(1, 4).add(30, 45).add(40, 0).vec();
