@@ -50,6 +50,7 @@ UserIdentityForm::UserIdentityForm(const WidgetStyle& style, UserAccounts& accou
     lboxNames = new QListWidget(this);
     lboxNames->setObjectName(QStringLiteral("lboxNames"));
     lboxNames->setSortingEnabled(true);
+    lboxNames->setAccessibleName(lblChoose->text());
     lblUserName->setBuddy(edtUserName);
     lblPassword->setBuddy(edtPassword);
     for (QWidget* w : {static_cast<QWidget*>(lblChoose), static_cast<QWidget*>(lblUserName),

@@ -243,6 +243,8 @@ void RecordListView::clear() {
 
 void RecordListView::setCaption(const QString& prefix) {
     m_captionPrefix = prefix;
+    // The table takes the focus, so a screen reader names it by what the caption says it holds.
+    lvw->setAccessibleName(prefix);
     refreshCaption();
 }
 
