@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 namespace varnolt {
 
@@ -56,10 +58,21 @@ void PackDownload::start(const QUrl& address) {
         return;
     }
     m_file = m_folder->filePath(QStringLiteral("download.pck"));
-    QNetworkRequest request(address);
-    request.setTransferTimeout(m_timeoutMs);
-    m_reply = m_network.head(request);
+    m_reply = m_network.head(request());
     connect(m_reply, &QNetworkReply::finished, this, &PackDownload::headFinished);
+}
+
+QNetworkRequest PackDownload::request() const {
+    QNetworkRequest request(m_address);
+    request.setTransferTimeout(m_timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+    if (!m_caFile.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(m_caFile, QSsl::Pem));
+        request.setSslConfiguration(tls);
+    }
+    return request;
 }
 
 void PackDownload::cancel() {
@@ -83,9 +96,7 @@ void PackDownload::headFinished() {
         fail(QStringLiteral("The pack cannot be written to ") + m_file);
         return;
     }
-    QNetworkRequest request(m_address);
-    request.setTransferTimeout(m_timeoutMs);
-    m_reply = m_network.get(request);
+    m_reply = m_network.get(request());
     connect(m_reply, &QNetworkReply::readyRead, this, &PackDownload::getReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &PackDownload::getFinished);
 }

@@ -38,6 +38,8 @@ class PackDownload : public QObject {
     QString packFile() const { return m_done ? m_file : QString(); }
 
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // A school's own CA certificates (PEM), trusted besides the system's.
+    void setCaFile(const QString& file) { m_caFile = file; }
 
   signals:
     // The size the server announced (-1 when it announced none).
@@ -60,6 +62,9 @@ class PackDownload : public QObject {
     QString m_file;
     qint64 m_announced = -1;
     qint64 m_received = 0;
+    QNetworkRequest request() const;
+
+    QString m_caFile;
     int m_timeoutMs = 30000;
     bool m_done = false;
 };

@@ -32,6 +32,8 @@ QString serverPackFolder(const AppConfig& config) {
 void runPackDownload(MainWindow& main, AppContext& context) {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     PackInstall install(context.content(), context.assessments(), defaultPackWordsFolder(), cache);
+    // Packs from the school's server are trusted as its progress server is.
+    install.setCaFile(ProgressServerSettings::fromConfig(context.config()).caFile);
     PackDownloadWizard wizard(
         context.style(), install, serverPackFolder(context.config()),
         [&main] {

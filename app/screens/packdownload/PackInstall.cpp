@@ -42,6 +42,7 @@ void PackInstall::startFromAddress(const QString& typedAddress) {
     m_running = true;
     m_download = std::make_unique<PackDownload>(m_cacheFolder);
     m_download->setTimeoutMs(m_timeoutMs);
+    m_download->setCaFile(m_caFile);
     connect(m_download.get(), &PackDownload::received, this, &PackInstall::downloadProgress);
     connect(m_download.get(), &PackDownload::finished, this, [this](bool ok, const QString& error) {
         if (!ok) {

@@ -27,6 +27,7 @@ class PackInstall : public QObject {
     void startFromFile(const QString& packFile);
     bool isRunning() const { return m_running; }
     void setDownloadTimeoutMs(int ms) { m_timeoutMs = ms; }
+    void setCaFile(const QString& file) { m_caFile = file; }
 
   signals:
     void downloadProgress(qint64 done, qint64 total);
@@ -44,6 +45,7 @@ class PackInstall : public QObject {
     QString m_wordsFolder;
     QString m_cacheFolder;
     std::unique_ptr<PackDownload> m_download;
+    QString m_caFile;
     int m_timeoutMs = 30000;
     bool m_running = false;
 };
