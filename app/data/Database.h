@@ -194,20 +194,4 @@ class Database {
     DatabaseFeatures m_features;
 };
 
-// Commits when Commit() is called, rolls back when it goes out of scope without.
-class Transaction {
-  public:
-    explicit Transaction(Database& database);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    bool started() const { return m_started; }
-    bool commit();
-
-  private:
-    Database& m_db;
-    bool m_started = false;
-    bool m_done = false;
-};
-
 }  // namespace varnolt

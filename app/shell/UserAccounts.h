@@ -16,6 +16,7 @@
 
 #include "data/Records.h"
 #include "config/AppConfig.h"
+#include "shell/ProgressServerSession.h"
 
 namespace varnolt {
 
@@ -25,15 +26,6 @@ class AnalysisClient;
 class LanguageTexts;
 class MessagePresenter;
 struct Session;
-
-// The progress server's part in a session. The server client installs one; without it nothing
-// is sent. Calls may block (network): the shell runs ServerLogoff with a time limit.
-class ProgressServerSession {
-  public:
-    virtual ~ProgressServerSession() = default;
-    virtual void serverLogon(int userId) = 0;
-    virtual void serverLogoff(int userId) = 0;
-};
 
 // A message for the learner: a language key and its English default (empty where the text
 // comes only from the language file).

@@ -5,6 +5,13 @@
 
 namespace varnolt {
 
+const PhonemeResult* phonemeResultAt(const AnalysisResult* r, bool teacher, int word, int syllable,
+                                     int phoneme) {
+    if (!r || !phonemeExists(*r, teacher, word, syllable, phoneme)) return nullptr;
+    const WordResult& w = r->wordResults[word];
+    return &(teacher ? w.teacherSyllables : w.learnerSyllables)[syllable].phonemes[phoneme];
+}
+
 QPoint vowelChartPoint(const VowelChartRange& r, int f2, int f1) {
     const double spanX = r.maxX - r.minX;
     const double spanY = r.maxY - r.minY;

@@ -12,6 +12,11 @@
 
 namespace varnolt {
 
+// One phoneme of either recording; null when the result has no such phoneme (or there is no
+// result).
+const PhonemeResult* phonemeResultAt(const AnalysisResult* result, bool teacher, int word,
+                                     int syllable, int phoneme);
+
 // ---- the vowel chart -------------------------------------------------------------------------
 
 // The accent's formant range: F2 from MinX to MaxX, F1 from MinY to MaxY (Hz).
