@@ -97,6 +97,9 @@ PackDownloadWizard::PackDownloadWizard(WidgetStyle style, PackInstall& install,
     m_error->setObjectName(QStringLiteral("lblError"));
     m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: #b00020"));
+    // Room for the message and the reason below it, however the bars share the page.
+    m_error->setMinimumHeight(m_error->fontMetrics().lineSpacing() * 3);
+    m_error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     downloadLayout->addWidget(m_error);
     m_pages->addWidget(download);
 
