@@ -1,6 +1,7 @@
 #include "shell/ProgressServerConnection.h"
 
 #include "analysis/AnalysisClient.h"
+#include "data/Logs.h"
 #include "data/Repositories.h"
 #include "progress/ProgressDownload.h"
 #include "progress/ProgressServerClient.h"
@@ -75,6 +76,13 @@ ProgressServerConnection::ProgressServerConnection(const ProgressServerSettings&
             dialog.exec();
         };
     }
+    // A report the server refused for good is dropped from the outbox; the log keeps a trace
+    // of which one (the server's reason may quote values, so it is not written).
+    QObject::connect(&m_client->outbox(), &ProgressOutbox::messageRejected,
+                     [](const QString& messageId, const QString& operation, const QString&) {
+                         writeErrorLog(QStringLiteral("The progress server refused %1 (message %2)")
+                                           .arg(operation, messageId));
+                     });
     // Reports left from an earlier run go first.
     m_client->outbox().start();
 }
