@@ -118,6 +118,8 @@ void LogonScreen::openUserManagement() {
 bool LogonScreen::imgLoginClick() {
     if (!identityForm->checkLogon()) return false;
     identityForm->completeLogon();
+    if (m_accounts.location() == ProgressLocation::Web && m_accounts.downloadProgress)
+        m_accounts.downloadProgress();
     if (m_onLoggedOn) m_onLoggedOn();
     return true;
 }

@@ -116,6 +116,10 @@ class UserAccounts {
     // Set by CompleteLogon, for a model load (null: no analysis engine in this run).
     AnalysisClient* analysisClient = nullptr;
     WorkRunner runWork;
+    // Tells the progress server a learner's class (WEB, where the server keeps the classes).
+    std::function<void(int groupId, int userId, int classId)> updateServerClass;
+    // Copies the logged-on learner's progress down from the server (WEB, after a log-on).
+    std::function<void()> downloadProgress;
 
   private:
     UserRepository& m_users;
