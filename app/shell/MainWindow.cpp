@@ -125,7 +125,7 @@ const QHash<int, DestinationInfo>& destinationTable() {
     static const QHash<int, DestinationInfo> kTable = {
         {int(Destination::Logon), {"fmeLogon", 0, 0, {}, {}, "HLP_LOGIN", false}},
         {int(Destination::Main), {"fmeMain", 1, 0, {}, {}, "HLP_MAIN", true}},
-        {int(Destination::SoundWizard), {"fmeSoundWizard", 2, 3, {}, {}, "HLP_MAIN", true}},
+        {int(Destination::SoundWizard), {"fmeSoundWizard", 2, 3, {}, {}, "HLP_SOUND_WIZARD", true}},
         {int(Destination::Assessment), {"fmeAssessment", 3, 2, {}, {}, "HLP_ASSESSMENT", true}},
         {int(Destination::Themes), {"fmeThemes", 4, 1, {}, {}, "HLP_THEMES", true}},
         {int(Destination::ThemeSentences),

@@ -4,6 +4,8 @@
 #include "screens/soundcheck/SoundCheckWizard.h"
 #include "shell/AppContext.h"
 #include "shell/MainWindow.h"
+#include "shell/ProgressServerConnection.h"
+#include "progress/ProgressServerClient.h"
 #include "config/AppConfig.h"
 #include "config/Skin.h"
 
@@ -22,6 +24,12 @@ void registerSoundCheckScreens(MainWindow& main, AppContext& context) {
                  const QString page = program->skin().skinString(
                      QStringLiteral("HLP_AUDIO_SETUP"), QString());
                  QuickHelpViewer::showPage(page, program->config(), program->texts(), window);
+             };
+             // The result line goes through the progress server's outbox, which keeps it until
+             // the server has taken it.
+             wizard->reportResult = [program](const QString& text) {
+                 if (ProgressServerConnection* server = program->progressServer())
+                     server->client().reportSoundWizard(text);
              };
              return wizard;
          },
