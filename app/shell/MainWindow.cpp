@@ -283,7 +283,8 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
         UserManagementWizard wizard(m_style, m_accounts, this);
         wizard.exec();
     };
-    setMinimumSize(950, 700);
+    // Small enough for a 1024x600 screen with a panel: the practice screen scrolls its feedback.
+    setMinimumSize(900, 540);
     registerShellFrames();
     updateSections();
     refreshTabs();

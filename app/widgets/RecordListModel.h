@@ -25,6 +25,7 @@ enum class ColumnKind { Text = 0, Picture = 1, Progress = 2 };
 struct ListColumn {
     ColumnKind kind = ColumnKind::Text;
     QString caption;
+    int width = 0;  // a text column's own width in pixels; 0: a share of the list's width
     bool operator==(const ListColumn&) const = default;
 };
 

@@ -216,10 +216,19 @@ void RecordListView::applyColumnWidths() {
              ? kDefaultPictureWidth
              : int(m_model->smallPictures().first().deviceIndependentSize().width())) +
         4;
-    const int textWidth = std::max(20, (lvw->width() - 25) / count);
+    // Text columns with a width of their own take it; the others share what is left as before.
+    int ownWidths = 0, owners = 0;
+    for (const ListColumn& column : columns)
+        if (column.kind == ColumnKind::Text && column.width > 0) {
+            ownWidths += column.width;
+            ++owners;
+        }
+    const int textWidth =
+        std::max(20, (lvw->width() - 25 - ownWidths) / std::max(1, count - owners));
     int others = 0;
     for (int c = 0; c < count; ++c) {
-        int w = textWidth;
+        int w = columns[c].width > 0 && columns[c].kind == ColumnKind::Text ? columns[c].width
+                                                                             : textWidth;
         if (columns[c].kind == ColumnKind::Picture) w = pictureWidth;
         if (columns[c].kind == ColumnKind::Progress) w = kProgressWidth;
         lvw->setColumnWidth(c, w);

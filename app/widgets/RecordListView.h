@@ -26,7 +26,8 @@ class RecordListView : public QFrame {
     explicit RecordListView(const WidgetStyle& style, QWidget* parent = nullptr);
 
     // Clears rows and sets the columns: a picture column is as wide as the small pictures + 4, a
-    // progress column 125 pixels, a text column (list width - 25) / columns. With stretchLast
+    // progress column 125 pixels, a text column its own width when it has one, otherwise an
+    // equal share of (list width - 25 - the own widths) among the columns without one. With stretchLast
     // the last column takes the rest of the list's width.
     void setColumns(const QList<ListColumn>& columns, bool stretchLast);
     // The rows go through the model; the caption follows its row count.

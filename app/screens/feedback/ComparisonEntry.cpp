@@ -11,10 +11,10 @@
 namespace varnolt {
 
 QWidget* makeSyllableCell(const PracticeServices& services, QWidget* parent, const QString& name,
-                          PictureButton** button, QLabel** label) {
+                          PictureButton** button, QLabel** label, int width) {
     auto* cell = new QWidget(parent);
     cell->setObjectName(name);
-    cell->setFixedWidth(80);
+    cell->setFixedWidth(width);
     cell->setAutoFillBackground(false);
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(2, 0, 2, 0);

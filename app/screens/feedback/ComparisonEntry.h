@@ -48,6 +48,6 @@ class ComparisonEntry : public ItemListEntry {
 
 // A syllable cell: a small play button and the syllable's text.
 QWidget* makeSyllableCell(const PracticeServices& services, QWidget* parent, const QString& name,
-                          PictureButton** button, QLabel** label);
+                          PictureButton** button, QLabel** label, int width = 80);
 
 }  // namespace varnolt

@@ -1,6 +1,7 @@
 #include "screens/feedback/ComparisonTab.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "widgets/ItemList.h"
@@ -29,7 +30,9 @@ ComparisonTab::ComparisonTab(const PracticeServices& services, ComparisonKind k,
     layout->addWidget(lblAdvice);
     itemList = new ItemList(m_services.style(), this);
     itemList->setObjectName(QStringLiteral("fmeItemList"));
+    itemList->sbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(itemList);
+    layout->addStretch(1);
     itemList->showCaptions();
     QString learner, teacher;
     switch (m_kind) {
@@ -80,6 +83,7 @@ void ComparisonTab::showWord(int w) {
         itemList->addRow(item, QStringLiteral("fmeComparisonItem"));
     }
     itemList->addDivider();
+    itemList->setFixedHeight(fullListHeight(*itemList));
     if (hide) itemList->setVisible(true);
 }
 

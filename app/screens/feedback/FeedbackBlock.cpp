@@ -3,6 +3,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "audio/AudioCapture.h"
 #include "analysis/AnalysisClient.h"
 #include "widgets/TabStrip.h"
@@ -169,12 +171,30 @@ void FeedbackBlock::showTab() {
         pronunciationTab->setPlayHandler(play);
         pnlResults->setCurrentWidget(pronunciationTab);
         pronunciationTab->showWord(word);
+        fitResults();
         return;
     }
     auto* frame = static_cast<ComparisonTab*>(resultFrame(m_currentTab));
     frame->setPlayHandler(play);
     pnlResults->setCurrentWidget(frame);
     frame->showWord(word);
+    fitResults();
+}
+
+void FeedbackBlock::fitResults() {
+    // The results take the room the shown tab needs, not the most any tab has needed: the block
+    // grows with them and the practice screen scrolls it as a whole.
+    if (QWidget* shown = pnlResults->currentWidget())
+        pnlResults->setMinimumHeight(shown->minimumSizeHint().height());
+}
+
+void FeedbackBlock::setCompact(bool on) {
+    const int scores = m_services.skinValue("VOICING_SCORES_HEIGHT", 70);
+    const int recorder = m_services.skinValue("VOICING_RECORDER_HEIGHT", 230);
+    // On a small screen the recorder's two rows and the score bar give up some height, so that
+    // the results start within sight.
+    scoreSummary->setFixedHeight(on ? std::min(scores, 60) : scores);
+    recorderWidget->setFixedHeight(on ? std::min(recorder, 176) : recorder);
 }
 
 void FeedbackBlock::hideResults() {

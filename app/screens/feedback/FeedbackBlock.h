@@ -47,6 +47,8 @@ class FeedbackBlock : public QFrame {
     void wordClicked();
     // A new recording started: results and scores go until its analysis is done.
     void hideResults();
+    // A small screen: a lower score bar and recorder.
+    void setCompact(bool on);
 
     int currentTab() const { return m_currentTab; }
     bool resultsShown() const;
@@ -72,6 +74,7 @@ class FeedbackBlock : public QFrame {
 
   private:
     void showTab();
+    void fitResults();
     void hint(const QString& topic);
 
     PracticeServices m_services;

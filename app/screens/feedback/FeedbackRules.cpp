@@ -1,6 +1,7 @@
 #include "screens/feedback/FeedbackRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace varnolt {
@@ -20,6 +21,44 @@ QPoint vowelChartPoint(const VowelChartRange& r, int f2, int f1) {
         kVowelChartLeft + static_cast<int>(kVowelChartWidth * (1.0 - (f2 - r.minX) / spanX));
     const int y = kVowelChartTop + static_cast<int>(kVowelChartHeight * (f1 - r.minY) / spanY);
     return {x, y};
+}
+
+QList<QPointF> spreadLabels(const QList<QPointF>& points, double size, const QRectF& bounds) {
+    QList<QPointF> at = points;
+    const QRectF room = bounds.adjusted(size / 2, size / 2, -size / 2, -size / 2);
+    const auto clampInto = [&room](QPointF& p) {
+        p.setX(std::clamp(p.x(), room.left(), std::max(room.left(), room.right())));
+        p.setY(std::clamp(p.y(), room.top(), std::max(room.top(), room.bottom())));
+    };
+    for (QPointF& p : at) clampInto(p);
+    // Two labels overlap while their centres are closer than a label on both axes; each pass
+    // moves every such pair apart, half each, along the axis that needs the smaller move.
+    for (int pass = 0; pass < 500; ++pass) {
+        bool moved = false;
+        for (int i = 0; i < at.size(); ++i) {
+            for (int j = i + 1; j < at.size(); ++j) {
+                const double dx = at[j].x() - at[i].x();
+                const double dy = at[j].y() - at[i].y();
+                const double overlapX = size - std::abs(dx);
+                const double overlapY = size - std::abs(dy);
+                if (overlapX <= 1e-6 || overlapY <= 1e-6) continue;
+                moved = true;
+                if (overlapX <= overlapY) {
+                    const double step = (overlapX / 2 + 0.05) * (dx > 0 || (dx == 0 && (i + j) % 2) ? 1 : -1);
+                    at[i].rx() -= step;
+                    at[j].rx() += step;
+                } else {
+                    const double step = (overlapY / 2 + 0.05) * (dy > 0 || (dy == 0 && (i + j) % 2) ? 1 : -1);
+                    at[i].ry() -= step;
+                    at[j].ry() += step;
+                }
+                clampInto(at[i]);
+                clampInto(at[j]);
+            }
+        }
+        if (!moved) break;
+    }
+    return at;
 }
 
 TrackColour vowelTrackColour(bool teacher, int k, int n) {

@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include "analysis/AnalysisResult.h"
@@ -29,6 +31,11 @@ constexpr int kVowelChartLeft = 80;
 constexpr int kVowelChartWidth = 125;
 constexpr int kVowelChartTop = 60;
 constexpr int kVowelChartHeight = 95;
+
+// Where to draw square labels of the given size centred at the points so that none overlaps
+// another: crowded labels are moved apart as little as it takes, every label stays inside the
+// bounds, and a label with room keeps its point.
+QList<QPointF> spreadLabels(const QList<QPointF>& points, double size, const QRectF& bounds);
 
 // F2 runs right to left (front vowels on the left), F1 top to bottom (close vowels at the top).
 // An empty range puts every point at the rectangle's top-left corner.

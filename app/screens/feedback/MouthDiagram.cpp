@@ -119,16 +119,38 @@ void MouthDiagram::drawVowelChart() {
         m_range = {r.minX, r.maxX, r.minY, r.maxY};
         // Small enough that the tracks drawn over them stay visible.
         const int symbol = m_smallPictures ? 14 : 15;
-        for (const AccentVowelRow& row : m_services.content.listAccentVowels(accent, male).rows) {
+        const QList<AccentVowelRow> vowels =
+            m_services.content.listAccentVowels(accent, male).rows;
+        QList<QPointF> points;
+        for (const AccentVowelRow& row : vowels) {
             const QPoint at = vowelChartPoint(m_range, row.x, row.y);
             m_positions.append({row.phonemeValue, at});
-            const QString file = m_smallPictures ? table.smallPictureFile(accent, row.phonemeValue)
-                                                 : table.pictureFile(accent, row.phonemeValue);
+            points.append(at);
+        }
+        // Vowels close together would print their symbols over each other: each symbol is moved
+        // clear of the others, with a thin line back to its own place.
+        const QRectF bounds(kVowelChartLeft - 14, kVowelChartTop - 10, kVowelChartWidth + 28,
+                            kVowelChartHeight + 20);
+        const QList<QPointF> labels = spreadLabels(points, symbol + 1, bounds);
+        for (int i = 0; i < vowels.size(); ++i) {
+            const QPointF at = points[i];
+            const QPointF label = labels[i];
+            if (QLineF(at, label).length() > 2) {
+                painter.setOpacity(0.7);
+                painter.setPen(QPen(QColor(120, 130, 140), 0.6));
+                painter.drawLine(at, label);
+                painter.setBrush(QColor(120, 130, 140));
+                painter.drawEllipse(at, 1.2, 1.2);
+            }
+            const int value = vowels[i].phonemeValue;
+            const QString file = m_smallPictures ? table.smallPictureFile(accent, value)
+                                                 : table.pictureFile(accent, value);
             const QPixmap picture = loadPicture(file, kScale, QSize(symbol, symbol));
-            painter.setOpacity(0.85);
+            painter.setOpacity(0.9);
             if (!picture.isNull())
-                painter.drawPixmap(QRect(at.x() - symbol / 2, at.y() - symbol / 2, symbol, symbol),
-                                   picture);
+                painter.drawPixmap(QRectF(label.x() - symbol / 2.0, label.y() - symbol / 2.0,
+                                          symbol, symbol),
+                                   picture, QRectF());
         }
     }
     painter.end();

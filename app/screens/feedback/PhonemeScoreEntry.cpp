@@ -18,7 +18,7 @@ QWidget* phonemeCell(const PracticeServices& services, QWidget* parent, const QS
                      const QString& hint, PictureButton** play, PictureBox** picture) {
     auto* cell = new QWidget(parent);
     cell->setObjectName(name);
-    cell->setFixedWidth(60);
+    cell->setFixedWidth(PhonemeScoreEntry::kSymbolWidth);
     cell->setToolTip(hint);
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(2, 1, 2, 1);
@@ -50,11 +50,12 @@ PhonemeScoreEntry::PhonemeScoreEntry(const PracticeServices& services, QWidget* 
     layout->addWidget(lblWord);
     layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
     pnlUserSyllable = makeSyllableCell(m_services, this, QStringLiteral("pnlUserSyllable"),
-                                       &imgHoverUserSyllable, &lblUserSyllable);
+                                       &imgHoverUserSyllable, &lblUserSyllable, kSyllableWidth);
     layout->addWidget(pnlUserSyllable);
     layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
     pnlTeacherSyllable = makeSyllableCell(m_services, this, QStringLiteral("pnlTeacherSyllable"),
-                                          &imgHoverTeacherSyllable, &lblTeacherSyllable);
+                                          &imgHoverTeacherSyllable, &lblTeacherSyllable,
+                                          kSyllableWidth);
     layout->addWidget(pnlTeacherSyllable);
     layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
     pnlPhonemeLearner = phonemeCell(
@@ -71,7 +72,8 @@ PhonemeScoreEntry::PhonemeScoreEntry(const PracticeServices& services, QWidget* 
         &imgHoverPlayPhonemeTeacher, &imgPhnmTeacher);
     layout->addWidget(pnlPhonemeTeacher);
     layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
-    // The mouth pictures, expected then heard, so that a wrong sound shows how the mouth differs.
+    // The mouth pictures, heard then expected as the symbols are, so that a wrong sound shows how
+    // the mouth differs.
     pnlMouths = new QWidget(this);
     pnlMouths->setObjectName(QStringLiteral("pnlMouths"));
     pnlMouths->setFixedWidth(kMouthsWidth);
@@ -82,7 +84,7 @@ PhonemeScoreEntry::PhonemeScoreEntry(const PracticeServices& services, QWidget* 
     imgMouthExpected->setObjectName(QStringLiteral("imgMouthExpected"));
     imgMouthHeard = new PictureBox(pnlMouths);
     imgMouthHeard->setObjectName(QStringLiteral("imgMouthHeard"));
-    for (PictureBox* mouth : {imgMouthExpected, imgMouthHeard}) {
+    for (PictureBox* mouth : {imgMouthHeard, imgMouthExpected}) {
         mouth->setFixedSize(kRowHeight - 4, kRowHeight - 4);
         mouth->setCursor(Qt::PointingHandCursor);
         mouths->addWidget(mouth);
@@ -94,9 +96,11 @@ PhonemeScoreEntry::PhonemeScoreEntry(const PracticeServices& services, QWidget* 
     layout->addWidget(makeDivider(this, m_services.colour(SkinColour::Divider)));
     imgScore = new ScoreBar(m_services.skin, this);
     imgScore->setObjectName(QStringLiteral("imgScore"));
-    imgScore->setFixedWidth(106);
+    imgScore->setFixedWidth(kScoreWidth);
+    // As high as the other lists' bars: its number is drawn to the bar's height.
+    imgScore->setFixedHeight(24);
     imgScore->setShowNumber(true);
-    layout->addWidget(imgScore);
+    layout->addWidget(imgScore, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 
     imgHoverTeacherSyllable->onClick = [this](PictureButton*) { choosePart(PartTeacherSyllable); };

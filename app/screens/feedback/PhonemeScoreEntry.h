@@ -31,8 +31,15 @@ class PhonemeScoreEntry : public ItemListEntry {
     explicit PhonemeScoreEntry(const PracticeServices& services, QWidget* parent = nullptr);
 
     static constexpr int kRowHeight = 50;
-    static constexpr int kWordWidth = 110;
+    // Cell widths; the captions of the pronunciation tab follow them.
+    static constexpr int kWordWidth = 84;
+    static constexpr int kSyllableWidth = 64;
+    static constexpr int kSymbolWidth = 64;
     static constexpr int kMouthsWidth = 2 * (kRowHeight - 4) + 10;
+    static constexpr int kScoreWidth = 92;
+    // The whole row: the cells and the seven dividers between them.
+    static constexpr int kRowWidth = kWordWidth + 2 * kSyllableWidth + 2 * kSymbolWidth +
+                                     kMouthsWidth + kScoreWidth + 7 * 2;
 
     // The pictures of a row: symbols and mouth pictures of the sound heard and the sound expected
     // (empty: none).

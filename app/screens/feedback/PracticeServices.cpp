@@ -4,6 +4,7 @@
 
 #include "config/LanguageTexts.h"
 #include "config/Skin.h"
+#include "widgets/ItemList.h"
 #include "widgets/SkinPictures.h"
 #include "widgets/SkinStyle.h"
 
@@ -84,6 +85,11 @@ void paintCell(QWidget* cell, const QColor& colour, bool fill) {
     QPalette p = cell->palette();
     p.setColor(QPalette::Window, colour);
     cell->setPalette(p);
+}
+
+int fullListHeight(const ItemList& list) {
+    const int captions = list.pnlCaptions->isHidden() ? 0 : list.pnlCaptions->sizeHint().height();
+    return captions + list.pnlAll->sizeHint().height() + 2;  // and the list's one-pixel frame
 }
 
 QLabel* makeLabel(const QFont& font, QWidget* parent, const QString& name, const QString& text) {

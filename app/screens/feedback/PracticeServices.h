@@ -25,6 +25,7 @@ class LanguageTexts;
 class MessagePresenter;
 class Skin;
 class PracticeScoreUploader;
+class ItemList;
 
 // What the screens of the practice loop use, handed down through their constructors (practice
 // screen, theme chooser, feedback block, recorder, mouth diagram, pronunciation tab). The
@@ -64,5 +65,8 @@ QWidget* makeDivider(QWidget* parent, const QColor& colour);
 // Gives a row cell a background colour, or lets the row's own show through (fill false).
 void paintCell(QWidget* cell, const QColor& colour, bool fill);
 QLabel* makeLabel(const QFont& font, QWidget* parent, const QString& name, const QString& text);
+// The height at which an item list shows its captions and every row without a scroll bar of its
+// own: the result tabs take it, and the practice screen's feedback area scrolls as a whole.
+int fullListHeight(const ItemList& list);
 
 }  // namespace varnolt

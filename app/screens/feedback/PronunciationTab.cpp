@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "analysis/PhonemeTable.h"
@@ -31,15 +32,21 @@ PronunciationTab::PronunciationTab(const PracticeServices& services, const Analy
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The list is as wide as its rows and shows them all (the feedback area scrolls as a whole);
+    // the mouth diagram takes the rest of the width, so that the vowel chart grows with the
+    // window.
     itemList = new ItemList(m_services.style(), this);
     itemList->setObjectName(QStringLiteral("fmeItemList"));
-    layout->addWidget(itemList, 1);
+    itemList->setFixedWidth(PhonemeScoreEntry::kRowWidth + 2);
+    itemList->sbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(itemList, 0, Qt::AlignTop);
     pnlRight = new QWidget(this);
     pnlRight->setObjectName(QStringLiteral("pnlRight"));
-    pnlRight->setFixedWidth(257);
+    pnlRight->setMinimumWidth(kChartMinimumWidth);
     auto* right = new QVBoxLayout(pnlRight);
     right->setContentsMargins(4, 4, 4, 4);
     mouthDiagram = new MouthDiagram(m_services, m_result, true, pnlRight);
+    mouthDiagram->setMinimumHeight(kChartMinimumHeight);
     mouthDiagram->onClick = [this] { openLargeMouth(); };
     right->addWidget(mouthDiagram);
     btnSoundLesson = new QPushButton(m_services.text("PRACTISE_SOUND", "Practise this sound"), pnlRight);
@@ -59,19 +66,21 @@ PronunciationTab::PronunciationTab(const PracticeServices& services, const Analy
     connect(btnMinimalPairs, &QPushButton::clicked, this, [this] {
         if (onOpenMinimalPairs && m_offeredPhoneme != 0) onOpenMinimalPairs(m_offeredPhoneme);
     });
-    layout->addWidget(pnlRight);
+    layout->addWidget(pnlRight, 1);
 
     itemList->showCaptions();
     // Each caption over its cell and the divider after it.
-    itemList->addCaption(m_services.text("WORD", "Word"), PhonemeScoreEntry::kWordWidth + 2,
+    using Row = PhonemeScoreEntry;
+    itemList->addCaption(m_services.text("WORD", "Word"), Row::kWordWidth + 2, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("STUDENT", "Student"), Row::kSyllableWidth + 2,
                          Qt::AlignLeft);
-    itemList->addCaption(m_services.text("STUDENT", "Student"), 82, Qt::AlignLeft);
-    itemList->addCaption(m_services.text("TEACHER", "Teacher"), 82, Qt::AlignLeft);
-    itemList->addCaption(m_services.text("HEARD", "Heard"), 62, Qt::AlignLeft);
-    itemList->addCaption(m_services.text("EXPECTED", "Expected"), 62, Qt::AlignLeft);
-    itemList->addCaption(m_services.text("MOUTHS", "Mouth"), PhonemeScoreEntry::kMouthsWidth + 2,
+    itemList->addCaption(m_services.text("TEACHER", "Teacher"), Row::kSyllableWidth + 2,
                          Qt::AlignLeft);
-    itemList->addCaption(m_services.text("SCORE", "Score"), 106, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("HEARD", "Heard"), Row::kSymbolWidth + 2, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("EXPECTED", "Expected"), Row::kSymbolWidth + 2,
+                         Qt::AlignLeft);
+    itemList->addCaption(m_services.text("MOUTHS", "Mouth"), Row::kMouthsWidth + 2, Qt::AlignLeft);
+    itemList->addCaption(m_services.text("SCORE", "Score"), Row::kScoreWidth, Qt::AlignLeft);
     // Captions in the lists' text font, so that the narrow columns' headings fit.
     for (QLabel* caption : itemList->pnlCaptions->findChildren<QLabel*>()) {
         QFont font = m_services.standardFont();
@@ -121,6 +130,7 @@ void PronunciationTab::showWord(int w) {
     for (ItemListEntry* row : itemList->rows())
         if (auto* p = qobject_cast<PhonemeScoreEntry*>(row); p && p->id == 0)
             p->choosePart(PhonemeScoreEntry::PartNone);
+    itemList->setFixedHeight(fullListHeight(*itemList));
     itemList->setVisible(true);
 }
 

@@ -21,6 +21,10 @@ class MouthDiagram;
 class PronunciationTab : public QFrame {
     Q_OBJECT
   public:
+    // The mouth diagram's least room: the vowel chart stays readable on a small screen.
+    static constexpr int kChartMinimumWidth = 240;
+    static constexpr int kChartMinimumHeight = 230;
+
     PronunciationTab(const PracticeServices& services, const AnalysisResult* result,
                      QWidget* parent = nullptr);
 

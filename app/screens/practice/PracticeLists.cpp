@@ -13,8 +13,11 @@ QList<ListColumn> practiceColumns(const PracticeServices& services, bool definit
     QList<ListColumn> columns = {
         {ColumnKind::Picture, QString()},
         {ColumnKind::Text, services.text("ITEM", "Item")},
-        {ColumnKind::Text, services.text("OVERALL", "Overall") + QLatin1Char(' ') +
-                               services.text("SCORE", "Score") + QStringLiteral(" (%)")}};
+        // The score needs little room; the item's text gets what it saves.
+        {ColumnKind::Text,
+         services.text("OVERALL", "Overall") + QLatin1Char(' ') + services.text("SCORE", "Score") +
+             QStringLiteral(" (%)"),
+         150}};
     if (definition) columns.append({ColumnKind::Text, services.text("DEFINITION", "Definition")});
     return columns;
 }

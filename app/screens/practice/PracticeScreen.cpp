@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -71,7 +73,16 @@ PracticeScreen::PracticeScreen(const PracticeServices& services, QWidget* parent
     top->setContentsMargins(8, 8, 8, 4);
     top->addWidget(listView);
 
-    feedbackBlock = new FeedbackBlock(m_services, this, std::move(capture));
+    // The feedback block scrolls as a whole: on a small screen its results lie below the
+    // recorder, never in a scrolled box of their own.
+    scrFeedback = new QScrollArea(this);
+    scrFeedback->setObjectName(QStringLiteral("scrFeedback"));
+    scrFeedback->setFrameShape(QFrame::NoFrame);
+    scrFeedback->setWidgetResizable(true);
+    scrFeedback->setFocusPolicy(Qt::NoFocus);
+    paintBackground(scrFeedback->viewport(), m_services.colour(SkinColour::Background));
+    feedbackBlock = new FeedbackBlock(m_services, nullptr, std::move(capture));
+    scrFeedback->setWidget(feedbackBlock);
     VoiceRecorderWidget* recorder = feedbackBlock->voiceRecorder();
     recorder->imgHoverPlayTeacher->setToolTip(m_services.text("HEAR_TEACHER", "Hear the teacher") +
                                               QStringLiteral(" (Ctrl+T)"));
@@ -87,8 +98,9 @@ PracticeScreen::PracticeScreen(const PracticeServices& services, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    pnlTopGrad->setMinimumHeight(110);
     layout->addWidget(pnlTopGrad, 1);
-    layout->addWidget(feedbackBlock, 3);
+    layout->addWidget(scrFeedback, 3);
 
     // The list tells of chosen rows (a click, or Enter after walking the list with the keys); a
     // cleared selection is seen on its selection model.
@@ -96,6 +108,11 @@ PracticeScreen::PracticeScreen(const PracticeServices& services, QWidget* parent
     connect(listView->lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (listView->selectedRow() < 0 && m_selectedItemId != -1) showItem(-1);
     });
+}
+
+void PracticeScreen::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    feedbackBlock->setCompact(event->size().height() < kCompactHeight);
 }
 
 PracticeScreen::~PracticeScreen() {

@@ -19,6 +19,8 @@
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeLists.h"
 
+class QScrollArea;
+
 namespace varnolt {
 
 class GradientPanel;
@@ -68,7 +70,14 @@ class PracticeScreen : public QFrame {
 
     GradientPanel* pnlTopGrad;
     RecordListView* listView;
+    QScrollArea* scrFeedback;  // the feedback block, scrolled as a whole on a small screen
     FeedbackBlock* feedbackBlock;
+
+    // Below this height the feedback block is compact.
+    static constexpr int kCompactHeight = 600;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey);

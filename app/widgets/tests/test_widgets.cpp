@@ -294,6 +294,19 @@ TEST(ListView, RowsKeysCaptionAndSelection) {
     EXPECT_EQ(view.model()->columnCount(), 3);
     EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole), QVariant("Item"));
     EXPECT_EQ(view.lvw->columnWidth(2), 125);
+    // A text column with a width of its own keeps it; the others share the rest.
+    view.show();
+    QApplication::processEvents();
+    view.setColumns({{ColumnKind::Picture, QString()},
+                     {ColumnKind::Text, "Item"},
+                     {ColumnKind::Text, "Score", 150}},
+                    false);
+    EXPECT_EQ(view.lvw->columnWidth(2), 150);
+    EXPECT_EQ(view.lvw->columnWidth(1), (view.lvw->width() - 25 - 150) / 2);
+    view.setColumns({{ColumnKind::Picture, QString()},
+                     {ColumnKind::Text, "Item"},
+                     {ColumnKind::Progress, "Score"}},
+                    true);
     view.setCaption("Words");
     EXPECT_EQ(view.captionText(), QString("Words (0 Items)"));
     view.setRecords({{12, {1, "ship", 80}}, {-1, {2, "chip", 20}}});

@@ -2,6 +2,8 @@
 // comparison table rows, the worst word, chart widths and the play marker.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "screens/feedback/FeedbackRules.h"
 
 namespace varnolt {
@@ -25,6 +27,29 @@ TEST(VowelChart, MapsFormantsOntoThePictureRectangle) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(vowelChartPoint(c.range, c.f2, c.f1), c.expected) << c.f2 << "," << c.f1;
+}
+
+// Vowel symbols that fall on or near each other are moved apart until none overlaps another, stay
+// inside the chart, and a symbol with room keeps its place.
+TEST(VowelChart, CrowdedSymbolsAreSpreadWithoutOverlapInsideTheChart) {
+    const QRectF bounds(68, 52, 150, 111);
+    const double size = 14;
+    const QList<QPointF> points = {{150, 100}, {150, 100}, {152, 101}, {149, 104}, {155, 98},
+                                   {80, 60},   {81, 61},   {205, 155}, {204, 150}, {110, 140}};
+    const QList<QPointF> spread = spreadLabels(points, size, bounds);
+    ASSERT_EQ(spread.size(), points.size());
+    for (int i = 0; i < spread.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(spread[i].x() - size / 2, bounds.left() - 1e-6);
+        EXPECT_LE(spread[i].x() + size / 2, bounds.right() + 1e-6);
+        EXPECT_GE(spread[i].y() - size / 2, bounds.top() - 1e-6);
+        EXPECT_LE(spread[i].y() + size / 2, bounds.bottom() + 1e-6);
+        for (int j = i + 1; j < spread.size(); ++j)
+            EXPECT_TRUE(std::abs(spread[i].x() - spread[j].x()) >= size - 1e-6 ||
+                        std::abs(spread[i].y() - spread[j].y()) >= size - 1e-6)
+                << i << " and " << j << " overlap";
+    }
+    EXPECT_EQ(spread[9], points[9]);  // alone: not moved
 }
 
 TEST(VowelChart, TrackColoursFadeAlongTheTrajectory) {

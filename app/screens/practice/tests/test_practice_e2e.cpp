@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
@@ -139,6 +141,26 @@ void screenshot(QWidget* widget, const QString& name) {
     QDir().mkpath(dir);
     QApplication::processEvents();
     EXPECT_TRUE(widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// The window on a small laptop's screen and on a full-HD one; on the small one also scrolled to
+// the end of the feedback, where the results are.
+void screenshotAtSizes(MainWindow* main, PracticeScreen* speech, const QString& name) {
+    const QSize before = main->size();
+    for (const QSize size : {QSize(1024, 600), QSize(1920, 1080)}) {
+        main->resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString sized = QStringLiteral("%1_%2x%3").arg(name).arg(size.width()).arg(size.height());
+        screenshot(main, sized);
+        QScrollBar* scroll = speech->scrFeedback->verticalScrollBar();
+        if (scroll->maximum() > 0) {
+            scroll->setValue(scroll->maximum());
+            screenshot(main, sized + QStringLiteral("_scrolled"));
+            scroll->setValue(0);
+        }
+    }
+    main->resize(before);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
 class PracticeEndToEnd : public ::testing::Test {
@@ -381,8 +403,10 @@ TEST_F(PracticeEndToEnd, ASentenceRecordedThroughTheMicrophoneIsScoredShownAndSa
     ASSERT_TRUE(waitFor([&] { return recorder->logic().recordEnabled(); }, 30000))
         << recorder->recordReason().toStdString();
 
+    screenshotAtSizes(main, speech, QStringLiteral("practice_before"));
     ASSERT_TRUE(attempt(speech, kSentence));
     const AnalysisResult good = program.analysisClient()->result;
+    screenshotAtSizes(main, speech, QStringLiteral("practice_scored"));
     std::cout << "[ scores    ] overall " << good.overall << ", pronunciation "
               << good.pronunciation << ", pitch " << good.pitch << ", timing " << good.timing
               << ", loudness " << good.loudness << "\n";
@@ -558,7 +582,8 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
         // The list and the learner's progress keep the scored attempt.
         EXPECT_EQ(list->data(list->index(wordRow, 2), RecordListModel::ValueRole), scoreShown);
         EXPECT_EQ(storedScore(), stored);
-        screenshot(main, QStringLiteral("practice_refused_%1").arg(QLatin1String(c.name)));
+        screenshotAtSizes(main, speech,
+                          QStringLiteral("practice_refused_%1").arg(QLatin1String(c.name)));
     }
 
     // Leaving the screen while recording: the microphone closes at once, and nothing follows,

@@ -4,6 +4,8 @@
 #include <QStackedWidget>
 #include <QApplication>
 #include <QTableView>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QTest>
 
 #include "FeedbackFixture.h"
@@ -13,6 +15,7 @@
 #include "widgets/ItemList.h"
 #include "widgets/RecordListView.h"
 #include "screens/feedback/ComparisonTab.h"
+#include "screens/feedback/MouthDiagram.h"
 #include "screens/feedback/PronunciationTab.h"
 #include "screens/feedback/ScoreSummary.h"
 #include "screens/feedback/VoiceRecorderWidget.h"
@@ -229,6 +232,42 @@ TEST_F(SpeechScreen, WalkingTheListKeepsTheItemAndItsResultsUntilEnter) {
     EXPECT_EQ(m_screen->selectedItemId(), m_morning);
     EXPECT_EQ(recorder()->item().id, m_morning);
     EXPECT_FALSE(m_screen->feedbackBlock->resultsShown());
+}
+
+// The room the practice screen has in a 1024x600 window and in a 1920x1080 one: the results are
+// reached by scrolling the feedback as a whole (the result list never scrolls inside itself and
+// so never hides rows or the chart), and the vowel chart keeps a readable size.
+TEST_F(SpeechScreen, ResultsFitOrScrollAsAWholeOnSmallAndLargeScreens) {
+    struct Case {
+        const char* name;
+        QSize size;
+        bool scrolls;  // the feedback needs the scroll bar
+    } cases[] = {{"1024x600", QSize(840, 470), true}, {"1920x1080", QSize(1736, 960), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_screen->resize(c.size);
+        m_screen->showThemeSentences(m_theme);
+        choose(m_hello);
+        m_lumeriser.result = feedbacktest::sampleResult();
+        analysed(recorder());
+        QApplication::processEvents();
+        PronunciationTab* tab = m_screen->feedbackBlock->pronunciationTab;
+        ASSERT_TRUE(tab->isVisible());
+        EXPECT_EQ(tab->itemList->sbox->verticalScrollBar()->maximum(), 0);
+        EXPECT_GE(tab->itemList->height(), fullListHeight(*tab->itemList));
+        EXPECT_GE(tab->mouthDiagram->width(), PronunciationTab::kChartMinimumWidth - 8);
+        EXPECT_GE(tab->mouthDiagram->height(), PronunciationTab::kChartMinimumHeight);
+        QScrollBar* scroll = m_screen->scrFeedback->verticalScrollBar();
+        EXPECT_EQ(scroll->maximum() > 0, c.scrolls);
+        // Scrolled to the end, the whole result tab is in sight.
+        scroll->setValue(scroll->maximum());
+        QApplication::processEvents();
+        const QRect shown = m_screen->scrFeedback->viewport()->rect();
+        const QRect tabArea(tab->mapTo(m_screen->scrFeedback->viewport(), QPoint(0, 0)), tab->size());
+        EXPECT_TRUE(shown.contains(tabArea)) << tabArea.y() << "+" << tabArea.height() << " in "
+                                             << shown.height();
+        scroll->setValue(0);
+    }
 }
 
 TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSound) {
