@@ -8,6 +8,7 @@
 #include "screens/games/GameScreens.h"
 #include "screens/help/HelpScreens.h"
 #include "screens/lessons/LessonScreens.h"
+#include "screens/packdownload/PackDownloadScreens.h"
 #include "screens/practice/PracticeScreens.h"
 #include "screens/progress/ProgressScreens.h"
 #include "screens/settings/SettingsScreens.h"
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
     program.screenRegistrars.push_back(registerDictionaryScreens);
     program.screenRegistrars.push_back(registerSoundCheckScreens);
     program.screenRegistrars.push_back(registerSettingsScreens);
+    program.screenRegistrars.push_back(registerPackDownloadScreens);
     program.screenRegistrars.push_back(registerHelpScreens);
     if (!program.start()) return 1;
     program.showMainWindow();

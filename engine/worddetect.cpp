@@ -25,6 +25,11 @@ constexpr double kUnset = -1000000.0;   // score of a state not reached
 constexpr int kNoBack = -1000000;
 constexpr double kMaxLevel = 55.0;      // loudness above the floor is capped here
 constexpr double kMinRange = 20.0;      // dB between the quiet part and the peak
+// A voiceless stop's burst and aspiration count as part of the word from this level (dB over
+// the room's level + 3 dB) on. At 15 dB the word started at the vowel in about a third of the
+// held-out voices' words that open with a stop, which took the stop's release and aspiration
+// away from everything after word detection.
+constexpr double kAspirationLevel = 8.0;
 // Levels (dB against the track's reference) below this come from digital silence: 16-bit input
 // with any signal at all stays within about 96 dB of its loudest frames.
 constexpr double kDigitalSilence = -100.0;
@@ -93,6 +98,99 @@ constexpr Setup kWeakEnding = {{0, 1, 2, 3, 4}, {500, 500, 500, 30, 50}, {0, 0, 
 bool isWeakEnding(int code, bool weakFlag) {
     if (weakFlag) return contains({-1, -2, -3, -4, -5, -6, -21, -23, -25, -11}, code);
     return contains({-1, -3, -5, -21, -23, -25, -11}, code);
+}
+
+// The search with its stay limits kept exactly. The frame-by-frame search above keeps one stay
+// count per state, that of the state's best path so far, and judges a limit by it; when the
+// best way into a state keeps being "enter now" (the pause and the weak ending do this on every
+// frame of a word without a real closure), no path ever lasts long enough to leave that state,
+// and the only way left to the final silence is a path that never started: one that begins in
+// an inner state with the score of an unreached state. Its trace then cuts the word anywhere,
+// often right after its first sound. Here every stay count up to the largest limit is its own
+// state, so the best path that keeps every limit is found whenever one exists.
+// Returns the 1-based state of every frame; empty when no path reaches the final silence.
+std::vector<int> constrainedPath(const Mat& obs, const Setup& setup, int n) {
+    constexpr double kNone = -std::numeric_limits<double>::infinity();
+    // Stays are counted up to one past the largest limit on leaving the state; a longer stay
+    // breaks the limit as that one does.
+    int cap[kStates];
+    for (int i = 0; i < kStates; ++i)
+        cap[i] = i + 1 < kStates ? std::max(setup.maxStay[i + 1], setup.minStay[i + 1]) + 1 : 0;
+    auto penalty = [&](int entering, int before) {
+        double p = 0.0;
+        if (before < setup.minStay[entering]) p = -setup.penalty;
+        if (before > setup.maxStay[entering])
+            p -= (before - setup.maxStay[entering]) * setup.penalty;
+        return p;
+    };
+    std::vector<std::vector<double>> prev(kStates), cur(kStates);
+    for (int i = 0; i < kStates; ++i) {
+        prev[i].assign(std::size_t(cap[i]) + 1, kNone);
+        cur[i].assign(std::size_t(cap[i]) + 1, kNone);
+    }
+    // Per frame and state: the previous state's stay the entry came from (-1: no entry), and
+    // whether the last stay cell came from itself (a stay beyond the cap) or from the one before.
+    std::vector<int> enteredFrom(std::size_t(n) * kStates, -1);
+    std::vector<char> fromCap(std::size_t(n) * kStates, 0);
+    prev[0][0] = obs[setup.row[0]][0];
+    for (int t = 1; t < n; ++t) {
+        for (int i = 0; i < kStates; ++i) {
+            const int c = cap[i];
+            std::vector<double>& out = cur[i];
+            const std::size_t at = std::size_t(t) * kStates + std::size_t(i);
+            if (c > 0) {
+                const bool own = prev[i][std::size_t(c)] > prev[i][std::size_t(c - 1)];
+                out[std::size_t(c)] = own ? prev[i][std::size_t(c)] : prev[i][std::size_t(c - 1)];
+                fromCap[at] = own;
+                for (int k = c - 1; k >= 1; --k) out[std::size_t(k)] = prev[i][std::size_t(k - 1)];
+            }
+            double best = kNone;
+            int arg = -1;
+            if (i > 0)
+                for (int k = 0; k <= cap[i - 1]; ++k) {
+                    if (prev[i - 1][std::size_t(k)] == kNone) continue;
+                    const double v = prev[i - 1][std::size_t(k)] + penalty(i, k);
+                    if (v > best) {
+                        best = v;
+                        arg = k;
+                    }
+                }
+            if (c == 0) {
+                // The final silence holds no count: staying competes with entering (ties enter).
+                if (prev[i][0] > best) {
+                    best = prev[i][0];
+                    arg = -1;
+                    fromCap[at] = 1;
+                }
+            }
+            out[0] = best;
+            enteredFrom[at] = arg;
+            const double o = obs[setup.row[i]][t];
+            for (double& v : out)
+                if (v != kNone) v += o;
+        }
+        std::swap(prev, cur);
+    }
+    if (prev[kStates - 1][0] == kNone) return {};
+    std::vector<int> state(static_cast<std::size_t>(n));
+    int i = kStates - 1, k = 0;
+    for (int t = n - 1; t >= 0; --t) {
+        state[std::size_t(t)] = i + 1;
+        if (t == 0) break;
+        const std::size_t at = std::size_t(t) * kStates + std::size_t(i);
+        if (cap[i] == 0) {
+            if (!fromCap[at]) {
+                k = enteredFrom[at];
+                --i;
+            }
+        } else if (k == 0) {
+            k = enteredFrom[at];
+            --i;
+        } else if (k < cap[i] || !fromCap[at]) {
+            --k;
+        }
+    }
+    return state;
 }
 
 }  // namespace
@@ -277,10 +375,16 @@ bool wrdDtViterbi(const LumeriseEngine& engine, const Vec& loudness, const Vec& 
     stayTable = stay;
 
     // The path ends in the final silence; each state change is recorded as a 1-based frame.
-    std::vector<int> state(static_cast<std::size_t>(n));
-    state[static_cast<std::size_t>(n - 1)] = kStates;
-    for (int t = n - 1; t >= 1; --t)
-        state[static_cast<std::size_t>(t - 1)] = back[t][state[static_cast<std::size_t>(t)] - 1];
+    // Stay limits (the weak ending's) need the exact search; without them the two agree.
+    std::vector<int> state =
+        setup.penalty > 0.0 ? constrainedPath(obs, setup, n) : std::vector<int>();
+    if (state.empty()) {
+        state.assign(static_cast<std::size_t>(n), 0);
+        state[static_cast<std::size_t>(n - 1)] = kStates;
+        for (int t = n - 1; t >= 1; --t)
+            state[static_cast<std::size_t>(t - 1)] =
+                back[t][state[static_cast<std::size_t>(t)] - 1];
+    }
     int S = 0, E = 0, pauseStart = 0, pauseEnd = 0, changes = 0;
     for (int t = 1; t < n; ++t) {
         if (state[static_cast<std::size_t>(t)] == state[static_cast<std::size_t>(t - 1)]) continue;
@@ -411,7 +515,8 @@ bool wrdDtViterbi(const LumeriseEngine& engine, const Vec& loudness, const Vec& 
         const int l = std::min(25, j - 1);
         const int U = j - l;
         Vec e(l + 1);
-        for (int k = 0; k <= l; ++k) e[k] = A[U + k - 1] > 15.0 ? A[U + k] - 0.5 : -0.5;
+        for (int k = 0; k <= l; ++k)
+            e[k] = A[U + k - 1] > kAspirationLevel ? A[U + k] - 0.5 : -0.5;
         diag = runningSum(e);
         const int m = argMin(diag);
         S = U + m;

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "config/KeyValueFile.h"
+#include "config/Utf16KeyValueFile.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "analysis/AnalysisResult.h"
+#include "analysis/PhonemeScoreUploader.h"
 #include "data/ProgressRepository.h"
 #include "data/Records.h"
 
@@ -36,17 +37,6 @@ struct Session;
 
 class ContentRepository;
 class PhonemeTable;
-
-// Receives the phoneme scores of each analysis for the progress server. The default does
-// nothing; the server client installs its own.
-class PhonemeScoreUploader {
-  public:
-    virtual ~PhonemeScoreUploader() = default;
-    virtual void uploadPhonemeScores(int userId, const QList<PhonemeProgressEntry>& entries) {
-        (void)userId;
-        (void)entries;
-    }
-};
 
 // The log-on values an analysis reads.
 struct AnalysisContext {

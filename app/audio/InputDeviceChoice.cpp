@@ -1,5 +1,8 @@
 #include "audio/InputDeviceChoice.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
+
 #include "audio/AudioCapture.h"
 #include "audio/WaveInputDevice.h"
 #include "config/AppConfig.h"
@@ -12,6 +15,13 @@ QByteArray chosenInputDevice(const AppConfig& config) {
 
 void chooseInputDevice(AppConfig& config, const QByteArray& deviceId) {
     config.setConfigValue(QLatin1String(kInputDeviceKey), QString::fromUtf8(deviceId));
+}
+
+bool inputDevicePresent(const QByteArray& deviceId) {
+    if (deviceId.isEmpty()) return false;
+    for (const QAudioDevice& device : QMediaDevices::audioInputs())
+        if (device.id() == deviceId) return true;
+    return false;
 }
 
 std::unique_ptr<AudioCapture> captureFromInput(const QByteArray& deviceId) {

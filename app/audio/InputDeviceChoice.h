@@ -18,6 +18,8 @@ inline constexpr const char* kInputDeviceKey = "INPUT_DEVICE";
 QByteArray chosenInputDevice(const AppConfig& config);
 // Stores the choice in the configuration values (the caller writes the file).
 void chooseInputDevice(AppConfig& config, const QByteArray& deviceId);
+// Whether the sound system offers an input with this id now (false for an empty id).
+bool inputDevicePresent(const QByteArray& deviceId);
 // A capture component on the given input (empty: the system's default).
 std::unique_ptr<AudioCapture> captureFromInput(const QByteArray& deviceId);
 

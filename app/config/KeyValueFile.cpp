@@ -2,16 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace varnolt {
 
 namespace {
-
-// Language and settings files are a few kilobytes; anything this large is not one of them and
-// is not read into memory.
-constexpr qint64 kMaxSettingsFileBytes = 16 * 1024 * 1024;
 
 // A placeholder may be followed by either separator: files written on the other system use "\".
 bool takePlaceholder(const QString& value, const QString& name, QString* rest) {
@@ -65,7 +60,14 @@ bool KeyValueFile::keyOfLine(const QString& line, QString* key) {
 }
 
 KeyValueFile::LoadResult KeyValueFile::load(const QString& fileName,
-                                                            const PathPlaceholders& places) {
+                                            const QString& programFolder) {
+    PathPlaceholders places;
+    places.programFolder = programFolder;
+    return load(fileName, places);
+}
+
+KeyValueFile::LoadResult KeyValueFile::load(const QString& fileName,
+                                            const PathPlaceholders& places) {
     clear();
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile()) {
@@ -73,7 +75,7 @@ KeyValueFile::LoadResult KeyValueFile::load(const QString& fileName,
         m_errorText = QStringLiteral("Not a file");
         return LoadResult::Unreadable;
     }
-    if (file.size() > kMaxSettingsFileBytes) {
+    if (file.size() > kMaxKeyValueFileBytes) {
         m_errorText = QStringLiteral("File too large");
         return LoadResult::Damaged;
     }
@@ -152,53 +154,6 @@ int KeyValueFile::readInteger(const QString& key, int defaultValue) const {
     bool ok = false;
     const int number = value.trimmed().toInt(&ok);
     return ok ? number : 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-void Utf16KeyValueFile::clear() {
-    m_pairs.clear();
-    m_pairs.append(Pair{});
-}
-
-bool Utf16KeyValueFile::load(const QString& fileName) {
-    clear();
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || file.size() > kMaxSettingsFileBytes) return false;
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return loadFromBytes(file.readAll());
-}
-
-bool Utf16KeyValueFile::loadFromBytes(const QByteArray& bytes) {
-    clear();
-    if (bytes.size() < 2 || uchar(bytes[0]) != 0xFF || uchar(bytes[1]) != 0xFE) return false;
-
-    // A file cut in the middle of a character ends in one stray byte: it is dropped.
-    const qsizetype units = (bytes.size() - 2) / 2;
-    QString text(units, Qt::Uninitialized);
-    for (qsizetype i = 0; i < units; ++i) {
-        const uchar lo = uchar(bytes[2 + 2 * i]);
-        const uchar hi = uchar(bytes[3 + 2 * i]);
-        text[i] = QChar(char16_t(lo | (hi << 8)));
-    }
-
-    for (const QString& line :
-         text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0) continue;
-        // A value cannot hold "=": every one in the line goes, the first one splitting the pair.
-        QString key = line.left(eq);
-        QString value = line.mid(eq + 1);
-        value.remove('=');
-        m_pairs.append(Pair{key, value});
-    }
-    return true;
-}
-
-QString Utf16KeyValueFile::text(const QString& key, const QString& defaultValue) const {
-    for (const Pair& pair : m_pairs)
-        if (pair.key == key) return pair.value;
-    return defaultValue;
 }
 
 }  // namespace varnolt

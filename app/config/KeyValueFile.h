@@ -1,8 +1,6 @@
-// The two key=value readers behind the configuration, the skin and the language files.
-//
-// KeyValueFile reads 8-bit text (UTF-8; a file that is not valid UTF-8 is read as
-// Latin-1 so that no byte is lost). Utf16KeyValueFile reads UTF-16LE text that starts
-// with a byte-order mark.
+// The key=value reader behind the configuration and the skin files: 8-bit text (UTF-8; a file
+// that is not valid UTF-8 is read as Latin-1 so that no byte is lost). The language files have
+// their own reader (Utf16KeyValueFile.h).
 #pragma once
 
 #include <QList>
@@ -15,8 +13,12 @@ namespace varnolt {
 struct PathPlaceholders {
     QString programFolder;                               // with a trailing "/"
     QString languageFolder = QStringLiteral("ENGLISH");  // the configured display language
-    QString dataFolder = {};  // the user's data folder, with a trailing "/"; empty: not known
+    QString dataFolder;  // the user's data folder, with a trailing "/"; empty: not known
 };
+
+// Settings and language files are a few kilobytes; a larger file is not one of them and is not
+// read into memory.
+inline constexpr qint64 kMaxKeyValueFileBytes = 16 * 1024 * 1024;
 
 // The folder name "[LNGDIRDEF]\" stands for: the language folder shipped with the program.
 inline constexpr const char* kDefaultLanguageFolder = "ENGLISH";
@@ -45,9 +47,8 @@ class KeyValueFile {
     };
 
     LoadResult load(const QString& fileName, const PathPlaceholders& places);
-    LoadResult load(const QString& fileName, const QString& programFolder) {
-        return load(fileName, PathPlaceholders{programFolder});
-    }
+    // Only the program folder known: the default language folder, no data folder.
+    LoadResult load(const QString& fileName, const QString& programFolder);
     void clear();
 
     // The value of the first kept line that starts with key + "=" (keys are case-sensitive).
@@ -73,28 +74,6 @@ class KeyValueFile {
     QList<Pair> m_pairs;
     QList<Block> m_blocks;
     QString m_errorText;
-};
-
-class Utf16KeyValueFile {
-  public:
-    Utf16KeyValueFile() { clear(); }
-
-    // False when the file is missing, unreadable or does not start with the UTF-16LE byte-order
-    // mark; the table is then empty and every Text() gives its default.
-    bool load(const QString& fileName);
-    // Reads the bytes of a whole file (byte-order mark included).
-    bool loadFromBytes(const QByteArray& bytes);
-    void clear();
-
-    QString text(const QString& key, const QString& defaultValue) const;
-    int count() const { return int(m_pairs.size()); }
-
-  private:
-    struct Pair {
-        QString key;
-        QString value;
-    };
-    QList<Pair> m_pairs;
 };
 
 }  // namespace varnolt

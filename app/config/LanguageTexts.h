@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "config/KeyValueFile.h"
+#include "config/Utf16KeyValueFile.h"
 
 namespace varnolt {
 

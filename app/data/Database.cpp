@@ -752,20 +752,6 @@ bool Database::runInTransaction(const std::function<bool()>& work) {
     return commit();
 }
 
-Transaction::Transaction(Database& database) : m_db(database) {
-    m_started = m_db.beginTransaction();
-}
-
-Transaction::~Transaction() {
-    if (m_started && !m_done) m_db.rollback();
-}
-
-bool Transaction::commit() {
-    if (!m_started || m_done) return false;
-    m_done = true;
-    return m_db.commit();
-}
-
 // ---- dialect ------------------------------------------------------------------------------------
 
 QString Database::roundedAvgSql(const QString& expr) const {

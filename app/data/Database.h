@@ -71,7 +71,7 @@ class Database {
     // The score from which an attempt counts as passed.
     static constexpr int kPassMark = 60;
     // The schema version this program writes and knows.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // Each instance has its own named connection, used on the thread that made it.
     explicit Database(const QString& connectionName = QStringLiteral("varnolt"));
@@ -192,22 +192,6 @@ class Database {
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
     DatabaseFeatures m_features;
-};
-
-// Commits when Commit() is called, rolls back when it goes out of scope without.
-class Transaction {
-  public:
-    explicit Transaction(Database& database);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    bool started() const { return m_started; }
-    bool commit();
-
-  private:
-    Database& m_db;
-    bool m_started = false;
-    bool m_done = false;
 };
 
 }  // namespace varnolt

@@ -4,48 +4,6 @@
 
 namespace varnolt {
 
-// ---- units ------------------------------------------------------------------------------------
-
-bool CourseUnitList::reload(ContentRepository& content) {
-    m_units.clear();
-    const QueryResult<UnitRow> rows = content.listUnits();
-    if (!rows.ok) return false;
-    m_units.reserve(rows.count());
-    for (const UnitRow& row : rows.rows) {
-        CourseUnit unit;
-        unit.id = row.id;
-        unit.accentId = row.accentId;
-        unit.level = row.level;
-        unit.name = row.name;
-        m_units.append(unit);
-    }
-    return true;
-}
-
-const CourseUnit* CourseUnitList::findUnit(int unitId) const {
-    for (const CourseUnit& unit : m_units)
-        if (unit.id == unitId) return &unit;
-    return nullptr;
-}
-
-QString CourseUnitList::unitName(int unitId) const {
-    const CourseUnit* unit = findUnit(unitId);
-    return unit ? unit->name : QString();
-}
-
-const CourseUnit* CourseUnitList::unitAt(int index) const {
-    return index >= 0 && index < m_units.size() ? &m_units[index] : nullptr;
-}
-
-QList<const CourseUnit*> CourseUnitList::unitsOfLevel(int level, int accentId) const {
-    QList<const CourseUnit*> out;
-    for (const CourseUnit& unit : m_units)
-        if (unit.level == level && unit.accentId == accentId) out.append(&unit);
-    return out;
-}
-
-// ---- theme catalogue --------------------------------------------------------------------------
-
 bool ThemeCatalogue::rebuildCatalogue(ContentRepository& content) {
     m_entries.clear();
     const QueryResult<CatalogueThemeRow> rows = content.listThemesForCatalogue();
@@ -163,22 +121,6 @@ QList<const ThemeCatalogueEntry*> ThemeCatalogue::themesForLevel(int level, int 
     for (const ThemeCatalogueEntry& entry : m_entries)
         if (entry.accentId == accentId && entry.level == level) out.append(&entry);
     return out;
-}
-
-// ---- accent cache -----------------------------------------------------------------------------
-
-int AccentCache::accentIdOf(ContentRepository& content, const QString& name, bool* failed) {
-    if (failed) *failed = false;
-    for (const auto& pair : m_pairs)
-        if (pair.second == name) return pair.first;
-    const int id = content.findAccentId(name);
-    // A failed lookup is not an answer: asking again later may succeed.
-    if (content.database().lastFailed()) {
-        if (failed) *failed = true;
-        return -1;
-    }
-    m_pairs.append({id, name});
-    return id;
 }
 
 }  // namespace varnolt

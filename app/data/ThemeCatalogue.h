@@ -1,6 +1,7 @@
-// The theme catalogue that drives theme appNavigation, the list of units of the units edition, and
-// the accent-name cache. Non-visual: the screens turn the rows these classes pick into list rows
-// (caption, scores) themselves.
+// The theme catalogue that drives theme navigation: every theme in list order, and the themes a
+// level, unit or learner sees. Non-visual: the screens turn the entries it picks into list rows
+// (caption, scores) themselves. The units of the units edition are in CourseUnitList.h, the
+// accent-name cache in AccentCache.h.
 #pragma once
 
 #include <QList>
@@ -13,46 +14,6 @@
 namespace varnolt {
 
 class ContentRepository;
-
-// ---- units ------------------------------------------------------------------------------------
-
-class CourseData {
-  public:
-    virtual ~CourseData() = default;
-    int tag = 0;  // set to 0 on creation, read by nothing
-};
-
-class CourseUnit : public CourseData {
-  public:
-    int id = -1;
-    int accentId = -1;
-    int level = 0;
-    QString name;
-};
-
-class CourseUnitList {
-  public:
-    // Clears the list and reads the units, ordered by level, then id. False when the read failed
-    // (the list is then empty).
-    bool reload(ContentRepository& content);
-    void clear() { m_units.clear(); }
-
-    // Null when unknown.
-    const CourseUnit* findUnit(int unitId) const;
-    // Empty when unknown.
-    QString unitName(int unitId) const;
-    // Null for an index outside 0..UnitCount()-1.
-    const CourseUnit* unitAt(int index) const;
-    int unitCount() const { return int(m_units.size()); }
-
-    // The units of one level and accent, in list order.
-    QList<const CourseUnit*> unitsOfLevel(int level, int accentId) const;
-
-  private:
-    QList<CourseUnit> m_units;
-};
-
-// ---- theme catalogue --------------------------------------------------------------------------
 
 struct ThemeCatalogueEntry {
     int id = -1;
@@ -107,22 +68,6 @@ class ThemeCatalogue {
     const ThemeCatalogueEntry* find(int unitId, int themeId) const;
 
     QList<ThemeCatalogueEntry> m_entries;
-};
-
-// ---- accent cache -----------------------------------------------------------------------------
-
-// Accent names and their ids, asked of the database once per name. A name the database does not
-// know is remembered with -1.
-class AccentCache {
-  public:
-    // Exact, case-sensitive match. -1 for an unknown accent, and when the lookup failed (then
-    // *failed, when given, is set and nothing is remembered).
-    int accentIdOf(ContentRepository& content, const QString& name, bool* failed = nullptr);
-    void clear() { m_pairs.clear(); }
-    int count() const { return int(m_pairs.size()); }
-
-  private:
-    QList<QPair<int, QString>> m_pairs;
 };
 
 }  // namespace varnolt

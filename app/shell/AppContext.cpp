@@ -20,7 +20,11 @@
 #include "data/import/ContentImporter.h"
 #include "data/ThemeCatalogue.h"
 #include "data/UserLog.h"
+#include "progress/ProgressServerClient.h"
+#include "screens/assessment/AssessmentScoreUploader.h"
 #include "screens/practice/PracticeScoreUploader.h"
+#include "shell/ProgressServerConnection.h"
+#include "shell/ProgressServerReporter.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageBoxPresenter.h"
 #include "shell/NavigationState.h"
@@ -138,13 +142,36 @@ bool AppContext::start() {
     m_sound = std::make_unique<SoundPlayer>(messages());
     m_navigation = std::make_unique<NavigationState>();
     if (!m_scoreUploader) m_scoreUploader = std::make_unique<PracticeScoreUploader>();
+    m_assessmentUploader = std::make_unique<AssessmentScoreUploader>();
     m_accounts = std::make_unique<UserAccounts>(m_repositories->users, m_repositories->content,
                                                 config(), texts(), session(), messages());
     m_accounts->analysisClient = m_analyser.get();
+    connectProgressServer();
     m_mainWindow = std::make_unique<MainWindow>(*this);
     for (const auto& registerScreens : screenRegistrars) registerScreens(*m_mainWindow, *this);
     m_mainWindow->updateSections();
     return true;
+}
+
+PracticeScoreUploader& AppContext::scoreUploader() const {
+    if (m_progressServer) return m_progressServer->reporter();
+    return *m_scoreUploader;
+}
+
+AssessmentScoreUploader& AppContext::assessmentUploader() const {
+    if (m_progressServer) return m_progressServer->reporter();
+    return *m_assessmentUploader;
+}
+
+void AppContext::connectProgressServer() {
+    const AppConfig& configuration = config();
+    const ProgressServerSettings settings = ProgressServerSettings::fromConfig(configuration);
+    const bool web = configuration.progressLocation == ProgressLocation::Web;
+    // Outside WEB the server is told only when progress is sent and a server is configured.
+    if (!web && !(configuration.recordData && !settings.endpoint.isEmpty())) return;
+    m_progressServer = std::make_unique<ProgressServerConnection>(
+        settings, web, *m_database, *m_session, *m_repositories, *m_accounts, m_analyser.get(),
+        style(), [this]() -> QWidget* { return m_mainWindow.get(); });
 }
 
 ContentRepository& AppContext::content() const {
@@ -173,6 +200,8 @@ AppContext::~AppContext() {
     if (m_mainWindow && m_mainWindow->isVisible()) m_mainWindow->close();
     m_mainWindow.reset();
     m_accounts.reset();
+    m_progressServer.reset();  // reports not yet sent stay in the outbox for the next run
+    m_assessmentUploader.reset();
     m_scoreUploader.reset();
     m_navigation.reset();
     if (m_sound) m_sound->formClose();

@@ -43,6 +43,9 @@ class AnalysisClient;
 class SoundPlayer;
 struct NavigationState;
 class PracticeScoreUploader;
+class AssessmentScoreUploader;
+class ProgressServerClient;
+class ProgressServerConnection;
 class UserAccounts;
 class MainWindow;
 class AppContext;
@@ -100,13 +103,20 @@ class AppContext {
     NavigationState& navigation() const { return *m_navigation; }
     // The default sends nothing; the progress server's client hands its own in before start().
     // Screens keep a reference to it, so it is fixed for the program's life once started.
-    PracticeScoreUploader& scoreUploader() const { return *m_scoreUploader; }
+    PracticeScoreUploader& scoreUploader() const;
     void setScoreUploader(std::unique_ptr<PracticeScoreUploader> uploader);
+    // Where assessment item scores go for the progress server (the default sends nothing).
+    AssessmentScoreUploader& assessmentUploader() const;
+    // The progress server's client at work: made at start when the location is WEB, or when
+    // progress is sent and a server address is configured; null otherwise.
+    ProgressServerConnection* progressServer() const { return m_progressServer.get(); }
     UserAccounts& accounts() const { return *m_accounts; }
     // Null before start() and after a failed one.
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
 
   private:
+    void connectProgressServer();
+
     QStringList m_arguments;
     std::unique_ptr<AppConfig> m_config;
     std::unique_ptr<Skin> m_skin;
@@ -123,6 +133,8 @@ class AppContext {
     std::unique_ptr<SoundPlayer> m_sound;
     std::unique_ptr<NavigationState> m_navigation;
     std::unique_ptr<PracticeScoreUploader> m_scoreUploader;
+    std::unique_ptr<AssessmentScoreUploader> m_assessmentUploader;
+    std::unique_ptr<ProgressServerConnection> m_progressServer;
     std::unique_ptr<UserAccounts> m_accounts;
     std::unique_ptr<MainWindow> m_mainWindow;
 };

@@ -92,10 +92,14 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent)
     const LanguageTexts& texts = m_context.texts();
     tabStrip->setCaptions(texts.txtBeginner, texts.txtIntermediate, texts.txtAdvanced);
     tabStrip->showTab(1);
+    tabStrip->setAccessibleName(
+        m_style.text(QStringLiteral("LEVEL_TABS"), QStringLiteral("Level")));
     tabStrip->onTabClick = [this](int tab) { fillItems(tab); };
 
     itemList = new ItemList(m_style, this);
     itemList->setObjectName(QStringLiteral("fmeItemListItems"));
+    itemList->setAccessibleName(m_style.text(QStringLiteral("LEVEL_ITEMS"),
+                                             QStringLiteral("Assessments and themes")));
     itemList->showCaptions();
     const auto text = [this](const char* key, const char* english) {
         return m_style.text(QLatin1String(key), QLatin1String(english));
@@ -115,6 +119,7 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent)
     lblSuggested->setFont(m_style.titleFont());
     suggestedList = new ItemList(m_style, pnlSuggested);
     suggestedList->setObjectName(QStringLiteral("fmeItemListSuggested"));
+    suggestedList->setAccessibleName(lblSuggested->text());
     suggestedList->onItemSelected = [this](ItemListEntry* row) {
         suggestedSelected(row);
     };

@@ -1,5 +1,5 @@
-// The log-on screen (frame "fmeLogon") and the small frame that identifies a user, which the
-// user management wizard reuses for its "which profile" step.
+// The log-on screen (frame "fmeLogon"): the program's logo, the form that identifies the user
+// (UserIdentityForm.h) and the log-on and create-user buttons.
 //
 // HOME lists the log-on names to pick from and asks no password; SERVER and WEB ask for the
 // log-on name (typed in capitals) and the password. A failed check shows its message and leaves
@@ -11,48 +11,15 @@
 
 #include <functional>
 
-#include "data/Records.h"
 #include "shell/UserAccounts.h"
+#include "shell/UserIdentityForm.h"
+#include "widgets/WidgetStyle.h"
 
 class QLabel;
-class QLineEdit;
-class QListWidget;
-
-#include "widgets/WidgetStyle.h"
 
 namespace varnolt {
 
 class SkinButton;
-
-class UserIdentityForm : public QFrame {
-    Q_OBJECT
-  public:
-    UserIdentityForm(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent = nullptr);
-
-    void fillLogonList();
-    int countLogons() const;
-    // Shows the first failure (ShowError) and returns false; on success the identified user is
-    // kept (User()).
-    bool checkLogon();
-    // Everything a successful log-on sets up (speakers, values, models, server).
-    void completeLogon();
-    const User& user() const { return m_user; }
-
-    QLabel* lblChoose;  // the list's heading (HOME)
-    QLabel* lblUserName;
-    QLineEdit* edtUserName;
-    QLabel* lblPassword;
-    QLineEdit* edtPassword;
-    QListWidget* lboxNames;
-
-    // Enter in the edits or a double click in the list.
-    std::function<void()> onSubmit;
-
-  private:
-    UserAccounts& m_accounts;
-    User m_user;
-    WidgetStyle m_style;
-};
 
 class LogonScreen : public QFrame {
     Q_OBJECT

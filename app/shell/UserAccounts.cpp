@@ -25,21 +25,6 @@ const UserMessage kConnectionError{
     QStringLiteral("CONNECTION_ERROR"),
     QStringLiteral("Error connecting to server. Check your connection settings")};
 
-// Equality of two texts whose running time depends only on their lengths, so a server's
-// answer cannot be guessed a character at a time.
-bool equalInConstantTime(const QString& a, const QString& b) {
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    unsigned char diff = x.size() == y.size() ? 0 : 1;
-    const qsizetype n = qMax(x.size(), y.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char cx = i < x.size() ? static_cast<unsigned char>(x[i]) : 0;
-        const unsigned char cy = i < y.size() ? static_cast<unsigned char>(y[i]) : 0;
-        diff |= cx ^ cy;
-    }
-    return diff == 0;
-}
-
 // A stored hash that no typed password matches, verified in place of an unknown user's so that
 // an unknown name costs as much time as a wrong password.
 const QString& absentUserHash() {
@@ -153,19 +138,15 @@ LogonCheck UserAccounts::checkTypedLogon(const QString& typedName, const QString
     }
     const bool known = user.id >= 0 && user.logon == typedName;
 
-    bool passwordOk = false;
-    bool rehash = false;
-    if (web) {
-        // The server's answer is compared here and never stored.
-        passwordOk = known && equalInConstantTime(user.password, typedPassword);
-    } else {
-        const QString stored = known ? user.password : QString();
-        Passwords::Verdict verdict = Passwords::Verdict::Refused;
-        runWork(
-            [&] { verdict = Passwords::verify(known ? stored : absentUserHash(), typedPassword); });
-        passwordOk = known && verdict != Passwords::Verdict::Refused;
-        rehash = known && verdict == Passwords::Verdict::AcceptedNeedsRehash;
-    }
+    // The progress server answers with its salted hash of the password (a server of another
+    // make may answer the plain text); either is checked in constant time, and in WEB the value
+    // is dropped once checked, never kept or stored.
+    const QString stored = known ? user.password : QString();
+    Passwords::Verdict verdict = Passwords::Verdict::Refused;
+    runWork([&] { verdict = Passwords::verify(known ? stored : absentUserHash(), typedPassword); });
+    const bool passwordOk = known && verdict != Passwords::Verdict::Refused;
+    const bool rehash = !web && known && verdict == Passwords::Verdict::AcceptedNeedsRehash;
+    if (web) user.password.clear();
     if (!passwordOk) {
         check.error = kIncorrectPassword;
         return check;
@@ -272,11 +253,15 @@ bool UserAccounts::saveDetails(const UserDetails& details, int editedUserId) {
             ok = m_users.saveUserServer(isEdit ? 1 : 0, user, cls.id);
             break;
         }
-        case ProgressLocation::Web:
-            // Web users live on the progress server; only an edit is mirrored locally.
+        case ProgressLocation::Web: {
+            // Web users live on the progress server; only an edit is mirrored locally. The
+            // server keeps the classes: it is told the learner's.
             if (isEdit) m_users.saveUserKeyed(1, user);
+            const LearnerClass cls = m_users.findClassByName(m_config.group, details.className);
+            if (updateServerClass) updateServerClass(m_config.group, user.id, cls.id);
             ok = true;
             break;
+        }
     }
     QApplication::restoreOverrideCursor();
     return ok;

@@ -16,6 +16,7 @@
 
 #include "data/Records.h"
 #include "config/AppConfig.h"
+#include "shell/ProgressServerSession.h"
 
 namespace varnolt {
 
@@ -25,15 +26,6 @@ class AnalysisClient;
 class LanguageTexts;
 class MessagePresenter;
 struct Session;
-
-// The progress server's part in a session. The server client installs one; without it nothing
-// is sent. Calls may block (network): the shell runs ServerLogoff with a time limit.
-class ProgressServerSession {
-  public:
-    virtual ~ProgressServerSession() = default;
-    virtual void serverLogon(int userId) = 0;
-    virtual void serverLogoff(int userId) = 0;
-};
 
 // A message for the learner: a language key and its English default (empty where the text
 // comes only from the language file).
@@ -124,6 +116,10 @@ class UserAccounts {
     // Set by CompleteLogon, for a model load (null: no analysis engine in this run).
     AnalysisClient* analysisClient = nullptr;
     WorkRunner runWork;
+    // Tells the progress server a learner's class (WEB, where the server keeps the classes).
+    std::function<void(int groupId, int userId, int classId)> updateServerClass;
+    // Copies the logged-on learner's progress down from the server (WEB, after a log-on).
+    std::function<void()> downloadProgress;
 
   private:
     UserRepository& m_users;

@@ -7,93 +7,21 @@
 #pragma once
 
 #include <QDialog>
-#include <QFrame>
 
-#include "data/Records.h"
+#include "shell/ChooseTaskPage.h"
+#include "shell/DeleteUserPage.h"
+#include "shell/StartAgainPage.h"
 #include "shell/UserAccounts.h"
-
-class QButtonGroup;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QRadioButton;
-class QStackedWidget;
-
+#include "shell/UserDetailsPage.h"
+#include "shell/UserIdentityForm.h"
 #include "widgets/WidgetStyle.h"
+
+class QLabel;
+class QStackedWidget;
 
 namespace varnolt {
 
 class SkinButton;
-class UserIdentityForm;
-class RecordListView;
-
-class ChooseTaskPage : public QFrame {
-    Q_OBJECT
-  public:
-    ChooseTaskPage(const WidgetStyle& style, bool offerDelete, QWidget* parent = nullptr);
-    int choice() const;  // 0 create, 1 edit, 2 delete
-    void setChoice(int choice);
-    QButtonGroup* rgrpTask;
-
-  private:
-    WidgetStyle m_style;
-};
-
-class UserDetailsPage : public QFrame {
-    Q_OBJECT
-  public:
-    UserDetailsPage(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent = nullptr);
-
-    void fillDetailLists();
-    void showUser(bool isEdit, const User& user);
-    bool validateDetails();
-    bool saveDetails();
-    UserDetails details() const;
-    bool isEdit() const { return m_isEdit; }
-
-    QLineEdit* edtName;
-    QLineEdit* edtLogonName;
-    QLineEdit* edtEMail;
-    QComboBox* cboxGender;
-    QComboBox* cboxAccents;
-    QComboBox* cboxNationality;
-    QLabel* lblPassword;
-    QLineEdit* edtPassword;
-    QLabel* lblClass;
-    QComboBox* cboxClass;
-    QLabel* lblAccent;
-    QLabel* lblNationality;
-
-  private:
-    UserAccounts& m_accounts;
-    bool m_isEdit = false;
-    User m_user;
-    WidgetStyle m_style;
-};
-
-class DeleteUserPage : public QFrame {
-    Q_OBJECT
-  public:
-    DeleteUserPage(const WidgetStyle& style, UserAccounts& accounts, QWidget* parent = nullptr);
-    void fillDeleteList();
-    bool deleteSelectedUser();
-    RecordListView* lvwUsers;
-
-  private:
-    UserAccounts& m_accounts;
-    WidgetStyle m_style;
-};
-
-class StartAgainPage : public QFrame {
-    Q_OBJECT
-  public:
-    StartAgainPage(const WidgetStyle& style, QWidget* parent = nullptr);
-    QLabel* lblMessage;
-    QLabel* lblIns;
-
-  private:
-    WidgetStyle m_style;
-};
 
 class UserManagementWizard : public QDialog {
     Q_OBJECT

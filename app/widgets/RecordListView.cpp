@@ -1,6 +1,8 @@
 #include "widgets/RecordListView.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
@@ -49,105 +51,37 @@ class ProgressDelegate : public QStyledItemDelegate {
     const Skin& m_skin;
 };
 
-}  // namespace
+// The table of the list. Keys that move in it only move the highlight: a learner walking down
+// the list with the arrow keys must not have every row he passes acted on (an item loaded, its
+// teacher played, the last results thrown away). Enter acts on the highlighted row, and so does
+// a click.
+class ListTable : public QTableView {
+  public:
+    explicit ListTable(QWidget* parent) : QTableView(parent) {}
 
-// ---- RecordListModel --------------------------------------------------------------------------------
+    std::function<void()> onEnter;
+    std::function<void(bool moving)> onKeyMove;
+    std::function<void(Qt::FocusReason)> onFocusLeft;
 
-RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-int RecordListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_records.size());
-}
-
-int RecordListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
-
-QVariant RecordListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_records.size()) return {};
-    const ListRecord& record = m_records[index.row()];
-    if (role == Qt::ToolTipRole) {
-        if (!m_showTips || !m_definition) return {};
-        const QString text = m_definition(record.key);
-        return text.isEmpty() ? QVariant() : QVariant(text);
-    }
-    // Rows without a value in a column draw it empty.
-    const QVariant value = record.values.value(index.column());
-    if (role == ValueRole) return value;
-    if (!value.isValid()) return {};
-    switch (m_columns.value(index.column()).kind) {
-        case ColumnKind::Text:
-            if (role == Qt::DisplayRole) return value.toString();
-            break;
-        case ColumnKind::Picture:
-            if (role == Qt::DecorationRole) {
-                bool ok = false;
-                const int picture = value.toInt(&ok);
-                if (ok && picture >= 0 && picture < m_smallPictures.size())
-                    return m_smallPictures[picture];
-            }
-            if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
-            break;
-        case ColumnKind::Progress: {
-            bool ok = false;
-            const int score = value.toInt(&ok);
-            if (!ok) break;
-            if (role == ScoreRole) return score;
-            if (role == Qt::AccessibleTextRole) return scoreImageHint(score);
-            break;
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier) {
+            if (onEnter) onEnter();
+            QTableView::keyPressEvent(event);  // also the view's own activation
+            return;
         }
+        if (onKeyMove) onKeyMove(true);
+        QTableView::keyPressEvent(event);
+        if (onKeyMove) onKeyMove(false);
     }
-    return {};
-}
+    void focusOutEvent(QFocusEvent* event) override {
+        QTableView::focusOutEvent(event);
+        if (onFocusLeft) onFocusLeft(event->reason());
+    }
+};
 
-QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return m_columns.value(section).caption;
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-void RecordListModel::setColumns(const QList<ListColumn>& columns) {
-    beginResetModel();
-    m_records.clear();
-    m_columns = columns;
-    endResetModel();
-}
-
-void RecordListModel::setRecords(const QList<ListRecord>& records) {
-    beginResetModel();
-    m_records = records;
-    endResetModel();
-}
-
-void RecordListModel::appendRecords(const QList<ListRecord>& records) {
-    if (records.isEmpty()) return;
-    const int first = int(m_records.size());
-    beginInsertRows(QModelIndex(), first, first + int(records.size()) - 1);
-    m_records.append(records);
-    endInsertRows();
-}
-
-int RecordListModel::rowOfKey(int key) const {
-    if (key == -1) return -1;
-    for (int row = 0; row < m_records.size(); ++row)
-        if (m_records[row].key == key) return row;
-    return -1;
-}
-
-void RecordListModel::setValue(int row, int column, const QVariant& value) {
-    if (row < 0 || row >= m_records.size() || column < 0) return;
-    QVariantList& values = m_records[row].values;
-    while (values.size() <= column) values.append(QVariant());
-    values[column] = value;
-    const int last = std::max(column, int(m_columns.size()) - 1);
-    emit dataChanged(index(row, 0), index(row, last));
-}
-
-// ---- RecordListView ---------------------------------------------------------------------------------
+}  // namespace
 
 RecordListView::RecordListView(const WidgetStyle& style, QWidget* parent)
     : QFrame(parent), m_style(style) {
@@ -161,7 +95,8 @@ RecordListView::RecordListView(const WidgetStyle& style, QWidget* parent)
     lblCaption->hide();
 
     m_model = new RecordListModel(this);
-    lvw = new QTableView(pnlMiddle);
+    auto* table = new ListTable(pnlMiddle);
+    lvw = table;
     lvw->setObjectName(QStringLiteral("lvw"));
     lvw->setModel(m_model);
     lvw->setItemDelegate(new QStyledItemDelegate(lvw));
@@ -211,6 +146,34 @@ RecordListView::RecordListView(const WidgetStyle& style, QWidget* parent)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { refreshCaption(); });
     connect(lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { fireSelect(); });
+    // A click on the highlighted row chooses it too (the selection does not change then).
+    connect(lvw, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { choose(index.row()); });
+    table->onKeyMove = [this](bool moving) { m_keyMove = moving && !m_movingChooses; };
+    table->onEnter = [this] {
+        const QModelIndex current = lvw->currentIndex();
+        if (!current.isValid()) return;
+        if (selectedRow() != current.row()) {
+            m_quiet = true;
+            lvw->selectRow(current.row());
+            m_quiet = false;
+        }
+        choose(current.row());
+    };
+    // Leaving the list after walking in it without choosing: the highlight goes back to the row
+    // that is in use, so that what is marked is what is being practised.
+    table->onFocusLeft = [this](Qt::FocusReason reason) {
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+        const int chosen = m_model->rowOfKey(m_chosenKey);
+        if (chosen < 0 || chosen == selectedRow()) return;
+        m_quiet = true;
+        const QModelIndex index = m_model->index(chosen, 0);
+        lvw->setCurrentIndex(index);
+        lvw->selectRow(chosen);
+        lvw->scrollTo(index);
+        m_quiet = false;
+    };
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_chosenKey = -1; });
     connect(lvw, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         if (onActivate) onActivate(keyOfRow(index.row()));
     });
@@ -218,9 +181,20 @@ RecordListView::RecordListView(const WidgetStyle& style, QWidget* parent)
 }
 
 void RecordListView::fireSelect() {
-    if (m_quiet || !onSelect) return;
+    if (m_quiet || m_keyMove) return;
     const int row = selectedRow();
-    if (row >= 0) onSelect(keyOfRow(row));
+    if (row < 0) {
+        m_chosenKey = -1;
+        return;
+    }
+    choose(row);
+}
+
+void RecordListView::choose(int row) {
+    const int key = keyOfRow(row);
+    if (row < 0 || row >= m_model->rowCount() || key == m_chosenKey) return;
+    m_chosenKey = key;
+    if (onSelect) onSelect(key);
 }
 
 void RecordListView::setColumns(const QList<ListColumn>& columns, bool stretch) {
@@ -269,6 +243,8 @@ void RecordListView::clear() {
 
 void RecordListView::setCaption(const QString& prefix) {
     m_captionPrefix = prefix;
+    // The table takes the focus, so a screen reader names it by what the caption says it holds.
+    lvw->setAccessibleName(prefix);
     refreshCaption();
 }
 
@@ -293,6 +269,7 @@ std::optional<int> RecordListView::selectByKey(int key, bool select) {
         lvw->selectRow(row);
         lvw->viewport()->update();
         m_quiet = false;
+        m_chosenKey = key;
     }
     return row;
 }
@@ -317,11 +294,13 @@ void RecordListView::selectNext() {
     if (row < 0 || row + 1 >= m_model->records().size()) {
         lvw->clearSelection();
         lvw->setCurrentIndex(QModelIndex());
+        m_chosenKey = -1;
     } else {
         const QModelIndex index = m_model->index(row + 1, 0);
         lvw->setCurrentIndex(index);
         lvw->selectRow(row + 1);
         lvw->scrollTo(index);
+        m_chosenKey = keyOfRow(row + 1);
     }
     m_quiet = false;
 }

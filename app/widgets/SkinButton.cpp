@@ -26,7 +26,10 @@ void SkinButton::setSkinKey(const QString& skinKey) {
 void SkinButton::setCaption(const QString& text) {
     m_caption = text;
     if (auto* button = qobject_cast<QPushButton*>(m_inner)) button->setText(m_caption);
-    if (auto* picture = qobject_cast<PictureButton*>(m_inner)) picture->setToolTip(m_caption);
+    if (auto* picture = qobject_cast<PictureButton*>(m_inner)) {
+        picture->setToolTip(m_caption);
+        picture->setAccessibleName(m_caption);
+    }
     setAccessibleName(m_caption);
 }
 
@@ -48,6 +51,8 @@ void SkinButton::build() {
         auto* picture = new PictureButton(this);
         picture->setSkinImages(m_style.skin, m_key, m_key + QStringLiteral("_HOVER"));
         picture->setToolTip(m_caption);
+        // The picture takes the focus, so it is what a screen reader names: the caption.
+        picture->setAccessibleName(m_caption);
         picture->onClick = [this](PictureButton*) { click(); };
         m_inner = picture;
     } else {

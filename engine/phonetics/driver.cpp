@@ -19,6 +19,7 @@
 #include "minpairs.h"
 #include "numerics.h"
 #include "segmentation.h"
+#include "stopvoicing.h"
 #include "voicing.h"
 
 namespace lumerise {
@@ -574,6 +575,22 @@ bool sentenceSplit(const LumeriseEngine& engine, const Vec& word, const Vec& mel
     // 20: timing and voicing checks, weights.
     Vec weights;
     adjustScoreTime(heard, scores, codes, ms, expBnd, voicing, weights);
+
+    // The stops' voicing, in a word outside a minimal-pair lesson (a lesson's own test decides
+    // the sound it is about). A stop is judged like the other consonants once measured.
+    if (!lesson.isPair) {
+        const StopFrames sf = stopFrames(half, frameValues);
+        for (int i = 0; i < P; ++i) {
+            if (!isStopCode(codes[i])) continue;
+            const bool before = i + 1 < P && voicedContinuant(codes[i + 1]);
+            const StopMeasure m =
+                measureStop(sf, b[i], b[i + 1], i + 2 < b.n ? b[i + 2] : b[i + 1], before);
+            if (!m.valid) continue;
+            scores[i] = stopVoicingScore(codes[i], m);
+            weights[i] = kStopWeight;
+            heard[i] = scores[i] < kStopPassMark ? voicingPartner(codes[i]) : codes[i];
+        }
+    }
 
     // 21: the lesson result.
     if (lesson.isPair) {

@@ -1,7 +1,8 @@
 // The phoneme analysis driver: the phonetic half of an analysis. It loads the teacher's data for
 // the word, prepares the frame features of the learner's utterance, runs segmentation,
-// consonant checks, vowel formant tracking and (in a minimal-pair lesson) the contrast test,
-// and turns their verdicts into per-phoneme scores and the pronunciation score.
+// consonant checks, the stops' voicing, vowel formant tracking and (in a minimal-pair lesson)
+// the contrast test, and turns their verdicts into per-phoneme scores and the pronunciation
+// score.
 #pragma once
 
 #include <string>

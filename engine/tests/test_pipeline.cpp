@@ -197,6 +197,37 @@ TEST_F(Pipeline, SpokenWordIsAnalysedFromSeparateAndCombinedTeacherFiles) {
     }
 }
 
+// One recording scored against two words with the same vowel: the vowel is measured on the
+// same stretch of sound. "shin" said with little silence after it, scored against "ship",
+// used to lose everything after its /sh/ in word detection (no closure where the /p/ should
+// be), and its vowel track was then taken from the frication.
+TEST_F(Pipeline, SameVowelMeasuresAlikeAgainstWordsThatEndDifferently) {
+    NEED_WORD();
+    speech::WordOptions o;
+    o.padSeconds = 0.08;
+    const std::optional<speech::PaddedWord> said = speech::paddedWord("shin", o);
+    ASSERT_TRUE(said);
+    TeacherWord shin = sampleTeacherWord();
+    shin.phoneme[0][2] = -24;
+    writeTeacherWord(root(), "Torvin", "shin", shin, WordFiles::Separate);
+    double medianF2[2] = {0.0, 0.0};
+    const char* keys[2] = {"shin", "ship"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(keys[k]);
+        ASSERT_TRUE(engine.runAnalysis(inputFor(said->samples, keys[k]), PairLesson{}))
+            << engine.result.message;
+        const AnalysisResult& r = engine.result;
+        EXPECT_NEAR(r.wordEnd, said->end, 0.1 * 44100);
+        ASSERT_EQ(r.userTracks.count(), 1);
+        const Mat& track = r.userTracks[0];
+        ASSERT_GT(track.ncols, 2);
+        std::vector<double> f2(track[1], track[1] + track.ncols);
+        std::sort(f2.begin(), f2.end());
+        medianF2[k] = f2[f2.size() / 2];
+    }
+    EXPECT_NEAR(medianF2[1], medianF2[0], 0.05 * medianF2[0]);
+}
+
 TEST_F(Pipeline, FailuresGiveTheFailureResult) {
     // A quiet recording: low noise only.
     std::vector<int16_t> quiet(44100);

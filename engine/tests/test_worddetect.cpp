@@ -261,6 +261,34 @@ TEST(WrdDtViterbi, WeakEndingStayLimits) {
     }
 }
 
+// A word expected to end in a stop but said without a closure (the learner left the stop out,
+// or never released it): the weak-ending search must still keep the whole word. The frame-by-
+// frame search re-entered the pause and the weak ending on every frame, so no path could keep
+// their limits, and the one it traced began in the middle of the search with an unreached
+// state's score: "sign" scored against "sight" came out as its first 200 ms.
+TEST(WrdDtViterbi, WeakEndingWithoutAClosureKeepsTheWholeWord) {
+    LumeriseEngine e;
+    struct Case {
+        const char* what;
+        int before, speech, after;  // frames of silence, speech, silence
+    };
+    const Case cases[] = {
+        {"speech from the first frame, short tail", 1, 70, 15},
+        {"speech from the first frame, long tail", 1, 70, 40},
+        {"room before, short tail", 30, 70, 8},
+        {"room before and after", 30, 70, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec loud = Track().add(c.before, 0).add(c.speech, 43).add(c.after, 0).vec();
+        const Detection d = detect(e, loud, {-22, 5, -3}, false);
+        ASSERT_TRUE(d.ok);
+        EXPECT_LE(d.S(), c.before + 1);
+        EXPECT_GE(d.E(), c.before + c.speech);
+        EXPECT_GE(d.speechFrames(), c.speech - 1);
+    }
+}
+
 // The flag widens the weak-ending list by the voiced stops (-2, -4, -6).
 TEST(WrdDtViterbi, FlagAddsVoicedStopsToTheWeakEndings) {
     LumeriseEngine e;
@@ -284,6 +312,22 @@ TEST(WrdDtViterbi, FlagAddsVoicedStopsToTheWeakEndings) {
 // to -5, the running sum is lowest at the last frame before the vowel (m = 14), the dip's lowest
 // frame is index 3 of A[50..55], so S moves by 3 + 14 - 3 to 55. Without the prevoicing the
 // start stays.
+// A voiceless stop's burst and aspiration are quiet next to the vowel; the word starts with
+// them as long as they stand clear of the room, not at the vowel.
+TEST(WrdDtViterbi, VoicelessStopStartKeepsAQuietAspiration) {
+    LumeriseEngine e;
+    for (double aspiration : {25.0, 12.0}) {
+        SCOPED_TRACE(aspiration);
+        const Vec loud =
+            Track().add(40, 0).add(6, aspiration).add(30, 45).add(40, 0).vec();
+        Vec corr = aperiodic(loud.n);
+        for (int i = 5 * 46; i < 5 * 76; ++i) corr[i] = 0.05;
+        const Detection d = detect(e, loud, {-23, 2, -24}, false, &corr);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.S(), 40);  // the word as the voiceless-stop test above finds it
+    }
+}
+
 TEST(WrdDtViterbi, VoicedStopStartMovesToTheDipBeforeTheRelease) {
     LumeriseEngine e;
     const Vec prevoiced = Track().add(40, 0).add(12, 18).add(1, 4).add(1, 1).add(1, 4).add(30, 45).add(40, 0).vec();

@@ -6,6 +6,7 @@
 
 #include "ConfigTestFixture.h"
 #include "config/KeyValueFile.h"
+#include "config/Utf16KeyValueFile.h"
 
 namespace varnolt {
 

@@ -21,7 +21,7 @@
 
 #include "ContentDefinitions.h"
 #include "UnpackContentPack.h"
-#include "data/ThemeCatalogue.h"
+#include "data/AccentCache.h"
 
 namespace varnolt {
 

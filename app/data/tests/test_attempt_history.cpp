@@ -106,7 +106,7 @@ TEST_P(AttemptHistoryTest, VersionOneDatabaseGainsTheHistoryAndKeepsItsScores) {
     ASSERT_TRUE(m_db->command("UPDATE SCHEMA_VERSION SET SCV_VERSION = 1"));
 
     ASSERT_TRUE(reconnect(*m_db)) << qPrintable(m_db->connectError());
-    EXPECT_EQ(m_db->readSchemaVersion(), 2);
+    EXPECT_EQ(m_db->readSchemaVersion(), Database::kSchemaVersion);
     EXPECT_TRUE(m_db->hasTable("ATTEMPT_HISTORY"));
     AttemptHistory history(*m_db);
     const ItemScoreHistory old = history.itemScores(1, 10);

@@ -16,6 +16,8 @@
 #include "DatabaseTestFixture.h"
 #include "ImportTool.h"
 #include "data/Repositories.h"
+#include "data/AccentCache.h"
+#include "data/CourseUnitList.h"
 #include "data/ThemeCatalogue.h"
 
 namespace varnolt {

@@ -8,6 +8,7 @@
 
 #include "DatabaseTestFixture.h"
 #include "data/DatabaseSchema.h"
+#include "data/Transaction.h"
 
 namespace varnolt {
 

@@ -10,6 +10,7 @@
 
 #include "data/ProgressRepository.h"
 #include "data/Records.h"
+#include "screens/assessment/AssessmentScoreUploader.h"
 
 namespace varnolt {
 
@@ -17,16 +18,6 @@ namespace varnolt {
 struct AssessmentResult {
     int itemId = -1;
     Scores scores;
-};
-
-// Where each saved assessment score goes for the progress server; the default sends nothing.
-class AssessmentScoreUploader {
-  public:
-    virtual ~AssessmentScoreUploader() = default;
-    virtual void uploadAssessmentScore(const QString& assessmentName, int position,
-                                       const Scores& scores) {
-        (void)assessmentName, (void)position, (void)scores;
-    }
 };
 
 class AssessmentRun {

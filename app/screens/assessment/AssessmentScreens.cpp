@@ -18,9 +18,6 @@ struct AssessmentParts {
         setUpTracker(tracker, context);
     }
     ProgressTracker tracker;
-    // The progress server's client has no assessment upload yet: scores go nowhere beyond the
-    // database until it installs one.
-    AssessmentScoreUploader uploader;
 };
 
 }  // namespace
@@ -39,7 +36,7 @@ void registerAssessmentScreens(MainWindow& main, AppContext& context) {
                  program->scoreUploader()};
              const AssessmentServices services{program->assessments(), program->content(),
                                                program->progress(), parts->tracker,
-                                               parts->uploader};
+                                               program->assessmentUploader()};
              return new AssessmentScreen(practice, services, parent);
          },
          {},

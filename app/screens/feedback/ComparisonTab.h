@@ -10,52 +10,17 @@
 
 #include "widgets/ItemListEntry.h"
 #include "screens/feedback/FeedbackRules.h"
+#include "screens/feedback/PracticeServices.h"
 
 class QLabel;
-
-#include "screens/feedback/PracticeServices.h"
 
 namespace varnolt {
 
 class ItemList;
-class PictureButton;
-class ScoreBar;
 
 // Plays (word, syllable, teacherRow, phoneme) — the voice recorder's PlaySection.
 using PlaySectionHandler =
     std::function<void(int word, int syllable, bool teacherRow, int phoneme)>;
-
-// One syllable row.
-class ComparisonEntry : public ItemListEntry {
-    Q_OBJECT
-  public:
-    explicit ComparisonEntry(const PracticeServices& services, QWidget* parent = nullptr);
-
-    void setRow(const QString& wordText, const QString& syllableText, const QString& comment,
-                int teacherValue, int learnerValue);
-    // 0 learner, 1 teacher.
-    void chooseSide(int side);
-    int side() const { return m_side; }
-    int syllable = 0;
-
-    QLabel* lblWord;
-    QWidget* pnlUserSyllable;
-    PictureButton* imgHoverUserSyllable;
-    QLabel* lblUserSyllable;
-    QWidget* pnlTeacherSyllable;
-    PictureButton* imgHoverTeacherSyllable;
-    QLabel* lblTeacherSyllable;
-    ScoreBar* imgLearner;
-    ScoreBar* imgTeacher;
-    QLabel* lblComments;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    int m_side = 0;
-    PracticeServices m_services;
-};
 
 // The shared table; the three tabs differ in the value, the captions and the comments.
 class ComparisonTab : public QFrame {
@@ -69,6 +34,7 @@ class ComparisonTab : public QFrame {
     ComparisonKind kind() const { return m_kind; }
     int word() const { return m_word; }
 
+    QLabel* lblAdvice;  // the advice over the table, from the kind's score
     ItemList* itemList;
 
   private:
@@ -104,9 +70,5 @@ class LoudnessTab : public ComparisonTab {
                 QWidget* parent = nullptr)
         : ComparisonTab(services, ComparisonKind::Loudness, result, parent) {}
 };
-
-// A syllable cell: a small play button and the syllable's text.
-QWidget* makeSyllableCell(const PracticeServices& services, QWidget* parent, const QString& name,
-                          PictureButton** button, QLabel** label);
 
 }  // namespace varnolt

@@ -5,6 +5,13 @@
 
 namespace varnolt {
 
+const PhonemeResult* phonemeResultAt(const AnalysisResult* r, bool teacher, int word, int syllable,
+                                     int phoneme) {
+    if (!r || !phonemeExists(*r, teacher, word, syllable, phoneme)) return nullptr;
+    const WordResult& w = r->wordResults[word];
+    return &(teacher ? w.teacherSyllables : w.learnerSyllables)[syllable].phonemes[phoneme];
+}
+
 QPoint vowelChartPoint(const VowelChartRange& r, int f2, int f1) {
     const double spanX = r.maxX - r.minX;
     const double spanY = r.maxY - r.minY;
@@ -108,6 +115,26 @@ QList<ComparisonRow> comparisonRows(const AnalysisResult& result, int word,
         rows.append(row);
     }
     return rows;
+}
+
+QString comparisonAdviceKey(ComparisonKind kind, int score) {
+    const char* band = score >= 80 ? "GOOD" : score >= 60 ? "FAIR" : "POOR";
+    const char* name = kind == ComparisonKind::Pitch    ? "PITCH"
+                       : kind == ComparisonKind::Timing ? "TIMING"
+                                                        : "LOUDNESS";
+    return QStringLiteral("%1_ADVICE_%2").arg(QLatin1String(name), QLatin1String(band));
+}
+
+int comparisonScore(const AnalysisResult& result, ComparisonKind kind) {
+    switch (kind) {
+        case ComparisonKind::Pitch:
+            return result.pitch;
+        case ComparisonKind::Timing:
+            return result.timing;
+        case ComparisonKind::Loudness:
+            return result.loudness;
+    }
+    return 0;
 }
 
 int worstWord(const AnalysisResult& result) {

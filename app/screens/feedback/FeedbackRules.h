@@ -12,6 +12,11 @@
 
 namespace varnolt {
 
+// One phoneme of either recording; null when the result has no such phoneme (or there is no
+// result).
+const PhonemeResult* phonemeResultAt(const AnalysisResult* result, bool teacher, int word,
+                                     int syllable, int phoneme);
+
 // ---- the vowel chart -------------------------------------------------------------------------
 
 // The accent's formant range: F2 from MinX to MaxX, F1 from MinY to MaxY (Hz).
@@ -64,6 +69,13 @@ struct ComparisonRow {
 
 // The rows for one word; empty for a word beyond the results.
 QList<ComparisonRow> comparisonRows(const AnalysisResult& result, int word, ComparisonKind kind);
+
+// The advice over a table, chosen by the score of its kind that the score bar shows (the pitch,
+// timing or loudness score), so that it never praises what the score marks down: the text key
+// of its band (passed at 60, good at 80).
+QString comparisonAdviceKey(ComparisonKind kind, int score);
+// The score of the kind as the score bar shows it.
+int comparisonScore(const AnalysisResult& result, ComparisonKind kind);
 
 // ---- the voice recorder's rows ---------------------------------------------------------------
 

@@ -25,6 +25,29 @@ QString PracticeServices::textOf(const QString& key) const {
         {QStringLiteral("TONGUE_DOWN"), "Lower your tongue"},
         {QStringLiteral("TONGUE_BACK"), "Move your tongue back"},
         {QStringLiteral("TONGUE_FORWARD"), "Move your tongue forward"},
+        {QStringLiteral("PITCH_ADVICE_GOOD"),
+         "Your voice rises and falls much like the teacher's."},
+        {QStringLiteral("PITCH_ADVICE_FAIR"),
+         "Your voice rises and falls a little differently from the teacher's. Listen to the "
+         "syllables with a comment and try again."},
+        {QStringLiteral("PITCH_ADVICE_POOR"),
+         "Your voice does not rise and fall like the teacher's yet. Listen to the teacher, copy "
+         "the tune of the sentence, then try again."},
+        {QStringLiteral("TIMING_ADVICE_GOOD"), "Your timing is much like the teacher's."},
+        {QStringLiteral("TIMING_ADVICE_FAIR"),
+         "Some syllables are longer or shorter than the teacher's. Listen to the syllables with "
+         "a comment and try again."},
+        {QStringLiteral("TIMING_ADVICE_POOR"),
+         "Your timing is quite different from the teacher's. Listen to how long each syllable "
+         "lasts, then try again."},
+        {QStringLiteral("LOUDNESS_ADVICE_GOOD"),
+         "You stress the syllables much like the teacher."},
+        {QStringLiteral("LOUDNESS_ADVICE_FAIR"),
+         "Some syllables are louder or softer than the teacher's. Listen to the syllables with "
+         "a comment and try again."},
+        {QStringLiteral("LOUDNESS_ADVICE_POOR"),
+         "You stress different syllables from the teacher. Listen for the loud syllables, then "
+         "try again."},
     };
     const QByteArray latin = key.toLatin1();
     return text(latin.constData(), kDefaults.value(key, ""));

@@ -6,67 +6,17 @@
 
 #include <QFrame>
 
-#include "widgets/ItemListEntry.h"
 #include "screens/feedback/ComparisonTab.h"
 #include "screens/feedback/PracticeServices.h"
 
-class QLabel;
 class QPushButton;
 
 namespace varnolt {
 
 class ItemList;
+class ItemListEntry;
+class LargeMouthDialog;
 class MouthDiagram;
-class PictureButton;
-class PictureBox;
-class ScoreBar;
-
-class PhonemeScoreEntry : public ItemListEntry {
-    Q_OBJECT
-  public:
-    enum {
-        PartNone = 0,
-        PartTeacherSyllable = 1,
-        PartLearnerSyllable = 2,
-        PartTeacherPhoneme = 3,
-        PartLearnerPhoneme = 4
-    };
-
-    explicit PhonemeScoreEntry(const PracticeServices& services, QWidget* parent = nullptr);
-
-    void setRow(const QString& wordText, const QString& syllableText, int phonemeIndex,
-                int syllableIndex, int wordIndex, int learnerValue, int teacherValue, int score,
-                const QString& learnerPicture, const QString& teacherPicture);
-    void choosePart(int part);
-    void selectFirstPart() override { choosePart(PartNone); }
-    qint32 selectionId() const override { return id; }
-
-    int wordIndex = 0, syllableIndex = 0, phonemeIndex = 0;
-    int learnerValue = 0, teacherValue = 0;
-    int score = 0;
-    int chosenPart = PartNone;
-
-    QLabel* lblWord;
-    QWidget* pnlUserSyllable;
-    PictureButton* imgHoverUserSyllable;
-    QLabel* lblUserSyllable;
-    QWidget* pnlTeacherSyllable;
-    PictureButton* imgHoverTeacherSyllable;
-    QLabel* lblTeacherSyllable;
-    QWidget* pnlPhonemeLearner;
-    PictureButton* imgHoverPlayLearnerPhnm;
-    PictureBox* imgPhnmLearner;
-    QWidget* pnlPhonemeTeacher;
-    PictureButton* imgHoverPlayPhonemeTeacher;
-    PictureBox* imgPhnmTeacher;
-    ScoreBar* imgScore;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    PracticeServices m_services;
-};
 
 class PronunciationTab : public QFrame {
     Q_OBJECT
@@ -78,7 +28,7 @@ class PronunciationTab : public QFrame {
     void setPlayHandler(PlaySectionHandler handler) { m_play = std::move(handler); }
     void openLargeMouth();
     // The large form is shown modally; tests set this to look at it instead.
-    std::function<void(class LargeMouthDialog*)> showLargeForm;
+    std::function<void(LargeMouthDialog*)> showLargeForm;
 
     // The way from a badly said phoneme to its lessons: with these set, choosing a phoneme row
     // that scored below the pass mark offers its sound lesson, and its minimal-pair drill where

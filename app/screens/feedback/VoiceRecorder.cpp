@@ -82,6 +82,9 @@ RecordBlock VoiceRecorder::recordBlock() const {
     if (!m_itemLoaded) return RecordBlock::NoItem;
     if (m_learnerRecording) return RecordBlock::None;  // a click stops it
     if (m_analysing) return RecordBlock::Analysing;
+    // A new capture cannot start before the last one has ended: the device's late stop report
+    // would end the new recording with it.
+    if (m_captureCount > 0) return RecordBlock::Stopping;
     if (m_analysisMode) {
         const ModelState state = modelState ? modelState() : ModelState::Ready;
         if (state == ModelState::Failed) return RecordBlock::ModelsFailed;
@@ -92,7 +95,6 @@ RecordBlock VoiceRecorder::recordBlock() const {
 }
 
 void VoiceRecorder::recordClicked() {
-    // A capture that runs only for the calibration is not a learner's recording yet.
     if (m_learnerRecording) {
         if (m_levelCount <= kMinLevelsBeforeUserStop) return;
         m_stopReason = SrUser;
@@ -129,8 +131,7 @@ void VoiceRecorder::startRecording() {
     deleteLearnerFile();
     m_samples.clear();
     m_utterance.clear();
-    // The calibration may have left the device running; it then goes on for this recording.
-    if (m_captureCount == 0 && (!startCapture || !startCapture())) {
+    if (!startCapture || !startCapture()) {
         m_recording = false;
         m_learnerRecording = false;
         changed();
@@ -138,13 +139,6 @@ void VoiceRecorder::startRecording() {
     }
     m_captureProcessing = true;
     changed();
-}
-
-void VoiceRecorder::startCalibrationIfNeeded() {
-    if (speakPoint > 0) return;
-    m_calibrating = true;
-    resetLevels();
-    if (!startCapture || !startCapture()) m_calibrating = false;
 }
 
 bool VoiceRecorder::bufferFilled(const qint16* data, int byteCount) {
@@ -169,20 +163,6 @@ void VoiceRecorder::addFrame(const LevelReading& frame) {
     m_ring[m_ringPos] = frame.level;
     ++m_levelCount;
     m_ringPos = (m_ringPos + 1) % kRingSize;
-
-    if (m_calibrating) {
-        if (m_ringPos > 9) {
-            m_stopReason = SrCalibrated;
-            m_analyseAfterStop = 0;
-            int first = 0;
-            for (int i = 0; i < 10; ++i) first += m_ring[i];
-            speakPoint = static_cast<int>(first / 10.0) + kCalibrationMargin;
-            m_calibrating = false;
-            if (saveSpeakPoint) saveSpeakPoint(speakPoint);
-            m_speechStarted = false;
-        }
-        return;
-    }
     if (m_levelCount < kSmoothFrames) return;
     // The mean level of the last 100 ms: a click or a single loud frame does not make speech.
     int sum = 0;

@@ -4,8 +4,7 @@
 //
 // What it decides:
 //   - when Record may be pressed (and, when it may not, the text that says why);
-//   - the level ring over captured buffers, the automatic stop after trailing silence or 17 s,
-//     the first-recording calibration of the speech threshold;
+//   - the level ring over captured buffers, the automatic stop after trailing silence or 17 s;
 //   - the room: every recording first listens to the room for 300 ms, and speech is what stands
 //     clearly over it (never less than the configured speech threshold), so that the recording
 //     stops on trailing silence in an ordinary room too; a recording in which nobody speaks
@@ -49,6 +48,7 @@ enum class RecordBlock {
     NoItem,         // nothing loaded
     TeacherFirst,   // the teacher recording has not yet played to its end
     Analysing,      // the last recording is being analysed
+    Stopping,       // the device has yet to report the end of a discarded recording
     ModelsLoading,  // the speech analysis is still loading
     ModelsFailed,   // the speech analysis could not be loaded
 };
@@ -59,20 +59,18 @@ class VoiceRecorder {
     static constexpr int kMaxRecordingMs = 17000;
     // Level values (10 ms each) before a second click on Record may stop the recording.
     static constexpr int kMinLevelsBeforeUserStop = 150;
-    static constexpr int kCalibrationMargin = 15;
     // The first 300 ms of every recording measure the room: the quietest 100 ms mean level in
     // them (and any quieter one later) is the room's level. A learner's reaction to the button
     // takes longer than that.
     static constexpr int kRoomFrames = 30;
     static constexpr int kSmoothFrames = 10;
-    // Speech is a 100 ms mean this far over the room (the same margin as the calibration's: about
-    // 7 dB). Measured: white noise at -60 dBFS gives 66 with 100 ms means within one unit of it,
+    // Speech is a 100 ms mean this far over the room (about 7 dB). Measured: white noise at -60 dBFS gives 66 with 100 ms means within one unit of it,
     // the voiced part of speech at an ordinary level 100-125.
     static constexpr int kRoomMargin = 15;
     // A recording in which no speech has started by then ends with the no-speech hint.
     static constexpr int kNoSpeechMs = 4000;
 
-    enum StopReason { SrNone = 0, SrCalibrated = 1, SrAutomatic = 2, SrUser = 3 };
+    enum StopReason { SrNone = 0, SrAutomatic = 2, SrUser = 3 };
 
     VoiceRecorder();
 
@@ -85,8 +83,6 @@ class VoiceRecorder {
     std::function<bool(const QList<int16_t>& samples, QString& error)> analyse;
     // The state of the engine's models (Ready when not given).
     std::function<ModelState()> modelState;
-    // Saves the configuration after a calibration changed the speech threshold.
-    std::function<void(int speakPoint)> saveSpeakPoint;
     // Closes the learner's player so that its file can be replaced.
     std::function<void()> closeLearnerPlayer;
     // Every failure, after the trace line was written: the frame shows it and tells its owner.
@@ -108,7 +104,9 @@ class VoiceRecorder {
     std::function<void(const QString&)> trace;
 
     // ---- settings ----------------------------------------------------------------------------
-    int speakPoint = 25;   // mean level at or below which a value counts as silent
+    // The floor of the speech threshold: a 100 ms mean at or below it never counts as speech,
+    // however quiet the room (the sound check's SPEAK_POINT; 0: the room alone decides).
+    int speakPoint = 25;
     int silenceVal = 800;  // ms of trailing silence that end a recording
     // The learner's working recording, which is also the name the engine writes its trimmed copy
     // under.
@@ -139,10 +137,6 @@ class VoiceRecorder {
     // The short pause after an analysis is over.
     void reactivateRecord();
 
-    // ---- calibration ---------------------------------------------------------------------------
-    // Starts the capture for the first-recording calibration when no threshold is configured.
-    void startCalibrationIfNeeded();
-
     // ---- capture events ------------------------------------------------------------------------
     // A filled buffer; always true (the buffer goes back to the device).
     bool bufferFilled(const qint16* samples, int byteCount);
@@ -153,7 +147,6 @@ class VoiceRecorder {
     bool recording() const { return m_recording; }
     bool learnerRecording() const { return m_learnerRecording; }
     bool captureProcessing() const { return m_captureProcessing; }
-    bool calibrating() const { return m_calibrating; }
     bool speechStarted() const { return m_speechStarted; }
     bool analysisMode() const { return m_analysisMode; }
     bool analysing() const { return m_analysing; }
@@ -195,7 +188,6 @@ class VoiceRecorder {
     bool m_recording = false;
     bool m_learnerRecording = false;  // between a click on Record and the end of its capture
     bool m_captureProcessing = false;
-    bool m_calibrating = false;
     bool m_speechStarted = false;
     bool m_analysisMode = false;
     bool m_itemLoaded = false;

@@ -16,6 +16,7 @@
 
 #include "analysis/AnalysisClient.h"
 #include "audio/AudioCapture.h"
+#include "audio/InputDeviceChoice.h"
 #include "audio/SampleFiles.h"
 #include "audio/SoundPlayer.h"
 #include "config/AppConfig.h"
@@ -52,7 +53,9 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
                                          std::unique_ptr<AudioCapture> given)
     : QFrame(parent),
       m_services(services),
-      m_capture(given ? std::move(given) : std::make_unique<AudioCapture>()) {
+      m_followsChosenInput(!given),
+      m_capture(given ? std::move(given)
+                      : captureFromInput(chosenInputDevice(m_services.config))) {
     setObjectName(QStringLiteral("fmeVoiceRecorder"));
     connect(m_capture.get(), &AudioCapture::deviceResetFailed, this,
             [this](const QString& error) { m_services.messages.showWarning(error); });
@@ -232,7 +235,10 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     m_logic.learnerFile = m_services.config.testWavePath();
     m_logic.speakPoint = m_services.config.speakPoint;
     m_logic.silenceVal = m_services.config.silenceVal;
-    m_logic.startCapture = [this] { return m_capture->start(); };
+    m_logic.startCapture = [this] {
+        useChosenInput();
+        return m_capture->start();
+    };
     m_logic.stopCapture = [this] { m_capture->stopAtOnce(); };
     m_logic.modelState = [this] {
         AnalysisClient* l = analysisClient();
@@ -253,10 +259,6 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
         const bool ok = l->analyse(VoiceRecorder::itemKey(m_teacherFile, india), status, m_item);
         if (!ok) error = l->lastEngineError().isEmpty() ? status : l->lastEngineError();
         return ok;
-    };
-    m_logic.saveSpeakPoint = [this](int value) {
-        m_services.config.speakPoint = value;
-        m_services.config.writeConfiguration();
     };
     m_logic.closeLearnerPlayer = [this] {
         if (SoundPlayer* s = sound()) s->closeLearner();
@@ -285,9 +287,9 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
     };
     m_logic.onStateChanged = [this] { updateRecordButton(); };
 
+    // Nothing listens before Record is pressed: every recording measures its own room.
     setPlayButtons(0);
     updateRecordButton();
-    m_logic.startCalibrationIfNeeded();
 }
 
 VoiceRecorderWidget::~VoiceRecorderWidget() {
@@ -305,6 +307,26 @@ AnalysisClient* VoiceRecorderWidget::analysisClient() const {
 }
 SoundPlayer* VoiceRecorderWidget::sound() const {
     return &m_services.soundPlayer;
+}
+
+void VoiceRecorderWidget::useChosenInput() {
+    if (!m_followsChosenInput) return;
+    auto* device = qobject_cast<SystemWaveInputDevice*>(m_capture->device());
+    if (!device) return;
+    // Read at every recording: the sound check may have chosen another microphone meanwhile.
+    QByteArray id = chosenInputDevice(m_services.config);
+    if (!id.isEmpty() && !inputDevicePresent(id)) {
+        // Said once per missing device, not at every attempt.
+        if (m_missingInputReported != id)
+            writeErrorLog(QStringLiteral("The microphone chosen in the sound check (%1) is not "
+                                         "connected; recording from the system's default input.")
+                              .arg(QString::fromUtf8(id)));
+        m_missingInputReported = id;
+        id.clear();
+    } else {
+        m_missingInputReported.clear();
+    }
+    device->setDeviceId(id);
 }
 
 void VoiceRecorderWidget::trace(const QString& line) const {

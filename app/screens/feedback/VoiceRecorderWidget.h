@@ -33,7 +33,9 @@ class SoundPlayer;
 class VoiceRecorderWidget : public QFrame {
     Q_OBJECT
   public:
-    // capture: the capture component (null: one on the system's default input).
+    // capture: the capture component (null: one on the microphone chosen in the sound check,
+    // looked up again at every recording; the system's default input when none was chosen or
+    // the chosen one is gone).
     explicit VoiceRecorderWidget(const PracticeServices& services, QWidget* parent = nullptr,
                                  std::unique_ptr<AudioCapture> capture = nullptr);
     ~VoiceRecorderWidget() override;
@@ -133,9 +135,12 @@ class VoiceRecorderWidget : public QFrame {
     void refused(RecordingProblem problem);
     void showRecordingState();
     void trace(const QString& line) const;
+    void useChosenInput();
     WordChartPanel* chartAt(bool teacher, int index);
 
     PracticeServices m_services;
+    bool m_followsChosenInput;
+    QByteArray m_missingInputReported;  // the chosen input last found missing
     std::unique_ptr<AudioCapture> m_capture;
     VoiceRecorder m_logic;
     ThemeItem m_item;

@@ -109,6 +109,7 @@ VocabularyScreen::VocabularyScreen(const PracticeServices& services, QWidget* pa
     reward->loadFolder(m_services.skin.skinString(QStringLiteral("SUCCESS_DIR"), QString()));
 
     listView->onSelect = [this](int key) { wordSelected(key); };
+    listView->setMovingChooses(true);  // Up and Down go from word to word
     connect(listView->lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (listView->selectedRow() < 0 && m_item.id >= 0) wordSelected(-1);
     });

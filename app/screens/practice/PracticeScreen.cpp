@@ -90,7 +90,8 @@ PracticeScreen::PracticeScreen(const PracticeServices& services, QWidget* parent
     layout->addWidget(pnlTopGrad, 1);
     layout->addWidget(feedbackBlock, 3);
 
-    // The list tells of chosen rows; a cleared selection is seen on its selection model.
+    // The list tells of chosen rows (a click, or Enter after walking the list with the keys); a
+    // cleared selection is seen on its selection model.
     listView->onSelect = [this](int key) { showItem(key); };
     connect(listView->lvw->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (listView->selectedRow() < 0 && m_selectedItemId != -1) showItem(-1);
@@ -183,9 +184,12 @@ void PracticeScreen::showItem(int itemId) {
 
 void PracticeScreen::speechResultPublished(FeedbackBlock*, int overall, int loudness, int timing,
                                        int pitch, int pronunciation) {
-    if (listView->selectedRow() >= 0) {
-        listView->setSelectedValue(0, practiceStatusImage(overall));
-        listView->setSelectedValue(2, overall);
+    // The row of the item practised, which need not be the highlighted one: the learner may
+    // have walked on in the list meanwhile.
+    const int row = listView->model()->rowOfKey(m_selectedItemId);
+    if (row >= 0) {
+        listView->model()->setValue(row, 0, practiceStatusImage(overall));
+        listView->model()->setValue(row, 2, overall);
     }
     Scores scores;
     scores.overall = overall;

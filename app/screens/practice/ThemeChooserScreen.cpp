@@ -59,6 +59,7 @@ ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget
                          m_services.text("THEMES_SELECT_STEP1", "Step 1: Choose a theme"));
     themeList = new ItemList(m_services.style(), step1);
     themeList->setObjectName(QStringLiteral("fmeItemListThemes"));
+    themeList->setAccessibleName(lblStep1->text());
     themeList->addCaption(QString(), 11, Qt::AlignLeft);
     themeList->addCaption(m_services.text("ITEM", "Item"), 50, Qt::AlignLeft);
     themeList->addCaption(m_services.text("COMPLETED", "Completed"), 119, Qt::AlignRight);
@@ -75,6 +76,7 @@ ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget
                          m_services.text("THEMES_SELECT_STEP2", "Step 2: Choose an exercise"));
     typeList = new ItemList(m_services.style(), step2);
     typeList->setObjectName(QStringLiteral("fmeItemListTypes"));
+    typeList->setAccessibleName(lblStep2->text());
     const struct {
         int exercise;
         const char* picture;

@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "config/AppConfig.h"
+#include "config/ConnectionSecret.h"
 #include "config/LanguageTexts.h"
+#include "progress/ProgressServerSettings.h"
 
 namespace varnolt {
 
@@ -42,9 +44,32 @@ InternetSettingsTab::InternetSettingsTab(const LanguageTexts& texts, QWidget* pa
     grid->addWidget(m_groupLabel, 2, 0);
     grid->addWidget(m_groupId, 2, 1);
     grid->addWidget(m_note, 3, 0, 1, 2);
+    m_server = new QGroupBox(text("APP_PROGRESS_SERVER", "Progress server"), this);
+    m_server->setObjectName(QStringLiteral("GbProgressServer"));
+    m_address = new QLineEdit(m_server);
+    m_address->setObjectName(QStringLiteral("EdServerAddress"));
+    m_address->setPlaceholderText(QStringLiteral("https://server:8443/progress?wsdl"));
+    m_groupKey = new QLineEdit(m_server);
+    m_groupKey->setObjectName(QStringLiteral("EdGroupKey"));
+    m_groupKey->setEchoMode(QLineEdit::Password);
+    m_caFile = new QLineEdit(m_server);
+    m_caFile->setObjectName(QStringLiteral("EdCaFile"));
+    auto* serverGrid = new QGridLayout(m_server);
+    const QList<QPair<QLineEdit*, QString>> fields = {
+        {m_address, text("APP_SERVER_ADDRESS", "&Address")},
+        {m_groupKey, text("APP_GROUP_KEY", "Group &key")},
+        {m_caFile, text("APP_CA_FILE", "&CA certificate file")}};
+    for (int row = 0; row < fields.size(); ++row) {
+        auto* label = new QLabel(fields[row].second, m_server);
+        label->setBuddy(fields[row].first);
+        serverGrid->addWidget(label, row, 0);
+        serverGrid->addWidget(fields[row].first, row, 1);
+    }
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_send);
     layout->addWidget(m_mode);
+    layout->addWidget(m_server);
     layout->addStretch(1);
 
     connect(m_web, &QRadioButton::clicked, this, [this] { modeClicked(true); });
@@ -53,6 +78,16 @@ InternetSettingsTab::InternetSettingsTab(const LanguageTexts& texts, QWidget* pa
 
 void InternetSettingsTab::refresh(const AppConfig& config, bool loggedOn) {
     m_send->setChecked(config.recordData);
+    m_address->setText(config.wsdl);
+    m_groupKey->clear();
+    QString stored;
+    const bool hasKey =
+        ConnectionSecret::readSecretFile(ProgressServerSettings::groupKeyFile(config), &stored) &&
+        !stored.isEmpty();
+    m_groupKey->setPlaceholderText(hasKey ? m_texts.text(QStringLiteral("APP_KEY_KEPT"),
+                                                         QStringLiteral("(stored; type to replace)"))
+                                          : QString());
+    m_caFile->setText(config.configString(QStringLiteral("PROGRESS_CA_FILE"), QString()));
     if (config.progressLocation == ProgressLocation::Server) {
         m_mode->hide();
         return;
@@ -92,6 +127,15 @@ void InternetSettingsTab::apply(AppConfig& config) {
         }
     }
     config.recordData = m_send->isChecked() || config.progressLocation == ProgressLocation::Web;
+    config.wsdl = m_address->text().trimmed();
+    const QString caFile = m_caFile->text().trimmed();
+    if (caFile != config.configString(QStringLiteral("PROGRESS_CA_FILE"), QString()))
+        config.setConfigValue(QStringLiteral("PROGRESS_CA_FILE"), caFile);
+    // The key goes to its own file, readable by the user only; never into the configuration.
+    if (!m_groupKey->text().isEmpty())
+        ConnectionSecret::writeSecretFile(ProgressServerSettings::groupKeyFile(config),
+                                          m_groupKey->text());
+    m_groupKey->clear();
 }
 
 }  // namespace varnolt

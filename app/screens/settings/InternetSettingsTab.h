@@ -1,6 +1,8 @@
 // InternetSettingsTab: whether the learner's progress is sent for analysis, and (outside a
-// school's server) local or web mode with the web group. Applying tells whether the location
-// changed: the caller then logs the learner out.
+// school's server) local or web mode with the web group; and where the progress server is: its
+// address, the group's key and a school's own CA certificate file. The key is never shown: an
+// empty field keeps the stored one. Applying tells whether the location changed: the caller then
+// logs the learner out.
 #pragma once
 
 #include <QWidget>
@@ -36,6 +38,10 @@ class InternetSettingsTab : public QWidget {
     QLabel* m_groupLabel;
     QLineEdit* m_groupId;
     QLabel* m_note;
+    QGroupBox* m_server;
+    QLineEdit* m_address;
+    QLineEdit* m_groupKey;
+    QLineEdit* m_caFile;
     bool m_changed = false;
 };
 

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,59 @@ TEST(ListView, RowsKeysCaptionAndSelection) {
     view.model()->setShowTips(true);
     EXPECT_EQ(view.model()->data(view.model()->index(0, 1), Qt::ToolTipRole).toString(),
               QString("def 13"));
+}
+
+// Walking the list with the keys only moves the highlight: the owner hears of a row when it is
+// chosen by Enter or a click, once, and leaving the list puts the highlight back on the row in
+// use.
+TEST(ListView, KeysMoveTheHighlightAndOnlyEnterOrAClickChooses) {
+    QWidget window;
+    auto* view = new RecordListView(programLook().style(), &window);
+    auto* elsewhere = new QLabel("elsewhere", &window);
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    view->setGeometry(0, 0, 400, 300);
+    elsewhere->setGeometry(0, 310, 100, 20);
+    view->setColumns({{ColumnKind::Text, "Item"}}, true);
+    view->setRecords({{21, {"ship"}}, {22, {"chip"}}, {23, {"sheep"}}, {24, {"cheap"}}});
+    QList<int> chosen;
+    view->onSelect = [&chosen](int key) { chosen << key; };
+    window.show();
+    QApplication::setActiveWindow(&window);
+    view->lvw->setFocus();
+
+    const auto clickRow = [view](int row) {
+        const QRect r = view->lvw->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->lvw->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    };
+    clickRow(0);
+    EXPECT_EQ(chosen, QList<int>{21});
+    for (int i = 0; i < 3; ++i) QTest::keyClick(view->lvw, Qt::Key_Down);
+    EXPECT_EQ(view->selectedKey(), 24);
+    EXPECT_EQ(chosen, QList<int>{21}) << "a key that moves chose a row";
+    EXPECT_EQ(view->chosenKey(), 21);
+    QTest::keyClick(view->lvw, Qt::Key_Up);
+    QTest::keyClick(view->lvw, Qt::Key_Return);
+    EXPECT_EQ(chosen, (QList<int>{21, 23}));
+    QTest::keyClick(view->lvw, Qt::Key_Enter);  // the row in use already
+    clickRow(2);
+    EXPECT_EQ(chosen, (QList<int>{21, 23}));
+
+    // Walked away and left without choosing: the highlight returns to the row in use.
+    QTest::keyClick(view->lvw, Qt::Key_Up);
+    QTest::keyClick(view->lvw, Qt::Key_Up);
+    EXPECT_EQ(view->selectedKey(), 21);
+    elsewhere->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(view->selectedKey(), 23);
+    // A click on a highlighted row that is not the one in use chooses it.
+    view->lvw->setFocus();
+    QTest::keyClick(view->lvw, Qt::Key_Down);
+    clickRow(3);
+    EXPECT_EQ(chosen, (QList<int>{21, 23, 24}));
+
+    // A list whose highlighted row is the one in use chooses as the keys move.
+    view->setMovingChooses(true);
+    QTest::keyClick(view->lvw, Qt::Key_Up);
+    EXPECT_EQ(chosen.last(), 23);
 }
 
 // The rows reach the screen as they were given: no separator inside a value is special, and a

@@ -82,7 +82,7 @@ class CheckNames(unittest.TestCase):
             self.assertIn("(2 from the cache,", err)
 
     def test_every_fault_is_reported(self):
-        status, out, err = run_check(os.path.join(FIXTURES, "bad"), extra=["--one-class-per-header"])
+        status, out, err = run_check(os.path.join(FIXTURES, "bad"))
         self.assertEqual(status, 1, out + err)
         expected = [
             ("TCourseItem.h:4:", "type 'TCourseItem' has a kind prefix"),

@@ -15,13 +15,17 @@
 #include "AudioTestSupport.h"
 #include "FeedbackFixture.h"
 #include "audio/SampleFiles.h"
+#include "config/AppConfig.h"
 #include "audio/WaveInputDevice.h"
 #include "analysis/AnalysisClient.h"
 #include "widgets/ItemList.h"
 #include "widgets/ScoreBar.h"
 #include "widgets/SkinPictures.h"
+#include "screens/feedback/ComparisonEntry.h"
 #include "screens/feedback/ComparisonTab.h"
+#include "screens/feedback/LargeMouthDialog.h"
 #include "screens/feedback/MouthDiagram.h"
+#include "screens/feedback/PhonemeScoreEntry.h"
 #include "screens/feedback/PronunciationTab.h"
 #include "screens/feedback/ScoreSummary.h"
 #include "screens/feedback/VoiceRecorderWidget.h"
@@ -88,7 +92,6 @@ TEST_F(FeedbackFrames, PronunciationListHasARowPerPhonemeOfTheWord) {
         EXPECT_EQ(rows[i]->imgScore->score(), e.score);
         EXPECT_TRUE(rows[i]->imgPhnmTeacher->file().endsWith(QString::fromUtf8(e.picture)))
             << qPrintable(rows[i]->imgPhnmTeacher->file());
-        EXPECT_EQ(rows[i]->imgPhnmLearner->file(), rows[i]->imgPhnmTeacher->file());
     }
     // Every syllable's first phoneme was chosen in turn; the last one, a consonant, shows its
     // mouth picture.
@@ -98,6 +101,43 @@ TEST_F(FeedbackFrames, PronunciationListHasARowPerPhonemeOfTheWord) {
     frame.showWord(7);  // beyond the words
     EXPECT_TRUE(phonemeRows(frame).isEmpty());
     EXPECT_FALSE(frame.mouthDiagram->imgMouth->hasPicture());
+}
+
+// Each row says what was heard beside what was expected, symbol and mouth, and marks a sound
+// heard as another phoneme; where nothing was heard it shows nothing rather than the expected.
+TEST_F(FeedbackFrames, PhonemeRowsShowTheSoundHeardBesideTheSoundExpected) {
+    m_result.wordResults[1].learnerSyllables[0].phonemes[2].code = 0;  // the t of "sit" not heard
+    PronunciationTab frame(m_program.services(), &m_result);
+    frame.resize(900, 300);
+    frame.showWord(1);  // "sit": s, ih heard as iy, t
+    const QList<PhonemeScoreEntry*> rows = phonemeRows(frame);
+    ASSERT_EQ(rows.size(), 3);
+    struct Expected {
+        const char* heard;
+        const char* expected;
+        bool other;
+    } expected[] = {{"s", "s", false}, {"iy", "ih", true}, {"", "t", false}};
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Expected& e = expected[i];
+        const QString heard = QString::fromUtf8(e.heard);
+        const QString wanted = QString::fromUtf8(e.expected);
+        const auto shows = [](const PictureBox* box, const QString& file) {
+            return file.isEmpty() ? !box->hasPicture() : box->file().endsWith("/" + file);
+        };
+        EXPECT_TRUE(shows(rows[i]->imgPhnmLearner, heard.isEmpty() ? "" : heard + ".png"))
+            << qPrintable(rows[i]->imgPhnmLearner->file());
+        EXPECT_TRUE(shows(rows[i]->imgPhnmTeacher, wanted + ".png"));
+        EXPECT_TRUE(shows(rows[i]->imgMouthHeard, heard.isEmpty() ? "" : "mouth_" + heard + ".png"))
+            << qPrintable(rows[i]->imgMouthHeard->file());
+        EXPECT_TRUE(shows(rows[i]->imgMouthExpected, "mouth_" + wanted + ".png"));
+        EXPECT_EQ(rows[i]->heardOther(), e.other);
+        EXPECT_EQ(rows[i]->pnlPhonemeLearner->autoFillBackground(), e.other);
+    }
+    // Choosing the expected sound of a marked row keeps the mark on the heard one.
+    rows[1]->choosePart(PhonemeScoreEntry::PartTeacherPhoneme);
+    EXPECT_TRUE(rows[1]->pnlPhonemeLearner->autoFillBackground());
+    EXPECT_TRUE(rows[1]->pnlPhonemeTeacher->autoFillBackground());
 }
 
 TEST_F(FeedbackFrames, EveryScoreIsWrittenOnItsBar) {
@@ -224,6 +264,9 @@ TEST_F(FeedbackFrames, SyllableTablesCommentAndPlayTheChosenSide) {
     EXPECT_EQ(rows[1]->lblComments->text(), QStringLiteral("  "));
     EXPECT_EQ(rows[0]->lblWord->text(), QStringLiteral("sofa"));
     EXPECT_TRUE(rows[1]->lblWord->text().isEmpty());
+    // The advice over the table goes by the pitch score on the score bar (74), not by the rows.
+    EXPECT_EQ(pitch.lblAdvice->text(),
+              m_program.services().textOf(QStringLiteral("PITCH_ADVICE_FAIR")));
     rows[1]->chooseSide(1);
     rows[0]->chooseSide(0);
     EXPECT_EQ(calls, (QList<PlayCall>{{2, 1, true, -1}, {2, 0, false, -1}}));
@@ -285,18 +328,27 @@ TEST_F(RecorderItems, RecordsThroughTheCaptureComponentAndStopsAfterTrailingSile
     auto device = std::make_unique<WaveInputDevice>();
     device->setSource(&stream);
     QDir().mkpath(programLook().config.userDataFolder);  // as the start-up check leaves it
+    // No speaking level from a sound check: the recording still measures its own room, and
+    // nothing listens before Record is pressed.
+    AppConfig& config = programLook().config;
+    const int configuredFloor = config.speakPoint;
+    config.speakPoint = 0;
     VoiceRecorderWidget recorder(m_program.services(&m_lumeriser), nullptr,
                                  std::make_unique<AudioCapture>(std::move(device)));
+    config.speakPoint = configuredFloor;
+    EXPECT_FALSE(recorder.capture().deviceOpen);
+    EXPECT_EQ(recorder.logic().speakPoint, 0);
     int failures = 0;
     recorder.onRecordingFailed = [&failures](VoiceRecorderWidget*) { ++failures; };
-    recorder.logic().speakPoint = 25;
     recorder.logic().silenceVal = 800;
     int started = 0;
     recorder.onRecordingStarted = [&started](VoiceRecorderWidget*) { ++started; };
     recorder.show();
     recorder.showItem(item(m_recordings.filePath(QStringLiteral("please1.wav"))));
+    EXPECT_FALSE(recorder.capture().deviceOpen);
     recorder.imgHoverRecordClick();
     ASSERT_TRUE(recorder.logic().learnerRecording());
+    EXPECT_TRUE(recorder.capture().deviceOpen);
     EXPECT_EQ(started, 1);
 
     // Half a second of the room, one second of voice, then silence until the recorder stops by

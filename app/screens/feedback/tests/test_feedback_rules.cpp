@@ -135,6 +135,33 @@ TEST(ComparisonRows, ZeroValuesAndMissingWords) {
     EXPECT_TRUE(comparisonRows(r, -1, ComparisonKind::Pitch).isEmpty());
 }
 
+// The advice over a table comes from the very score the score bar shows for its kind: a pitch
+// score under the pass mark never gets praise.
+TEST(ComparisonAdvice, BandFollowsTheShownScoreOfItsKind) {
+    AnalysisResult r;
+    r.pitch = 35;
+    r.timing = 80;
+    r.loudness = 60;
+    struct Case {
+        ComparisonKind kind;
+        const char* key;
+    } cases[] = {
+        {ComparisonKind::Pitch, "PITCH_ADVICE_POOR"},
+        {ComparisonKind::Timing, "TIMING_ADVICE_GOOD"},
+        {ComparisonKind::Loudness, "LOUDNESS_ADVICE_FAIR"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(comparisonAdviceKey(c.kind, comparisonScore(r, c.kind)), QLatin1String(c.key));
+    const struct {
+        int score;
+        const char* key;
+    } edges[] = {{0, "PITCH_ADVICE_POOR"}, {59, "PITCH_ADVICE_POOR"}, {60, "PITCH_ADVICE_FAIR"},
+                 {79, "PITCH_ADVICE_FAIR"}, {80, "PITCH_ADVICE_GOOD"}, {100, "PITCH_ADVICE_GOOD"}};
+    for (const auto& e : edges)
+        EXPECT_EQ(comparisonAdviceKey(ComparisonKind::Pitch, e.score), QLatin1String(e.key))
+            << e.score;
+}
+
 AnalysisResult wordsWithSpans(const QList<QPair<int, int>>& spans, const QList<int>& scores) {
     AnalysisResult r;
     for (int i = 0; i < spans.size(); ++i) {

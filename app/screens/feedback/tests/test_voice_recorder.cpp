@@ -1,6 +1,6 @@
 // The voice recorder's decisions, fed with capture buffers directly: the automatic stop against
-// the room, the record button's rules, the check before scoring, discarding, the calibration,
-// failure reports and the learner's file.
+// the room, the record button's rules, the check before scoring, discarding, failure reports and
+// the learner's file.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -116,6 +116,8 @@ TEST(RecorderLogic, StopsOnTheRoomsSilenceAfterSpeechOrOnNoSpeechAtAll) {
         // The old fixed threshold took every room over about -73 dBFS for speech.
         {"noisy room", 25, -45.0, 600, 800, RecordingProblem::None},
         {"room without speech", 25, kRoom, 0, VoiceRecorder::kNoSpeechMs, RecordingProblem::NoSpeech},
+        // No floor from the sound check: the room alone decides.
+        {"no floor", 0, kRoom, 600, 800, RecordingProblem::None},
         // A threshold set by the sound check above this voice stays the floor.
         {"floor over the voice", 125, kRoom, 600, VoiceRecorder::kNoSpeechMs,
          RecordingProblem::NoSpeech},
@@ -241,6 +243,11 @@ TEST(RecorderLogic, LeavingOrChangingTheListDiscardsARecordingQuietly) {
         EXPECT_EQ(rig.stops, 1);
         EXPECT_FALSE(rig.logic.learnerRecording());
         EXPECT_FALSE(rig.logic.captureProcessing());
+        // A click before the device's late report waits for it: that report would end a new
+        // recording at once.
+        EXPECT_EQ(rig.logic.recordBlock(), unload ? RecordBlock::NoItem : RecordBlock::Stopping);
+        rig.logic.recordClicked();
+        EXPECT_EQ(rig.starts, 1);
         // The device's late report settles the state and nothing else.
         rig.feed(room(kRoom, 5000));
         rig.deviceStopped();
@@ -411,39 +418,6 @@ TEST(RecorderLogic, ListeningPracticeWritesTheRecordingItself) {
     ASSERT_EQ(rig.failures.size(), 1);
     EXPECT_TRUE(
         rig.failures[0].message.startsWith(QStringLiteral("The recording could not be saved")));
-}
-
-TEST(RecorderLogic, CalibrationSetsTheThresholdFromTheFirstTenValues) {
-    Rig rig;
-    rig.logic.speakPoint = 0;
-    int saved = -1;
-    rig.logic.saveSpeakPoint = [&saved](int v) { saved = v; };
-    rig.logic.startCalibrationIfNeeded();
-    EXPECT_TRUE(rig.logic.calibrating());
-    EXPECT_EQ(rig.starts, 1);
-    EXPECT_TRUE(rig.logic.recording());  // the device runs, but this is no learner recording
-    rig.feed(voice(kVoice, 50));
-    EXPECT_TRUE(rig.logic.samples().isEmpty());
-
-    // Showing the first item stops the device; the calibration then runs in the first recording.
-    rig.ready();
-    EXPECT_EQ(rig.stops, 1);
-    rig.deviceStopped();
-    EXPECT_TRUE(rig.logic.calibrating());
-    rig.logic.recordClicked();
-    EXPECT_EQ(rig.starts, 2);
-    EXPECT_TRUE(rig.logic.learnerRecording());
-    const std::vector<qint16> quiet = room(kRoom, 100);
-    int quietSum = 0;
-    for (const LevelReading& f : LevelMeter::measure(quiet.data(), qint64(quiet.size())))
-        quietSum += f.level;
-    rig.feed(quiet);
-    EXPECT_FALSE(rig.logic.calibrating());
-    EXPECT_EQ(rig.logic.speakPoint, quietSum / 10 + 15);
-    EXPECT_EQ(saved, quietSum / 10 + 15);
-    EXPECT_FALSE(rig.logic.speechStarted());
-    EXPECT_EQ(rig.stops, 1);  // recording goes on
-    EXPECT_TRUE(rig.logic.captureProcessing());
 }
 
 TEST(RecorderLogic, ItemKeyFromTheTeacherFile) {

@@ -139,25 +139,7 @@ TEST_F(KeyboardWalkTest, EveryFocusableControlHasAName) {
     walk(QStringLiteral("frmAbout"), &about);
     about.accept();
 
-    // Controls of the shell and the practice screens still without a name; their screens' owners
-    // name them and take them off this list. Any other unnamed control fails the walk.
-    const QSet<QString> known = {
-        QStringLiteral("fmeUserLogin/lboxNames (QListWidget)"),
-        QStringLiteral("imgCreateUser/inner (varnolt::PictureButton)"),
-        QStringLiteral("imgLogin/inner (varnolt::PictureButton)"),
-        QStringLiteral("imgHelp/inner (varnolt::PictureButton)"),
-        QStringLiteral("imgBack/inner (varnolt::PictureButton)"),
-        QStringLiteral("fmeMain/fmeThreeTabs (varnolt::ThreeTabStrip)"),
-        QStringLiteral("fmeMain/fmeItemListItems (varnolt::ItemList)"),
-        QStringLiteral("pnlSuggested/fmeItemListSuggested (varnolt::ItemList)"),
-        QStringLiteral("fmeItemListThemes (varnolt::ItemList)"),
-        QStringLiteral("fmeItemListTypes (varnolt::ItemList)"),
-        QStringLiteral("pnlMiddle/lvw (QTableView)"),
-    };
-    QStringList unexpected;
-    for (const QString& entry : unnamed)
-        if (!known.contains(entry.section(QStringLiteral(": "), 1))) unexpected << entry;
-    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
     // The walk reached the screens' own controls, not only the window's frame.
     EXPECT_TRUE(reached.filter(QStringLiteral("imgNext")).size() == 1)
         << reached.join(QLatin1Char('\n')).toStdString();

@@ -5,6 +5,7 @@
 
 #include "CourseDatabase.h"
 #include "FeedbackFixture.h"
+#include "screens/feedback/PhonemeScoreEntry.h"
 #include "screens/feedback/PronunciationTab.h"
 #include "screens/lessons/MinimalPairsScreen.h"
 #include "screens/lessons/SoundLessonsScreen.h"

@@ -203,6 +203,34 @@ TEST_F(SpeechScreen, TheKeyboardReachesTheRecorderFromTheList) {
     }
 }
 
+// Moving in the list with the keys changes nothing in use: the item stays loaded, its results
+// stay, and an attempt analysed meanwhile is written to its own row. Enter takes the new row.
+TEST_F(SpeechScreen, WalkingTheListKeepsTheItemAndItsResultsUntilEnter) {
+    m_screen->showThemeSentences(m_theme);
+    choose(m_hello);
+    QApplication::setActiveWindow(m_screen.get());
+    QTableView* list = m_screen->listView->lvw;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);  // the list is by name: "Good morning." comes first
+    ASSERT_EQ(m_screen->listView->selectedKey(), m_morning);
+    EXPECT_EQ(m_screen->selectedItemId(), m_hello);
+    EXPECT_EQ(recorder()->item().id, m_hello);
+
+    m_lumeriser.result = feedbacktest::sampleResult();
+    analysed(recorder());
+    EXPECT_EQ(cell(m_hello, 2), m_lumeriser.result.overall);
+    EXPECT_EQ(cell(m_morning, 2), QVariant());
+    EXPECT_EQ(storedScores(m_hello).value(0), m_lumeriser.result.overall);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_TRUE(m_screen->feedbackBlock->resultsShown());
+
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(m_screen->selectedItemId(), m_morning);
+    EXPECT_EQ(recorder()->item().id, m_morning);
+    EXPECT_FALSE(m_screen->feedbackBlock->resultsShown());
+}
+
 TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSound) {
     const int ship = addItem(m_theme, QStringLiteral("ship"), ItWord, QStringLiteral("a boat"));
     const int chip = addItem(m_theme, QStringLiteral("chip"), ItWord, QStringLiteral("a slice"));

@@ -18,6 +18,7 @@
 #include "config/LanguageTexts.h"
 #include "data/Records.h"
 #include "data/UserRepository.h"
+#include "progress/ProgressServerSettings.h"
 #include "screens/settings/SettingsDialog.h"
 #include "screens/settings/SettingsScreens.h"
 #include "shell/AppContext.h"
@@ -196,6 +197,47 @@ TEST_F(SettingsDialogTest, TheConnectionPasswordIsNeverShown) {
         const QByteArray written = file.readAll();
         EXPECT_FALSE(written.contains(password.toUtf8()));
         EXPECT_FALSE(written.contains("********"));
+    }
+}
+
+TEST_F(SettingsDialogTest, TheProgressServerSettingsAreKeptAndTheGroupKeyNeverShownOrInTheFile) {
+    const QString key = QStringLiteral("gr0up-K3y");
+    writeStart(ProgressLocation::Web, QString(), 7, true);
+    for (int round = 0; round < 2; ++round) {
+        AppConfig config;
+        config.readConfiguration();
+        LanguageTexts texts;
+        SettingsDialog dialog(config, texts, false);
+        dialog.show();
+        dialog.tabs()->setCurrentIndex(2);
+        auto* keyField = find<QLineEdit>(&dialog, "EdGroupKey");
+        EXPECT_TRUE(keyField->text().isEmpty());
+        EXPECT_EQ(keyField->echoMode(), QLineEdit::Password);
+        if (round == 0) {
+            find<QLineEdit>(&dialog, "EdServerAddress")
+                ->setText(QStringLiteral("https://progress.school.example:8443/progress?wsdl"));
+            keyField->setText(key);
+            find<QLineEdit>(&dialog, "EdCaFile")->setText(QStringLiteral("/etc/school-ca.pem"));
+        } else {
+            // A second OK with the field left empty keeps the stored key.
+            EXPECT_FALSE(keyField->placeholderText().isEmpty());
+            saveShot(&dialog, QStringLiteral("settings-3-internet-progress-server"));
+        }
+        find<QPushButton>(&dialog, "imgOk")->click();
+
+        AppConfig reread;
+        reread.readConfiguration();
+        const ProgressServerSettings server = ProgressServerSettings::fromConfig(reread);
+        EXPECT_EQ(server.endpoint.toString(), "https://progress.school.example:8443/progress");
+        EXPECT_EQ(server.groupKey, key);
+        EXPECT_EQ(server.caFile, "/etc/school-ca.pem");
+        EXPECT_EQ(server.groupId, 7);
+        QFile file(reread.configFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(key.toUtf8()));
+        EXPECT_EQ(QFile(ProgressServerSettings::groupKeyFile(reread)).permissions() &
+                      (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                  QFileDevice::Permissions());
     }
 }
 
