@@ -99,7 +99,11 @@ TEST_F(SoundCheckMicrophoneTest, ARoomAndAVoiceThroughTheMicrophone) {
         AppConfig config;
         config.readConfiguration();
         LanguageTexts texts;
+        // Sending progress is on: the result line goes to the progress server once.
+        config.recordData = true;
+        QStringList reported;
         SoundCheckWizard wizard(config, texts);
+        wizard.reportResult = [&reported](const QString& line) { reported << line; };
         wizard.resize(720, 420);
         wizard.show();
         wizard.restart();
@@ -148,6 +152,12 @@ TEST_F(SoundCheckMicrophoneTest, ARoomAndAVoiceThroughTheMicrophone) {
         screenshot(&wizard, QStringLiteral("wizard-3-") +
                                 (c.outcome == O::Passed ? QStringLiteral("passed")
                                                         : QStringLiteral("failed")));
+
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported.front().startsWith(
+            c.outcome == O::Passed ? QStringLiteral("Wizard result = True; silence = ")
+                                   : QStringLiteral("Wizard result = False; silence = ")))
+            << reported.front().toStdString();
 
         AppConfig reread;
         reread.readConfiguration();
