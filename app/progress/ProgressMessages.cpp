@@ -121,7 +121,7 @@ SoapElement addPhonemeScores(const ServerIdentity& who, const QList<ServerPhonem
     return e;
 }
 
-SoapElement recordFailure(const ServerIdentity& who, const RecordingFailure& failure) {
+SoapElement recordFailure(const ServerIdentity& who, const ServerRecordingFailure& failure) {
     SoapElement e = op("E2_RecordFailure");
     addIdentity(e, who);
     e.add({s("strThemeName"), failure.themeName});

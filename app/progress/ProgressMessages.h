@@ -71,7 +71,7 @@ struct ServerUserFields {
     QString nativeLanguage;
 };
 
-struct RecordingFailure {
+struct ServerRecordingFailure {
     QString themeName;
     QString itemName;
     int minLevel = 0;
@@ -92,7 +92,7 @@ SoapElement addThemeScore(const ServerIdentity& who, const ServerThemeScore& sco
 SoapElement addSoundLessonScore(const ServerIdentity& who, const ServerSoundLessonScore& score);
 SoapElement addAssessmentScore(const ServerIdentity& who, const ServerAssessmentScore& score);
 SoapElement addPhonemeScores(const ServerIdentity& who, const QList<ServerPhonemeScore>& scores);
-SoapElement recordFailure(const ServerIdentity& who, const RecordingFailure& failure);
+SoapElement recordFailure(const ServerIdentity& who, const ServerRecordingFailure& failure);
 SoapElement soundWizardReport(const ServerIdentity& who, const QString& result);
 SoapElement returnUserDetails(int groupId, const QString& logon);
 SoapElement updateUserClass(int groupId, int userId, int classId);

@@ -81,7 +81,7 @@ void ProgressServerClient::uploadAssessmentScore(const ServerAssessmentScore& sc
     report(ProgressMessages::addAssessmentScore(identity(m_session.currentUserId), score));
 }
 
-void ProgressServerClient::reportRecordingFailure(const RecordingFailure& failure) {
+void ProgressServerClient::reportRecordingFailure(const ServerRecordingFailure& failure) {
     report(ProgressMessages::recordFailure(identity(m_session.currentUserId), failure));
 }
 

@@ -56,7 +56,7 @@ class ProgressServerClient {
     void uploadThemeScore(const ServerThemeScore& score);
     void uploadSoundLessonScore(const ServerSoundLessonScore& score);
     void uploadAssessmentScore(const ServerAssessmentScore& score);
-    void reportRecordingFailure(const RecordingFailure& failure);
+    void reportRecordingFailure(const ServerRecordingFailure& failure);
     void reportSoundWizard(const QString& text);
     // About the learner the analysis was made for (safe from any thread).
     void uploadPhonemeScores(int userId, const QList<ServerPhonemeScore>& scores);

@@ -9,6 +9,13 @@ void ProgressServerReporter::uploadThemeScore(const QString& themeName, const QS
     m_client.uploadThemeScore({themeName, itemName, itemType, level, scores});
 }
 
+void ProgressServerReporter::reportRecordingFailure(const QString& themeName,
+                                                    const QString& itemName, int minLevel,
+                                                    int maxLevel, int recordedMs,
+                                                    const QString& message) {
+    m_client.reportRecordingFailure({themeName, itemName, minLevel, maxLevel, recordedMs, message});
+}
+
 void ProgressServerReporter::uploadSoundLessonScore(const QString& lessonName, int lessonType,
                                                     int phoneme, const Scores& scores) {
     m_client.uploadSoundLessonScore({lessonName, lessonType, scores, phoneme});

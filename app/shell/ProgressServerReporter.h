@@ -24,6 +24,8 @@ class ProgressServerReporter : public PracticeScoreUploader,
                           int level, int itemType) override;
     void uploadSoundLessonScore(const QString& lessonName, int lessonType, int phoneme,
                                 const Scores& scores) override;
+    void reportRecordingFailure(const QString& themeName, const QString& itemName, int minLevel,
+                                int maxLevel, int recordedMs, const QString& message) override;
     void uploadPhonemeScores(int userId, const QList<PhonemeProgressEntry>& entries) override;
     void uploadAssessmentScore(const QString& assessmentName, int position,
                                const Scores& scores) override;

@@ -27,6 +27,7 @@
 #include "screens/feedback/FeedbackRules.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/feedback/WordChartPanel.h"
+#include "screens/practice/PracticeScoreUploader.h"
 #include "widgets/PictureButton.h"
 #include "widgets/SkinPictures.h"
 
@@ -264,6 +265,10 @@ VoiceRecorderWidget::VoiceRecorderWidget(const PracticeServices& services, QWidg
         if (SoundPlayer* s = sound()) s->closeLearner();
     };
     m_logic.onFailure = [this](const RecordingFailure& f) { failed(f); };
+    m_logic.reportToServer = [this](const RecordingFailure& f) {
+        m_services.scoreUploader.reportRecordingFailure(f.themeName, f.itemName, f.minLevel,
+                                                        f.maxLevel, f.recordedMs, f.message);
+    };
     m_logic.onRefused = [this](RecordingProblem problem) { refused(problem); };
     m_logic.onInputLevel = [this](double dbfs) {
         barInputLevel->setValue(std::clamp(int(dbfs) + 70, 0, 70));

@@ -21,6 +21,14 @@ class PracticeScoreUploader {
                                         const Scores& scores) {
         (void)lessonName, (void)lessonType, (void)phoneme, (void)scores;
     }
+    // A recording that could not be analysed, with the levels and length it had, so that a
+    // school can see learners whose microphone keeps failing them.
+    virtual void reportRecordingFailure(const QString& themeName, const QString& itemName,
+                                        int minLevel, int maxLevel, int recordedMs,
+                                        const QString& message) {
+        (void)themeName, (void)itemName, (void)minLevel, (void)maxLevel, (void)recordedMs,
+            (void)message;
+    }
 };
 
 }  // namespace varnolt

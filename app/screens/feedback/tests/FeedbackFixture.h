@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -182,7 +183,20 @@ class Program {
     SoundPlayer sound{messages};
     PictureLists pictures{programLook().skin, messages};
     Session session;
-    PracticeScoreUploader uploader;
+    // Keeps the failures a recorder reports for the progress server.
+    struct FailureKeepingUploader : PracticeScoreUploader {
+        void reportRecordingFailure(const QString& themeName, const QString& itemName,
+                                    int minLevel, int maxLevel, int recordedMs,
+                                    const QString& message) override {
+            failures << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(themeName, itemName)
+                            .arg(minLevel)
+                            .arg(maxLevel)
+                            .arg(recordedMs)
+                            .arg(message);
+        }
+        QStringList failures;
+    } uploader;
     int accent = -1;
     bool ok = false;
 

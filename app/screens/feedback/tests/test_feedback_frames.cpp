@@ -301,6 +301,22 @@ TEST_F(RecorderItems, ItemWithoutAnalysisDataRecordsEvenWhenTheTeacherCannotPlay
     EXPECT_TRUE(recorder.learnerFile().endsWith(QStringLiteral("/test.wav")));
 }
 
+TEST_F(RecorderItems, AFailedRecordingIsReportedForTheProgressServerWithItsLevelsAndLength) {
+    VoiceRecorderWidget recorder(m_program.services(&m_lumeriser));
+    RecordingFailure failure;
+    failure.themeName = QStringLiteral("Greetings");
+    failure.itemName = QStringLiteral("Please sit sofa");
+    failure.minLevel = -52;
+    failure.maxLevel = -7;
+    failure.recordedMs = 1230;
+    failure.message = QStringLiteral("Zero length voice recorded.");
+    ASSERT_TRUE(recorder.logic().reportToServer);
+    recorder.logic().reportToServer(failure);
+    EXPECT_EQ(m_program.uploader.failures,
+              QStringList{QStringLiteral(
+                  "Greetings|Please sit sofa|-52|-7|1230|Zero length voice recorded.")});
+}
+
 TEST_F(RecorderItems, ItemWithAnalysisDataWaitsVisiblyForTheModels) {
     const QString wave = m_recordings.filePath(QStringLiteral("please1.wav"));
     const std::vector<qint16> display(441, 1000);
