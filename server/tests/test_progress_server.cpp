@@ -84,14 +84,8 @@ protected:
         int n = -1;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
-            for (const QString& pair : s_server->databaseConnection().split(' ', Qt::SkipEmptyParts)) {
-                const QString key = pair.section('=', 0, 0), value = pair.section('=', 1);
-                if (key == "host") db.setHostName(value);
-                else if (key == "port") db.setPort(value.toInt());
-                else if (key == "dbname") db.setDatabaseName(value);
-                else if (key == "user") db.setUserName(value);
-            }
-            if (db.open()) {
+            QString error;
+            if (openConnection(db, s_server->databaseConnection(), &error)) {
                 QSqlQuery q(db);
                 if (q.exec(sql) && q.next()) n = q.value(0).toInt();
                 db.close();
