@@ -165,10 +165,12 @@ AssessmentScoreUploader& AppContext::assessmentUploader() const {
 
 void AppContext::connectProgressServer() {
     const AppConfig& configuration = config();
-    const ProgressServerSettings settings = ProgressServerSettings::fromConfig(configuration);
+    ProgressServerSettings settings = ProgressServerSettings::fromConfig(configuration);
     const bool web = configuration.progressLocation == ProgressLocation::Web;
     // Outside WEB the server is told only when progress is sent and a server is configured.
     if (!web && !(configuration.recordData && !settings.endpoint.isEmpty())) return;
+    // An installation that talks to a server gets its number once, kept in the configuration.
+    settings.registrationId = ProgressServerSettings::registrationIdFor(config());
     m_progressServer = std::make_unique<ProgressServerConnection>(
         settings, web, *m_database, *m_session, *m_repositories, *m_accounts, m_analyser.get(),
         style(), [this]() -> QWidget* { return m_mainWindow.get(); });
