@@ -94,9 +94,9 @@ void consonantVerdict(const IVec& codes, const IVec& phonemeMap, const IVec& con
 
 // How strongly the whole-inventory sound classifier supports each consonant phoneme of the word:
 // the share of its frames whose ranking puts the frame's own sound among the first kSupportTop.
-// The consonant scores of the checks and the context templates above say how well the frames fit
-// the expected sound, not whether another sound fits them better, so a similar sound said instead
-// passes them; the ranking weighs every sound against every other.
+// The context-template score says how near the frames lie to the expected sound's template, not
+// whether another sound lies nearer, so a similar sound said instead passes it; the checks weigh
+// only a few sounds and give every hit 100. The ranking weighs every sound against every other.
 // codes: the word's phonemes; stateCodes: their states as expandPhonemeSequence made them (before
 // clasConsonant's recoding), phonemeMap its 1-based first state of each phoneme (0: none);
 // bounds: the segmentation's state boundaries (0-based frame where the next state begins);
