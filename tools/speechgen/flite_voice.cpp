@@ -10,6 +10,7 @@
 
 #if VARNOLT_HAVE_FLITE
 extern "C" {
+#include <flite/cst_cg.h>
 #include <flite/flite.h>
 cst_voice* register_cmu_us_slt(const char* voxdir);
 cst_voice* register_cmu_us_rms(const char* voxdir);
@@ -81,13 +82,32 @@ cst_voice* voiceFor(const std::string& name) {
     return nullptr;
 }
 
+// The voice's own pitch mean and spread (Hz). The diphone voice (kal16) carries them as its
+// intonation targets. The statistical voices (slt, rms, awb) have no targets and keep theirs in
+// their model; giving such a voice targets replaces its own pitch, so the targets must start from
+// the model's values (a fixed 100 Hz made slt speak at a man's pitch with half its intonation).
+void ownPitch(const cst_voice* voice, float& mean, float& spread) {
+    mean = 100.0f;
+    spread = 12.0f;
+    if (feat_present(voice->features, "int_f0_target_mean")) {
+        mean = flite_get_param_float(voice->features, "int_f0_target_mean", mean);
+        spread = flite_get_param_float(voice->features, "int_f0_target_stddev", spread);
+    } else if (feat_present(voice->features, "cg_db")) {
+        const cst_cg_db* db = val_cg_db(feat_val(voice->features, "cg_db"));
+        if (db && db->f0_mean > 0.0f && db->f0_stddev > 0.0f) {
+            mean = db->f0_mean;
+            spread = db->f0_stddev;
+        }
+    }
+}
+
 // The child's work: say the text with the settings, write rate, samples and segments to fd.
 // Returns the exit status.
 int sayInChild(int fd, cst_voice* voice, const std::string& text, const SynthSettings& settings) {
     // The espeak-style settings as flite's own: target pitch mean and spread, and the duration
     // stretch (175 words per minute is the voice's own rate).
-    const float mean = flite_get_param_float(voice->features, "int_f0_target_mean", 100.0f);
-    const float spread = flite_get_param_float(voice->features, "int_f0_target_stddev", 12.0f);
+    float mean = 0.0f, spread = 0.0f;
+    ownPitch(voice, mean, spread);
     const float stretch = flite_get_param_float(voice->features, "duration_stretch", 1.0f);
     flite_feat_set_float(voice->features, "int_f0_target_mean",
                          static_cast<float>(mean * (1.0 + (settings.pitch - 50) / 100.0)));
