@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 extern char** environ;
 
@@ -18,7 +18,6 @@ using varnolt::tools::ChildRun;
 
 namespace {
 
-constexpr const char* kHelperName = "varnolt-speech-helper";
 // The descriptor the helper finds its socket on.
 constexpr int kHelperFd = 3;
 
@@ -86,7 +85,8 @@ bool SpeechHelperPool::start(Helper& helper, std::string& error) {
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, sv[1], kHelperFd);
     const std::string fdArg = std::to_string(kHelperFd);
-    char* argv[] = {program_.data(), const_cast<char*>(fdArg.c_str()), nullptr};
+    char* argv[] = {program_.data(), const_cast<char*>(kSpeechHelperArgument),
+                    const_cast<char*>(fdArg.c_str()), nullptr};
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -137,14 +137,6 @@ ChildRun SpeechHelperPool::run(const SpeechRequest& request) {
     return *run;
 }
 
-std::string findSpeechHelper() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    const std::filesystem::path helper = self.parent_path() / kHelperName;
-    return ::access(helper.c_str(), X_OK) == 0 ? helper.string() : std::string();
-}
-
 ChildRun runSpeechHere(const SpeechRequest& request) {
     std::lock_guard<std::mutex> lock(hereMutex());
     if (std::string why = prepareSpeech(request); !why.empty()) return notStarted(why);
@@ -152,9 +144,7 @@ ChildRun runSpeechHere(const SpeechRequest& request) {
 }
 
 ChildRun runSpeech(const SpeechRequest& request) {
-    static const std::string program = findSpeechHelper();
-    if (program.empty()) return runSpeechHere(request);
-    static SpeechHelperPool pool(program);
+    static SpeechHelperPool pool("/proc/self/exe");
     return pool.run(request);
 }
 
@@ -175,3 +165,15 @@ int serveSpeech(int fd) {
 }
 
 }  // namespace varnolt::speechgen
+
+namespace {
+
+// A program started as a helper serves and ends here, before the program's own static objects
+// (the lowest constructor priority runs first) and its main: nothing of the program runs in a
+// helper but the synthesis. glibc gives constructors the program's arguments.
+__attribute__((constructor(101))) void serveWhenStartedAsHelper(int argc, char** argv, char**) {
+    if (argc == 3 && argv && std::strcmp(argv[1], varnolt::speechgen::kSpeechHelperArgument) == 0)
+        ::_exit(varnolt::speechgen::serveSpeech(std::atoi(argv[2])));
+}
+
+}  // namespace

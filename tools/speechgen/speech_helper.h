@@ -3,12 +3,12 @@
 // espeak-ng and flite keep state from one utterance to the next, so every utterance is said in
 // a child forked from a freshly prepared synthesiser (espeak_voice.h says why). Forking the
 // caller itself costs kernel time in proportion to the caller's size, and the trainer holds about
-// 2 GB by the end of a run. So the forking is done by small helper processes
-// (varnolt-speech-helper, found next to the running program): each prepares the synthesisers
-// once and forks one child per utterance from that state. The caller starts helpers with
-// posix_spawn, which does not copy it, as its threads need them, and keeps them for later
-// utterances. Without the helper program the caller forks the child itself: the same bytes,
-// only slower.
+// 2 GB by the end of a run. So the forking is done by small helper processes: the caller's own
+// program started again (posix_spawn of /proc/self/exe, which copies nothing of the caller) with
+// a helper argument that this library looks for before main runs. Being the same program, a
+// helper can never be an older build than its caller. Each helper prepares the synthesisers once
+// and forks one child per utterance from that state; the caller starts helpers as its threads
+// need them and keeps them for later utterances.
 #pragma once
 
 #include <sys/types.h>
@@ -39,6 +39,7 @@ int sayWithFlite(int fd, const std::string& text, const SynthSettings& settings)
 // Helper processes of one program, each serving one request at a time.
 class SpeechHelperPool {
   public:
+    // program is started as: program --varnolt-speech-helper FD.
     explicit SpeechHelperPool(std::string program);
     // Closes the helpers' sockets (they end at that) and waits for them.
     ~SpeechHelperPool();
@@ -63,12 +64,14 @@ class SpeechHelperPool {
     std::vector<Helper> idle_;
 };
 
-// The helper program beside the running program, or empty when it is not there.
-std::string findSpeechHelper();
+// The argument that turns a program linked with this library into a helper; the next argument
+// is the descriptor of its socket.
+inline constexpr const char* kSpeechHelperArgument = "--varnolt-speech-helper";
 
-// Says request in a helper's child when the helper program is found, else in runSpeechHere's way.
+// Says request in a child of one of this process's helpers.
 varnolt::tools::ChildRun runSpeech(const SpeechRequest& request);
-// Says request in a child forked from this process.
+// Says request in a child forked from this process: the same bytes, the way that copies the
+// caller (kept as the reference the helpers are held to).
 varnolt::tools::ChildRun runSpeechHere(const SpeechRequest& request);
 
 // The helper's work: requests read from fd, each said in a forked child, the child's run sent

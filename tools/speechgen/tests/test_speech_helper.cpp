@@ -50,10 +50,9 @@ std::vector<SpeechRequest> requestsHere() {
     return out;
 }
 
+// This test program itself, started as a helper, as every program with the library is.
 std::string helperProgram() {
-    const std::string program = findSpeechHelper();
-    if (program.empty()) ADD_FAILURE() << "the build puts varnolt-speech-helper beside the tests";
-    return program;
+    return "/proc/self/exe";
 }
 
 }  // namespace
@@ -120,7 +119,7 @@ TEST(SpeechHelper, FailuresAreErrorsAndTheHelperServesOn) {
     };
     const Case cases[] = {
         {"/bin/true", "ended without an answer"},
-        {"/nonexistent/varnolt-speech-helper", "cannot run"},
+        {"/nonexistent/varnolt-program", "cannot run"},
     };
     for (const Case& c : cases) {
         SpeechHelperPool broken(c.program);
