@@ -74,6 +74,8 @@ LanguageDialog::LanguageDialog(const WidgetStyle& style, const AppConfig& config
         const bool installed = isInstalled(config, folder);
         button->setEnabled(installed);
         if (!installed) {
+            // Said in words as well as greyed out.
+            button->setText(button->text() + QStringLiteral(" \u2013 ") + notInstalled);
             button->setToolTip(notInstalled);
             button->setAccessibleDescription(notInstalled);
         }

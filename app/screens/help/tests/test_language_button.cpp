@@ -113,6 +113,8 @@ TEST_F(LanguageButtonTest, ChoosesTheDisplayLanguageTheNextStartUses) {
         SkinButton* button = main->topBar->imgLanguage;
         EXPECT_TRUE(button->isVisible());
         EXPECT_EQ(button->accessibleName(), QStringLiteral("Display language"));
+        // As the window fills the screen (a window manager would maximise it).
+        main->resize(main->screen()->availableSize().expandedTo(main->minimumSize()));
         screenshot(main, QStringLiteral("main-window-language-button"));
 
         // Escape: nothing chosen, nothing saved, no new start. Only installed languages can be
@@ -143,6 +145,8 @@ TEST_F(LanguageButtonTest, ChoosesTheDisplayLanguageTheNextStartUses) {
 
         // From the keyboard: the focus starts on the language in use; Tab to Spanish, Space.
         ASSERT_TRUE(clickWithDialog<LanguageDialog>(main, [](LanguageDialog* chooser) {
+            chooser->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(chooser));
             EXPECT_EQ(QApplication::focusWidget(), chooser->buttonOf("ENGLISH"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             EXPECT_EQ(QApplication::focusWidget(), chooser->buttonOf("SPANISH"));
