@@ -10,6 +10,7 @@
 
 #if VARNOLT_HAVE_FLITE
 extern "C" {
+#include <flite/cst_cg.h>
 #include <flite/flite.h>
 cst_voice* register_cmu_us_slt(const char* voxdir);
 cst_voice* register_cmu_us_rms(const char* voxdir);
@@ -21,6 +22,7 @@ cst_voice* register_cmu_us_kal16(const char* voxdir);
 #include "audio.h"
 #include "child_process.h"
 #include "recording.h"
+#include "speech_helper.h"
 
 namespace varnolt::speechgen {
 
@@ -61,11 +63,6 @@ struct VoiceSlot {
     cst_voice* voice = nullptr;
 };
 
-std::mutex& fliteMutex() {
-    static std::mutex m;
-    return m;
-}
-
 cst_voice* voiceFor(const std::string& name) {
     static std::array<VoiceSlot, 4> slots = {{{"flite:slt", register_cmu_us_slt},
                                               {"flite:rms", register_cmu_us_rms},
@@ -81,13 +78,32 @@ cst_voice* voiceFor(const std::string& name) {
     return nullptr;
 }
 
-// The child's work: say the text with the settings, write rate, samples and segments to fd.
-// Returns the exit status.
+// The voice's own pitch mean and spread (Hz). The diphone voice (kal16) carries them as its
+// intonation targets. The statistical voices (slt, rms, awb) have no targets and keep theirs in
+// their model; giving such a voice targets replaces its own pitch, so the targets must start from
+// the model's values (a fixed 100 Hz made slt speak at a man's pitch with half its intonation).
+void ownPitch(const cst_voice* voice, float& mean, float& spread) {
+    mean = 100.0f;
+    spread = 12.0f;
+    if (feat_present(voice->features, "int_f0_target_mean")) {
+        mean = flite_get_param_float(voice->features, "int_f0_target_mean", mean);
+        spread = flite_get_param_float(voice->features, "int_f0_target_stddev", spread);
+    } else if (feat_present(voice->features, "cg_db")) {
+        const cst_cg_db* db = val_cg_db(feat_val(voice->features, "cg_db"));
+        if (db && db->f0_mean > 0.0f && db->f0_stddev > 0.0f) {
+            mean = db->f0_mean;
+            spread = db->f0_stddev;
+        }
+    }
+}
+
+// Says the text with the settings and writes rate, samples and segments to fd. Returns the exit
+// status.
 int sayInChild(int fd, cst_voice* voice, const std::string& text, const SynthSettings& settings) {
     // The espeak-style settings as flite's own: target pitch mean and spread, and the duration
     // stretch (175 words per minute is the voice's own rate).
-    const float mean = flite_get_param_float(voice->features, "int_f0_target_mean", 100.0f);
-    const float spread = flite_get_param_float(voice->features, "int_f0_target_stddev", 12.0f);
+    float mean = 0.0f, spread = 0.0f;
+    ownPitch(voice, mean, spread);
     const float stretch = flite_get_param_float(voice->features, "duration_stretch", 1.0f);
     flite_feat_set_float(voice->features, "int_f0_target_mean",
                          static_cast<float>(mean * (1.0 + (settings.pitch - 50) / 100.0)));
@@ -188,6 +204,26 @@ bool fliteAvailable() {
     return VARNOLT_HAVE_FLITE != 0;
 }
 
+std::string prepareFlite(const std::string& voice) {
+#if VARNOLT_HAVE_FLITE
+    return voiceFor(voice) ? std::string() : "unknown flite voice " + voice;
+#else
+    return "this build has no flite voice " + voice;
+#endif
+}
+
+int sayWithFlite(int fd, const std::string& text, const SynthSettings& settings) {
+#if VARNOLT_HAVE_FLITE
+    cst_voice* voice = voiceFor(settings.voice);
+    return voice ? sayInChild(fd, voice, text, settings) : 2;
+#else
+    (void)fd;
+    (void)text;
+    (void)settings;
+    return 2;
+#endif
+}
+
 Utterance makeFliteUtterance(const std::string& text, const UtteranceParams& params,
                              const Options& options) {
 #if !VARNOLT_HAVE_FLITE
@@ -200,14 +236,14 @@ Utterance makeFliteUtterance(const std::string& text, const UtteranceParams& par
     std::vector<FliteSegment> segments;
     int rate = 0;
     {
-        std::lock_guard<std::mutex> lock(fliteMutex());
-        cst_voice* voice = voiceFor(params.synth.voice);
-        if (!voice) throw SynthError("unknown flite voice " + params.synth.voice);
+        const std::vector<std::string> known = fliteVoices();
+        if (std::find(known.begin(), known.end(), params.synth.voice) == known.end())
+            throw SynthError("unknown flite voice " + params.synth.voice);
         // flite's voices keep state from one utterance to the next, so the same text said twice
         // in one process differs. Each utterance is said in a child forked from the freshly
-        // registered voice, which sends its samples and segments back through a pipe.
-        const varnolt::tools::ChildRun run = varnolt::tools::runForked(
-            [&](int fd) { return sayInChild(fd, voice, text, params.synth); });
+        // registered voice, which sends its samples and segments back.
+        const varnolt::tools::ChildRun run =
+            runSpeech({SpeechEngine::Flite, text, params.synth});
         if (!run.started) throw SynthError(run.error);
         if (!run.succeeded()) throw SynthError("flite could not say \"" + text + "\"");
         const std::string& reply = run.out;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdlib>
 #include <string>
 
@@ -75,4 +78,71 @@ TEST(FliteVoice, OneWordsLabels) {
     EXPECT_GE(u.labels.front().start, pad);
     // Deterministic: the same call gives the same samples.
     EXPECT_EQ(makeFliteUtterance("ship", params, options).pcm, u.pcm);
+}
+
+namespace {
+
+// The median pitch (Hz) of the loud frames of 44.1 kHz speech, by normalised autocorrelation over
+// 60-400 Hz; frames without a clear period are left out.
+double medianPitch(const std::vector<int16_t>& pcm) {
+    constexpr int kRate = 44100, kFrame = 1764, kHop = 441;
+    constexpr int kMinLag = kRate / 400, kMaxLag = kRate / 60;
+    std::vector<double> energy;
+    for (size_t at = 0; at + kFrame + kMaxLag < pcm.size(); at += kHop) {
+        double e = 0;
+        for (int i = 0; i < kFrame; ++i) e += double(pcm[at + i]) * pcm[at + i];
+        energy.push_back(e);
+    }
+    const double loud = 0.2 * *std::max_element(energy.begin(), energy.end());
+    std::vector<double> pitches;
+    for (size_t f = 0; f < energy.size(); ++f) {
+        if (energy[f] < loud) continue;
+        const int16_t* x = pcm.data() + f * kHop;
+        double best = 0.0;
+        int bestLag = 0;
+        for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
+            double xy = 0, yy = 0;
+            for (int i = 0; i < kFrame; ++i) {
+                xy += double(x[i]) * x[i + lag];
+                yy += double(x[i + lag]) * x[i + lag];
+            }
+            const double r = xy / std::sqrt(energy[f] * yy + 1e-9);
+            if (r > best) {
+                best = r;
+                bestLag = lag;
+            }
+        }
+        if (best > 0.6) pitches.push_back(double(kRate) / bestLag);
+    }
+    if (pitches.empty()) return 0.0;
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    return pitches[pitches.size() / 2];
+}
+
+}  // namespace
+
+// With the settings at their middle each voice keeps its own pitch: slt is a woman's voice and
+// must not be moved to the fixed default meant for voices that carry their own targets.
+TEST(FliteVoice, EachVoiceSpeaksAtItsOwnPitch) {
+    if (!fliteAvailable()) GTEST_SKIP() << "flite missing";
+    struct Case {
+        const char* voice;
+        double lo, hi;  // Hz
+    };
+    const Case cases[] = {
+        {"flite:slt", 150, 260},
+        {"flite:rms", 75, 135},
+        {"flite:awb", 100, 170},
+        {"flite:kal16", 70, 130},
+    };
+    Options options;
+    options.variation.enabled = false;
+    for (const Case& c : cases) {
+        UtteranceParams params;
+        params.synth.voice = c.voice;
+        const Utterance u = makeFliteUtterance("we were alone in the morning", params, options);
+        const double f0 = medianPitch(u.pcm);
+        EXPECT_GE(f0, c.lo) << c.voice;
+        EXPECT_LE(f0, c.hi) << c.voice;
+    }
 }
