@@ -5,6 +5,7 @@
 // throughput, the latency percentiles, and whether every answered score is stored exactly once.
 //   bench_progress_server [--seconds 60] [--installations 40] [--workers 4]
 // Uses the PostgreSQL cluster named by VARNOLT_TEST_PG_FILE, or starts a throwaway one.
+#include "ProgressStore.h"
 #include "ServerHarness.h"
 
 #include <QCommandLineParser>
@@ -62,14 +63,8 @@ int storedScores(const QString& connection) {
     int n = -1;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "bench-check");
-        for (const QString& pair : connection.split(' ', Qt::SkipEmptyParts)) {
-            const QString key = pair.section('=', 0, 0), value = pair.section('=', 1);
-            if (key == "host") db.setHostName(value);
-            else if (key == "port") db.setPort(value.toInt());
-            else if (key == "dbname") db.setDatabaseName(value);
-            else if (key == "user") db.setUserName(value);
-        }
-        if (db.open()) {
+        QString error;
+        if (varnolt::server::openConnection(db, connection, &error)) {
             QSqlQuery q(db);
             if (q.exec("SELECT COUNT(*) FROM varnolt_progress.theme_progress WHERE group_id = 7") && q.next())
                 n = q.value(0).toInt();

@@ -12,6 +12,8 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -28,6 +30,11 @@ const QString kServicePath = QStringLiteral("/progress");
 const QString kPackPrefix = QStringLiteral("/packs/");
 // How long a message id is remembered: far longer than an installation keeps retrying.
 constexpr int kMessageDays = 90;
+// Bytes a connection has sent since its last request was handed over (a socket property).
+const char* const kReceivedBytes = "varnoltReceivedBytes";
+// How long a refused connection is drained before it is closed, so that the client reads the
+// refusal instead of a reset.
+constexpr int kRefusalLingerMs = 2000;
 
 void reply(QHttpServerResponder& r, Status status, const QByteArray& type, const QByteArray& body,
            const QList<std::pair<QByteArray, QByteArray>>& extra = {}) {
@@ -127,11 +134,51 @@ quint16 ProgressServer::start(QString* error) {
     tls.setPrivateKey(key);
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients prove themselves with a group key
-    m_http.sslSetup(tls);
-    m_port = m_http.listen(m_config.listen, m_config.port);
-    if (m_port == 0)
-        *error = QStringLiteral("Cannot listen on %1 port %2.").arg(m_config.listen.toString()).arg(m_config.port);
+    // Our own TLS listener rather than the HTTP server's, to see every connection before the
+    // HTTP server does (see limitRequestSize).
+    auto* listener = new QSslServer(&m_http);
+    listener->setSslConfiguration(tls);
+    if (!listener->listen(m_config.listen, m_config.port)) {
+        *error = QStringLiteral("Cannot listen on %1 port %2: %3")
+                     .arg(m_config.listen.toString())
+                     .arg(m_config.port)
+                     .arg(listener->errorString());
+        delete listener;
+        return 0;
+    }
+    QObject::connect(listener, &QSslServer::startedEncryptionHandshake, &m_http,
+                     [this](QSslSocket* socket) { limitRequestSize(socket); });
+    m_http.bind(listener);
+    m_port = listener->serverPort();
     return m_port;
+}
+
+// The HTTP server gathers a whole request in memory before it hands it over, however large it
+// says it is or grows. So every connection's bytes are counted as they arrive, ahead of the HTTP
+// server (this handler is connected first, so it runs first); the count starts again when a
+// request is handed over (handle). Once a connection has sent more than the limit without
+// completing a request, the HTTP server stops reading it, the client gets 413, and the rest is
+// read and dropped until the connection closes: nothing of it is parsed or stored.
+void ProgressServer::limitRequestSize(QSslSocket* socket) {
+    socket->setProperty(kReceivedBytes, qint64(0));
+    QObject::connect(socket, &QIODevice::readyRead, &m_http, [this, socket] {
+        const qint64 received = socket->property(kReceivedBytes).toLongLong() + socket->bytesAvailable();
+        socket->setProperty(kReceivedBytes, received);
+        if (received <= m_config.maxRequestBytes) return;
+        // No further signal reaches the HTTP server; the one being delivered now is skipped too.
+        QObject::disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
+        if (socket->isTransactionStarted()) socket->commitTransaction();
+        socket->readAll();
+        const QByteArray body = QByteArrayLiteral("The request is larger than this server accepts (")
+                                + QByteArray::number(m_config.maxRequestBytes) + " bytes).\n";
+        socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                      "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+                      "\r\n\r\n" + body);
+        QObject::connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
+        QTimer::singleShot(kRefusalLingerMs, socket, [socket] { socket->disconnectFromHost(); });
+        qInfo().noquote() << socket->peerAddress().toString() << "request larger than"
+                          << m_config.maxRequestBytes << "bytes -> 413";
+    });
 }
 
 std::optional<int> ProgressServer::authenticate(const QHttpServerRequest& request) const {
@@ -154,6 +201,8 @@ std::optional<int> ProgressServer::authenticate(const QHttpServerRequest& reques
 }
 
 void ProgressServer::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    // A whole request arrived: the connection's count starts again for its next one.
+    if (QTcpSocket* socket = responder.socket()) socket->setProperty(kReceivedBytes, qint64(0));
     const QString path = request.url().path();
     if (path == kServicePath) {
         serveSoap(request, std::move(responder));

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+class QSslSocket;
+
 namespace varnolt::server {
 
 class ProgressServer {
@@ -36,6 +38,8 @@ private:
     // The calling worker thread's own store.
     ProgressStore& store();
     void servePack(const QHttpServerRequest& request, QHttpServerResponder& responder);
+    // Refuses requests larger than the configured limit before the HTTP server holds them.
+    void limitRequestSize(QSslSocket* socket);
     // The group whose key the request carries, or nullopt.
     std::optional<int> authenticate(const QHttpServerRequest& request) const;
 

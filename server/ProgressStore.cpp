@@ -199,18 +199,10 @@ ProgressStore::~ProgressStore() {
     if (QSqlDatabase::contains(m_name)) QSqlDatabase::removeDatabase(m_name);
 }
 
-bool ProgressStore::ensureOpen(QString* error) {
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                     : QSqlDatabase::addDatabase("QPSQL", m_name);
-    if (!db.isValid()) {
-        *error = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed.");
-        return false;
-    }
-    if (db.isOpen()) return true;
-    m_prepared.clear();
+bool openConnection(QSqlDatabase& db, const QString& connection, QString* error) {
     QString password;
     QStringList options;
-    for (const QString& pair : m_connection.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& pair : connection.split(' ', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf('=');
         if (eq <= 0) continue;
         const QString key = pair.left(eq).trimmed();
@@ -222,7 +214,7 @@ bool ProgressStore::ensureOpen(QString* error) {
         else if (key == QLatin1String("password")) password = value;
         else options.append(key + '=' + value);
     }
-    if (!m_connection.contains(QLatin1String("connect_timeout=")))
+    if (!connection.contains(QLatin1String("connect_timeout=")))
         options.append(QStringLiteral("connect_timeout=10"));
     db.setConnectOptions(options.join(';'));
     db.setPassword(password);
@@ -232,8 +224,20 @@ bool ProgressStore::ensureOpen(QString* error) {
         QString why = db.lastError().databaseText().trimmed();
         if (!password.isEmpty()) why.replace(password, QStringLiteral("****"));
         *error = QStringLiteral("The progress database cannot be reached: ") + why;
+    }
+    return opened;
+}
+
+bool ProgressStore::ensureOpen(QString* error) {
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                     : QSqlDatabase::addDatabase("QPSQL", m_name);
+    if (!db.isValid()) {
+        *error = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed.");
         return false;
     }
+    if (db.isOpen()) return true;
+    m_prepared.clear();
+    if (!openConnection(db, m_connection, error)) return false;
     QSqlQuery setup(db);
     setup.exec(QStringLiteral("SET client_min_messages = WARNING"));
     setup.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + kSchema);

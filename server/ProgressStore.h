@@ -14,6 +14,12 @@
 
 namespace varnolt::server {
 
+// Opens a QPSQL connection from a libpq-style connection string ("host=... port=... dbname=...
+// user=... password=..."; other keys become connect options, connect_timeout=10 unless given).
+// The password is set only while the connection opens and cleared at once, so it is not kept in
+// the connection's settings, and it is masked in *error.
+bool openConnection(QSqlDatabase& db, const QString& connection, QString* error);
+
 // A request the store refuses or cannot serve; becomes a SOAP fault.
 struct ServiceFault {
     enum class Side { Client, Server };

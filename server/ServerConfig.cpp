@@ -106,10 +106,15 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
     const QCommandLineOption workers(QStringLiteral("workers"),
                                      QStringLiteral("Threads (and database connections) serving requests."),
                                      QStringLiteral("count"));
+    const QCommandLineOption maxRequest(QStringLiteral("max-request-bytes"),
+                                        QStringLiteral("Largest request accepted, headers included; "
+                                                       "a larger one gets 413 and its connection is closed."),
+                                        QStringLiteral("bytes"));
     const QCommandLineOption hashKey(QStringLiteral("hash-key"),
                                      QStringLiteral("Read a group key from standard input, print the form to "
                                                     "put in [groups] (sha256:...) and stop."));
-    p.addOptions({config, listen, port, certificate, key, database, packs, group, iterations, workers, hashKey});
+    p.addOptions({config, listen, port, certificate, key, database, packs, group, iterations, workers, maxRequest,
+                  hashKey});
     if (!p.parse(arguments)) {
         *error = p.errorText();
         return std::nullopt;
@@ -120,7 +125,7 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
     }
 
     ServerConfig c;
-    QString listenText, portText, iterationsText, workersText;
+    QString listenText, portText, iterationsText, workersText, maxRequestText;
     if (p.isSet(config)) {
         const QString file = p.value(config);
         QMap<QString, QString> v;
@@ -132,6 +137,7 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
         c.packs = v.value(QStringLiteral("server/packs"));
         iterationsText = v.value(QStringLiteral("server/password_iterations"));
         workersText = v.value(QStringLiteral("server/workers"));
+        maxRequestText = v.value(QStringLiteral("server/max_request_bytes"));
         c.database = v.value(QStringLiteral("database/connection"));
         for (auto it = v.cbegin(); it != v.cend(); ++it)
             if (it.key().startsWith(QLatin1String("groups/")) &&
@@ -150,6 +156,7 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
     if (p.isSet(database)) c.database = p.value(database);
     if (p.isSet(iterations)) iterationsText = p.value(iterations);
     if (p.isSet(workers)) workersText = p.value(workers);
+    if (p.isSet(maxRequest)) maxRequestText = p.value(maxRequest);
     for (const QString& g : p.values(group)) {
         const qsizetype colon = g.indexOf(':');
         if (colon <= 0) {
@@ -180,6 +187,15 @@ std::optional<ServerConfig> ServerConfig::fromArguments(const QStringList& argum
         c.workers = workersText.toInt(&ok);
         if (!ok || c.workers < 1 || c.workers > 64) {
             *error = QStringLiteral("workers must be a whole number from 1 to 64.");
+            return std::nullopt;
+        }
+    }
+    if (!maxRequestText.isEmpty()) {
+        bool ok = false;
+        c.maxRequestBytes = maxRequestText.toLongLong(&ok);
+        if (!ok || c.maxRequestBytes < kSmallestRequestLimit) {
+            *error = QStringLiteral("max_request_bytes must be a whole number of at least %1.")
+                         .arg(kSmallestRequestLimit);
             return std::nullopt;
         }
     }

@@ -7,6 +7,7 @@
 //   key = /etc/varnolt/server.key
 //   packs = /srv/varnolt/packs
 //   workers = 4
+//   max_request_bytes = 1048576   larger requests are refused with 413 before they are stored
 //   [database]
 //   connection = host=127.0.0.1 port=5432 dbname=varnolt user=varnolt
 //   [groups]
@@ -33,6 +34,10 @@ struct ServerConfig {
     QMap<int, QByteArray> groups;  // group id -> SHA-256 of its key (the key itself is not kept)
     int passwordIterations = 0;    // 0: the standard count
     int workers = 4;               // threads (and database connections) serving SOAP requests
+    // The most a request may carry, headers included, counted as it arrives; the biggest
+    // message an installation sends (a long list of phoneme scores) is a few tens of kilobytes.
+    qint64 maxRequestBytes = 1024 * 1024;
+    static constexpr qint64 kSmallestRequestLimit = 4096;
 
     // Reads the file named by --config (if any), then the options; nullopt with *error when a
     // value is wrong or a required one is missing.

@@ -92,19 +92,46 @@ void ProgressOutbox::sendNext() {
         emit emptied();
         return;
     }
+    if (m_transport.needsDescription()) {
+        fetchDescription();
+        return;
+    }
     m_sendingRow = head.int64(0, 0);
     m_sendingId = head.text(0, 1);
     m_sendingOperation = head.text(0, 2);
     m_reply = m_transport.post(m_network, m_sendingOperation, head.text(0, 3).toUtf8());
     if (!m_reply) {
         // No allowed address: nothing can go now; the reports wait for a corrected setting.
-        const QString why = m_transport.settings().endpointProblem();
-        m_delayMs = m_delayMs == 0 ? m_firstDelayMs : qMin(m_delayMs * 2, m_longestDelayMs);
-        emit sendFailed(why, m_delayMs);
-        m_retry.start(m_delayMs);
+        retryLater(m_transport.settings().endpointProblem());
         return;
     }
     connect(m_reply, &QNetworkReply::finished, this, &ProgressOutbox::replyFinished);
+}
+
+void ProgressOutbox::retryLater(const QString& why) {
+    m_delayMs = m_delayMs == 0 ? m_firstDelayMs : qMin(m_delayMs * 2, m_longestDelayMs);
+    emit sendFailed(why, m_delayMs);
+    m_retry.start(m_delayMs);
+}
+
+void ProgressOutbox::fetchDescription() {
+    const QNetworkRequest request = m_transport.descriptionRequest();
+    if (request.url().isEmpty()) {
+        retryLater(ProgressServerSettings::addressProblem(m_transport.settings().description));
+        return;
+    }
+    m_reply = m_network.get(request);
+    connect(m_reply, &QNetworkReply::finished, this, [this] {
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        if (!reply) return;
+        reply->deleteLater();
+        QString why;
+        if (m_transport.useDescription(*reply, &why))
+            sendNext();
+        else
+            retryLater(why);  // like a server that cannot be reached: the reports wait
+    });
 }
 
 void ProgressOutbox::replyFinished() {
@@ -114,9 +141,7 @@ void ProgressOutbox::replyFinished() {
     const SoapCallResult result = SoapTransport::finish(*reply);
     reply->deleteLater();
     if (!result.answered) {
-        m_delayMs = m_delayMs == 0 ? m_firstDelayMs : qMin(m_delayMs * 2, m_longestDelayMs);
-        emit sendFailed(result.error, m_delayMs);
-        m_retry.start(m_delayMs);
+        retryLater(result.error);
         return;
     }
     // The server has the message (or refused it for good): it leaves the outbox.

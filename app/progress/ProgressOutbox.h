@@ -61,6 +61,10 @@ class ProgressOutbox : public QObject {
                const QDateTime& queued);
     void sendNext();
     void replyFinished();
+    // Reads the service description the settings name; sending goes on when it was read.
+    void fetchDescription();
+    // The head waits: a growing pause, then it is tried again.
+    void retryLater(const QString& why);
 
     Database& m_db;
     SoapTransport m_transport;

@@ -9,11 +9,11 @@ namespace varnolt {
 namespace {
 
 template <typename Row>
-ServerRead<Row> read(const ProgressServerSettings& settings, const QString& operation, int userId,
+ServerRead<Row> read(SoapTransport& transport, const QString& operation, int userId,
                      QList<Row> (*rows)(const SoapElement&)) {
     ServerRead<Row> result;
-    const SoapCallResult call = SoapTransport(settings).call(
-        ProgressMessages::progressRead(operation, settings.groupId, userId));
+    const SoapCallResult call = transport.call(
+        ProgressMessages::progressRead(operation, transport.settings().groupId, userId));
     result.ok = call.ok;
     result.error = call.error;
     if (call.ok) result.rows = rows(call.answer.body);
@@ -26,13 +26,15 @@ ProgressServerClient::ProgressServerClient(Database& database, const Session& se
                                            ProgressServerSettings settings)
     : m_settings(std::move(settings)),
       m_session(session),
-      m_outbox(std::make_unique<ProgressOutbox>(database, m_settings)) {}
+      m_outbox(std::make_unique<ProgressOutbox>(database, m_settings)),
+      m_calls(std::make_unique<SoapTransport>(m_settings)) {}
 
 ProgressServerClient::~ProgressServerClient() = default;
 
 void ProgressServerClient::setSettings(const ProgressServerSettings& settings) {
     m_settings = settings;
     m_outbox->setSettings(settings);
+    m_calls = std::make_unique<SoapTransport>(settings);
 }
 
 ServerIdentity ProgressServerClient::identity(int userId) const {
@@ -47,8 +49,7 @@ int ProgressServerClient::createServerUser(const ServerUserFields& user) {
     if (!m_settings.recordData) return -1;
     // The new id is needed at once, so this one waits for its answer instead of queueing.
     const QString operation = QStringLiteral("E2_CreateUser");
-    const SoapCallResult call =
-        SoapTransport(m_settings).call(ProgressMessages::createUser(identity(-1), user));
+    const SoapCallResult call = m_calls->call(ProgressMessages::createUser(identity(-1), user));
     if (!call.ok) return -1;
     return ProgressMessages::readIntResult(call.answer.body, operation, -1);
 }
@@ -101,8 +102,7 @@ void ProgressServerClient::updateUserClass(int groupId, int userId, int classId)
 ProgressServerClient::UserAnswer ProgressServerClient::getServerUser(int groupId,
                                                                      const QString& logon) const {
     UserAnswer answer;
-    const SoapCallResult call =
-        SoapTransport(m_settings).call(ProgressMessages::returnUserDetails(groupId, logon));
+    const SoapCallResult call = m_calls->call(ProgressMessages::returnUserDetails(groupId, logon));
     if (!call.ok) {
         answer.connectionError = true;
         return answer;
@@ -112,23 +112,23 @@ ProgressServerClient::UserAnswer ProgressServerClient::getServerUser(int groupId
 }
 
 ServerRead<ServerThemeScore> ProgressServerClient::readThemeScores(int userId) const {
-    return read(m_settings, QStringLiteral("E2_ReturnUserThemeProgress"), userId,
+    return read(*m_calls, QStringLiteral("E2_ReturnUserThemeProgress"), userId,
                 &ProgressMessages::readThemeScores);
 }
 
 ServerRead<ServerAssessmentScore> ProgressServerClient::readAssessmentScores(int userId) const {
-    return read(m_settings, QStringLiteral("E2_ReturnUserAssessmentProgress"), userId,
+    return read(*m_calls, QStringLiteral("E2_ReturnUserAssessmentProgress"), userId,
                 &ProgressMessages::readAssessmentScores);
 }
 
 ServerRead<ServerSoundLessonScore> ProgressServerClient::readSoundLessonScores(
     int userId) const {
-    return read(m_settings, QStringLiteral("E2_ReturnUserSLProgress"), userId,
+    return read(*m_calls, QStringLiteral("E2_ReturnUserSLProgress"), userId,
                 &ProgressMessages::readSoundLessonScores);
 }
 
 ServerRead<ServerPhonemeScore> ProgressServerClient::readPhonemeScores(int userId) const {
-    return read(m_settings, QStringLiteral("E2_ReturnPhonemeScores"), userId,
+    return read(*m_calls, QStringLiteral("E2_ReturnPhonemeScores"), userId,
                 &ProgressMessages::readPhonemeScores);
 }
 

@@ -20,6 +20,7 @@
 namespace varnolt {
 
 class Database;
+class SoapTransport;
 struct Session;
 
 // A read's rows, or why there are none.
@@ -82,6 +83,9 @@ class ProgressServerClient {
     ProgressServerSettings m_settings;
     const Session& m_session;
     std::unique_ptr<ProgressOutbox> m_outbox;
+    // For the calls that wait for their answer; it keeps the endpoint once the service
+    // description has been read.
+    std::unique_ptr<SoapTransport> m_calls;
 };
 
 }  // namespace varnolt

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QXmlStreamReader>
 
 #include "config/AppConfig.h"
@@ -31,7 +32,10 @@ ProgressServerSettings ProgressServerSettings::fromConfig(const AppConfig& confi
     QFile local(config.localWsdlFile);
     if (!config.localWsdlFile.isEmpty() && local.open(QIODevice::ReadOnly))
         address = serviceAddressFromDescription(local.readAll());
-    if (address.isEmpty()) address = config.wsdl;
+    if (address.isEmpty() && !config.wsdl.trimmed().isEmpty()) {
+        settings.description = QUrl(config.wsdl.trimmed());
+        address = config.wsdl;
+    }
     QUrl url(address.trimmed());
     url.setQuery(QString());
     settings.endpoint = url;
@@ -40,19 +44,35 @@ ProgressServerSettings ProgressServerSettings::fromConfig(const AppConfig& confi
     if (ConnectionSecret::readSecretFile(groupKeyFile(config), &key)) settings.groupKey = key;
     const QString ca = config.configString(QStringLiteral("PROGRESS_CA_FILE"), QString());
     settings.caFile = ca.isEmpty() ? QString() : config.expandPath(ca);
-    settings.registrationId =
-        config.configString(QStringLiteral("REGISTRATION_ID"), QStringLiteral("0")).toInt();
+    bool numbered = false;
+    const int registration =
+        config.configString(QStringLiteral("REGISTRATION_ID"), QString()).trimmed().toInt(&numbered);
+    settings.registrationId = numbered && registration > 0 ? registration : 0;
     settings.recordData = config.recordData;
     return settings;
 }
 
-QString ProgressServerSettings::endpointProblem() const {
-    if (!endpoint.isValid() || endpoint.host().isEmpty())
+int ProgressServerSettings::registrationIdFor(AppConfig& config) {
+    const QString key = QStringLiteral("REGISTRATION_ID");
+    bool ok = false;
+    const int stored = config.configString(key, QString()).trimmed().toInt(&ok);
+    if (ok && stored > 0) return stored;
+    // The server keeps the number beside every report; it does not key anything on it, so a
+    // random number (one in two thousand million) tells installations apart well enough and
+    // needs no round trip before the first report.
+    const int made = int(QRandomGenerator::system()->bounded(1u, 0x80000000u));
+    config.setConfigValue(key, QString::number(made));
+    config.writeConfiguration();
+    return made;
+}
+
+QString ProgressServerSettings::addressProblem(const QUrl& address) {
+    if (!address.isValid() || address.host().isEmpty())
         return QStringLiteral("no progress server address is configured");
-    const QString scheme = endpoint.scheme().toLower();
+    const QString scheme = address.scheme().toLower();
     if (scheme == QLatin1String("https")) return {};
     if (scheme == QLatin1String("http")) {
-        const QString host = endpoint.host();
+        const QString host = address.host();
         if (host == QLatin1String("localhost") || QHostAddress(host).isLoopback()) return {};
         return QStringLiteral("plain http is allowed to this machine only; use https");
     }

@@ -9,6 +9,8 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <memory>
+
 namespace varnolt {
 
 SoapTransport::SoapTransport(ProgressServerSettings settings) : m_settings(std::move(settings)) {}
@@ -28,17 +30,82 @@ QNetworkRequest SoapTransport::request(const QString& operation) const {
     request.setTransferTimeout(m_settings.timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    if (m_settings.endpoint.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!m_settings.caFile.isEmpty()) {
-            const QList<QSslCertificate> extra =
-                QSslCertificate::fromPath(m_settings.caFile, QSsl::Pem);
-            if (!extra.isEmpty()) tls.addCaCertificates(extra);
-        }
-        request.setSslConfiguration(tls);
-    }
+    if (m_settings.endpoint.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        request.setSslConfiguration(tlsConfiguration());
     return request;
+}
+
+QSslConfiguration SoapTransport::tlsConfiguration() const {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_settings.caFile.isEmpty()) {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(m_settings.caFile, QSsl::Pem);
+        if (!extra.isEmpty()) tls.addCaCertificates(extra);
+    }
+    return tls;
+}
+
+QNetworkRequest SoapTransport::descriptionRequest() const {
+    const QUrl& address = m_settings.description;
+    if (!ProgressServerSettings::addressProblem(address).isEmpty()) return QNetworkRequest();
+    QNetworkRequest request(address);
+    request.setTransferTimeout(m_settings.timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    if (address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        request.setSslConfiguration(tlsConfiguration());
+    return request;
+}
+
+bool SoapTransport::useDescription(QNetworkReply& reply, QString* error) {
+    const QString where = m_settings.description.toDisplayString();
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply.error() != QNetworkReply::NoError || status != 200) {
+        *error = QStringLiteral("the service description at %1 could not be read: %2")
+                     .arg(where, status != 0 && status != 200 ? QStringLiteral("HTTP %1").arg(status)
+                                                              : reply.errorString());
+        return false;
+    }
+    const QUrl endpoint(serviceAddressFromDescription(reply.readAll()).trimmed());
+    if (endpoint.isEmpty()) {
+        *error = QStringLiteral("the service description at %1 names no service address").arg(where);
+        return false;
+    }
+    // The description may not send the group key anywhere the settings could not.
+    const QString problem = ProgressServerSettings::addressProblem(endpoint);
+    if (!problem.isEmpty()) {
+        *error = QStringLiteral("the service description at %1 names an address that may not be "
+                                "used: %2")
+                     .arg(where, problem);
+        return false;
+    }
+    m_settings.endpoint = endpoint;
+    m_described = true;
+    return true;
+}
+
+bool SoapTransport::readDescription(QString* error) {
+    const QNetworkRequest request = descriptionRequest();
+    if (request.url().isEmpty()) {
+        *error = ProgressServerSettings::addressProblem(m_settings.description);
+        return false;
+    }
+    QNetworkAccessManager manager;
+    configure(manager);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    waitFor(*reply);
+    return useDescription(*reply, error);
+}
+
+void SoapTransport::waitFor(QNetworkReply& reply) const {
+    QEventLoop loop;
+    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The transfer timeout covers a stalled transfer; this covers everything else.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &reply, &QNetworkReply::abort);
+    guard.start(m_settings.timeoutMs + 1000);
+    if (!reply.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void SoapTransport::configure(QNetworkAccessManager& manager) {
@@ -72,8 +139,9 @@ SoapCallResult SoapTransport::finish(QNetworkReply& reply) {
     return result;
 }
 
-SoapCallResult SoapTransport::call(const SoapElement& operation, const QString& messageId) const {
+SoapCallResult SoapTransport::call(const SoapElement& operation, const QString& messageId) {
     SoapCallResult result;
+    if (needsDescription() && !readDescription(&result.error)) return result;
     const QString problem = m_settings.endpointProblem();
     if (!problem.isEmpty()) {
         result.error = problem;
@@ -81,19 +149,10 @@ SoapCallResult SoapTransport::call(const SoapElement& operation, const QString& 
     }
     QNetworkAccessManager manager;
     configure(manager);
-    QNetworkReply* reply =
-        post(manager, operation.name, SoapEnvelope::compose(operation, messageId));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // The transfer timeout covers a stalled transfer; this covers everything else.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, reply, &QNetworkReply::abort);
-    guard.start(m_settings.timeoutMs + 1000);
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    result = finish(*reply);
-    delete reply;
-    return result;
+    std::unique_ptr<QNetworkReply> reply(
+        post(manager, operation.name, SoapEnvelope::compose(operation, messageId)));
+    waitFor(*reply);
+    return finish(*reply);
 }
 
 }  // namespace varnolt

@@ -15,7 +15,9 @@
 #include "config/Skin.h"
 #include "config/StartupCheck.h"
 #include "data/Database.h"
+#include "data/AttemptHistory.h"
 #include "data/Logs.h"
+#include "data/ProgressTracker.h"
 #include "data/Repositories.h"
 #include "data/import/ContentImporter.h"
 #include "data/ThemeCatalogue.h"
@@ -32,6 +34,23 @@
 #include "widgets/PictureLists.h"
 
 namespace varnolt {
+
+namespace {
+
+// The tracker's view of the program's phoneme table.
+ProgressTracker::PhonemeSource phonemeSourceOf(PhonemeTable& table) {
+    PhonemeTable* phonemes = &table;
+    return [phonemes](int accentId) {
+        PhonemeInfoList list;
+        phonemes->phonemesOfAccent(accentId, list);
+        QList<PhonemeFacts> out;
+        for (const PhonemeInfo& p : list)
+            out.append(PhonemeFacts{p.value, p.name, p.pictureFile, p.kind});
+        return out;
+    };
+}
+
+}  // namespace
 
 AppContext::AppContext(const QStringList& arguments) : m_arguments(arguments) {}
 
@@ -129,6 +148,16 @@ bool AppContext::start() {
     m_phonemeTable = std::make_unique<PhonemeTable>(
         &m_repositories->content,
         configuration.programFolder + QStringLiteral("Data/PhonemeImages/"));
+    m_progressTracker = std::make_unique<ProgressTracker>(m_repositories->reports, *m_texts,
+                                                          phonemeSourceOf(*m_phonemeTable));
+    {
+        // The learner's own levels count as theme levels only in the edition that tracks them.
+        const DatabaseFeatures& features = m_database->features();
+        const bool userLevels = configuration.edition == Edition::PellucanChina;
+        m_progressTracker->setLevelCounts(features.themeLevelCount,
+                                          userLevels ? features.userLevelCount : 0);
+    }
+    m_attemptHistory = std::make_unique<AttemptHistory>(*m_database);
     if (createAnalyser) {
         m_analyser = std::make_unique<AnalysisClient>();
         m_analyser->phonemes = m_phonemeTable.get();
@@ -165,10 +194,12 @@ AssessmentScoreUploader& AppContext::assessmentUploader() const {
 
 void AppContext::connectProgressServer() {
     const AppConfig& configuration = config();
-    const ProgressServerSettings settings = ProgressServerSettings::fromConfig(configuration);
+    ProgressServerSettings settings = ProgressServerSettings::fromConfig(configuration);
     const bool web = configuration.progressLocation == ProgressLocation::Web;
     // Outside WEB the server is told only when progress is sent and a server is configured.
     if (!web && !(configuration.recordData && !settings.endpoint.isEmpty())) return;
+    // An installation that talks to a server gets its number once, kept in the configuration.
+    settings.registrationId = ProgressServerSettings::registrationIdFor(config());
     m_progressServer = std::make_unique<ProgressServerConnection>(
         settings, web, *m_database, *m_session, *m_repositories, *m_accounts, m_analyser.get(),
         style(), [this]() -> QWidget* { return m_mainWindow.get(); });
@@ -207,6 +238,8 @@ AppContext::~AppContext() {
     if (m_sound) m_sound->formClose();
     m_sound.reset();
     m_analyser.reset();  // waits for a model load, then releases the engine
+    m_attemptHistory.reset();
+    m_progressTracker.reset();
     m_phonemeTable.reset();
     m_log.reset();
     m_catalogue.reset();

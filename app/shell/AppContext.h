@@ -3,13 +3,13 @@
 // Start-up, in order: the configuration and its start-up check (a failure ends here, after the
 // user has been told why); the language texts and the skin; the session; the message presenter;
 // the database and its connection; the picture lists, the theme catalogue, the user log, the
-// phoneme table; the analysis client (optional); the sound player; the navigation state and the
-// score uploader; the user accounts; the main window, into which the screen registrars plug
-// their screens. Showing the main window then opens the log-on screen.
+// phoneme table, the progress tracker and the attempt history; the analysis client (optional);
+// the sound player; the navigation state and the score uploader; the user accounts; the main
+// window, into which the screen registrars plug their screens. Showing the main window then opens the log-on screen.
 //
 // Shut-down is the reverse: closing the main window logs the learner off, then the window, the
 // sound player, the analysis client (it waits for a model load and releases the engine), the
-// log, the catalogue, the pictures and the repositories go, and the database closes last.
+// tracker, the history, the log, the catalogue, the pictures and the repositories go, and the database closes last.
 #pragma once
 
 #include <QStringList>
@@ -35,6 +35,8 @@ class UserRepository;
 class ProgressRepository;
 class AssessmentRepository;
 class ReportQueries;
+class ProgressTracker;
+class AttemptHistory;
 class UserLog;
 class ThemeCatalogue;
 class PictureLists;
@@ -93,6 +95,11 @@ class AppContext {
     ProgressRepository& progress() const;
     AssessmentRepository& assessments() const;
     ReportQueries& reports() const;
+    // The one progress tracker of the run: home lists, theme chooser, assessments and reports
+    // all read their figures from it, so they always agree. Each reader builds what it reads.
+    ProgressTracker& progressTracker() const { return *m_progressTracker; }
+    // Every scored attempt of the learners (best and latest scores, weekly figures).
+    AttemptHistory& attemptHistory() const { return *m_attemptHistory; }
     UserLog& userLog() const { return *m_log; }
     ThemeCatalogue& catalogue() const { return *m_catalogue; }
     PictureLists& pictures() const { return *m_pictures; }
@@ -129,6 +136,8 @@ class AppContext {
     std::unique_ptr<ThemeCatalogue> m_catalogue;
     std::unique_ptr<PictureLists> m_pictures;
     std::unique_ptr<PhonemeTable> m_phonemeTable;
+    std::unique_ptr<ProgressTracker> m_progressTracker;
+    std::unique_ptr<AttemptHistory> m_attemptHistory;
     std::unique_ptr<AnalysisClient> m_analyser;
     std::unique_ptr<SoundPlayer> m_sound;
     std::unique_ptr<NavigationState> m_navigation;

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QUrl>
@@ -18,6 +17,7 @@
 #include "data/AssessmentRepository.h"
 #include "data/ContentRepository.h"
 #include "data/ProgressRepository.h"
+#include "data/ProgressTracker.h"
 #include "data/ReportQueries.h"
 #include "data/ThemeCatalogue.h"
 #include "shell/AppContext.h"
@@ -34,33 +34,6 @@ namespace varnolt {
 namespace {
 
 constexpr int kSuggestedRows = 5;
-
-struct Progress {
-    int completed = 0;  // percent of the items scored
-    int average = 0;    // average overall score of the scored items
-};
-
-// Percent of a theme's sentences and words that the learner has scored, and their average.
-QHash<int, Progress> themeProgress(ReportQueries& reports, int userId, int accentId, int male) {
-    QHash<int, int> totals;
-    for (const CountRow& row : reports.countThemeItemsByTheme(accentId, male).rows)
-        totals[row.key] += row.count;
-    QHash<int, QPair<int, qint64>> scored;  // count, sum of averages weighted by count
-    for (const AverageRow& row : reports.userThemeAverages(userId).rows) {
-        auto& s = scored[row.key];
-        s.first += row.count;
-        s.second += qint64(row.average) * row.count;
-    }
-    QHash<int, Progress> result;
-    for (auto it = scored.constBegin(); it != scored.constEnd(); ++it) {
-        const int total = totals.value(it.key(), 0);
-        Progress p;
-        p.completed = total > 0 ? qMin(100, int(100 * it->first / total)) : 0;
-        p.average = it->first > 0 ? int(it->second / it->first) : 0;
-        result.insert(it.key(), p);
-    }
-    return result;
-}
 
 }  // namespace
 
@@ -178,32 +151,35 @@ void HomeScreen::fillItems(int level) {
     const int accent = session.currentAccentId;
     const int male = session.currentMale ? 1 : 0;
 
+    // Every figure is the tracker's, as the theme chooser and the reports show them.
+    ProgressTracker& tracker = m_context.progressTracker();
+    tracker.buildThemeProgress(user, accent, male);
+    tracker.buildAssessmentProgress(user, accent, male);
+
     const QueryResult<AssessmentListRow> assessments =
         m_context.assessments().listAssessmentsForLevel(level, accent, male);
     if (!assessments.isEmpty()) {
         itemList->addCaptionRow(
             m_style.text(QStringLiteral("ASSESSMENTS"), QStringLiteral("Assessments")));
-        const AssessmentListRow& first = assessments.rows.first();
-        int average = -1;
-        for (const AverageRow& row : m_context.reports().userAssessmentAverages(user).rows)
-            if (row.key == first.id) average = row.average;
-        const int items =
-            qMax(1, int(m_context.assessments().loadAssessment(first.id).items.size()));
-        int done = 0;
-        for (const AverageRow& row : m_context.reports().userAssessmentAverages(user).rows)
-            if (row.key == first.id) done = row.count;
-        itemList->addItem(first.id, first.name, 0, qMin(100, 100 * done / items),
-                                  qMax(0, average));
+        // The learner's next assessment: the first not yet begun, or the last once all are.
+        const AssessmentListRow* next = &assessments.rows.last();
+        for (const AssessmentListRow& row : assessments.rows) {
+            if (tracker.assessmentProgress(row.id).second == 0) {
+                next = &row;
+                break;
+            }
+        }
+        const auto [average, completion] = tracker.assessmentProgress(next->id);
+        itemList->addItem(next->id, next->name, 0, completion, average);
     }
 
     const auto themes = m_context.catalogue().themesForLevel(
         level, accent, m_context.config().edition, session.currentUserLevel);
     if (themes.isEmpty()) return;
     itemList->addCaptionRow(m_style.text(QStringLiteral("THEMES"), QStringLiteral("Themes")));
-    const QHash<int, Progress> progress = themeProgress(m_context.reports(), user, accent, male);
     for (const ThemeCatalogueEntry* theme : themes) {
-        const Progress p = progress.value(theme->id);
-        itemList->addItem(theme->id, theme->name, 1, p.completed, p.average);
+        const auto [average, completion] = tracker.themeScore(theme->id);
+        itemList->addItem(theme->id, theme->name, 1, completion, average);
     }
 }
 

@@ -27,9 +27,13 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     if (role == ValueRole) return value;
     if (!value.isValid()) return {};
     switch (m_columns.value(index.column()).kind) {
-        case ColumnKind::Text:
+        case ColumnKind::Text: {
             if (role == Qt::DisplayRole) return value.toString();
+            const QString& spoken = m_columns.value(index.column()).spokenName;
+            if (role == Qt::AccessibleTextRole && !spoken.isEmpty())
+                return spoken + QLatin1Char(' ') + value.toString();
             break;
+        }
         case ColumnKind::Picture:
             if (role == Qt::DecorationRole) {
                 bool ok = false;

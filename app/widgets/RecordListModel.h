@@ -26,6 +26,9 @@ struct ListColumn {
     ColumnKind kind = ColumnKind::Text;
     QString caption;
     int width = 0;  // a text column's own width in pixels; 0: a share of the list's width
+    // Said before a text cell's value by screen readers (e.g. "best score" before "82"); empty:
+    // the value alone.
+    QString spokenName = {};
     bool operator==(const ListColumn&) const = default;
 };
 

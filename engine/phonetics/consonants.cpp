@@ -372,4 +372,52 @@ void consonantVerdict(const IVec& codes, const IVec& phonemeMap, const IVec& con
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Classifier support
+
+Vec consonantSupport(const IVec& codes, const IVec& stateCodes, const IVec& phonemeMap,
+                     const IVec& bounds, const IMat& ranking) {
+    const int P = codes.n;
+    Vec out(P, -1.0);
+    const int states = std::min(stateCodes.n, bounds.n);
+    for (int i = 0; i < P && i < phonemeMap.n; ++i) {
+        if (codes[i] >= 0 || phonemeMap[i] < 1) continue;
+        // The phoneme's states run up to the next phoneme's first state.
+        int last = states;
+        for (int j = i + 1; j < phonemeMap.n; ++j)
+            if (phonemeMap[j] >= 1) {
+                last = std::min(last, phonemeMap[j] - 1);
+                break;
+            }
+        int frames = 0, supported = 0;
+        for (int p = phonemeMap[i] - 1; p < last; ++p) {
+            const int code = stateCodes[p];
+            if (code >= 0 || code <= -35) continue;
+            const int s = std::max(p == 0 ? 0 : bounds[p - 1], 0);
+            const int e = std::min(bounds[p], ranking.nrows);
+            for (int f = s; f < e; ++f) {
+                const int* row = ranking[f];
+                bool ranked = false, top = false;
+                for (int k = 0; k < ranking.ncols; ++k)
+                    if (row[k] == code) {
+                        ranked = true;
+                        top = k < kSupportTop;
+                        break;
+                    }
+                if (!ranked) continue;
+                ++frames;
+                if (top) ++supported;
+            }
+        }
+        if (frames > 0) out[i] = double(supported) / frames;
+    }
+    return out;
+}
+
+double supportScore(double share) {
+    const double e = std::clamp(share, 0.0, 1.0);
+    if (e < kSupportPass) return 20.0 + 40.0 * e / kSupportPass;
+    return 60.0 + 40.0 * (e - kSupportPass) / (1.0 - kSupportPass);
+}
+
 }  // namespace lumerise

@@ -92,4 +92,24 @@ void contextTemplateScore(const LumeriseEngine& engine, const IVec& phonSymExpan
 void consonantVerdict(const IVec& codes, const IVec& phonemeMap, const IVec& consClasPhon,
                       const Vec& consClasScore, IVec& heard, Vec& scores);
 
+// How strongly the whole-inventory sound classifier supports each consonant phoneme of the word:
+// the share of its frames whose ranking puts the frame's own sound among the first kSupportTop.
+// The context-template score says how near the frames lie to the expected sound's template, not
+// whether another sound lies nearer, so a similar sound said instead passes it; the checks weigh
+// only a few sounds and give every hit 100. The ranking weighs every sound against every other.
+// codes: the word's phonemes; stateCodes: their states as expandPhonemeSequence made them (before
+// clasConsonant's recoding), phonemeMap its 1-based first state of each phoneme (0: none);
+// bounds: the segmentation's state boundaries (0-based frame where the next state begins);
+// ranking: the classifier's soundChooseMat (one row per frame, best code first).
+// A phoneme pools the frames of all its consonant states (closures and silence left out). -1 for
+// vowels and for a phoneme without such frames or whose sounds the ranking does not hold.
+inline constexpr int kSupportTop = 3;
+Vec consonantSupport(const IVec& codes, const IVec& stateCodes, const IVec& phonemeMap,
+                     const IVec& bounds, const IMat& ranking);
+
+// The consonant score 20..100 for a support share 0..1: the pass mark 60 at kSupportPass, rising
+// linearly on either side (20 with no support, 100 with full support).
+inline constexpr double kSupportPass = 0.3;
+double supportScore(double share);
+
 }  // namespace lumerise

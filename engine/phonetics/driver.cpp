@@ -470,6 +470,8 @@ bool sentenceSplit(const LumeriseEngine& engine, const Vec& word, const Vec& mel
     // 10-11: template scores and the consonant checks.
     IVec templScores;
     contextTemplateScore(engine, exp.phonSymExpand, vPhonBnds, mel8, templScores);
+    // The consonant checks recode some states in place; the classifier ranks them as they are.
+    const IVec stateCodes(exp.phonSymExpand);
     ConsonantLesson consLesson;
     consLesson.isPair = lesson.isPair;
     consLesson.contrastPos = lesson.contrastPos;
@@ -495,6 +497,14 @@ bool sentenceSplit(const LumeriseEngine& engine, const Vec& word, const Vec& mel
         if (exp.phonSymExpand[i] < 0 && templScores[i] != 0 && i + shift < consClasScore.n)
             consClasScore[i + shift] = templScores[i];
     consonantVerdict(codes, phonemeMap, consClasPhon, consClasScore, heard, scores);
+    // Outside a minimal-pair lesson (whose own tests decide the sound it is about) a consonant
+    // scores by how well the classifier's ranking supports it against every other sound.
+    if (!lesson.isPair) {
+        const Vec support =
+            consonantSupport(codes, stateCodes, exp.phonemeMap, vPhonBnds, soundChooseMat);
+        for (int i = 0; i < P; ++i)
+            if (support[i] >= 0.0) scores[i] = supportScore(support[i]);
+    }
 
     // 17: vowel formants (and the pitch track), their scores and the heard vowels.
     MatArray tracks;

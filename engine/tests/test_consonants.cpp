@@ -463,3 +463,52 @@ TEST(ConsonantVerdictTest, HeardCodesAndScoresPerPhoneme) {
     EXPECT_EQ(stdOf(heard), (std::vector<int>{-6, -24, 3, -1, -9, -26, -10, -19, 0}));
     EXPECT_EQ(stdOf(scores), (std::vector<double>{100, 40, 0, 100, 30, 100, 100, 70, 55}));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Classifier support
+
+TEST(ConsonantSupportTest, ScoreRisesThroughThePassMark) {
+    const struct {
+        double share, score;
+    } cases[] = {{0.0, 20}, {0.15, 40}, {kSupportPass, 60}, {0.65, 80}, {1.0, 100},
+                 {-0.5, 20}, {1.5, 100}};
+    for (const auto& c : cases) EXPECT_NEAR(supportScore(c.share), c.score, 1e-9) << c.share;
+}
+
+TEST(ConsonantSupportTest, SharePerPhonemePoolsItsStatesAndSkipsUnrankedFrames) {
+    // Word: s, ɪ, dʒ (two states, ʃ then j), then a phoneme made only of a closure, and the end.
+    // States:  -7 (frames 0-2), 2 (3-5), -9 (6-7), -16 (8-9), -35 (10), -36 (11).
+    const IVec codes = ivecOf({-7, 2, -12, -3});
+    const IVec stateCodes = ivecOf({-7, 2, -9, -16, -35, -36});
+    const IVec map = ivecOf({1, 2, 3, 5});
+    const IVec bounds = ivecOf({3, 6, 8, 10, 11, 12});
+    IMat ranking(12, 4);
+    const int rows[12][4] = {
+        {-7, -9, -13, -17},   // s first
+        {-9, -13, -17, -7},   // s fourth: not supported
+        {-9, -13, -7, -17},   // s third: supported
+        {2, 1, 3, 4},         {2, 1, 3, 4}, {2, 1, 3, 4},
+        {-9, -7, -13, -17},   // ʃ first
+        {-7, -13, -17, -22},  // ʃ not ranked at all: the frame does not count
+        {-7, -13, -17, -16},  // j fourth
+        {-16, -7, -13, -17},  // j first
+        {-35, -36, -7, -9},   // the closure's frame is never counted
+        {-36, -35, -7, -9},
+    };
+    for (int f = 0; f < 12; ++f)
+        for (int k = 0; k < 4; ++k) ranking[f][k] = rows[f][k];
+    const Vec support = consonantSupport(codes, stateCodes, map, bounds, ranking);
+    ASSERT_EQ(support.n, 4);
+    EXPECT_NEAR(support[0], 2.0 / 3.0, 1e-12);
+    EXPECT_EQ(support[1], -1.0);                 // a vowel
+    EXPECT_NEAR(support[2], 2.0 / 3.0, 1e-12);  // frames 6, 8, 9 counted; 6 and 9 supported
+    EXPECT_EQ(support[3], -1.0);                 // closure frames only
+
+    // A removed onset has no state; a boundary past the ranking's frames is cut to them.
+    const Vec cut = consonantSupport(ivecOf({-2, -7}), ivecOf({-7, -36}), ivecOf({0, 1}),
+                                     ivecOf({20, 21}), ranking);
+    EXPECT_EQ(cut[0], -1.0);
+    // Frames 0-11 of the ranking: s is ranked in all but the vowel's three, and among the first
+    // three in all of those but frame 1.
+    EXPECT_NEAR(cut[1], 8.0 / 9.0, 1e-12);
+}

@@ -1,5 +1,6 @@
 #include "ServerHarness.h"
 
+#include "ProgressStore.h"
 #include "ServerConfig.h"
 
 #include <QDir>
@@ -30,16 +31,7 @@ bool onCluster(const QString& cluster, const QString& sql, QString* error) {
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        for (const QString& pair : cluster.split(' ', Qt::SkipEmptyParts)) {
-            const QString key = pair.section('=', 0, 0), value = pair.section('=', 1);
-            if (key == QLatin1String("host")) db.setHostName(value);
-            else if (key == QLatin1String("port")) db.setPort(value.toInt());
-            else if (key == QLatin1String("dbname")) db.setDatabaseName(value);
-            else if (key == QLatin1String("user")) db.setUserName(value);
-        }
-        if (!db.open()) {
-            *error = db.lastError().text();
-        } else {
+        if (openConnection(db, cluster, error)) {
             QSqlQuery q(db);
             ok = q.exec(sql);
             if (!ok) *error = q.lastError().text();

@@ -84,14 +84,8 @@ protected:
         int n = -1;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
-            for (const QString& pair : s_server->databaseConnection().split(' ', Qt::SkipEmptyParts)) {
-                const QString key = pair.section('=', 0, 0), value = pair.section('=', 1);
-                if (key == "host") db.setHostName(value);
-                else if (key == "port") db.setPort(value.toInt());
-                else if (key == "dbname") db.setDatabaseName(value);
-                else if (key == "user") db.setUserName(value);
-            }
-            if (db.open()) {
+            QString error;
+            if (openConnection(db, s_server->databaseConnection(), &error)) {
                 QSqlQuery q(db);
                 if (q.exec(sql) && q.next()) n = q.value(0).toInt();
                 db.close();
@@ -435,6 +429,32 @@ TEST_F(ProgressServerTest, BadRequestsGetFaultsAndChangeNothing) {
     EXPECT_FALSE(log.contains("\n2026-01-01 forged"));
     // The server is still there.
     EXPECT_EQ(call("E2_ReturnGroupClasses", {{"nGroupId", "7"}}).status, 200);
+}
+
+// Requests are counted as they arrive: one larger than the limit (1 MiB unless configured) is
+// refused with 413 before anything of it is stored, while many smaller ones on one kept-alive
+// connection, more than the limit together, all go through.
+TEST_F(ProgressServerTest, ARequestLargerThanTheLimitIsRefusedBeforeItIsStored) {
+    const int id = createUser("large." + QUuid::createUuid().toString(QUuid::Id128));
+    auto logon = [&](qsizetype padding) {
+        // A comment after the envelope: any size of message, and nothing the server would reject.
+        const QByteArray body =
+            SoapCaller::envelope("E2_UserLogon", {{"nRegistrationId", "5"}, {"nGroupId", "7"},
+                                                  {"nUserId", QString::number(id)}}, {}) +
+            "<!--" + QByteArray(padding, 'p') + "-->";
+        return m_caller->post(body, "\"urn:varnolt:progress/E2_UserLogon\"");
+    };
+    const QString logons = QStringLiteral("SELECT COUNT(*) FROM varnolt_progress.logons WHERE group_id = 7 AND user_id = %1").arg(id);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(logon(400 * 1024).status, 200) << i;
+    EXPECT_EQ(countRows(logons), 3);
+
+    const HttpAnswer refused = logon(2 * 1024 * 1024);
+    EXPECT_EQ(refused.status, 413) << refused.error.toStdString();
+    EXPECT_EQ(countRows(logons), 3);
+    EXPECT_TRUE(s_server->serverLog().contains("-> 413"));
+    // The server goes on serving.
+    EXPECT_EQ(logon(0).status, 200);
+    EXPECT_EQ(countRows(logons), 4);
 }
 
 TEST_F(ProgressServerTest, ServiceDescriptionNamesEveryOperation) {

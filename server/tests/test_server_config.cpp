@@ -19,7 +19,7 @@ TEST(ServerConfigReading, FileValuesArriveAsWrittenAndOptionsOverride) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // A key with commas, an equals sign, a percent and a backslash must stay as it is.
     f.write(kBase + "; comment\n[groups]\n7 = a,b = c%20\\d\n12=plain\n14 = " +
-            ServerConfig::hashedKey("hashed key").toUtf8() + "\n[server]\nport = 9000\n");
+            ServerConfig::hashedKey("hashed key").toUtf8() + "\n[server]\nport = 9000\nmax_request_bytes = 65536\n");
     f.close();
     QString error;
     const auto c = ServerConfig::fromArguments({"server", "--config", f.fileName(), "--listen", "127.0.0.1",
@@ -33,6 +33,7 @@ TEST(ServerConfigReading, FileValuesArriveAsWrittenAndOptionsOverride) {
     EXPECT_EQ(c->groups.value(13), digest("k:with:colons"));
     EXPECT_EQ(c->groups.value(14), digest("hashed key"));
     EXPECT_EQ(c->port, 9000);
+    EXPECT_EQ(c->maxRequestBytes, 65536);
     EXPECT_EQ(c->listen.toString(), "127.0.0.1");
     // Paths in the file are taken from the file's folder.
     EXPECT_EQ(c->certificate, dir.path() + "/c.pem");
@@ -53,6 +54,8 @@ TEST(ServerConfigReading, RefusesSettingsThatCannotWork) {
         {kBase + "[groups]\n7 = k\n", {"--port", "70000"}, "not a port"},
         {kBase + "[groups]\n7 = k\n", {"--listen", "example.org"}, "not an IP address"},
         {kBase + "[groups]\n7 = k\n", {"--workers", "0"}, "workers"},
+        {kBase + "[groups]\n7 = k\n", {"--max-request-bytes", "100"}, "max_request_bytes"},
+        {kBase + "[groups]\n7 = k\n[server]\nmax_request_bytes = 1M\n", {}, "max_request_bytes"},
         {kBase + "[groups]\n7 = k\nthis line has no equals sign\n", {}, "expected key = value"},
     };
     QTemporaryDir dir;

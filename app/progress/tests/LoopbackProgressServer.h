@@ -37,6 +37,12 @@ class LoopbackProgressServer {
         if (!m_certificate.isNull()) m_server->sslSetup(m_certificate, m_key);
         m_server->route("/progress", QHttpServerRequest::Method::Post,
                         [this](const QHttpServerRequest& request) { return answer(request); });
+        m_server->route("/service.wsdl", QHttpServerRequest::Method::Get, [this] {
+            ++descriptionReads;
+            if (description.isEmpty())
+                return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+            return QHttpServerResponse("text/xml; charset=utf-8", description);
+        });
         m_port = m_server->listen(QHostAddress::LocalHost, port ? port : m_port);
         return m_port != 0;
     }
@@ -58,6 +64,16 @@ class LoopbackProgressServer {
     QList<ReceivedMessage> stored;    // each report once, in the order first received
     Handler handler;                  // unset: every operation answers "<op>Result" 0
     QByteArray requiredAuthorization;  // when set, other credentials get 401
+    QByteArray description;            // served at /service.wsdl; unset: 404
+    int descriptionReads = 0;
+
+    // A service description whose port is at `address`.
+    static QByteArray describing(const QString& address) {
+        return "<wsdl:definitions xmlns:wsdl='http://schemas.xmlsoap.org/wsdl/' "
+               "xmlns:soap='http://schemas.xmlsoap.org/wsdl/soap/'><wsdl:service name='Varnolt'>"
+               "<wsdl:port name='VarnoltSoap'><soap:address location='" +
+               address.toUtf8() + "'/></wsdl:port></wsdl:service></wsdl:definitions>";
+    }
 
     static QHttpServerResponse intResult(const QString& operation, int value) {
         return xml(QStringLiteral("<%1Response xmlns=\"urn:varnolt:progress\"><%1Result>%2"

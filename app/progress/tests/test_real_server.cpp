@@ -5,6 +5,7 @@
 // server answers with verifies the typed one.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 #include <memory>
 
 #include "ServerHarness.h"
+#include "config/AppConfig.h"
+#include "config/ConnectionSecret.h"
 #include "config/Session.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
@@ -213,6 +216,47 @@ TEST_F(RealServerTest, CertificatesAndGroupKeysAreChecked) {
     EXPECT_FALSE(right.getServerUser(ServerHarness::kGroup, "ANY").connectionError);
     right.outbox().start();
     EXPECT_TRUE(drained());
+}
+
+// An installation set up as a school sets it up: the server's description address, group and CA
+// file in the configuration, the key in its own file. The messages go where the server's
+// description says, and carry the installation number that the first contact made and kept.
+TEST_F(RealServerTest, AConfiguredInstallationFindsTheServerThroughItsDescription) {
+    QTemporaryDir home, program;
+    ASSERT_TRUE(home.isValid() && program.isValid());
+    const QByteArray savedHome = qgetenv("VARNOLT_HOME");
+    qputenv("VARNOLT_HOME", home.path().toUtf8());
+    QDir().mkpath(home.path() + "/config");
+    QFile file(home.path() + "/config/varnolt.cfg");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{General}\nGROUP=7\nRECORD_DATA=Y\n{Web stuff}\nWSDL=" + m_server.baseUrl().toUtf8() +
+               "/progress?wsdl\nPROGRESS_CA_FILE=" + m_caFile.toUtf8() + "\n");
+    file.close();
+    AppConfig config(program.path() + "/");
+    config.readConfiguration();
+    ASSERT_TRUE(ConnectionSecret::writeSecretFile(ProgressServerSettings::groupKeyFile(config),
+                                                  QString::fromUtf8(ServerHarness::kKey)));
+    const int registration = ProgressServerSettings::registrationIdFor(config);
+    ProgressServerSettings s = ProgressServerSettings::fromConfig(config);
+    qputenv("VARNOLT_HOME", savedHome);
+    EXPECT_EQ(s.registrationId, registration);
+    EXPECT_EQ(s.description.toString(), m_server.baseUrl() + "/progress?wsdl");
+
+    ProgressServerClient& client = makeClient(s);
+    const int id = newLearner(client, "DESCRIBED");
+    ASSERT_GE(id, 0);
+    client.serverLogon(id);
+    ASSERT_TRUE(drained());
+    QString error;
+    ASSERT_TRUE(server::testing::execute(
+        m_server.databaseConnection(),
+        QStringLiteral("DO $$ BEGIN IF (SELECT COUNT(*) FROM varnolt_progress.logons WHERE group_id = 7 "
+                       "AND user_id = %1 AND registration_id = %2) <> 1 THEN RAISE EXCEPTION "
+                       "'no logon with the installation number'; END IF; END $$")
+            .arg(id)
+            .arg(registration),
+        &error))
+        << qPrintable(error);
 }
 
 }  // namespace

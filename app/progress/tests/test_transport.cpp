@@ -1,10 +1,16 @@
 // The transport: which addresses may be used, the group's authentication, certificate checks,
 // no proxy, time limits, and the reads and the waiting user creation.
+#include <QDir>
+#include <QFile>
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include "ClientTestFixture.h"
+#include "config/AppConfig.h"
 
 namespace varnolt {
 namespace {
@@ -47,6 +53,46 @@ TEST(ProgressServerSettings, TheAddressComesFromTheServiceDescription) {
     EXPECT_EQ(serviceAddressFromDescription("<broken"), "");
 }
 
+// The installation's number is made once and kept: a fresh start reads the same one, a number
+// the school gave is left alone, and a value that is no positive number is replaced.
+TEST(ProgressServerSettings, TheInstallationNumberIsMadeOnceAndKept) {
+    QTemporaryDir home, program;
+    ASSERT_TRUE(home.isValid() && program.isValid());
+    const QByteArray savedHome = qgetenv("VARNOLT_HOME");
+    qputenv("VARNOLT_HOME", home.path().toUtf8());
+    const QString configFile = home.path() + "/config/varnolt.cfg";
+    auto start = [&](const QByteArray& text) {
+        QDir().mkpath(home.path() + "/config");
+        if (!text.isNull()) {
+            QFile file(configFile);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        }
+        auto config = std::make_unique<AppConfig>(program.path() + "/");
+        config->readConfiguration();
+        return config;
+    };
+
+    for (const char* junk : {"", "REGISTRATION_ID=0\n", "REGISTRATION_ID=-4\n", "REGISTRATION_ID=abc\n"}) {
+        auto config = start(QByteArray("{General}\nGROUP=3\n") + junk);
+        const int made = ProgressServerSettings::registrationIdFor(*config);
+        EXPECT_GT(made, 0) << junk;
+        EXPECT_EQ(ProgressServerSettings::fromConfig(*config).registrationId, made) << junk;
+        // The next start finds it in the file.
+        auto next = start(QByteArray());
+        EXPECT_EQ(ProgressServerSettings::registrationIdFor(*next), made) << junk;
+        EXPECT_EQ(ProgressServerSettings::fromConfig(*next).registrationId, made) << junk;
+    }
+    auto given = start("{General}\nREGISTRATION_ID=4711\n");
+    EXPECT_EQ(ProgressServerSettings::registrationIdFor(*given), 4711);
+    // Two installations do not share a number.
+    auto first = start("{General}\n");
+    const int one = ProgressServerSettings::registrationIdFor(*first);
+    auto second = start("{General}\n");
+    EXPECT_NE(ProgressServerSettings::registrationIdFor(*second), one);
+    qputenv("VARNOLT_HOME", savedHome);
+}
+
 TEST_F(ProgressTransportTest, TheGroupKeyIsSentAndAWrongOneIsRefusedWithoutLosingReports) {
     m_server.requiredAuthorization = "Basic " + QByteArray("3:right key").toBase64();
     ProgressServerSettings s = settings();
@@ -65,6 +111,51 @@ TEST_F(ProgressTransportTest, TheGroupKeyIsSentAndAWrongOneIsRefusedWithoutLosin
     ASSERT_TRUE(drained());
     EXPECT_EQ(m_server.stored.size(), 1);
     EXPECT_FALSE(client.getServerUser(3, "ANN").connectionError);
+}
+
+// A description address in the settings: the messages go where the description says (read once
+// per connection, not per message), and a description that cannot be read or would send the
+// group key somewhere the settings could not sends nothing at all.
+TEST_F(ProgressTransportTest, MessagesGoWhereTheServiceDescriptionSays) {
+    ProgressServerSettings s = settings();
+    s.description = QUrl(QStringLiteral("http://127.0.0.1:%1/service.wsdl").arg(m_server.port()));
+    s.endpoint = QUrl("http://127.0.0.1:1/not-here");  // only the description's address counts
+    s.groupKey = "key";
+
+    m_server.description = LoopbackProgressServer::describing(m_server.url());
+    ProgressServerClient& client = makeClient(s);
+    EXPECT_TRUE(client.readPhonemeScores(42).ok);
+    EXPECT_FALSE(client.getServerUser(3, "ANN").connectionError);
+    client.serverLogon(42);
+    client.serverLogoff(42);
+    ASSERT_TRUE(drained());
+    QStringList operations;
+    for (const ReceivedMessage& m : m_server.received) operations << m.operation;
+    EXPECT_EQ(operations, QStringList({"E2_ReturnPhonemeScores", "E2_ReturnUserDetails",
+                                       "E2_UserLogon", "E2_UserLogoff"}));
+    EXPECT_EQ(m_server.descriptionReads, 2);  // the waiting calls' and the outbox's
+
+    const QByteArray refused[] = {
+        LoopbackProgressServer::describing("http://progress.school.example/progress"),
+        LoopbackProgressServer::describing("ftp://127.0.0.1/progress"),
+        "<wsdl:definitions xmlns:wsdl='http://schemas.xmlsoap.org/wsdl/'/>",
+        "not a description",
+        QByteArray(),  // no description there at all
+    };
+    for (const QByteArray& description : refused) {
+        m_server.description = description;
+        m_server.received.clear();
+        ProgressServerClient& again = makeClient(s);
+        const ServerRead<ServerPhonemeScore> read = again.readPhonemeScores(42);
+        EXPECT_FALSE(read.ok) << description.constData();
+        EXPECT_TRUE(read.error.contains("description")) << qPrintable(read.error);
+        QSignalSpy failures(&again.outbox(), &ProgressOutbox::sendFailed);
+        again.serverLogon(42);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 5000)) << description.constData();
+        EXPECT_EQ(again.outbox().pendingCount(), 1) << description.constData();  // kept for later
+        EXPECT_TRUE(m_server.received.isEmpty()) << description.constData();
+        m_db->command("DELETE FROM PROGRESS_OUTBOX");
+    }
 }
 
 TEST_F(ProgressTransportTest, NoProxyIsUsedEvenWhenTheApplicationHasOne) {

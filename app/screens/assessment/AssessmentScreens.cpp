@@ -1,33 +1,17 @@
 #include "screens/assessment/AssessmentScreens.h"
 
-#include <memory>
-
 #include "data/ProgressTracker.h"
 #include "screens/assessment/AssessmentScreen.h"
-#include "screens/progress/ProgressScreens.h"
 #include "shell/AppContext.h"
 #include "shell/MainWindow.h"
 
 namespace varnolt {
 
-namespace {
-
-struct AssessmentParts {
-    explicit AssessmentParts(AppContext& context)
-        : tracker(context.reports(), context.texts(), phonemeSourceOf(context.phonemeTable())) {
-        setUpTracker(tracker, context);
-    }
-    ProgressTracker tracker;
-};
-
-}  // namespace
-
 void registerAssessmentScreens(MainWindow& main, AppContext& context) {
     AppContext* program = &context;
-    auto parts = std::make_shared<AssessmentParts>(context);
     main.frames().registerFrame(
         {QStringLiteral("fmeAssessment"),
-         [program, parts](QWidget* parent) {
+         [program](QWidget* parent) {
              const PracticeServices practice{
                  program->analysisClient(), program->soundPlayer(), program->phonemeTable(),
                  program->pictures(),       program->content(),     program->progress(),
@@ -35,7 +19,7 @@ void registerAssessmentScreens(MainWindow& main, AppContext& context) {
                  program->messages(),       program->texts(),       program->skin(),
                  program->scoreUploader()};
              const AssessmentServices services{program->assessments(), program->content(),
-                                               program->progress(), parts->tracker,
+                                               program->progress(), program->progressTracker(),
                                                program->assessmentUploader()};
              return new AssessmentScreen(practice, services, parent);
          },

@@ -80,7 +80,8 @@ void registerLessonScreens(MainWindow& main, AppContext& context) {
     main.frames().registerFrame(
         {QStringLiteral("fmeSoundLessons"),
          [window, program](QWidget* parent) {
-             auto* lessons = new SoundLessonsScreen(servicesOf(*program), parent);
+             auto* lessons = new SoundLessonsScreen(servicesOf(*program),
+                                                   program->progressTracker(), parent);
              lessons->onOpenLessons = [window](int kind, int phoneme) {
                  if (kind == SoundLessonsScreen::MinimalPairLessons)
                      window->showMinimalPairs(phoneme);

@@ -15,6 +15,7 @@
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
 #include "data/ProgressRepository.h"
+#include "data/ProgressTracker.h"
 #include "data/ReportQueries.h"
 #include "screens/lessons/LessonTexts.h"
 #include "widgets/GradientPanel.h"
@@ -25,17 +26,9 @@
 
 namespace varnolt {
 
-namespace {
-
-// Lesson types of the database for the rows of step 2.
-int lessonTypeOf(int kind) {
-    return kind == SoundLessonsScreen::MinimalPairLessons ? 1 : 2;
-}
-
-}  // namespace
-
-SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, QWidget* parent)
-    : QFrame(parent), m_services(services) {
+SoundLessonsScreen::SoundLessonsScreen(const PracticeServices& services, ProgressTracker& tracker,
+                                       QWidget* parent)
+    : QFrame(parent), m_services(services), m_tracker(tracker) {
     setObjectName(QStringLiteral("fmeSoundLessons"));
     paintBackground(this, m_services.colour(SkinColour::Background));
     m_minimalPairs = m_services.config.edition != Edition::PellucanIndia;
@@ -119,16 +112,8 @@ QString SoundLessonsScreen::text(const char* key, const char* defaultText) const
 }
 
 void SoundLessonsScreen::prepareProgress(int accent) {
-    m_counts.clear();
-    ReportQueries& db = m_services.reports;
-    const int male = m_services.session.currentMale ? 1 : 0;
-    for (const CountRow& row : db.countLessonsByPhoneme(accent, male).rows)
-        m_counts[{row.key, row.type}].total += row.count;
-    for (const AverageRow& row : db.userLessonAverages(m_services.session.currentUserId).rows) {
-        Counts& c = m_counts[{row.key, row.type}];
-        c.tried += row.count;
-        c.scoreSum += qint64(row.average) * row.count;
-    }
+    m_tracker.buildSoundLessonProgress(m_services.session.currentUserId, accent,
+                                       m_services.session.currentMale ? 1 : 0);
 }
 
 void SoundLessonsScreen::setReturn(std::function<void()> back) {
@@ -141,11 +126,11 @@ int SoundLessonsScreen::rowOfPhoneme(int phoneme) const {
 }
 
 LessonProgress SoundLessonsScreen::progress(int phoneme, int kind) const {
-    const Counts c = m_counts.value({phoneme, lessonTypeOf(kind)});
-    LessonProgress p;
-    p.completed = c.total > 0 ? std::min(100, int(qint64(100) * c.tried / c.total)) : 0;
-    p.average = c.tried > 0 ? int(c.scoreSum / c.tried) : 0;
-    return p;
+    const SoundLessonFigures* figures = m_tracker.soundLessonProgress(phoneme);
+    if (!figures) return {};
+    const LessonKindFigures& k =
+        kind == MinimalPairLessons ? figures->minimalPairs : figures->wordLessons;
+    return {k.completion, k.average};
 }
 
 void SoundLessonsScreen::showSoundLessons(int phoneme) {

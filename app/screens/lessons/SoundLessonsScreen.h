@@ -1,7 +1,8 @@
 // SoundLessonsScreen: the way into the sound lessons. Step 1: a phoneme of the accent, listed
 // with how often the learner has said it and his average score for it. Step 2: a kind of lesson
-// for that phoneme, with his progress in it: its words (practised on the practice screen) or its
-// minimal pairs (the listening test).
+// for that phoneme, with his progress in it (the program's progress tracker's figures, as the
+// reports show them): its words (practised on the practice screen) or its minimal pairs (the
+// listening test).
 #pragma once
 
 #include <QFrame>
@@ -20,6 +21,7 @@ namespace varnolt {
 class GradientPanel;
 class ItemList;
 class ItemListEntry;
+class ProgressTracker;
 class RecordListView;
 
 // The learner's progress in the lessons of one phoneme and lesson type.
@@ -36,7 +38,8 @@ class SoundLessonsScreen : public QFrame {
     // Lesson kinds: the ids of the rows of step 2.
     enum LessonKind { WordLessons = 1, MinimalPairLessons = 2 };
 
-    explicit SoundLessonsScreen(const PracticeServices& services, QWidget* parent = nullptr);
+    SoundLessonsScreen(const PracticeServices& services, ProgressTracker& tracker,
+                       QWidget* parent = nullptr);
     ~SoundLessonsScreen() override;
 
     // The way in, with the phoneme to choose (kNoPhoneme: the one chosen before, if any).
@@ -68,18 +71,12 @@ class SoundLessonsScreen : public QFrame {
     void showKindProgress();
 
     PracticeServices m_services;
+    ProgressTracker& m_tracker;
     std::function<void()> m_return;
     GradientPanel* m_background;
     int m_phoneme = kNoPhoneme;
     QList<int> m_rowPhonemes;  // the phoneme of each row of the list
     bool m_minimalPairs = true;
-    // (phoneme, lesson type) -> lessons in all, lessons tried, sum of their scores.
-    struct Counts {
-        int total = 0;
-        int tried = 0;
-        qint64 scoreSum = 0;
-    };
-    QHash<QPair<int, int>, Counts> m_counts;
 };
 
 }  // namespace varnolt

@@ -232,8 +232,6 @@ void PackDownloadWizard::startInstall() {
             updateButtons();
             return;
         }
-        m_downloadBar->setRange(0, 1);
-        m_downloadBar->setValue(1);
         m_install.startFromFile(file);
     } else {
         m_install.startFromAddress(m_address->text());

@@ -1,7 +1,10 @@
 #include "screens/packdownload/PackInstall.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "ContentImporter.h"
@@ -58,7 +61,62 @@ void PackInstall::startFromAddress(const QString& typedAddress) {
 void PackInstall::startFromFile(const QString& packFile) {
     if (m_running) return;
     m_running = true;
-    QTimer::singleShot(0, this, [this, packFile] { import(packFile); });
+    QTimer::singleShot(0, this, [this, packFile] {
+        QString error;
+        const QString copy = copyToCache(packFile, &error);
+        if (copy.isEmpty())
+            end(false, error);
+        else
+            import(copy);
+    });
+}
+
+QString PackInstall::copyToCache(const QString& packFile, QString* error) {
+    QDir().mkpath(m_cacheFolder);
+    m_copyFolder = std::make_unique<QTemporaryDir>(m_cacheFolder + QStringLiteral("/pack-XXXXXX"));
+    if (!m_copyFolder->isValid()) {
+        *error = QStringLiteral("No temporary folder could be made in ") + m_cacheFolder;
+        return {};
+    }
+    QFile in(packFile);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The pack file %1 cannot be read.").arg(packFile);
+        return {};
+    }
+    const QString copy = m_copyFolder->filePath(QStringLiteral("picked.pck"));
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("The pack cannot be written to ") + copy;
+        return {};
+    }
+    // The size when the copy starts is the size the copy must have: a file on a removable or
+    // network disk that shrinks, grows or goes away meanwhile is not imported.
+    const qint64 size = in.size();
+    Repainter repainter;
+    qint64 copied = 0;
+    emit downloadProgress(0, size);
+    while (copied < size) {
+        const QByteArray chunk = in.read(qMin<qint64>(kCopyChunk, size - copied));
+        if (chunk.isEmpty()) break;
+        if (out.write(chunk) != chunk.size()) {
+            *error = QStringLiteral("The pack could not be written to ") + copy;
+            return {};
+        }
+        copied += chunk.size();
+        emit downloadProgress(copied, size);
+        repainter.tick();
+    }
+    const bool grew = !in.atEnd() || in.size() != size;
+    if (copied != size || grew || in.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("The pack file %1 changed or went away while it was copied.")
+                     .arg(packFile);
+        return {};
+    }
+    if (!out.flush()) {
+        *error = QStringLiteral("The pack could not be written to ") + copy;
+        return {};
+    }
+    return copy;
 }
 
 void PackInstall::import(const QString& packFile) {
@@ -80,9 +138,10 @@ void PackInstall::import(const QString& packFile) {
 
 void PackInstall::end(bool ok, const QString& error) {
     m_running = false;
-    // The downloaded file and its temporary folder go now, whatever happened.
+    // The downloaded or copied file and its temporary folder go now, whatever happened.
     if (m_download) m_download->deleteLater();
     m_download.release();
+    m_copyFolder.reset();
     emit finished(ok, error);
 }
 

@@ -1,13 +1,18 @@
 // PackInstall: the work of the pack download wizard apart from its window. It fetches a pack
-// (from a web address through PackDownload, or a file the learner picked), then imports it with
-// the content importer, which unpacks it and adds its lines all or nothing. Progress is reported
-// for the three bars; the window is repainted during the import, so it never looks frozen.
+// from a web address through PackDownload, or copies a file the learner picked into a temporary
+// folder under the cache location (so that a disk taken out or a file changed during the import
+// cannot harm it), then imports it with the content importer, which unpacks it and adds its
+// lines all or nothing. Progress is reported for the three bars (the copy of a picked file on
+// the download bar); the window is repainted throughout, so it never looks frozen. The download
+// or copy is removed when the work ends, whatever happened.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+class QTemporaryDir;
 
 namespace varnolt {
 
@@ -37,6 +42,9 @@ class PackInstall : public QObject {
     void finished(bool ok, const QString& error);
 
   private:
+    // The picked file copied into a fresh temporary folder; empty with *error when it could not
+    // be copied whole.
+    QString copyToCache(const QString& packFile, QString* error);
     void import(const QString& packFile);
     void end(bool ok, const QString& error);
 
@@ -45,6 +53,8 @@ class PackInstall : public QObject {
     QString m_wordsFolder;
     QString m_cacheFolder;
     std::unique_ptr<PackDownload> m_download;
+    std::unique_ptr<QTemporaryDir> m_copyFolder;
+    static constexpr qint64 kCopyChunk = 256 * 1024;
     QString m_caFile;
     int m_timeoutMs = 30000;
     bool m_running = false;

@@ -10,6 +10,7 @@
 #include "audio/AudioCapture.h"
 #include "audio/SoundPlayer.h"
 #include "analysis/AnalysisClient.h"
+#include "data/AttemptHistory.h"
 #include "widgets/RecordListView.h"
 #include "widgets/PictureLists.h"
 #include "widgets/PictureButton.h"
@@ -43,7 +44,8 @@ PracticeListInfo PracticeScreen::listInfo(PracticeList list) {
         case PracticeList::WeakWords:
             return {SaveMode::ThemeItem, false, QStringLiteral("HLP_THEMES_WORDS")};
         case PracticeList::SoundLessonWords:
-            return {SaveMode::SoundLessonWord, true, QStringLiteral("HLP_SOUNDLESSON_WORDS")};
+            // A word lesson's score is kept per lesson and sound, not per item.
+            return {SaveMode::SoundLessonWord, true, QStringLiteral("HLP_SOUNDLESSON_WORDS"), false};
         case PracticeList::DictionaryWords:
             return {SaveMode::ThemeItem, true, QStringLiteral("HLP_DICTIONARY_WORDS")};
     }
@@ -136,7 +138,7 @@ void PracticeScreen::showThemeSentences(int themeId) {
     rows = indiaEdition()
                ? m_services.progress.listThemeItemsWithScoresById(themeId, 1, male, currentUser())
                : m_services.progress.listThemeItemsWithScores(themeId, 1, male, currentUser());
-    showList(PracticeList::ThemeSentences, rows, -1);
+    showList(PracticeList::ThemeSentences, rows, -1, themeId);
 }
 
 void PracticeScreen::showThemeWords(int themeId) {
@@ -145,7 +147,7 @@ void PracticeScreen::showThemeWords(int themeId) {
     rows = indiaEdition()
                ? m_services.progress.listThemeItemsWithScoresById(themeId, 2, male, currentUser())
                : m_services.progress.listThemeItemsWithScores(themeId, 2, male, currentUser());
-    showList(PracticeList::ThemeWords, rows, -1);
+    showList(PracticeList::ThemeWords, rows, -1, themeId);
 }
 
 void PracticeScreen::showWeakWords(int userId, int selectItemId) {
@@ -173,17 +175,34 @@ void PracticeScreen::showDictionaryWords(const QList<ScoredItemRow>& matches, in
     showList(PracticeList::DictionaryWords, rows, itemId);
 }
 
-void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey) {
+bool PracticeScreen::showsBestScores() const {
+    return history && listInfo(m_currentList).bestScores;
+}
+
+void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey,
+                              int themeId) {
     const PracticeListInfo info = listInfo(list);
     m_currentList = list;
-    listView->setColumns(practiceColumns(m_services, info.definition), true);
+    const bool best = showsBestScores();
+    listView->setColumns(practiceColumns(m_services, info.definition, best), true);
     m_selectedItemId = -1;
     listView->clear();
     feedbackBlock->clearAll();
     m_saveMode = info.saveMode;
+    // One read for a theme's items; the other lists are short and mix themes.
+    QHash<int, ItemScoreHistory> scores;
+    if (best && themeId >= 0) scores = history->themeItemScores(currentUser(), themeId);
     QList<ListRecord> records;
     records.reserve(rows.rows.size());
-    for (const ScoredItemRow& row : rows.rows) records.append(practiceRecord(row, info.definition));
+    for (const ScoredItemRow& row : rows.rows) {
+        if (!best) {
+            records.append(practiceRecord(row, info.definition));
+            continue;
+        }
+        const ItemScoreHistory h =
+            themeId >= 0 ? scores.value(row.itemId) : history->itemScores(currentUser(), row.itemId);
+        records.append(practiceRecord(row, info.definition, &h));
+    }
     listView->model()->setShowTips(info.definition);
     listView->setRecords(records);
     if (selectKey >= 0 && listView->selectByKey(selectKey, true)) showItem(selectKey);
@@ -207,6 +226,11 @@ void PracticeScreen::speechResultPublished(FeedbackBlock*, int overall, int loud
     if (row >= 0) {
         listView->model()->setValue(row, 0, practiceStatusImage(overall));
         listView->model()->setValue(row, 2, overall);
+        if (showsBestScores()) {
+            const QVariant best = listView->model()->records()[row].values.value(kPracticeBestColumn);
+            if (!best.isValid() || best.toInt() < overall)
+                listView->model()->setValue(row, kPracticeBestColumn, overall);
+        }
     }
     Scores scores;
     scores.overall = overall;

@@ -26,6 +26,7 @@ namespace varnolt {
 class GradientPanel;
 class RecordListView;
 class FeedbackBlock;
+class AttemptHistory;
 
 enum class PracticeList { ThemeSentences, ThemeWords, WeakWords, SoundLessonWords, DictionaryWords };
 
@@ -33,6 +34,9 @@ struct PracticeListInfo {
     SaveMode saveMode = SaveMode::ThemeItem;
     bool definition = false;
     QString helpKey;
+    // The rows show the best score next to the latest (lists of theme items, whose every
+    // attempt the history keeps).
+    bool bestScores = true;
 };
 
 class PracticeScreen : public QFrame {
@@ -73,6 +77,9 @@ class PracticeScreen : public QFrame {
     QScrollArea* scrFeedback;  // the feedback block, scrolled as a whole on a small screen
     FeedbackBlock* feedbackBlock;
 
+    // Where the rows' best scores come from; null: the rows show only the latest score.
+    AttemptHistory* history = nullptr;
+
     // Below this height the feedback block is compact.
     static constexpr int kCompactHeight = 600;
 
@@ -80,7 +87,9 @@ class PracticeScreen : public QFrame {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey);
+    void showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey,
+                  int themeId = -1);
+    bool showsBestScores() const;
     Attempt attemptOf(const Scores& scores) const;
     void saveThemeItem(const Scores& scores);
     void saveSoundLessonWord(const Scores& scores);

@@ -42,7 +42,8 @@ void registerPracticeScreens(MainWindow& main, AppContext& context) {
     };
     main.frames().registerFrame({QStringLiteral("fmeThemes"),
                                  [window, program, services](QWidget* parent) {
-                                     auto* themes = new ThemeChooserScreen(services(), parent);
+                                     auto* themes = new ThemeChooserScreen(
+                                         services(), program->progressTracker(), parent);
                                      themes->programCatalogue = &program->catalogue();
                                      themes->onOpenExercise = [window](int exercise, int theme) {
                                          window->showDestination(exerciseDestination(exercise),
@@ -56,8 +57,10 @@ void registerPracticeScreens(MainWindow& main, AppContext& context) {
                                  {},
                                  {}});
     main.frames().registerFrame({QStringLiteral("fmeSpeech"),
-                                 [services](QWidget* parent) {
-                                     return new PracticeScreen(services(), parent);
+                                 [program, services](QWidget* parent) {
+                                     auto* practice = new PracticeScreen(services(), parent);
+                                     practice->history = &program->attemptHistory();
+                                     return practice;
                                  },
                                  {},
                                  [](QWidget* frame) { static_cast<PracticeScreen*>(frame)->stop(); }});

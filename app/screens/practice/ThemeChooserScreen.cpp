@@ -8,7 +8,7 @@
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
 #include "data/ContentRepository.h"
-#include "data/ReportQueries.h"
+#include "data/ProgressTracker.h"
 #include "data/ThemeCatalogue.h"
 #include "screens/feedback/PracticeServices.h"
 #include "widgets/GradientPanel.h"
@@ -25,10 +25,10 @@ constexpr int kExercises[] = {
     ThemeChooserScreen::ExerciseRolePlay, ThemeChooserScreen::ExerciseVocabulary,
     ThemeChooserScreen::ExerciseListening};
 
-// Item types of the database for the exercise rows: sentences 1, words 2, role-play lines 3,
-// vocabulary words 4, listening words 5.
-int itemTypeOf(int exercise) {
-    return exercise + 1;
+// The tracker's kind slot of an exercise row: the item types of the database less one
+// (sentences 1, words 2, role-play lines 3, vocabulary words 4, listening words 5).
+int kindIndexOf(int exercise) {
+    return exercise;
 }
 
 QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name,
@@ -43,8 +43,9 @@ QLabel* stepLabel(const QFont& standard, QWidget* parent, const QString& name,
 
 }  // namespace
 
-ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, QWidget* parent)
-    : QFrame(parent), m_services(services) {
+ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, ProgressTracker& tracker,
+                                       QWidget* parent)
+    : QFrame(parent), m_services(services), m_tracker(tracker) {
     setObjectName(QStringLiteral("fmeThemes"));
     paintBackground(this, m_services.colour(SkinColour::Background));
 
@@ -127,7 +128,7 @@ ThemeCatalogue* ThemeChooserScreen::catalogue() {
 void ThemeChooserScreen::showThemes(int themeId) {
     const Session& session = m_services.session;
     const int accent = session.currentAccentId;
-    m_progress.prepare(m_services.reports, session.currentUserId, accent, session.currentMale);
+    m_tracker.buildThemeProgress(session.currentUserId, accent, session.currentMale ? 1 : 0);
 
     themeList->clear();
     ThemeCatalogue* themes = catalogue();
@@ -139,8 +140,8 @@ void ThemeChooserScreen::showThemes(int themeId) {
         if (entries.isEmpty()) continue;
         themeList->addCaptionRow(m_services.texts.levelName(level));
         for (const ThemeCatalogueEntry* entry : entries) {
-            const TypeProgress p = m_progress.ofTheme(entry->id);
-            themeList->addItem(entry->id, entry->name, kThemeTag, p.completed, p.average);
+            const auto [average, completion] = m_tracker.themeScore(entry->id);
+            themeList->addItem(entry->id, entry->name, kThemeTag, completion, average);
         }
     }
     for (int exercise : kExercises) {
@@ -166,9 +167,8 @@ void ThemeChooserScreen::themeSelected(ItemListEntry* row) {
 
 void ThemeChooserScreen::showTypeProgress(int themeId) {
     for (int exercise : kExercises) {
-        const TypeProgress p =
-            themeId >= 0 ? m_progress.ofType(themeId, itemTypeOf(exercise)) : TypeProgress();
-        typeList->setLargeItemProgress(exercise, p.completed, p.average);
+        const auto [average, completion] = m_tracker.themeKindProgress(themeId, kindIndexOf(exercise));
+        typeList->setLargeItemProgress(exercise, completion, average);
     }
 }
 

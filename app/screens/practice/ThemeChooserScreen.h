@@ -1,6 +1,7 @@
 // ThemeChooserScreen: the theme chooser. Step 1 lists the themes level by level with the learner's
 // progress in each; step 2 lists the exercises of the chosen theme with his progress in each.
-// Only the exercises whose screens exist are offered (canOpenExercise).
+// Every figure is the program's progress tracker's, so the chooser, the home lists and the
+// reports agree. Only the exercises whose screens exist are offered (canOpenExercise).
 #pragma once
 
 #include <QFrame>
@@ -11,7 +12,6 @@
 
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeLists.h"
-#include "screens/practice/ThemeProgress.h"
 
 class QLabel;
 
@@ -20,6 +20,7 @@ namespace varnolt {
 class GradientPanel;
 class ItemList;
 class ItemListEntry;
+class ProgressTracker;
 class ThemeCatalogue;
 
 class ThemeChooserScreen : public QFrame {
@@ -34,7 +35,8 @@ class ThemeChooserScreen : public QFrame {
         ExerciseListening = 4
     };
 
-    explicit ThemeChooserScreen(const PracticeServices& services, QWidget* parent = nullptr);
+    ThemeChooserScreen(const PracticeServices& services, ProgressTracker& tracker,
+                       QWidget* parent = nullptr);
     ~ThemeChooserScreen() override;
 
     // The theme list with the theme selected (-1: the remembered one, else the first).
@@ -65,7 +67,7 @@ class ThemeChooserScreen : public QFrame {
 
     PracticeServices m_services;
     std::unique_ptr<ThemeCatalogue> m_ownCatalogue;
-    ThemeProgress m_progress;
+    ProgressTracker& m_tracker;
     int m_selectedThemeId = -1;
 };
 

@@ -22,6 +22,7 @@
 #include "config/Session.h"
 #include "config/tests/RecordingPresenter.h"
 #include "data/Database.h"
+#include "data/ProgressTracker.h"
 #include "data/Repositories.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeScoreUploader.h"
@@ -47,6 +48,8 @@ class CourseDatabase : public ::testing::Test {
         m_accent = m_ops->content.findAccentId(QStringLiteral("US"));
         ASSERT_GE(m_accent, 0);
         m_ops->content.primarySpeaker = m_ops->content.loadSpeaker(m_accent, 1);
+        m_tracker = std::make_unique<ProgressTracker>(m_ops->reports, programLook().texts,
+                                                      ProgressTracker::PhonemeSource());
         m_phonemes = std::make_unique<PhonemeTable>(
             &m_ops->content, QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
         m_phonemes->load();
@@ -68,6 +71,7 @@ class CourseDatabase : public ::testing::Test {
         };
     }
     void TearDown() override {
+        m_tracker.reset();
         m_phonemes.reset();
         m_ops.reset();
         m_db.disconnect();
@@ -125,6 +129,7 @@ class CourseDatabase : public ::testing::Test {
     QTemporaryDir m_folder;
     Database m_db{QStringLiteral("course")};
     std::unique_ptr<Repositories> m_ops;
+    std::unique_ptr<ProgressTracker> m_tracker;  // the program's one tracker, for the screens
     std::unique_ptr<PhonemeTable> m_phonemes;
     AnalysisClient m_analyser;  // its models are never loaded here
     QStringList m_messages;

@@ -23,7 +23,7 @@ class LessonsFromFeedback : public CourseDatabase {};
 TEST_F(LessonsFromFeedback, LowPhonemeOpensItsLessonAndDrill) {
     const AnalysisResult result = feedbacktest::sampleResult();
     PronunciationTab tab(services(), &result);
-    SoundLessonsScreen lessons(services());
+    SoundLessonsScreen lessons(services(), *m_tracker);
     MinimalPairsScreen pairs(services());
     tab.onOpenSoundLesson = [&](int phoneme) { lessons.showSoundLessons(phoneme); };
     tab.onOpenMinimalPairs = [&](int phoneme) { pairs.showMinimalPairs(phoneme); };

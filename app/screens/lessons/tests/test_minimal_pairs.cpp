@@ -194,7 +194,7 @@ TEST_F(MinimalPairs, RewardShowsItsPictureThenTheTestGoesOn) {
 class SoundLessonChooser : public CourseDatabase {};
 
 TEST_F(SoundLessonChooser, ShowsEachSoundsProgressAndOpensItsLessons) {
-    SoundLessonsScreen screen(services());
+    SoundLessonsScreen screen(services(), *m_tracker);
     QList<QPair<int, int>> opened;
     screen.onOpenLessons = [&](int kind, int phoneme) { opened.append({kind, phoneme}); };
     // Two lessons of "f" tried, one said "f" three times.
@@ -244,7 +244,7 @@ TEST_F(SoundLessonChooser, MissingPhonemePicturesAreLoggedNotShown) {
     // Every picture missing: the list still comes, with no message to answer for each.
     PhonemeTable table(&m_ops->content, m_folder.filePath(QStringLiteral("gone/")));
     ASSERT_TRUE(table.load());
-    SoundLessonsScreen screen(servicesWith(table));
+    SoundLessonsScreen screen(servicesWith(table), *m_tracker);
     screen.showSoundLessons(kF);
     EXPECT_GT(screen.phonemeList->model()->rowCount(), 40);
     EXPECT_EQ(screen.selectedPhoneme(), kF);

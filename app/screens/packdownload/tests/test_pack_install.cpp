@@ -1,5 +1,7 @@
 // Fetching and importing a content pack: from a loopback web server (an address with blanks), a
 // pack that arrives short, addresses that may not be used, and packs picked from the disk.
+#include <QRandomGenerator>
+
 #include "PackDownloadFixture.h"
 #include "screens/packdownload/PackDownload.h"
 
@@ -61,6 +63,59 @@ TEST_F(PackInstallTest, APackFromTheDiskIsImportedAndADamagedOneChangesNothing) 
     ASSERT_TRUE(outcome.ok) << qPrintable(outcome.error);
     EXPECT_EQ(themeItems(), 2);
     EXPECT_TRUE(QFile::exists(m_packFile));
+    EXPECT_TRUE(leftInCache().isEmpty()) << qPrintable(leftInCache().join(' '));
+}
+
+// A picked pack may sit on a disk that is taken out or a file that another program rewrites:
+// the import works on its own copy, and a file that changes while it is copied is not imported.
+TEST_F(PackInstallTest, APickedPackIsImportedFromItsOwnCopy) {
+    // Large enough to be copied in several pieces.
+    const QString big = m_dir.filePath("big.pck");
+    {
+        ContentPackWriter writer(big);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.addFile("themeitems.thi", item("hello", "hello_m.wav")));
+        // Noise, so that the pack stays large however it is compressed.
+        QByteArray noise(2 * 1024 * 1024, '\0');
+        QRandomGenerator random(20);
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        ASSERT_TRUE(writer.addFile("Torvin\\hello_m.wav", noise));
+        ASSERT_TRUE(writer.commit());
+    }
+    QFile original(big);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+
+    struct Case {
+        const char* what;
+        bool imported;
+    };
+    for (const Case c : {Case{"cut short while it is copied", false},
+                         Case{"cut short during the import", true}}) {
+        QFile rewrite(big);
+        ASSERT_TRUE(rewrite.open(QIODevice::WriteOnly));
+        rewrite.write(bytes);
+        rewrite.close();
+        bool changed = false;
+        const Outcome outcome = run([&](PackInstall& p) {
+            if (c.imported)
+                // Cut short rather than removed: an open file that is removed still reads whole.
+                QObject::connect(&p, &PackInstall::unpackProgress, [&] {
+                    if (!changed) changed = QFile::resize(big, 100);
+                });
+            else
+                QObject::connect(&p, &PackInstall::downloadProgress, [&](qint64 done, qint64 total) {
+                    if (!changed && done > 0 && done < total) changed = QFile::resize(big, 100);
+                });
+            p.startFromFile(big);
+        });
+        EXPECT_TRUE(changed) << c.what;
+        EXPECT_EQ(outcome.ok, c.imported) << c.what << ": " << qPrintable(outcome.error);
+        EXPECT_EQ(themeItems(), c.imported ? 1 : 0) << c.what;
+        EXPECT_EQ(QFile::exists(words() + "Torvin/hello_m.wav"), c.imported) << c.what;
+        EXPECT_TRUE(leftInCache().isEmpty()) << c.what;
+    }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <memory>
 
@@ -15,7 +17,9 @@
 #include "analysis/PhonemeTable.h"
 #include "audio/SoundPlayer.h"
 #include "config/tests/RecordingPresenter.h"
+#include "data/AttemptHistory.h"
 #include "data/Database.h"
+#include "data/ProgressTracker.h"
 #include "data/Repositories.h"
 #include "screens/feedback/PracticeServices.h"
 #include "screens/practice/PracticeScoreUploader.h"
@@ -25,6 +29,15 @@
 namespace varnolt {
 
 namespace practicetest {
+
+// Saves the widget as <name>.png when VARNOLT_SCREENSHOT_DIR names a folder.
+inline void screenshot(QWidget* widget, const QString& name) {
+    const QString dir = qEnvironmentVariable("VARNOLT_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    EXPECT_TRUE(widget->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png")));
+}
 
 inline ThemeItem makeItem(int themeId, const QString& name, int type,
                        const QString& definition = QString()) {
@@ -54,6 +67,8 @@ class PracticeDatabase : public ::testing::Test {
         ASSERT_TRUE(m_db.connectTo(ProgressLocation::Home, m_folder.filePath("practice.db"), true))
             << m_db.connectError().toStdString();
         m_ops = std::make_unique<Repositories>(m_db);
+        m_tracker = std::make_unique<ProgressTracker>(m_ops->reports, programLook().texts,
+                                                      ProgressTracker::PhonemeSource());
         m_accent = m_ops->content.findAccentId(QStringLiteral("US"));
         m_phonemes = std::make_unique<PhonemeTable>(
             &m_ops->content, QStringLiteral(VARNOLT_SHARE_DIR "/Data/PhonemeImages/"));
@@ -73,6 +88,7 @@ class PracticeDatabase : public ::testing::Test {
         };
     }
     void TearDown() override {
+        m_tracker.reset();
         m_phonemes.reset();
         m_ops.reset();
         m_db.disconnect();
@@ -115,6 +131,8 @@ class PracticeDatabase : public ::testing::Test {
     QTemporaryDir m_folder;
     Database m_db{QStringLiteral("practice")};
     std::unique_ptr<Repositories> m_ops;
+    std::unique_ptr<ProgressTracker> m_tracker;  // the program has one; so do the screens here
+    AttemptHistory m_history{m_db};
     std::unique_ptr<PhonemeTable> m_phonemes;
     AnalysisClient m_lumeriser;  // its models are never loaded here
     QStringList m_messages;

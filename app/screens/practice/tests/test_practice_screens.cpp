@@ -2,6 +2,10 @@
 // analysed attempt does to the list row and the stored progress, how the result tabs follow the
 // recorder, and the theme chooser's way to the exercises.
 #include <QStackedWidget>
+#include <QDateTime>
+
+#include <functional>
+
 #include <QApplication>
 #include <QTableView>
 #include <QScrollBar>
@@ -59,7 +63,7 @@ class SpeechScreen : public PracticeDatabase {
         m_theme = addTheme(QStringLiteral("Greetings"), 2);
         m_hello = addItem(m_theme, QStringLiteral("Hello there."), ItSentence);
         m_morning = addItem(m_theme, QStringLiteral("Good morning."), ItSentence);
-        addItem(m_theme, QStringLiteral("hello"), ItWord, QStringLiteral("a greeting"));
+        m_word = addItem(m_theme, QStringLiteral("hello"), ItWord, QStringLiteral("a greeting"));
         m_scoreUploader = &m_uploader;
         m_screen = std::make_unique<PracticeScreen>(services());
         m_screen->resize(1000, 760);
@@ -85,7 +89,7 @@ class SpeechScreen : public PracticeDatabase {
 
     RecordingUploader m_uploader;
     std::unique_ptr<PracticeScreen> m_screen;
-    int m_theme = -1, m_hello = -1, m_morning = -1;
+    int m_theme = -1, m_hello = -1, m_morning = -1, m_word = -1;
 };
 
 TEST_F(SpeechScreen, AnAnalysedAttemptMarksItsRowByThePassMarkAndIsSaved) {
@@ -125,6 +129,71 @@ TEST_F(SpeechScreen, AnAnalysedAttemptMarksItsRowByThePassMarkAndIsSaved) {
     m_screen->showThemeSentences(m_theme);
     EXPECT_EQ(cell(m_hello, 2), 60);
     EXPECT_EQ(cell(m_morning, 2), QVariant());  // never tried: no score
+}
+
+// One bad last try must not hide a better earlier one: a row shows the best score next to the
+// latest, as numbers that are read out with their names, whichever list the item is on.
+TEST_F(SpeechScreen, RowsShowTheBestScoreNextToTheLatest) {
+    m_screen->history = &m_history;
+    const auto said = [this](int itemId, int type, int overall, int daysAgo) {
+        Attempt attempt;
+        attempt.userId = m_session.currentUserId;
+        attempt.scores = Scores{overall, 50, 50, 50, 50};
+        attempt.time = QDateTime::currentDateTime().addDays(-daysAgo);
+        attempt.themeItem = Attempt::ThemeItemTarget{m_theme, itemId, type, "Greetings", "x"};
+        ASSERT_TRUE(m_ops->progress.saveAttempt(attempt));
+    };
+    said(m_hello, ItSentence, 82, 9);
+    said(m_hello, ItSentence, 64, 2);
+    said(m_word, ItWord, 71, 8);
+    said(m_word, ItWord, 45, 1);
+
+    const struct {
+        const char* list;
+        std::function<void()> show;
+        int item, latest, best;
+    } cases[] = {
+        {"sentences", [&] { m_screen->showThemeSentences(m_theme); }, m_hello, 64, 82},
+        {"words", [&] { m_screen->showThemeWords(m_theme); }, m_word, 45, 71},
+        {"weak words", [&] { m_screen->showWeakWords(m_session.currentUserId); }, m_word, 45, 71},
+    };
+    for (const auto& c : cases) {
+        c.show();
+        EXPECT_EQ(list()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Latest (%)")
+            << c.list;
+        EXPECT_EQ(list()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Best (%)")
+            << c.list;
+        EXPECT_EQ(cell(c.item, 2), c.latest) << c.list;
+        EXPECT_EQ(cell(c.item, 3), c.best) << c.list;
+        EXPECT_EQ(list()->data(list()->index(rowOf(c.item), 3), Qt::AccessibleTextRole),
+                  QStringLiteral("best score %1").arg(c.best))
+            << c.list;
+        EXPECT_EQ(list()->data(list()->index(rowOf(c.item), 2), Qt::AccessibleTextRole),
+                  QStringLiteral("latest score %1").arg(c.latest))
+            << c.list;
+    }
+    m_screen->showThemeSentences(m_theme);
+    EXPECT_EQ(cell(m_morning, 2), QVariant());  // never tried: neither score
+    EXPECT_EQ(cell(m_morning, 3), QVariant());
+
+    // New attempts: a weaker one leaves the best alone, a better one becomes both.
+    choose(m_hello);
+    const struct {
+        int overall, latest, best;
+    } attempts[] = {{70, 70, 82}, {90, 90, 90}};
+    for (const auto& a : attempts) {
+        m_lumeriser.result = feedbacktest::sampleResult();
+        m_lumeriser.result.overall = a.overall;
+        analysed(recorder());
+        EXPECT_EQ(cell(m_hello, 2), a.latest) << a.overall;
+        EXPECT_EQ(cell(m_hello, 3), a.best) << a.overall;
+    }
+    m_screen->showThemeSentences(m_theme);  // read back from the database
+    EXPECT_EQ(cell(m_hello, 2), 90);
+    EXPECT_EQ(cell(m_hello, 3), 90);
+    m_screen->showThemeWords(m_theme);
+    m_screen->resize(1024, 600);
+    practicetest::screenshot(m_screen.get(), QStringLiteral("practice-list-1024x600"));
 }
 
 TEST_F(SpeechScreen, AScoreThatCannotBeStoredIsShownAndTheLearnerIsTold) {
@@ -376,7 +445,7 @@ TEST_F(ThemeChooser, ThemesByLevelWithProgressOpenTheChosenExercise) {
                                                    ItSentence, QStringLiteral("At the Cafe"),
                                                    QStringLiteral("A coffee, please."), scores));
 
-    ThemeChooserScreen themes(services());
+    ThemeChooserScreen themes(services(), *m_tracker);
     QList<QPair<int, int>> opened;
     themes.onOpenExercise = [&](int exercise, int theme) { opened.append({exercise, theme}); };
     themes.resize(1000, 600);
@@ -416,7 +485,7 @@ TEST_F(ThemeChooser, ThemesByLevelWithProgressOpenTheChosenExercise) {
 }
 
 TEST_F(ThemeChooser, AnExerciseBeforeAThemeAsksForOne) {
-    ThemeChooserScreen themes(services());
+    ThemeChooserScreen themes(services(), *m_tracker);
     int opened = 0;
     themes.onOpenExercise = [&](int, int) { ++opened; };
     themes.showThemes(-1);  // no themes at all
