@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+extern char** environ;
 
 namespace varnolt::tools {
 
@@ -74,61 +77,47 @@ ChildRun runProgram(const std::vector<std::string>& argv, const ProgramOptions& 
         run.error = "no program to run";
         return run;
     }
-    // Everything the child needs is made before the fork: between fork and exec only
-    // async-signal-safe calls are allowed.
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
-    int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1}, execPipe[2] = {-1, -1};
+    int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     const auto closeAll = [&] {
-        for (int* p : {outPipe, errPipe, execPipe}) {
+        for (int* p : {outPipe, errPipe}) {
             closeFd(p[0]);
             closeFd(p[1]);
         }
     };
     if (::pipe2(outPipe, O_CLOEXEC) != 0 ||
-        (!options.mergeErrors && ::pipe2(errPipe, O_CLOEXEC) != 0) ||
-        ::pipe2(execPipe, O_CLOEXEC) != 0) {
+        (!options.mergeErrors && ::pipe2(errPipe, O_CLOEXEC) != 0)) {
         run.error = systemError("pipe", errno);
         closeAll();
         return run;
     }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        run.error = systemError("fork", errno);
+    // posix_spawn, not fork: the caller may be large (the trainer holds gigabytes), and a fork
+    // copies its page tables only for the exec to throw them away. An exec that fails comes back
+    // as the call's error.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, options.mergeErrors ? outPipe[1] : errPipe[1],
+                                     STDERR_FILENO);
+    pid_t pid = -1;
+    const int rc = options.searchPath
+                       ? ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ)
+                       : ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        run.error = "cannot run " + argv[0] + ": " + std::strerror(rc);
         closeAll();
         return run;
     }
-    if (pid == 0) {
-        const int nul = ::open("/dev/null", O_RDONLY);
-        if (nul >= 0) ::dup2(nul, STDIN_FILENO);
-        ::dup2(outPipe[1], STDOUT_FILENO);
-        ::dup2(options.mergeErrors ? outPipe[1] : errPipe[1], STDERR_FILENO);
-        if (options.searchPath)
-            ::execvp(args[0], args.data());
-        else
-            ::execv(args[0], args.data());
-        // The exec pipe closes on a successful exec; here it carries the reason it failed.
-        const int code = errno;
-        (void)!::write(execPipe[1], &code, sizeof code);
-        ::_exit(127);
-    }
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
-    closeFd(execPipe[1]);
     drain(outPipe[0], run.out, errPipe[0], run.err);
     outPipe[0] = errPipe[0] = -1;
-    int execError = 0;
-    ssize_t got;
-    while ((got = ::read(execPipe[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
-    }
-    closeFd(execPipe[0]);
     waitFor(pid, run);
-    if (got == static_cast<ssize_t>(sizeof execError)) {
-        run.error = "cannot run " + argv[0] + ": " + std::strerror(execError);
-        return run;
-    }
     run.started = true;
     return run;
 }

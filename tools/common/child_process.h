@@ -30,7 +30,8 @@ struct ProgramOptions {
     bool mergeErrors = false;  // standard error into out, in the order the child wrote them
 };
 
-// Runs argv[0] with argv as its arguments and waits for it.
+// Runs argv[0] with argv as its arguments and waits for it. The program is started without
+// copying the caller (posix_spawn).
 ChildRun runProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
 
 // The exit status of a forked child whose work raised an exception.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "child_process.h"
+#include "speech_helper.h"
 
 namespace varnolt::speechgen {
 
@@ -87,8 +88,30 @@ int childFail(Writer& w, const std::string& message) {
     return 0;
 }
 
-// The child's work: returns its exit status.
-int runChild(int fd, const std::string& text, const SynthSettings& s) {
+// The gender a voice name implies, for variants whose data leaves it open (f1..f5 and m1..m8
+// follow this naming). espeak-ng's base voices (no variant) speak with its male voice source.
+Gender genderFromName(const std::string& voice) {
+    const size_t plus = voice.find('+');
+    if (plus == std::string::npos) return Gender::Male;
+    if (plus + 1 >= voice.size()) return Gender::Unknown;
+    const char c = voice[plus + 1];
+    if (c == 'f') return Gender::Female;
+    if (c == 'm') return Gender::Male;
+    return Gender::Unknown;
+}
+
+}  // namespace
+
+bool espeakAvailable() {
+    initialise();
+    return g_rate > 0;
+}
+
+bool prepareEspeak() {
+    return espeakAvailable();
+}
+
+int sayWithEspeak(int fd, const std::string& text, const SynthSettings& s) {
     Writer w(fd);
     std::vector<int16_t> samples;
     std::vector<SynthEvent> events;
@@ -155,30 +178,11 @@ int runChild(int fd, const std::string& text, const SynthSettings& s) {
     return w.flush() ? 0 : 3;
 }
 
-// The gender a voice name implies, for variants whose data leaves it open (f1..f5 and m1..m8
-// follow this naming). espeak-ng's base voices (no variant) speak with its male voice source.
-Gender genderFromName(const std::string& voice) {
-    const size_t plus = voice.find('+');
-    if (plus == std::string::npos) return Gender::Male;
-    if (plus + 1 >= voice.size()) return Gender::Unknown;
-    const char c = voice[plus + 1];
-    if (c == 'f') return Gender::Female;
-    if (c == 'm') return Gender::Male;
-    return Gender::Unknown;
-}
-
-}  // namespace
-
-bool espeakAvailable() {
-    initialise();
-    return g_rate > 0;
-}
 
 SynthOutput synthesise(const std::string& text, const SynthSettings& settings) {
     if (!espeakAvailable())
         throw SynthError("espeak-ng cannot be initialised (is espeak-ng-data installed?)");
-    const varnolt::tools::ChildRun run =
-        varnolt::tools::runForked([&](int fd) { return runChild(fd, text, settings); });
+    const varnolt::tools::ChildRun run = runSpeech({SpeechEngine::Espeak, text, settings});
     if (!run.started) throw SynthError(run.error);
     if (!run.succeeded())
         throw SynthError("speech synthesis: the synthesiser process failed for \"" + text + "\"");

@@ -4,7 +4,8 @@
 // echo buffer), so the same text said twice in one process comes out different. To make every
 // utterance depend only on its own text and settings, the library is initialised once and each
 // utterance is synthesised in a child process forked from that initialised state; the child
-// sends the samples and events back through a pipe.
+// sends the samples and events back through a pipe. The forking process is a small helper, not
+// the caller (speech_helper.h).
 #pragma once
 
 #include <cstdint>

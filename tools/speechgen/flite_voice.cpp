@@ -22,6 +22,7 @@ cst_voice* register_cmu_us_kal16(const char* voxdir);
 #include "audio.h"
 #include "child_process.h"
 #include "recording.h"
+#include "speech_helper.h"
 
 namespace varnolt::speechgen {
 
@@ -62,11 +63,6 @@ struct VoiceSlot {
     cst_voice* voice = nullptr;
 };
 
-std::mutex& fliteMutex() {
-    static std::mutex m;
-    return m;
-}
-
 cst_voice* voiceFor(const std::string& name) {
     static std::array<VoiceSlot, 4> slots = {{{"flite:slt", register_cmu_us_slt},
                                               {"flite:rms", register_cmu_us_rms},
@@ -101,8 +97,8 @@ void ownPitch(const cst_voice* voice, float& mean, float& spread) {
     }
 }
 
-// The child's work: say the text with the settings, write rate, samples and segments to fd.
-// Returns the exit status.
+// Says the text with the settings and writes rate, samples and segments to fd. Returns the exit
+// status.
 int sayInChild(int fd, cst_voice* voice, const std::string& text, const SynthSettings& settings) {
     // The espeak-style settings as flite's own: target pitch mean and spread, and the duration
     // stretch (175 words per minute is the voice's own rate).
@@ -208,6 +204,26 @@ bool fliteAvailable() {
     return VARNOLT_HAVE_FLITE != 0;
 }
 
+std::string prepareFlite(const std::string& voice) {
+#if VARNOLT_HAVE_FLITE
+    return voiceFor(voice) ? std::string() : "unknown flite voice " + voice;
+#else
+    return "this build has no flite voice " + voice;
+#endif
+}
+
+int sayWithFlite(int fd, const std::string& text, const SynthSettings& settings) {
+#if VARNOLT_HAVE_FLITE
+    cst_voice* voice = voiceFor(settings.voice);
+    return voice ? sayInChild(fd, voice, text, settings) : 2;
+#else
+    (void)fd;
+    (void)text;
+    (void)settings;
+    return 2;
+#endif
+}
+
 Utterance makeFliteUtterance(const std::string& text, const UtteranceParams& params,
                              const Options& options) {
 #if !VARNOLT_HAVE_FLITE
@@ -220,14 +236,14 @@ Utterance makeFliteUtterance(const std::string& text, const UtteranceParams& par
     std::vector<FliteSegment> segments;
     int rate = 0;
     {
-        std::lock_guard<std::mutex> lock(fliteMutex());
-        cst_voice* voice = voiceFor(params.synth.voice);
-        if (!voice) throw SynthError("unknown flite voice " + params.synth.voice);
+        const std::vector<std::string> known = fliteVoices();
+        if (std::find(known.begin(), known.end(), params.synth.voice) == known.end())
+            throw SynthError("unknown flite voice " + params.synth.voice);
         // flite's voices keep state from one utterance to the next, so the same text said twice
         // in one process differs. Each utterance is said in a child forked from the freshly
-        // registered voice, which sends its samples and segments back through a pipe.
-        const varnolt::tools::ChildRun run = varnolt::tools::runForked(
-            [&](int fd) { return sayInChild(fd, voice, text, params.synth); });
+        // registered voice, which sends its samples and segments back.
+        const varnolt::tools::ChildRun run =
+            runSpeech({SpeechEngine::Flite, text, params.synth});
         if (!run.started) throw SynthError(run.error);
         if (!run.succeeded()) throw SynthError("flite could not say \"" + text + "\"");
         const std::string& reply = run.out;
