@@ -220,6 +220,9 @@ int main(int argc, char** argv) {
                     bool firstVoice = true;
                     while (cells >> learner) {
                         set << (firstVoice ? " " : ", ") << learner;
+                        // A teacher tried from the held-out list hears itself: say so, or its
+                        // row would pass for a held-out figure.
+                        if (learner == voice) set << " (the teacher itself, not held out)";
                         firstVoice = false;
                     }
                     set << "; ";
