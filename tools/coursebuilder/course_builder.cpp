@@ -132,10 +132,15 @@ speechgen::Utterance speak(const std::string& text, const speechgen::UtterancePa
 }
 
 const std::vector<TeacherVoice>& teacherVoices() {
-    // espeak-ng until the models hear flite's statistical voices (rms, slt) well enough for the
-    // course's pass marks; the builder speaks through any voice of the speech generator, and
+    // A learner imitates the teacher and is scored against the teacher's word data, so the
+    // teacher should sound like a person. Torvin is flite's rms, a statistical voice made from
+    // recordings of an American man: scored against a person's recordings, its word data lets
+    // the right word beat a word one sound away clearly more often than espeak-ng's formant
+    // voice. Lessa stays espeak-ng's en-us+f2: flite's slt, the one American woman's voice we
+    // can install outside the held-out set, did worse (scripts/evaluate with TORVIN_VOICE /
+    // LESSA_VOICE compares voices). A teacher may be a training voice, never a held-out one;
     // the two teachers need not be of one synthesiser.
-    static const std::vector<TeacherVoice> voices = {{"Torvin", "en-us", true},
+    static const std::vector<TeacherVoice> voices = {{"Torvin", "flite:rms", true},
                                                      {"Lessa", "en-us+f2", false}};
     return voices;
 }

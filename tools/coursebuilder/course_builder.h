@@ -28,7 +28,7 @@ namespace varnolt::coursebuilder {
 // A teacher voice of the course and the synthesiser voice that speaks it.
 struct TeacherVoice {
     std::string name;        // "Torvin", "Lessa": the engine's voice and the words_dat folder
-    std::string synthVoice;  // "en-us", "en-us+f2" (any voice the speech generator has)
+    std::string synthVoice;  // "en-us", "flite:rms" (any voice the speech generator has)
     bool male = true;
 };
 const std::vector<TeacherVoice>& teacherVoices();
