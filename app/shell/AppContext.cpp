@@ -27,6 +27,7 @@
 #include "screens/practice/PracticeScoreUploader.h"
 #include "shell/ProgressServerConnection.h"
 #include "shell/ProgressServerReporter.h"
+#include "shell/LanguageDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageBoxPresenter.h"
 #include "shell/NavigationState.h"
@@ -95,9 +96,15 @@ bool AppContext::start() {
         return false;
     }
 
-    // Language and skin; a first start without a chosen language takes English.
+    // Language and skin. A configuration that names no display language asks the learner for
+    // one (in English, the language the chooser starts from); closing the chooser keeps English.
     if (configuration.languageCh == QLatin1String("NONE")) {
         configuration.languageCh = QStringLiteral("ENGLISH");
+        m_texts->load(configuration);
+        m_skin->load(configuration.skinFile(), configuration.placeholders(), *m_texts);
+        LanguageDialog chooser(style(), configuration);
+        if (chooser.exec() == QDialog::Accepted && !chooser.chosenLanguage().isEmpty())
+            configuration.languageCh = chooser.chosenLanguage();
         configuration.writeConfiguration();
     }
     m_texts->load(configuration);

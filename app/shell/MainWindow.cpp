@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +13,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProcess>
+#include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,6 +22,8 @@
 #include "analysis/AnalysisClient.h"
 #include "analysis/PhonemeTable.h"
 #include "config/AppConfig.h"
+#include "config/LanguageTexts.h"
+#include "config/MessagePresenter.h"
 #include "config/Session.h"
 #include "config/Skin.h"
 #include "data/ContentRepository.h"
@@ -26,6 +32,7 @@
 #include "data/UserLog.h"
 #include "shell/AppContext.h"
 #include "shell/HomeScreen.h"
+#include "shell/LanguageDialog.h"
 #include "shell/LogonScreen.h"
 #include "shell/NavigationState.h"
 #include "shell/SplashWindow.h"
@@ -35,6 +42,7 @@
 #include "widgets/SkinButton.h"
 #include "widgets/SkinPictures.h"
 #include "widgets/SkinStyle.h"
+#include "widgets/TabStrip.h"
 
 namespace varnolt {
 
@@ -240,6 +248,41 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     rightLayout->setSpacing(0);
     topBar = new TopBar(m_style, right);
     rightLayout->addWidget(topBar);
+
+    pnlExercise = new QWidget(right);
+    pnlExercise->setObjectName(QStringLiteral("Panel1"));
+    paintBackground(pnlExercise, m_style.colour(SkinColour::Control));
+    levelTabs = new TabStrip(m_style, pnlExercise);
+    levelTabs->setObjectName(QStringLiteral("fmeFourTabs1"));
+    levelTabs->setAccessibleName(m_style.text(QStringLiteral("LEVEL_TABS"), QStringLiteral("Level")));
+    auto exerciseButton = [&](const char* name, const char* key, const char* english) {
+        auto* button = new QPushButton(m_style.text(key, english), pnlExercise);
+        button->setObjectName(QLatin1String(name));
+        button->setFont(m_style.itemFont());
+        button->setAutoDefault(false);
+        return button;
+    };
+    btnPrevExercise = exerciseButton("BtnPrevExercise", "LI_PREV_EXERCISE", "Previous Exercise");
+    btnNextExercise = exerciseButton("BtnNextExercise", "LI_NEXT_EXERCISE", "Next Exercise");
+    btnNextLesson = exerciseButton("BtnNextLesson", "LI_NEXT_LESSON", "Next Lesson");
+    connect(btnPrevExercise, &QPushButton::clicked, this, [this] { previousExercise(); });
+    connect(btnNextExercise, &QPushButton::clicked, this, [this] { nextExercise(); });
+    connect(btnNextLesson, &QPushButton::clicked, this, [this] { nextLesson(); });
+    auto* exercise = new QHBoxLayout(pnlExercise);
+    exercise->setContentsMargins(12, 4, 12, 4);
+    exercise->setSpacing(8);
+    exercise->addWidget(levelTabs, 1);
+    exercise->addWidget(btnPrevExercise);
+    exercise->addWidget(btnNextExercise);
+    exercise->addWidget(btnNextLesson);
+    // A copy runs, so a handler may change screens (which unbinds it) while it runs.
+    levelTabs->onTabClick = [this](int level) {
+        const std::function<void(int)> handler = m_levelTabHandler;
+        if (handler) handler(level);
+    };
+    pnlExercise->hide();
+    rightLayout->addWidget(pnlExercise);
+
     pnlMainFrameHolder = new QWidget(right);
     pnlMainFrameHolder->setObjectName(QStringLiteral("pnlMainFrameHolder"));
     paintBackground(pnlMainFrameHolder, m_style.colour(SkinColour::Control));
@@ -266,6 +309,10 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     connect(topBar, &TopBar::sectionClicked, this, [this] { sectionClick(); });
     topBar->imgBack->onClick = [this] { backClick(); };
     topBar->imgHelp->onClick = [this] { openHelp(); };
+    topBar->imgLanguage->onClick = [this] { languageClick(); };
+    if (context.config().edition == Edition::PellucanIndia)
+        topBar->imgLanguage->setCaption(
+            m_style.text(QStringLiteral("PRODUCTS_BUTTON"), QStringLiteral("Our products")));
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [this] { openHelp(); });
@@ -282,6 +329,17 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     runUserManagement = [this] {
         UserManagementWizard wizard(m_style, m_accounts, this);
         wizard.exec();
+    };
+    restartProgram = [this] {
+        // Closing logs the learner off as it always does; the new run starts after that, and
+        // this one ends even when the new one could not be started.
+        close();
+        if (!QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                     QCoreApplication::arguments().mid(1)))
+            writeErrorLog(QStringLiteral("The program could not be started again in the new "
+                                         "display language: ") +
+                          QCoreApplication::applicationFilePath());
+        QCoreApplication::quit();
     };
     // Small enough for a 1024x600 screen with a panel: the practice screen scrolls its feedback.
     setMinimumSize(900, 540);
@@ -354,9 +412,102 @@ bool MainWindow::loggedOn() const {
 }
 
 void MainWindow::showFrame(const QString& name, int tab) {
+    // The level tabs answer only the screen that binds them after it is shown.
+    m_levelTabHandler = nullptr;
     if (!m_frames.placeFrame(pnlMainFrameHolder, name, true)) return;
     m_context.navigation().currentTab = tab;
     refreshTabs();
+}
+
+void MainWindow::bindLevelTabs(std::function<void(int level)> handler) {
+    m_levelTabHandler = std::move(handler);
+}
+
+bool MainWindow::exerciseBarShown() const {
+    return !pnlExercise->isHidden();
+}
+
+void MainWindow::updateExerciseBar(const QString& frame, int tab) {
+    const bool units = m_context.session().unitsMode;
+    pnlExercise->setVisible(units && (tab == 3 || tab == 4));
+    if (!units) return;
+    levelTabs->showTab(std::clamp(m_context.navigation().currentLevel, 1, 4));
+    const bool exercise = frame == QLatin1String("fmeSpeech") ||
+                          frame == QLatin1String("fmeThemeVocab") ||
+                          frame == QLatin1String("fmeThemeRolePlay");
+    for (QPushButton* b : {btnPrevExercise, btnNextExercise, btnNextLesson})
+        b->setVisible(exercise);
+    // On an exercise (practice list, word games, role play) a level tab records the level and
+    // goes back to that level's choice of themes.
+    if (exercise && !m_levelTabHandler)
+        m_levelTabHandler = [this](int level) {
+            m_context.navigation().currentLevel = level;
+            showThemes(-1);
+        };
+    const NavigationState& at = m_context.navigation();
+    const ThemeCatalogue& catalogue = m_context.catalogue();
+    btnPrevExercise->setEnabled(catalogue.previousTheme(at.currentUnitId, at.currentThemeId) > 0);
+    btnNextExercise->setEnabled(catalogue.nextTheme(at.currentUnitId, at.currentThemeId) > 0);
+    if (at.currentExerciseType == 1) {
+        btnNextLesson->setText(
+            m_style.text(QStringLiteral("LI_SHOW_ROLEPLAY"), QStringLiteral("Show RolePlay")));
+        btnNextLesson->setEnabled(at.themeHasRolePlay);
+    } else {
+        btnNextLesson->setText(
+            m_style.text(QStringLiteral("LI_SHOW_SENTENCES"), QStringLiteral("Show Sentences")));
+        btnNextLesson->setEnabled(true);
+    }
+}
+
+void MainWindow::openExercise(int exerciseType) {
+    const int theme = m_context.navigation().currentThemeId;
+    switch (exerciseType) {
+        case 1:
+            showThemeSentences(theme);
+            break;
+        case 2:
+            showThemeWords(theme);
+            break;
+        case 3:
+            showThemeRolePlay(theme);
+            break;
+        case 4:
+            showThemeVocabulary(theme);
+            break;
+        case 5:
+            showThemeListening(theme);
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::previousExercise() {
+    NavigationState& at = m_context.navigation();
+    const ThemeCatalogue& catalogue = m_context.catalogue();
+    const int theme = catalogue.previousTheme(at.currentUnitId, at.currentThemeId);
+    if (theme <= 0 || theme == at.currentThemeId) return;
+    at.currentThemeId = theme;
+    at.currentExerciseType = catalogue.firstExerciseType(at.currentUnitId, theme, 0);
+    at.themeHasRolePlay = catalogue.hasRolePlay(at.currentUnitId, theme);
+    openExercise(at.currentExerciseType);
+}
+
+void MainWindow::nextExercise() {
+    NavigationState& at = m_context.navigation();
+    const ThemeCatalogue& catalogue = m_context.catalogue();
+    const int theme = catalogue.nextTheme(at.currentUnitId, at.currentThemeId);
+    if (theme <= 0 || theme == at.currentThemeId) return;
+    at.currentThemeId = theme;
+    at.currentExerciseType = catalogue.firstExerciseType(at.currentUnitId, theme, 0);
+    at.themeHasRolePlay = catalogue.hasRolePlay(at.currentUnitId, theme);
+    openExercise(at.currentExerciseType);
+}
+
+void MainWindow::nextLesson() {
+    NavigationState& at = m_context.navigation();
+    openExercise(m_context.catalogue().firstExerciseType(at.currentUnitId, at.currentThemeId,
+                                                          at.currentExerciseType));
 }
 
 void MainWindow::refreshTabs() {
@@ -376,6 +527,8 @@ bool MainWindow::showDestination(Destination destination, const DestinationArgs&
     if (!frame) return false;
     const auto call = m_frameCalls.constFind(int(destination));
     if (call != m_frameCalls.constEnd() && *call) (*call)(frame, args);
+    // After the frame call, which sets the theme and exercise the buttons move from.
+    updateExerciseBar(info.frame, info.tab);
     const QString home =
         info.homeCrumb ? m_style.text(QStringLiteral("HOME"), QStringLiteral("Home")) : QString();
     const QString sub =
@@ -487,6 +640,29 @@ void MainWindow::backClick() {
         showMain();
 }
 
+void MainWindow::languageClick() {
+    AppConfig& config = m_context.config();
+    if (config.edition == Edition::PellucanIndia) {
+        if (products) products();
+        return;
+    }
+    LanguageDialog chooser(m_style, config, this);
+    if (chooser.exec() != QDialog::Accepted) return;
+    const QString chosen = chooser.chosenLanguage();
+    if (chosen.isEmpty() || chosen == config.languageCh) return;
+    const QString previous = config.languageCh;
+    config.languageCh = chosen;
+    // Starting again with a file that still names the old language would only come back in it.
+    if (!config.writeConfiguration()) {
+        config.languageCh = previous;
+        m_context.messages().showWarning(m_style.text(
+            QStringLiteral("LANGUAGE_NOT_SAVED"),
+            QStringLiteral("The display language could not be saved, so it stays as it is.")));
+        return;
+    }
+    if (restartProgram) restartProgram();
+}
+
 void MainWindow::showMousePercent(const QPoint& position) {
     if (width() <= 0 || height() <= 0) return;
     const int x = int(100.0 * position.x() / width());
@@ -572,6 +748,12 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::deferredStartup() {
     m_context.catalogue().rebuildCatalogue(m_context.content());
+    if (m_context.session().unitsMode) {
+        const LanguageTexts& texts = m_context.texts();
+        levelTabs->setCaptions(texts.txtLevels[0], texts.txtLevels[1], texts.txtLevels[2],
+                               texts.txtLevels[3]);
+        levelTabs->selectTab(1);
+    }
     if (auto* logon = qobject_cast<LogonScreen*>(m_frames.findFrame(QStringLiteral("fmeLogon"))))
         logon->firstUseCheck();
 }

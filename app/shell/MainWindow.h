@@ -20,6 +20,7 @@
 #include "widgets/WidgetStyle.h"
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace varnolt {
@@ -29,6 +30,7 @@ class TopBar;
 class LogonScreen;
 class UserAccounts;
 class SectionTab;
+class TabStrip;
 
 enum class Destination {
     Logon,
@@ -120,6 +122,22 @@ class MainWindow : public QMainWindow {
     void tabClick(int tag);
     void backClick();
     void sectionClick();
+    // The top bar's language button: the products box in the units edition, else the language
+    // chooser; a new language is written to the configuration and the program starts again in
+    // it (every text on screen was read from the old language when it was made).
+    void languageClick();
+    // ---- the units edition's exercise bar ------------------------------------------------
+    // Above the screens in the units edition, on the assessments and themes sections only: the
+    // level tabs and the buttons that move through a unit's exercises. Each screen change
+    // unbinds the level tabs; a screen that answers them binds its own handler (the level, 1-4)
+    // in its destination's frame call. On the exercises they lead to the level's themes.
+    void bindLevelTabs(std::function<void(int level)> handler);
+    bool exerciseBarShown() const;
+    // The exercise buttons: the theme before or after in the unit, and sentences <-> role play.
+    void previousExercise();
+    void nextExercise();
+    void nextLesson();
+
     // F2: the mouse position as percentages of the window, written into the caption.
     void showMousePercent(const QPoint& position);
     bool loggedOn() const;
@@ -130,6 +148,11 @@ class MainWindow : public QMainWindow {
     TopBar* topBar;
     QWidget* pnlLeft;
     QWidget* pnlMainFrameHolder;
+    QWidget* pnlExercise;
+    TabStrip* levelTabs;
+    QPushButton* btnPrevExercise;
+    QPushButton* btnNextExercise;
+    QPushButton* btnNextLesson;
     std::array<SectionTab*, 6> imgTabs{};
     QTimer tmrReg;
     QTimer tmrModels;
@@ -140,6 +163,10 @@ class MainWindow : public QMainWindow {
     // replace the built-in ones (the help screens set them).
     std::function<void()> quickHelp;
     std::function<void()> about;
+    // The products box (the help screens set it); nothing without it.
+    std::function<void()> products;
+    // Starts the program again after a language change and ends this run (replaced by tests).
+    std::function<void()> restartProgram;
     // The splash's time on screen; 0 shows none.
     int splashMs = 1000;
     // Runs the deferred start-up (tmrReg).
@@ -156,6 +183,8 @@ class MainWindow : public QMainWindow {
 
   private:
     void showFrame(const QString& name, int tab);
+    void updateExerciseBar(const QString& frame, int tab);
+    void openExercise(int exerciseType);
     void refreshTabs();
     void setHelpPage(const QString& helpKey);
     void openHelp();
@@ -168,6 +197,7 @@ class MainWindow : public QMainWindow {
     UserAccounts& m_accounts;
     ScreenManager m_frames;
     QHash<int, ScreenCall> m_frameCalls;
+    std::function<void(int level)> m_levelTabHandler;
     bool m_shownOnce = false;
     bool m_closing = false;
 };

@@ -93,6 +93,11 @@ TopBar::TopBar(const WidgetStyle& style, QWidget* parent) : QFrame(parent), m_st
                              m_style.text(QStringLiteral("BACK_BUTTON"), QStringLiteral("Back")),
                              pnlBand);
     imgBack->setObjectName(QStringLiteral("imgBack"));
+    imgLanguage = new SkinButton(
+        m_style, QStringLiteral("BTN_LANGUAGE"),
+        m_style.text(QStringLiteral("LANGUAGE_BUTTON"), QStringLiteral("Display language")),
+        pnlBand);
+    imgLanguage->setObjectName(QStringLiteral("imgLanguage"));
 
     auto* band = new QHBoxLayout(pnlBand);
     band->setContentsMargins(16, 6, 12, 6);
@@ -103,6 +108,7 @@ TopBar::TopBar(const WidgetStyle& style, QWidget* parent) : QFrame(parent), m_st
     band->addSpacing(12);
     band->addWidget(imgBack);
     band->addWidget(imgHelp);
+    band->addWidget(imgLanguage);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 // The main window's top bar: the File, Settings, Tools and Help menus, and below them a band
-// with the breadcrumb (home > section > sub-page), the help button and the back button.
+// with the breadcrumb (home > section > sub-page), the help button, the back button and the
+// language button.
 //
 // Menu items whose feature is not part of this build are hidden; the window shows an action
 // only when something can run it.
@@ -59,6 +60,9 @@ class TopBar : public QFrame {
     QLabel* lblStatus;
     SkinButton* imgHelp;
     SkinButton* imgBack;
+    // Opens the display-language chooser, or in the units edition the products box; the main
+    // window gives it the caption that says which.
+    SkinButton* imgLanguage;
 
   signals:
     void homeClicked();     // lbl1

@@ -109,7 +109,7 @@ Vec consonantSupport(const IVec& codes, const IVec& stateCodes, const IVec& phon
 
 // The consonant score 20..100 for a support share 0..1: the pass mark 60 at kSupportPass, rising
 // linearly on either side (20 with no support, 100 with full support).
-inline constexpr double kSupportPass = 0.3;
+inline constexpr double kSupportPass = 0.35;
 double supportScore(double share);
 
 }  // namespace lumerise

@@ -470,8 +470,8 @@ TEST(ConsonantVerdictTest, HeardCodesAndScoresPerPhoneme) {
 TEST(ConsonantSupportTest, ScoreRisesThroughThePassMark) {
     const struct {
         double share, score;
-    } cases[] = {{0.0, 20}, {0.15, 40}, {kSupportPass, 60}, {0.65, 80}, {1.0, 100},
-                 {-0.5, 20}, {1.5, 100}};
+    } cases[] = {{0.0, 20},   {kSupportPass / 2, 40}, {kSupportPass, 60}, {(1 + kSupportPass) / 2, 80},
+                 {1.0, 100}, {-0.5, 20},            {1.5, 100}};
     for (const auto& c : cases) EXPECT_NEAR(supportScore(c.share), c.score, 1e-9) << c.share;
 }
 

@@ -7,10 +7,12 @@
 #include "config/Skin.h"
 #include "widgets/SkinPictures.h"
 #include "widgets/SkinStyle.h"
+#include "widgets/WidgetStyle.h"
 
 namespace varnolt {
 
-LetterBoxes::LetterBoxes(const Skin& skin, QWidget* parent) : QWidget(parent), m_skin(skin) {
+LetterBoxes::LetterBoxes(const WidgetStyle& style, QWidget* parent)
+    : QWidget(parent), m_skin(style.skin) {
     setObjectName(QStringLiteral("fmeHangmanControl"));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
@@ -22,7 +24,8 @@ LetterBoxes::LetterBoxes(const Skin& skin, QWidget* parent) : QWidget(parent), m
     edt->setFixedSize(1, 1);
     edt->move(-10, -10);
     edt->installEventFilter(this);
-    edt->setAccessibleName(QStringLiteral("Letters of the word"));
+    // What a screen reader says when the typing goes into the boxes.
+    edt->setAccessibleName(style.text("LETTER_BOXES", "Letters of the word"));
     tmr.setInterval(kBlinkMs);
     connect(&tmr, &QTimer::timeout, this, &LetterBoxes::blink);
     connect(edt, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -17,6 +17,7 @@ class QLineEdit;
 namespace varnolt {
 
 class Skin;
+struct WidgetStyle;
 
 class LetterBoxes : public QWidget {
     Q_OBJECT
@@ -24,8 +25,9 @@ class LetterBoxes : public QWidget {
     static constexpr int kBoxWidth = 20;
     static constexpr int kBlinkMs = 350;
 
-    // The skin gives the boxes' font and colours; it outlives the boxes.
-    explicit LetterBoxes(const Skin& skin, QWidget* parent = nullptr);
+    // The skin gives the boxes' font and colours, the language texts their spoken name; both
+    // outlive the boxes.
+    explicit LetterBoxes(const WidgetStyle& style, QWidget* parent = nullptr);
     ~LetterBoxes() override;
 
     // One box per character of the mask ("_" for a blank); the cursor goes to the first blank.

@@ -64,7 +64,7 @@ VocabularyScreen::VocabularyScreen(const PracticeServices& services, QWidget* pa
     lblDefinition =
         makeLabel(m_services.standardFont(), step2, QStringLiteral("lblDefinition"), QString());
     lblDefinition->setWordWrap(true);
-    letterBoxes = new LetterBoxes(m_services.skin, step2);
+    letterBoxes = new LetterBoxes(m_services.style(), step2);
     imgListen = new PictureButton(step2);
     imgListen->setObjectName(QStringLiteral("imgListen"));
     imgListen->setSkinImages(m_services.skin, QStringLiteral("BTN_PLAY_ENABLED"),
@@ -204,15 +204,16 @@ void VocabularyScreen::startWord(int itemId) {
         resetLabels();
         return;
     }
-    lblType->setText(text("TYPE_OF_WORD", "Type of word") + QStringLiteral(": ") + m_item.kind);
+    lblType->setText(text("TYPE_OF_WORD", "Type of word") + QStringLiteral(": ") +
+                     WordGame::displayText(m_item.kind));
     lblDefinition->setText(text("DEFINITION", "Definition") + QStringLiteral(": ") +
-                           m_item.definition);
+                           WordGame::displayText(m_item.definition));
     if (m_mode == Mode::Listening) listen();
     // A new game keeps the test's letter chooser.
     auto choose = m_game.choose;
     m_game = WordGame();
     m_game.choose = choose;
-    m_game.start(m_item.name);
+    m_game.start(WordGame::displayText(m_item.name));
     letterBoxes->showMask(m_game.mask(), true);
 }
 

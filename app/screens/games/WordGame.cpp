@@ -11,6 +11,10 @@ WordGame::WordGame() {
     choose = [](int count) { return int(QRandomGenerator::global()->bounded(count)); };
 }
 
+QString WordGame::displayText(const QString& stored) {
+    return stored.normalized(QString::NormalizationForm_C).trimmed();
+}
+
 void WordGame::start(const QString& target) {
     m_target = target;
     m_mask = target.left(1) + QString(std::max<qsizetype>(0, target.size() - 1), kBlank);

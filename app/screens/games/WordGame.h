@@ -25,6 +25,11 @@ class WordGame {
 
     WordGame();
 
+    // A word or definition of the content as the games show it: one character per letter (a
+    // letter stored as a base letter and a separate accent becomes one, so it is one box the
+    // learner can type), and no blank space around it that he could neither see nor guess.
+    static QString displayText(const QString& stored);
+
     // A new round: the first letter and trunc(length / 5) more show.
     void start(const QString& target);
     // A guess (empty: "show me another letter").

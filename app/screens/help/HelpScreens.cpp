@@ -10,6 +10,7 @@
 #include "config/Skin.h"
 #include "screens/help/AboutDialog.h"
 #include "screens/help/HelpAgent.h"
+#include "screens/help/ProductsDialog.h"
 #include "screens/help/QuickHelpViewer.h"
 #include "shell/AppContext.h"
 #include "shell/MainWindow.h"
@@ -85,6 +86,11 @@ void registerHelpScreens(MainWindow& main, AppContext& context) {
     main.about = [window, program] {
         AboutDialog about(program->config(), program->skin(), window);
         about.exec();
+    };
+    // The units edition's language button shows the products.
+    main.products = [window, program] {
+        ProductsDialog products(program->skin(), window);
+        products.exec();
     };
     // The help button switches the character on and off where the skin uses it; the pages
     // stay on F1 and in the Help menu either way.

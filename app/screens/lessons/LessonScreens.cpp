@@ -24,14 +24,22 @@ namespace {
 // phoneme is named (-1 is also a consonant's code) and the way back is offered.
 const QString kFromPractice = QStringLiteral("practice");
 
-// The way back to the item practised now, or none for a list that cannot be opened again as it
-// was (the dictionary's matches, a sound's word lessons).
+// The way back to the item practised now, in the list it was chosen from.
 std::function<void()> wayBack(PracticeScreen& speech, MainWindow* window, AppContext& program) {
     const int item = speech.selectedItemId();
     const int theme = program.navigation().currentThemeId;
     const int user = program.session().currentUserId;
+    const int phoneme = speech.lessonPhoneme();
     std::function<void()> reopen;
     switch (speech.currentList()) {
+        case PracticeList::SoundLessonWords:
+            reopen = [window, phoneme] { window->showSoundLessonWords(phoneme); };
+            break;
+        case PracticeList::DictionaryWords:
+            // The dictionary keeps the matches the learner chose this word from until he
+            // chooses another word there.
+            reopen = [window, item] { window->showDictionaryWord(QString(), item); };
+            break;
         case PracticeList::ThemeSentences:
             reopen = [window, theme] { window->showThemeSentences(theme); };
             break;
@@ -41,8 +49,6 @@ std::function<void()> wayBack(PracticeScreen& speech, MainWindow* window, AppCon
         case PracticeList::WeakWords:
             reopen = [window, user] { window->showWeakWords(user); };
             break;
-        default:
-            return {};
     }
     return [window, reopen, item] {
         reopen();

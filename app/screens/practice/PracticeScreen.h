@@ -69,6 +69,8 @@ class PracticeScreen : public QFrame {
     int selectedItemId() const { return m_selectedItemId; }
     SaveMode saveMode() const { return m_saveMode; }
     PracticeList currentList() const { return m_currentList; }
+    // The sound whose word lessons are listed (SoundLessonWords).
+    int lessonPhoneme() const { return m_lessonPhoneme; }
     // The skin key of the current list's quick-help page.
     QString helpKey() const { return listInfo(m_currentList).helpKey; }
 

@@ -76,8 +76,35 @@ TEST(WordGameRules, FiveLetterWordShowsThreeLettersAtRandomPlaces) {
     }
 }
 
+// Content text comes as stored: a letter may be a base letter followed by its accent, and
+// blank space may surround a word. Each letter is one box the learner can type.
+TEST(WordGameRules, ContentTextShowsOneCharacterPerLetter) {
+    const struct {
+        QString stored;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("cafe\u0301"), QStringLiteral("caf\u00e9")},
+        {QStringLiteral(" apple\t\r\n"), QStringLiteral("apple")},
+        {QStringLiteral("nai\u0308ve "), QStringLiteral("na\u00efve")},
+        {QStringLiteral("ice cream"), QStringLiteral("ice cream")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        EXPECT_EQ(WordGame::displayText(c.stored), c.shown);
+    }
+    WordGame game;
+    firstBlank(game);
+    game.start(WordGame::displayText(QStringLiteral("cafe\u0301 ")));
+    EXPECT_EQ(game.mask(), QStringLiteral("ca__"));
+    EXPECT_EQ(game.judge(QStringLiteral("caf\u00e9")), WordGame::Verdict::Right);
+    EXPECT_EQ(game.score(), 100);
+}
+
 TEST(LetterBoxesKeys, CursorMovesOverBlanksOnly) {
-    LetterBoxes boxes(programLook().skin);
+    LetterBoxes boxes(programLook().style());
+    // A screen reader names the boxes in the learner's display language.
+    EXPECT_FALSE(boxes.edt->accessibleName().isEmpty());
+    EXPECT_EQ(boxes.edt->accessibleName(), programLook().texts.text("LETTER_BOXES", QString()));
     // No blank: no cursor, typing changes nothing, nothing blinks.
     boxes.showMask(QStringLiteral("cat"), true);
     EXPECT_EQ(boxes.cursor(), -1);
@@ -189,6 +216,37 @@ TEST_F(WordGames, VocabularyWordGuessedAtOnceScores100AndAfterOneWrongGuess50) {
     }
     EXPECT_EQ(storedOverall(second), m_screen->lastScore());
     EXPECT_TRUE(shown().isEmpty()) << shown().join('\n').toStdString();
+}
+
+// A word stored with a separate accent and a trailing space: one box per letter, typed from the
+// list, and the score is stored against the item as it is stored.
+TEST_F(WordGames, AWordStoredWithASeparateAccentIsGuessedLetterByLetter) {
+    const SqlRows first = m_db.query(
+        "SELECT THI_ID FROM THEME_ITEMS WHERE THI_THM_ID = ? AND THI_TIT_TYPE = 4 AND THI_MALE = 1 "
+        "ORDER BY THI_ID LIMIT 1",
+        {m_theme});
+    ASSERT_EQ(first.count(), 1);
+    const int id = first.integer(0, 0);
+    ASSERT_TRUE(m_db.command("UPDATE THEME_ITEMS SET THI_NAME = ?, THI_DEFINITION = ? WHERE THI_ID = ?",
+                             {QStringLiteral("cafe\u0301 "), QStringLiteral(" a small restaurant "), id}));
+    m_screen->showThemeVocabulary(m_theme);
+    const std::optional<int> row = m_screen->listView->selectByKey(id, false);
+    ASSERT_TRUE(row.has_value());
+    m_screen->listView->lvw->selectRow(*row);
+    ASSERT_EQ(m_screen->currentItemId(), id);
+    EXPECT_EQ(m_screen->game().target(), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(m_screen->letterBoxes->currentWord().size(), 4);
+    EXPECT_TRUE(m_screen->lblDefinition->text().endsWith(QStringLiteral(": a small restaurant")));
+    // Typed from the list as a keyboard sends letters (é has no key code of its own here).
+    const QString word = QStringLiteral("caf\u00e9");
+    const QString mask = m_screen->game().mask();
+    for (int i = 0; i < mask.size(); ++i)
+        if (mask.at(i) == '_')
+            QTest::sendKeyEvent(QTest::Click, m_screen->listView->lvw, Qt::Key_unknown,
+                                QString(word.at(i)), Qt::NoModifier);
+    QTest::keyClick(m_screen->listView->lvw, Qt::Key_Return);
+    EXPECT_EQ(m_screen->lastScore(), 100);
+    EXPECT_EQ(storedOverall(id), 100);
 }
 
 TEST_F(WordGames, GivingUpStoresZeroAndTheWordStaysToFinish) {

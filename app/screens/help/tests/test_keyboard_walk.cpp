@@ -18,6 +18,7 @@
 #include "data/UserRepository.h"
 #include "screens/help/AboutDialog.h"
 #include "screens/help/HelpScreens.h"
+#include "screens/help/ProductsDialog.h"
 #include "screens/help/QuickHelpViewer.h"
 #include "screens/dictionary/DictionaryScreens.h"
 #include "screens/games/GameScreens.h"
@@ -27,6 +28,7 @@
 #include "screens/settings/SettingsScreens.h"
 #include "screens/soundcheck/SoundCheckScreens.h"
 #include "shell/AppContext.h"
+#include "shell/LanguageDialog.h"
 #include "shell/LogonScreen.h"
 #include "shell/MainWindow.h"
 
@@ -138,12 +140,22 @@ TEST_F(KeyboardWalkTest, EveryFocusableControlHasAName) {
     about.show();
     walk(QStringLiteral("frmAbout"), &about);
     about.accept();
+    LanguageDialog languages(program.style(), program.config(), main);
+    languages.show();
+    walk(QStringLiteral("frmChooseLng"), &languages);
+    languages.reject();
+    ProductsDialog products(program.skin(), main);
+    products.show();
+    walk(QStringLiteral("frmAboutProducts"), &products);
+    products.accept();
 
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
     // The walk reached the screens' own controls, not only the window's frame.
     EXPECT_TRUE(reached.filter(QStringLiteral("imgNext")).size() == 1)
         << reached.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(reached.filter(QStringLiteral("EdMaxProfiles")).isEmpty());
+    EXPECT_FALSE(reached.filter(QStringLiteral("imgLanguage")).isEmpty());
+    EXPECT_FALSE(reached.filter(QStringLiteral("btnLngENGLISH")).isEmpty());
 }
 
 }  // namespace

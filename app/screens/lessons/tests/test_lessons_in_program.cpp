@@ -19,6 +19,7 @@
 #include "config/tests/RecordingPresenter.h"
 #include "data/Passwords.h"
 #include "data/Repositories.h"
+#include "data/ThemeCatalogue.h"
 #include "screens/dictionary/DictionaryScreen.h"
 #include "screens/dictionary/DictionaryScreens.h"
 #include "screens/feedback/FeedbackBlock.h"
@@ -35,6 +36,8 @@
 #include "shell/AppContext.h"
 #include "shell/LogonScreen.h"
 #include "shell/MainWindow.h"
+#include "shell/NavigationState.h"
+#include "widgets/TabStrip.h"
 #include "widgets/ItemList.h"
 #include "widgets/RecordListView.h"
 
@@ -139,6 +142,26 @@ TEST_F(LessonsInProgram, SectionsAndLinksOpenTheNewScreens) {
     ASSERT_NE(speech, nullptr);
     EXPECT_EQ(speech->currentList(), PracticeList::SoundLessonWords);
     EXPECT_GT(speech->listView->model()->rowCount(), 0);
+    // From a word lesson to another sound's lesson and back: the same sound's word lessons, on
+    // the word practised.
+    {
+        const int lessonWords = speech->listView->model()->rowCount();
+        speech->listView->lvw->selectRow(lessonWords - 1);
+        const int word = speech->selectedItemId();
+        ASSERT_GE(word, 0);
+        speech->feedbackBlock->pronunciationTab->onOpenSoundLesson(-8);
+        lessons = frame<SoundLessonsScreen>(main, "fmeSoundLessons");
+        ASSERT_NE(lessons, nullptr);
+        ASSERT_TRUE(lessons->btnReturn->isVisible());
+        lessons->btnReturn->click();
+        speech = frame<PracticeScreen>(main, "fmeSpeech");
+        ASSERT_NE(speech, nullptr);
+        EXPECT_EQ(speech->currentList(), PracticeList::SoundLessonWords);
+        EXPECT_EQ(speech->lessonPhoneme(), f);
+        EXPECT_EQ(speech->listView->model()->rowCount(), lessonWords);
+        EXPECT_EQ(speech->selectedItemId(), word);
+        EXPECT_EQ(speech->listView->selectedKey(), word);
+    }
 
     // A weak phoneme on the practice screen's pronunciation tab opens its lesson, by its code
     // (-1 included, which is also the "no phoneme" of the section tab), and leads back to the
@@ -225,7 +248,105 @@ TEST_F(LessonsInProgram, SectionsAndLinksOpenTheNewScreens) {
     EXPECT_EQ(speech->selectedItemId(), coffee);
     EXPECT_EQ(speech->listView->model()->rowCount(), matches);
     screenshot(main, QStringLiteral("dictionary-word"));
+    // From the word to a lesson and back: the dictionary's matches, on the word.
+    speech->feedbackBlock->pronunciationTab->onOpenMinimalPairs(-8);
+    pairs = frame<MinimalPairsScreen>(main, "fmeSoundLessonsMinimalPairs");
+    ASSERT_NE(pairs, nullptr);
+    ASSERT_TRUE(pairs->btnReturn->isVisible());
+    pairs->btnReturn->click();
+    speech = frame<PracticeScreen>(main, "fmeSpeech");
+    ASSERT_NE(speech, nullptr);
+    EXPECT_EQ(speech->currentList(), PracticeList::DictionaryWords);
+    EXPECT_EQ(speech->listView->model()->rowCount(), matches);
+    EXPECT_EQ(speech->selectedItemId(), coffee);
+    // The top bar's back button leads on to the dictionary with the learner's search.
+    main->backClick();
+    dictionary = frame<DictionaryScreen>(main, "fmeDictionary");
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(dictionary->edt->text(), QStringLiteral("cof"));
+    EXPECT_EQ(int(dictionary->matches().size()), matches);
     EXPECT_TRUE(main->close());
+}
+
+// The units edition's exercise bar: level tabs (and on an exercise the buttons through the unit)
+// above the assessments and themes sections only; a level tab chosen on an exercise leads to
+// that level's themes. The standard edition never shows the bar.
+TEST_F(LessonsInProgram, TheUnitsEditionsLevelTabsShowOnTheThemeSectionOnly) {
+    for (const bool units : {true, false}) {
+        SCOPED_TRACE(units ? "units edition" : "standard edition");
+        AppContext program({});
+        program.presenter = &m_presenter;
+        program.createAnalyser = false;
+        program.screenRegistrars = {registerPracticeScreens, registerLessonScreens,
+                                    registerGameScreens, registerDictionaryScreens};
+        ASSERT_TRUE(program.start());
+        program.session().unitsMode = units;
+        MainWindow* main = program.mainWindow();
+        main->splashMs = 0;
+        main->runUserManagement = [] {};
+        User learner;
+        learner.name = QStringLiteral("Una Learner");
+        learner.logon = units ? QStringLiteral("UNA") : QStringLiteral("STAN");
+        learner.email = QStringLiteral("una@example.org");
+        learner.accentId = program.content().findAccentId(QStringLiteral("US"));
+        ASSERT_TRUE(program.users().saveUserLocal(0, learner));
+        program.showMainWindow();
+        main->showNormal();
+        main->resize(1024, 600);
+        ASSERT_TRUE(waitFor([&] { return !main->tmrReg.isActive(); }));
+        auto* logon = qobject_cast<LogonScreen*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
+        ASSERT_NE(logon, nullptr);
+        logon->fillLogonList();
+        ASSERT_TRUE(logon->imgLoginClick());
+        ASSERT_GT(program.catalogue().count(), 0);
+        const int theme = program.catalogue().at(0).id;
+        // The unit being worked on, as choosing a unit's exercise sets it.
+        program.navigation().currentUnitId = program.catalogue().at(0).unitId;
+        if (units) EXPECT_EQ(main->levelTabs->tabCount(), 4);
+
+        const struct {
+            Destination destination;
+            int id;
+            bool bar;
+            bool buttons;
+        } cases[] = {
+            {Destination::Main, -1, false, false},
+            {Destination::Themes, -1, true, false},
+            {Destination::ThemeSentences, theme, true, true},
+            {Destination::ThemeVocabulary, theme, true, true},
+            {Destination::ThemeListening, theme, true, true},
+            {Destination::ThemeRolePlay, theme, true, true},
+            {Destination::SoundLessons, -32500, false, false},
+            {Destination::MinimalPairs, -13, false, false},
+            {Destination::Dictionary, -1, false, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(MainWindow::destinationInfo(c.destination).frame.toStdString());
+            ASSERT_TRUE(main->showDestination(c.destination, {c.id, {}}));
+            EXPECT_EQ(main->exerciseBarShown(), units && c.bar);
+            EXPECT_EQ(main->btnNextLesson->isVisibleTo(main), units && c.buttons);
+        }
+        if (!units) continue;
+        // Sentences offer the role play when the theme has one; the role play offers sentences.
+        main->showThemeRolePlay(theme);
+        screenshot(main, QStringLiteral("units-exercise-bar"));
+        EXPECT_TRUE(main->btnNextLesson->isEnabled());
+        main->btnNextLesson->click();
+        EXPECT_NE(frame<PracticeScreen>(main, "fmeSpeech"), nullptr);
+        EXPECT_EQ(program.navigation().currentExerciseType, 1);
+        // A level tab on an exercise: the level is recorded and its themes open.
+        main->showThemeVocabulary(theme);
+        main->levelTabs->selectTab(3);
+        EXPECT_EQ(program.navigation().currentLevel, 3);
+        EXPECT_NE(frame<ThemeChooserScreen>(main, "fmeThemes"), nullptr);
+        EXPECT_EQ(main->levelTabs->currentTab(), 3);
+        // Away from the exercises the tabs answer nothing until a screen binds them.
+        main->showSoundLessons(-32500);
+        main->levelTabs->selectTab(2);
+        EXPECT_EQ(program.navigation().currentLevel, 3);
+        EXPECT_NE(frame<SoundLessonsScreen>(main, "fmeSoundLessons"), nullptr);
+        EXPECT_TRUE(main->close());
+    }
 }
 
 }  // namespace
