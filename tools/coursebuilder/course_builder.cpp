@@ -132,9 +132,15 @@ speechgen::Utterance speak(const std::string& text, const speechgen::UtterancePa
 }
 
 const std::vector<TeacherVoice>& teacherVoices() {
-    // espeak-ng until the models hear flite's statistical voices (rms, slt) well enough for the
-    // course's pass marks; the builder speaks through any voice of the speech generator.
-    static const std::vector<TeacherVoice> voices = {{"Torvin", "en-us", true},
+    // A learner imitates the teacher and is scored against the teacher's word data, so the
+    // teacher should sound like a person. Torvin is flite's rms, a statistical voice made from
+    // recordings of an American man: scored against a person's recordings, its word data lets
+    // the right word beat a word one sound away clearly more often than espeak-ng's formant
+    // voice. Lessa stays espeak-ng's en-us+f2: flite's slt, the one American woman's voice we
+    // can install outside the held-out set, did worse (scripts/evaluate with TORVIN_VOICE /
+    // LESSA_VOICE compares voices). A teacher may be a training voice, never a held-out one;
+    // the two teachers need not be of one synthesiser.
+    static const std::vector<TeacherVoice> voices = {{"Torvin", "flite:rms", true},
                                                      {"Lessa", "en-us+f2", false}};
     return voices;
 }
@@ -155,12 +161,13 @@ std::vector<int> accentCodes() {
 }
 
 DefinitionFiles definitionFiles(
-    const Course& course, const std::map<std::string, std::map<std::string, SpokenItem>>& spoken) {
+    const Course& course, const std::map<std::string, std::map<std::string, SpokenItem>>& spoken,
+    const std::vector<TeacherVoice>& voices) {
     DefinitionFiles files;
     std::ostringstream thi, ass, mnp;
     for (const Theme& theme : course.themes) {
         for (const SourceItem& item : theme.items) {
-            for (const TeacherVoice& voice : teacherVoices()) {
+            for (const TeacherVoice& voice : voices) {
                 const auto& said = spoken.at(voice.name).at(item.key);
                 const char* kindField = item.kind == ItemKind::RolePlay
                                             ? (item.teacherTurn ? "TEACHER" : "STUDENT")
@@ -174,12 +181,12 @@ DefinitionFiles definitionFiles(
         }
     }
     for (const AssessmentSource& a : course.assessments)
-        for (const TeacherVoice& voice : teacherVoices())
+        for (const TeacherVoice& voice : voices)
             for (const std::string& item : a.items)
                 ass << kAccentName << ',' << a.name << ',' << levelText(a.level) << ','
                     << (voice.male ? "MALE" : "FEMALE") << ",[" << item << "]\n";
     for (const PairLessonSource& p : course.pairs)
-        for (const TeacherVoice& voice : teacherVoices())
+        for (const TeacherVoice& voice : voices)
             mnp << kAccentName << ",[" << p.name << "]," << (voice.male ? "MALE" : "FEMALE") << ",["
                 << p.first << "],[" << p.second << "]," << p.firstCode << ',' << p.secondCode
                 << '\n';
@@ -194,6 +201,8 @@ BuildSummary buildCourse(const BuildOptions& options) {
         if (options.log) options.log(line);
     };
     const Course course = readCourse(options.sources);
+    const std::vector<TeacherVoice>& voices =
+        options.voices.empty() ? teacherVoices() : options.voices;
 
     // One recording per key: the first item of the key says what and how many words.
     std::map<std::string, const SourceItem*> byKey;
@@ -215,7 +224,7 @@ BuildSummary buildCourse(const BuildOptions& options) {
     std::map<std::string, std::map<std::string, SpokenItem>> spoken;
     const speechgen::Options synthOptions = teacherOptions();
     std::vector<std::string> failures;
-    for (const TeacherVoice& voice : teacherVoices()) {
+    for (const TeacherVoice& voice : voices) {
         lumerise::LumeriseEngine engine;
         const std::string paths = dataRoot + "," + scratch.string() + "/";
         if (!engine.LoadModels(paths.c_str(), voice.male, voice.name.c_str()))
@@ -287,7 +296,7 @@ BuildSummary buildCourse(const BuildOptions& options) {
     for (const Theme& t : course.themes)
         for (const SourceItem& item : t.items)
             for (int code : item.soundCodes)
-                for (const TeacherVoice& voice : teacherVoices()) {
+                for (const TeacherVoice& voice : voices) {
                     const auto& codes = spoken[voice.name][item.key].codes;
                     if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
                     if (!made[voice.name].count(code)) {
@@ -305,7 +314,7 @@ BuildSummary buildCourse(const BuildOptions& options) {
         throw std::runtime_error(text);
     }
 
-    const DefinitionFiles files = definitionFiles(course, spoken);
+    const DefinitionFiles files = definitionFiles(course, spoken, voices);
     writeFile(out / kThemeItemsFileName, files.themeItems);
     writeFile(out / kAssessmentFileName, files.assessments);
     writeFile(out / kMinimalPairsFileName, files.minimalPairs);
@@ -319,7 +328,7 @@ BuildSummary buildCourse(const BuildOptions& options) {
     check(writer.addFile(kThemeItemsFileName, QByteArray::fromStdString(files.themeItems)));
     check(writer.addFile(kAssessmentFileName, QByteArray::fromStdString(files.assessments)));
     check(writer.addFile(kMinimalPairsFileName, QByteArray::fromStdString(files.minimalPairs)));
-    for (const TeacherVoice& voice : teacherVoices())
+    for (const TeacherVoice& voice : voices)
         for (const auto& entry : byKey) {
             const std::string& key = entry.first;
             for (const std::string& name :
@@ -358,8 +367,14 @@ BuildSummary buildCourse(const BuildOptions& options) {
                 upper(item.definition).find("NOT DEFINED") != std::string::npos ||
                 !counted.insert(upper(item.text)).second)
                 continue;
-            std::set<int> codes(spoken["Torvin"][item.key].codes.begin(),
-                                spoken["Torvin"][item.key].codes.end());
+            // A sound counts for the word when any teacher says it there: the teachers may be
+            // of different synthesisers, and one may lack a sound (the flap, the glottal stop)
+            // that the other makes.
+            std::set<int> codes;
+            for (const TeacherVoice& voice : voices) {
+                const std::vector<int>& said = spoken[voice.name][item.key].codes;
+                codes.insert(said.begin(), said.end());
+            }
             for (int c : codes)
                 if (summary.lessonWordsByCode.count(c)) ++summary.lessonWordsByCode[c];
         }

@@ -28,7 +28,7 @@ namespace varnolt::coursebuilder {
 // A teacher voice of the course and the synthesiser voice that speaks it.
 struct TeacherVoice {
     std::string name;        // "Torvin", "Lessa": the engine's voice and the words_dat folder
-    std::string synthVoice;  // "en-us", "en-us+f2" (any voice the speech generator has)
+    std::string synthVoice;  // "en-us", "flite:rms" (any voice the speech generator has)
     bool male = true;
 };
 const std::vector<TeacherVoice>& teacherVoices();
@@ -47,6 +47,7 @@ struct BuildOptions {
     std::string out;
     uint64_t seed = 1;
     std::function<void(const std::string&)> log;  // progress lines; may be empty
+    std::vector<TeacherVoice> voices;              // empty: teacherVoices()
 };
 
 // What one voice said for one key.
@@ -62,7 +63,7 @@ struct BuildSummary {
     int64_t packBytes = 0;
     double recordedSeconds = 0.0;  // both voices
     // Phoneme codes of the accent with the number of word-lesson words (words longer than four
-    // letters with a definition) that contain them, for one voice.
+    // letters with a definition) that contain them as any teacher voice says them.
     std::map<int, int> lessonWordsByCode;
     // Codes of the accent that no teacher voice says anywhere in the course.
     std::set<int> neverSaid;
@@ -79,7 +80,8 @@ struct DefinitionFiles {
     std::string themeItems, assessments, minimalPairs;
 };
 DefinitionFiles definitionFiles(
-    const Course& course, const std::map<std::string, std::map<std::string, SpokenItem>>& spoken);
+    const Course& course, const std::map<std::string, std::map<std::string, SpokenItem>>& spoken,
+    const std::vector<TeacherVoice>& voices = teacherVoices());
 
 // The recording and display-sample names of a key ("ship" -> "shipM.wav", "shipF.spt"): the key,
 // the voice's gender letter and the extension.

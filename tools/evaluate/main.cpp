@@ -28,7 +28,7 @@ using namespace varnolt::evaluate;
 namespace {
 
 // The course's teacher voices (tools/coursebuilder says them the same way).
-const char* const kTorvin = "en-us";
+const char* const kTorvin = "flite:rms";
 const char* const kLessa = "en-us+f2";
 
 const char* const kUsage =
@@ -36,7 +36,7 @@ const char* const kUsage =
     "                                [--torvin VOICE] [--lessa VOICE]\n"
     "       varnolt-evaluate report --work DIR --out FILE [--models-note TEXT]\n"
     "\n"
-    "prepare: makes the teacher word data (Torvin said by en-us, Lessa by en-us+f2 unless\n"
+    "prepare: makes the teacher word data (Torvin said by flite:rms, Lessa by en-us+f2 unless\n"
     "  --torvin/--lessa name another voice) and the attempts of the held-out voices\n"
     "  (en-us+m4, en-us+m7, flite:kal16, festival:kal; en-us+f4, en-us+f5, festival:slt_hts)\n"
     "  in WORK, with WORK/male.tsv and WORK/female.tsv for varnolt-analyse --batch and\n"
@@ -220,6 +220,9 @@ int main(int argc, char** argv) {
                     bool firstVoice = true;
                     while (cells >> learner) {
                         set << (firstVoice ? " " : ", ") << learner;
+                        // A teacher tried from the held-out list hears itself: say so, or its
+                        // row would pass for a held-out figure.
+                        if (learner == voice) set << " (the teacher itself, not held out)";
                         firstVoice = false;
                     }
                     set << "; ";

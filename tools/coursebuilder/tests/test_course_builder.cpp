@@ -405,3 +405,25 @@ TEST(SmallCourse, SoundLessonWordsMustHoldASoundTheTeachersMake) {
         EXPECT_NE(log.find("never says the sound -20"), std::string::npos) << log;
     }
 }
+
+TEST(SmallCourse, TeachersOfDifferentSynthesisersShareTheWordLessons) {
+    // espeak-ng says the flap in "water", flite's rms a plain t: the word still teaches the
+    // flap, said so by one teacher, and the sound is neither missing nor never said.
+    lumerise::TempDir dir("coursebuilder_mixed");
+    lumerise::writeTestModels(dir.path());
+    lumerise::writeTextFile(dir.path() + "src/course.txt",
+                            "level: beginner\ntheme: Sounds\nsound: -20\n"
+                            "word: water | a clear liquid\n");
+    BuildOptions o;
+    o.sources = dir.path() + "src";
+    o.models = dir.path() + "datafiles_dat";
+    o.out = dir.path() + "out";
+    o.voices = {{"Torvin", "flite:rms", true}, {"Lessa", "en-us+f2", false}};
+    std::string log;
+    o.log = [&](const std::string& line) { log += line + "\n"; };
+    const BuildSummary s = buildCourse(o);
+    EXPECT_NE(log.find("Torvin never says the sound -20"), std::string::npos) << log;
+    EXPECT_FALSE(s.neverSaid.count(-20));
+    EXPECT_EQ(s.lessonWordsByCode.at(-20), 1);
+    EXPECT_EQ(s.lessonWordsByCode.at(-3), 1);  // rms's t
+}
