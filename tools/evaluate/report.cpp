@@ -521,9 +521,10 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
                << fmt(rocAuc(negJudged, allJudged)) << " | "
                << pct(shareBelow(allJudged, kPassMark)) << " |\n\n"
                << "\"Judged codes only\" leaves out wrong phonemes whose teacher code the engine "
-                  "never judges (the stops p b t d k g and their aspirated forms, the flap, ʍ, ç, "
-                  "ʔ): they score 100 by design, whatever was said, and in a minimal-pair lesson "
-                  "only its acoustic test decides them. The correct phonemes on that row leave out "
+                  "never judges (the flap, ʍ, ç, ʔ: they score 100 by design, whatever was said, and "
+                  "in a minimal-pair lesson only its acoustic test decides them) and the stops p b "
+                  "t d k g with their aspirated forms, which are judged only for voicing before a "
+                  "vowel or a sonorant. The correct phonemes on that row leave out "
                   "the same codes.\n\n"
                << "Correct phonemes scored below 60: **" << pct(shareBelow(negatives, kPassMark))
                << "**.\n\nPer phoneme (real-word swaps; the teacher's code that was said wrong, "
@@ -749,13 +750,14 @@ void writeReport(std::ostream& out, const std::vector<Attempt>& attempts,
            "- The teacher word data are made here by the engine from a teacher voice's recording, "
            "in two passes (labels for the phonemes, the engine's own loudness, pitch and vowel "
            "tracks).\n"
-           "- The stops (p b t d k g) are not judged in whole words. Judging a word-initial stop's "
-           "voicing with the minimal-pair lessons' onset test (and a word-final one's with their "
-           "periodic-share test) was tried on the quick set: a stop said with the wrong voicing "
-           "scored below a correctly said one with AUC 0.51 (chance), while 25 % of correctly "
-           "said stops fell below the pass mark (36 % of the initial ones). The tests measure "
-           "the voicing onset of the whole utterance, which word detection and the synthesiser's "
-           "timing move as much as the voicing does; the trial was not kept.\n";
+           "- The stops (p b t d k g) are judged in whole words only for their voicing, and only "
+           "before a vowel or a sonorant (the aspiration before the voice starts, measured at the "
+           "stop itself); a stop "
+           "at the end of a word or before another consonant is not judged. A first trial that "
+           "measured the voicing onset of the whole utterance, which word detection and the "
+           "synthesiser's timing move as much as the voicing does, scored a stop said with the "
+           "wrong voicing below a correctly said one with AUC 0.51 (chance) and was not kept. "
+           "The tables above still count the stops with the codes the engine does not judge.\n";
     if (!ctx.notes.empty()) out << "\n## Notes of the preparation\n\n" << ctx.notes;
 }
 
