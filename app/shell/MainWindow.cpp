@@ -483,21 +483,19 @@ void MainWindow::openExercise(int exerciseType) {
 }
 
 void MainWindow::previousExercise() {
-    NavigationState& at = m_context.navigation();
-    const ThemeCatalogue& catalogue = m_context.catalogue();
-    const int theme = catalogue.previousTheme(at.currentUnitId, at.currentThemeId);
-    if (theme <= 0 || theme == at.currentThemeId) return;
-    at.currentThemeId = theme;
-    at.currentExerciseType = catalogue.firstExerciseType(at.currentUnitId, theme, 0);
-    at.themeHasRolePlay = catalogue.hasRolePlay(at.currentUnitId, theme);
-    openExercise(at.currentExerciseType);
+    const NavigationState& at = m_context.navigation();
+    openThemeExercise(m_context.catalogue().previousTheme(at.currentUnitId, at.currentThemeId));
 }
 
 void MainWindow::nextExercise() {
+    const NavigationState& at = m_context.navigation();
+    openThemeExercise(m_context.catalogue().nextTheme(at.currentUnitId, at.currentThemeId));
+}
+
+void MainWindow::openThemeExercise(int theme) {
     NavigationState& at = m_context.navigation();
-    const ThemeCatalogue& catalogue = m_context.catalogue();
-    const int theme = catalogue.nextTheme(at.currentUnitId, at.currentThemeId);
     if (theme <= 0 || theme == at.currentThemeId) return;
+    const ThemeCatalogue& catalogue = m_context.catalogue();
     at.currentThemeId = theme;
     at.currentExerciseType = catalogue.firstExerciseType(at.currentUnitId, theme, 0);
     at.themeHasRolePlay = catalogue.hasRolePlay(at.currentUnitId, theme);

@@ -185,6 +185,8 @@ class MainWindow : public QMainWindow {
     void showFrame(const QString& name, int tab);
     void updateExerciseBar(const QString& frame, int tab);
     void openExercise(int exerciseType);
+    // The first exercise of a neighbouring theme of the current unit (none, or the same: stays).
+    void openThemeExercise(int theme);
     void refreshTabs();
     void setHelpPage(const QString& helpKey);
     void openHelp();
