@@ -14,6 +14,7 @@
 #include "config/Session.h"
 #include "config/Skin.h"
 #include "config/StartupCheck.h"
+#include "data/CourseUnitList.h"
 #include "data/Database.h"
 #include "data/AttemptHistory.h"
 #include "data/Logs.h"
@@ -147,6 +148,7 @@ bool AppContext::start() {
     }
     m_pictures = std::make_unique<PictureLists>(*m_skin, messages());
     m_catalogue = std::make_unique<ThemeCatalogue>();
+    m_units = std::make_unique<CourseUnitList>();
     const Session* const learner = m_session.get();
     m_log = std::make_unique<UserLog>(
         *m_database, [learner] { return learner->currentUserId; },
@@ -249,6 +251,7 @@ AppContext::~AppContext() {
     m_progressTracker.reset();
     m_phonemeTable.reset();
     m_log.reset();
+    m_units.reset();
     m_catalogue.reset();
     m_pictures.reset();
     m_repositories.reset();

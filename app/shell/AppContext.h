@@ -39,6 +39,7 @@ class ProgressTracker;
 class AttemptHistory;
 class UserLog;
 class ThemeCatalogue;
+class CourseUnitList;
 class PictureLists;
 class PhonemeTable;
 class AnalysisClient;
@@ -102,6 +103,8 @@ class AppContext {
     AttemptHistory& attemptHistory() const { return *m_attemptHistory; }
     UserLog& userLog() const { return *m_log; }
     ThemeCatalogue& catalogue() const { return *m_catalogue; }
+    // The units of the units edition (empty in the others); reloaded where the screens need it.
+    CourseUnitList& units() const { return *m_units; }
     PictureLists& pictures() const { return *m_pictures; }
     PhonemeTable& phonemeTable() const { return *m_phonemeTable; }
     // Null without an analysis engine.
@@ -134,6 +137,7 @@ class AppContext {
     std::unique_ptr<Repositories> m_repositories;
     std::unique_ptr<UserLog> m_log;
     std::unique_ptr<ThemeCatalogue> m_catalogue;
+    std::unique_ptr<CourseUnitList> m_units;
     std::unique_ptr<PictureLists> m_pictures;
     std::unique_ptr<PhonemeTable> m_phonemeTable;
     std::unique_ptr<ProgressTracker> m_progressTracker;

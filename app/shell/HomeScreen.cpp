@@ -1,8 +1,11 @@
 #include "shell/HomeScreen.h"
 
+#include <algorithm>
+
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextBrowser>
@@ -16,12 +19,14 @@
 #include "config/Skin.h"
 #include "data/AssessmentRepository.h"
 #include "data/ContentRepository.h"
+#include "data/CourseUnitList.h"
 #include "data/ProgressRepository.h"
 #include "data/ProgressTracker.h"
 #include "data/ReportQueries.h"
 #include "data/ThemeCatalogue.h"
 #include "shell/AppContext.h"
 #include "shell/InternetConnection.h"
+#include "shell/NavigationState.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ItemList.h"
 #include "widgets/RedrawLock.h"
@@ -60,19 +65,30 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent)
     web->setContentsMargins(24, 16, 24, 8);
     web->addWidget(wbMain);
 
-    tabStrip = new ThreeTabStrip(m_style, this);
-    tabStrip->setObjectName(QStringLiteral("fmeThreeTabs"));
     const LanguageTexts& texts = m_context.texts();
-    tabStrip->setCaptions(texts.txtBeginner, texts.txtIntermediate, texts.txtAdvanced);
+    m_units = m_context.session().unitsMode;
+    if (m_units) {
+        // The units edition's four levels, as on the main window's level tabs.
+        tabStrip = new TabStrip(m_style, this);
+        tabStrip->setCaptions(texts.txtLevels[0], texts.txtLevels[1], texts.txtLevels[2],
+                              texts.txtLevels[3]);
+    } else {
+        auto* three = new ThreeTabStrip(m_style, this);
+        three->setCaptions(texts.txtBeginner, texts.txtIntermediate, texts.txtAdvanced);
+        tabStrip = three;
+    }
+    tabStrip->setObjectName(QStringLiteral("fmeThreeTabs"));
     tabStrip->showTab(1);
     tabStrip->setAccessibleName(
         m_style.text(QStringLiteral("LEVEL_TABS"), QStringLiteral("Level")));
-    tabStrip->onTabClick = [this](int tab) { fillItems(tab); };
+    tabStrip->onTabClick = [this](int tab) { tabClicked(tab); };
 
     itemList = new ItemList(m_style, this);
     itemList->setObjectName(QStringLiteral("fmeItemListItems"));
-    itemList->setAccessibleName(m_style.text(QStringLiteral("LEVEL_ITEMS"),
-                                             QStringLiteral("Assessments and themes")));
+    itemList->setAccessibleName(
+        m_units ? m_style.text(QStringLiteral("LEVEL_UNITS"), QStringLiteral("Units"))
+                : m_style.text(QStringLiteral("LEVEL_ITEMS"),
+                               QStringLiteral("Assessments and themes")));
     itemList->showCaptions();
     const auto text = [this](const char* key, const char* english) {
         return m_style.text(QLatin1String(key), QLatin1String(english));
@@ -123,11 +139,24 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(pnlWeb), static_cast<QWidget*>(pnlSuggested),
                        static_cast<QWidget*>(lblSuggested), static_cast<QWidget*>(this)})
         w->installEventFilter(this);
+    // Enter or Space on the list opens its selected row again (a unit whose exercise dialog was
+    // cancelled, say), which arrow keys alone cannot.
+    itemList->installEventFilter(this);
     setTabOrder(tabStrip, itemList);
     setTabOrder(itemList, suggestedList);
 }
 
 bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == itemList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            if (ItemListEntry* row = itemList->selectedRow()) {
+                itemSelected(row);
+                return true;
+            }
+        }
+        return QFrame::eventFilter(watched, event);
+    }
     // Moving off the lists onto the screen's own panels takes the hover highlight away.
     if (event->type() == QEvent::Enter) {
         itemList->clearHover();
@@ -137,12 +166,27 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HomeScreen::refreshLists() {
+    if (m_units) {
+        // The level the learner works on, wherever he chose it last; the units may have come
+        // with a content pack since they were read.
+        m_context.units().reload(m_context.content());
+        tabStrip->showTab(std::clamp(m_context.navigation().currentLevel, 1, 4));
+    }
     fillItems(tabStrip->currentTab());
     fillSuggested();
     showWebPage();
 }
 
+void HomeScreen::tabClicked(int tab) {
+    if (m_units) m_context.navigation().currentLevel = tab;
+    fillItems(tab);
+}
+
 void HomeScreen::fillItems(int level) {
+    if (m_units) {
+        fillUnitRows(level);
+        return;
+    }
     RedrawLock lock(itemList);
     itemList->clear();
     const Session& session = m_context.session();
@@ -180,6 +224,21 @@ void HomeScreen::fillItems(int level) {
     for (const ThemeCatalogueEntry* theme : themes) {
         const auto [average, completion] = tracker.themeScore(theme->id);
         itemList->addItem(theme->id, theme->name, 1, completion, average);
+    }
+}
+
+void HomeScreen::fillUnitRows(int level) {
+    RedrawLock lock(itemList);
+    itemList->clear();
+    const Session& session = m_context.session();
+    if (session.currentUserId < 0) return;
+    ProgressTracker& tracker = m_context.progressTracker();
+    tracker.buildThemeProgress(session.currentUserId, session.currentAccentId,
+                               session.currentMale ? 1 : 0);
+    const ThemeCatalogue& catalogue = m_context.catalogue();
+    for (const CourseUnit* unit : m_context.units().unitsOfLevel(level, session.currentAccentId)) {
+        const auto [average, completion] = tracker.unitScore(catalogue, unit->id);
+        itemList->addItem(unit->id, unit->name, 1, completion, average);
     }
 }
 
@@ -249,7 +308,10 @@ void HomeScreen::itemSelected(ItemListEntry* row) {
     if (!row) return;
     if (row->tag == 0)
         emit destinationRequested(Destination::Assessment, row->id);
-    else if (row->tag == 1)
+    else if (row->tag == 1 && m_units) {
+        const CourseUnit* unit = m_context.units().findUnit(row->id);
+        emit unitRequested(row->id, unit ? unit->level : tabStrip->currentTab());
+    } else if (row->tag == 1)
         emit destinationRequested(Destination::Themes, row->id);
 }
 

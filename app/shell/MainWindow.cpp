@@ -27,7 +27,9 @@
 #include "config/Session.h"
 #include "config/Skin.h"
 #include "data/ContentRepository.h"
+#include "data/CourseUnitList.h"
 #include "data/Logs.h"
+#include "data/ProgressTracker.h"
 #include "data/ThemeCatalogue.h"
 #include "data/UserLog.h"
 #include "shell/AppContext.h"
@@ -37,6 +39,7 @@
 #include "shell/NavigationState.h"
 #include "shell/SplashWindow.h"
 #include "shell/TopBar.h"
+#include "shell/UnitExerciseDialog.h"
 #include "shell/UserManagementWizard.h"
 #include "version.h"
 #include "widgets/SkinButton.h"
@@ -370,6 +373,10 @@ void MainWindow::registerShellFrames() {
                                       [this](Destination destination, int id) {
                                           showDestination(destination, {id, {}});
                                       });
+                              connect(home, &HomeScreen::unitRequested, this,
+                                      [this](int unitId, int level) {
+                                          selectUnitTheme(unitId, level);
+                                      });
                               return home;
                           },
                           [](QWidget* frame) { static_cast<HomeScreen*>(frame)->refreshLists(); },
@@ -508,6 +515,72 @@ void MainWindow::nextLesson() {
                                                           at.currentExerciseType));
 }
 
+void MainWindow::selectUnitTheme(int unitId, int level) {
+    NavigationState& at = m_context.navigation();
+    at.currentUnitId = unitId;
+    at.currentLevel = std::clamp(level, 1, 4);
+    const Session& session = m_context.session();
+    ProgressTracker& tracker = m_context.progressTracker();
+    tracker.buildThemeProgress(session.currentUserId, session.currentAccentId,
+                               session.currentMale ? 1 : 0);
+    QList<UnitExerciseDialog::Exercise> exercises;
+    for (const ThemeCatalogueEntry& entry : m_context.catalogue().entries()) {
+        if (entry.unitId != unitId || entry.level != level ||
+            entry.accentId != session.currentAccentId)
+            continue;
+        const auto [average, completion] = tracker.themeScore(entry.id);
+        exercises.append({entry.id, entry.name, completion, average});
+    }
+    UnitExerciseDialog dialog(m_style, m_context.units().unitName(unitId), exercises, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const int theme = dialog.chosenThemeId();
+    if (theme <= 0) return;
+    levelTabs->showTab(at.currentLevel);
+    const ThemeCatalogue& catalogue = m_context.catalogue();
+    at.currentThemeId = theme;
+    at.currentExerciseType = catalogue.firstExerciseType(unitId, theme, 0);
+    at.themeHasRolePlay = catalogue.hasRolePlay(unitId, theme);
+    openExercise(at.currentExerciseType);
+}
+
+void MainWindow::chooseUnitsLevel(int level) {
+    const int shown = std::clamp(level, 1, 4);
+    m_context.navigation().currentLevel = shown;
+    levelTabs->showTab(shown);
+    topBar->setBreadcrumb(m_style.text(QStringLiteral("HOME"), QStringLiteral("Home")), 0,
+                          unitsLevelName(shown));
+}
+
+QString MainWindow::unitsLevelName(int level) const {
+    const LanguageTexts& texts = m_context.texts();
+    return level >= 1 && level <= int(texts.txtLevels.size()) ? texts.txtLevels[level - 1]
+                                                               : QString();
+}
+
+QString MainWindow::unitsBreadcrumb(Destination destination) const {
+    if (!m_context.session().unitsMode) return {};
+    const NavigationState& at = m_context.navigation();
+    const QString level = unitsLevelName(at.currentLevel);
+    switch (destination) {
+        case Destination::Themes:
+            return level;
+        case Destination::ThemeSentences:
+        case Destination::ThemeWords:
+        case Destination::ThemeRolePlay:
+        case Destination::ThemeVocabulary:
+        case Destination::ThemeListening: {
+            QStringList parts;
+            for (const QString& part :
+                 {level, m_context.units().unitName(at.currentUnitId),
+                  m_context.catalogue().themeName(at.currentThemeId)})
+                if (!part.isEmpty()) parts << part;
+            return parts.join(QStringLiteral(" > "));
+        }
+        default:
+            return {};
+    }
+}
+
 void MainWindow::refreshTabs() {
     const int tab = m_context.navigation().currentTab;
     for (SectionTab* t : imgTabs) t->setEnabled(tab != 0);
@@ -527,11 +600,17 @@ bool MainWindow::showDestination(Destination destination, const DestinationArgs&
     if (call != m_frameCalls.constEnd() && *call) (*call)(frame, args);
     // After the frame call, which sets the theme and exercise the buttons move from.
     updateExerciseBar(info.frame, info.tab);
-    const QString home =
-        info.homeCrumb ? m_style.text(QStringLiteral("HOME"), QStringLiteral("Home")) : QString();
-    const QString sub =
-        info.subKey.isEmpty() ? QString() : m_style.text(info.subKey, info.subDefault);
-    topBar->setBreadcrumb(home, info.section, sub);
+    // The units edition names where the learner is by level, unit and theme instead.
+    if (const QString units = unitsBreadcrumb(destination); !units.isEmpty()) {
+        topBar->setBreadcrumb(units, 0, QString());
+    } else {
+        const QString home = info.homeCrumb
+                                 ? m_style.text(QStringLiteral("HOME"), QStringLiteral("Home"))
+                                 : QString();
+        const QString sub =
+            info.subKey.isEmpty() ? QString() : m_style.text(info.subKey, info.subDefault);
+        topBar->setBreadcrumb(home, info.section, sub);
+    }
     // Back leads nowhere while logged off, and home is where it leads to.
     topBar->imgBack->setVisible(loggedOn());
     topBar->actLogout->setEnabled(loggedOn());
@@ -632,7 +711,9 @@ void MainWindow::sectionClick() {
 
 void MainWindow::backClick() {
     if (!loggedOn()) return;
-    if (!topBar->lbl5->text().isEmpty())
+    // A sub-page under a section goes back to the section; one under no section (a level of
+    // the units edition) has nowhere nearer to go than home.
+    if (!topBar->lbl5->text().isEmpty() && topBar->section() != 0)
         sectionClick();
     else
         showMain();
@@ -747,6 +828,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::deferredStartup() {
     m_context.catalogue().rebuildCatalogue(m_context.content());
     if (m_context.session().unitsMode) {
+        m_context.units().reload(m_context.content());
         const LanguageTexts& texts = m_context.texts();
         levelTabs->setCaptions(texts.txtLevels[0], texts.txtLevels[1], texts.txtLevels[2],
                                texts.txtLevels[3]);

@@ -137,6 +137,15 @@ class MainWindow : public QMainWindow {
     void previousExercise();
     void nextExercise();
     void nextLesson();
+    // A unit chosen (home list or theme chooser): records the unit and its level and offers its
+    // exercises in the "Select Exercise" dialog; the one picked opens at its first exercise type.
+    // Nothing opens when the learner cancels.
+    void selectUnitTheme(int unitId, int level);
+    // A level tab chosen on the units list: records the level, shows its tab and says it in the
+    // breadcrumb (home > level).
+    void chooseUnitsLevel(int level);
+    // The level tab's text of a level (1-4); empty for another.
+    QString unitsLevelName(int level) const;
 
     // F2: the mouse position as percentages of the window, written into the caption.
     void showMousePercent(const QPoint& position);
@@ -188,6 +197,9 @@ class MainWindow : public QMainWindow {
     // The first exercise of a neighbouring theme of the current unit (none, or the same: stays).
     void openThemeExercise(int theme);
     void refreshTabs();
+    // The breadcrumb of a destination in the units edition: the level, and on an exercise the
+    // unit and theme too, as one text. Empty where the edition's own breadcrumb is kept.
+    QString unitsBreadcrumb(Destination destination) const;
     void setHelpPage(const QString& helpKey);
     void openHelp();
     void showAbout();

@@ -4,6 +4,8 @@
 #include "screens/practice/PracticeScreen.h"
 #include "screens/practice/ThemeChooserScreen.h"
 #include "shell/NavigationState.h"
+#include "config/Session.h"
+#include "data/CourseUnitList.h"
 #include "shell/AppContext.h"
 #include "shell/MainWindow.h"
 
@@ -52,6 +54,10 @@ void registerPracticeScreens(MainWindow& main, AppContext& context) {
                                      themes->canOpenExercise = [window](int exercise) {
                                          return window->canShow(exerciseDestination(exercise));
                                      };
+                                     themes->programUnits = &program->units();
+                                     themes->onOpenUnit = [window](int unit, int level) {
+                                         window->selectUnitTheme(unit, level);
+                                     };
                                      return themes;
                                  },
                                  {},
@@ -65,8 +71,20 @@ void registerPracticeScreens(MainWindow& main, AppContext& context) {
                                  {},
                                  [](QWidget* frame) { static_cast<PracticeScreen*>(frame)->stop(); }});
 
-    main.setFrameCall(Destination::Themes, [](QWidget* frame, const DestinationArgs& args) {
-        static_cast<ThemeChooserScreen*>(frame)->showThemes(args.id);
+    main.setFrameCall(Destination::Themes, [window, program](QWidget* frame,
+                                                             const DestinationArgs& args) {
+        auto* themes = static_cast<ThemeChooserScreen*>(frame);
+        if (!program->session().unitsMode) {
+            themes->showThemes(args.id);
+            return;
+        }
+        // The units of the level the learner works on; the level tabs choose another.
+        const NavigationState& at = program->navigation();
+        themes->showUnits(at.currentLevel, at.currentUnitId);
+        window->bindLevelTabs([window, themes](int level) {
+            window->chooseUnitsLevel(level);
+            themes->showUnits(level, -1);
+        });
     });
     main.setFrameCall(Destination::ThemeSentences,
                       [program](QWidget* frame, const DestinationArgs& args) {

@@ -1,6 +1,7 @@
 #include "screens/practice/ThemeChooserScreen.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -8,11 +9,13 @@
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
 #include "data/ContentRepository.h"
+#include "data/CourseUnitList.h"
 #include "data/ProgressTracker.h"
 #include "data/ThemeCatalogue.h"
 #include "screens/feedback/PracticeServices.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ItemList.h"
+#include "widgets/RedrawLock.h"
 #include "widgets/SkinPictures.h"
 
 namespace varnolt {
@@ -72,7 +75,12 @@ ThemeChooserScreen::ThemeChooserScreen(const PracticeServices& services, Progres
     step1Layout->addWidget(lblStep1);
     step1Layout->addWidget(themeList, 1);
 
+    // Enter or Space opens the selected unit again, which the arrow keys alone cannot.
+    themeList->installEventFilter(this);
+
     auto* step2 = new QWidget(pnlTopGrad);
+    pnlStep2 = step2;
+    step2->setObjectName(QStringLiteral("pnlStep2"));
     lblStep2 = stepLabel(m_services.standardFont(), step2, QStringLiteral("lblStep2"),
                          m_services.text("THEMES_SELECT_STEP2", "Step 2: Choose an exercise"));
     typeList = new ItemList(m_services.style(), step2);
@@ -126,6 +134,8 @@ ThemeCatalogue* ThemeChooserScreen::catalogue() {
 }
 
 void ThemeChooserScreen::showThemes(int themeId) {
+    m_showsUnits = false;
+    pnlStep2->show();
     const Session& session = m_services.session;
     const int accent = session.currentAccentId;
     m_tracker.buildThemeProgress(session.currentUserId, accent, session.currentMale ? 1 : 0);
@@ -160,9 +170,61 @@ void ThemeChooserScreen::showThemes(int themeId) {
     if (wanted >= 0) themeList->selectById(wanted);
 }
 
+void ThemeChooserScreen::showUnits(int level, int unitId) {
+    m_showsUnits = true;
+    m_unitsLevel = level;
+    // One full-width list: a unit's exercises are chosen in a dialog of their own.
+    pnlStep2->hide();
+    typeList->clearSelection();
+    const Session& session = m_services.session;
+    const int accent = session.currentAccentId;
+    m_tracker.buildThemeProgress(session.currentUserId, accent, session.currentMale ? 1 : 0);
+
+    RedrawLock lock(themeList);
+    themeList->clear();
+    ThemeCatalogue* themes = catalogue();
+    if (programUnits) {
+        for (const CourseUnit* unit : programUnits->unitsOfLevel(level, accent)) {
+            const auto [average, completion] = m_tracker.unitScore(*themes, unit->id);
+            themeList->addItem(unit->id, unit->name, kThemeTag, completion, average);
+        }
+    }
+    int wanted = unitId >= 0 ? unitId : m_selectedUnitId;
+    if (wanted < 0 || !themeList->findRow(wanted)) wanted = themeList->firstSelectableId();
+    m_selectedUnitId = -1;
+    if (wanted < 0) return;
+    m_selectingByProgram = true;
+    themeList->selectById(wanted);
+    m_selectingByProgram = false;
+}
+
 void ThemeChooserScreen::themeSelected(ItemListEntry* row) {
+    if (m_showsUnits) {
+        m_selectedUnitId = row ? row->id : -1;
+        if (!m_selectingByProgram) openUnit(row);
+        return;
+    }
     m_selectedThemeId = row ? row->id : -1;
     showTypeProgress(m_selectedThemeId);
+}
+
+void ThemeChooserScreen::openUnit(ItemListEntry* row) {
+    if (!row || !onOpenUnit) return;
+    const CourseUnit* unit = programUnits ? programUnits->findUnit(row->id) : nullptr;
+    onOpenUnit(row->id, unit ? unit->level : m_unitsLevel);
+}
+
+bool ThemeChooserScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == themeList && m_showsUnits && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            if (ItemListEntry* row = themeList->selectedRow()) {
+                openUnit(row);
+                return true;
+            }
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void ThemeChooserScreen::showTypeProgress(int themeId) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
@@ -13,8 +15,10 @@
 #include "config/AppConfig.h"
 #include "config/LanguageTexts.h"
 #include "config/Skin.h"
+#include "data/Database.h"
 #include "data/Records.h"
 #include "data/ThemeCatalogue.h"
+#include "data/ContentRepository.h"
 #include "data/UserRepository.h"
 #include "screens/help/AboutDialog.h"
 #include "screens/help/HelpScreens.h"
@@ -31,6 +35,7 @@
 #include "shell/LanguageDialog.h"
 #include "shell/LogonScreen.h"
 #include "shell/MainWindow.h"
+#include "shell/UnitExerciseDialog.h"
 
 namespace varnolt {
 namespace {
@@ -156,6 +161,71 @@ TEST_F(KeyboardWalkTest, EveryFocusableControlHasAName) {
     EXPECT_FALSE(reached.filter(QStringLiteral("EdMaxProfiles")).isEmpty());
     EXPECT_FALSE(reached.filter(QStringLiteral("imgLanguage")).isEmpty());
     EXPECT_FALSE(reached.filter(QStringLiteral("btnLngENGLISH")).isEmpty());
+}
+
+// The units edition's own controls: the home list of units under its four level tabs, the theme
+// chooser's units under the window's level tabs, and the "Select Exercise" dialog.
+TEST_F(KeyboardWalkTest, TheUnitsEditionsControlsHaveNames) {
+    const QString share = QStringLiteral(VARNOLT_SHARE_DIR "/");
+    QDir().mkpath(homePath() + QStringLiteral("/config"));
+    QFile installed(share + QStringLiteral("varnolt.cfg"));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    QFile config(homePath() + QStringLiteral("/config/varnolt.cfg"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("APPLICATIONTYPE=PELLUCANINDIA\n" + installed.readAll());
+    config.close();
+
+    AppContext program({});
+    program.presenter = &m_presenter;
+    program.createAnalyser = false;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.session().unitsMode);
+    MainWindow* main = program.mainWindow();
+    main->splashMs = 0;
+    main->runUserManagement = [] {};
+    registerPracticeScreens(*main, program);
+    const int us = program.content().findAccentId(QStringLiteral("US"));
+    Database& db = program.database();
+    const int unit = int(db.insertReturningId(
+        "INSERT INTO UNITS (UNIT_LEVEL, UNIT_ACC_ID, UNIT_NAME) VALUES (1, ?, 'Unit 1')", {us},
+        "UNIT_ID"));
+    ASSERT_TRUE(db.command("UPDATE THEMES SET THM_UNIT_ID = ? WHERE THM_LEVEL = 1", {unit}));
+    User learner;
+    learner.name = QStringLiteral("Una");
+    learner.logon = QStringLiteral("UNA");
+    learner.email = QStringLiteral("una@example.org");
+    learner.accentId = us;
+    ASSERT_TRUE(program.users().saveUserLocal(0, learner));
+    program.showMainWindow();
+    main->resize(1100, 760);
+    ASSERT_TRUE(waitFor([&] { return !main->tmrReg.isActive(); }));
+    auto* logon = qobject_cast<LogonScreen*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
+    ASSERT_NE(logon, nullptr);
+    logon->fillLogonList();
+    ASSERT_TRUE(logon->imgLoginClick());
+
+    QStringList unnamed;
+    QStringList reached;
+    auto walk = [&](const QString& screen, QWidget* window) {
+        for (const QString& control : walkWithTab(window, &reached))
+            unnamed << screen + QStringLiteral(": ") + control;
+    };
+    ASSERT_TRUE(main->showDestination(Destination::Main));
+    walk(QStringLiteral("fmeMain"), main);
+    ASSERT_TRUE(main->showDestination(Destination::Themes, {-1, {}}));
+    walk(QStringLiteral("fmeThemes"), main);
+    UnitExerciseDialog exercises(program.style(), QStringLiteral("Unit 1"),
+                                 {{program.catalogue().at(0).id, QStringLiteral("Greetings"), 0, 0}},
+                                 main);
+    exercises.show();
+    walk(QStringLiteral("frmSelectUnitTheme"), &exercises);
+    exercises.reject();
+
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+    for (const char* control : {"fmeThreeTabs", "fmeItemListItems", "fmeFourTabs1",
+                                "fmeItemListThemes", "fmeItemListExercises", "btnOK", "btnCancel"})
+        EXPECT_FALSE(reached.filter(QLatin1String(control)).isEmpty())
+            << control << "\n" << reached.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
