@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,16 +65,25 @@ bool waitFor(const std::function<bool()>& condition, int limitMs = 10000) {
     return true;
 }
 
-// Saves the widget under VARNOLT_SCREENSHOT_DIR as units-<name>-<width>x<height>.png.
+// Saves the widget under VARNOLT_SCREENSHOT_DIR as units-<name>-<width>x<height>.png; a window
+// is saved at a small laptop's size and at a full-HD screen's, then given its size back.
 void screenshot(QWidget* widget, const QString& name) {
     const QString dir = qEnvironmentVariable("VARNOLT_SCREENSHOT_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
-    waitFor([] { return false; }, 200);
-    EXPECT_TRUE(widget->grab().save(QStringLiteral("%1/units-%2-%3x%4.png")
-                                        .arg(dir, name)
-                                        .arg(widget->width())
-                                        .arg(widget->height())));
+    const QSize size = widget->size();
+    const QList<QSize> sizes = widget->isWindow() && !qobject_cast<QDialog*>(widget)
+                                   ? QList<QSize>{QSize(1024, 600), QSize(1920, 1080)}
+                                   : QList<QSize>{size};
+    for (const QSize& shot : sizes) {
+        widget->resize(shot);
+        waitFor([] { return false; }, 200);
+        EXPECT_TRUE(widget->grab().save(QStringLiteral("%1/units-%2-%3x%4.png")
+                                            .arg(dir, name)
+                                            .arg(widget->width())
+                                            .arg(widget->height())));
+    }
+    widget->resize(size);
 }
 
 // The names of the list's item rows, top to bottom.
@@ -228,17 +238,17 @@ class UnitsInProgram : public UnitsEdition {
         learner.email = QStringLiteral("uma@example.org");
         learner.accentId = m_us;
         ASSERT_TRUE(m_program->users().saveUserLocal(0, learner));
-        main = m_program->mainWindow();
-        main->splashMs = 0;
-        main->runUserManagement = [] {};
+        m_main = m_program->mainWindow();
+        m_main->splashMs = 0;
+        m_main->runUserManagement = [] {};
         m_program->showMainWindow();
-        main->showNormal();
-        main->resize(1024, 600);
+        m_main->showNormal();
+        m_main->resize(1024, 600);
         // The deferred start-up reads the catalogue and the units as the program does.
-        ASSERT_TRUE(waitFor([&] { return !main->tmrReg.isActive(); }));
+        ASSERT_TRUE(waitFor([&] { return !m_main->tmrReg.isActive(); }));
         ASSERT_EQ(m_program->units().unitCount(), 5);
         auto* logon =
-            qobject_cast<LogonScreen*>(main->frames().findFrame(QStringLiteral("fmeLogon")));
+            qobject_cast<LogonScreen*>(m_main->frames().findFrame(QStringLiteral("fmeLogon")));
         ASSERT_NE(logon, nullptr);
         logon->fillLogonList();
         ASSERT_TRUE(logon->imgLoginClick());
@@ -247,13 +257,13 @@ class UnitsInProgram : public UnitsEdition {
 
     template <class Screen>
     Screen* shown(const char* name) {
-        QWidget* f = main->frames().findFrame(QString::fromLatin1(name));
+        QWidget* f = m_main->frames().findFrame(QString::fromLatin1(name));
         return f && f->isVisible() ? qobject_cast<Screen*>(f) : nullptr;
     }
-    QString crumb() const { return main->topBar->breadcrumbText(); }
+    QString crumb() const { return m_main->topBar->breadcrumbText(); }
     NavigationState& at() { return m_program->navigation(); }
 
-    MainWindow* main = nullptr;
+    MainWindow* m_main = nullptr;
     int m_hello = -1, m_people = -1, m_out = -1, m_modern = -1;
 };
 
@@ -262,17 +272,17 @@ class UnitsInProgram : public UnitsEdition {
 // opens nothing.
 TEST_F(UnitsInProgram, LevelTabsListTheUnitsOfTheirLevel) {
     ExerciseDialogs dialogs;
-    main->showThemes(-1);
+    m_main->showThemes(-1);
     auto* chooser = shown<ThemeChooserScreen>("fmeThemes");
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->showsUnits());
     EXPECT_FALSE(chooser->pnlStep2->isVisible());
-    EXPECT_TRUE(main->exerciseBarShown());
-    EXPECT_EQ(main->levelTabs->currentTab(), 1);
+    EXPECT_TRUE(m_main->exerciseBarShown());
+    EXPECT_EQ(m_main->levelTabs->currentTab(), 1);
     EXPECT_EQ(rowNames(*chooser->themeList),
               (QStringList{"Unit 1: Hello there", "Unit 2: People"}));
     EXPECT_EQ(crumb(), QStringLiteral("Level 1"));
-    screenshot(main, QStringLiteral("theme-chooser"));
+    screenshot(m_main, QStringLiteral("theme-chooser"));
 
     const struct {
         int tab;
@@ -286,7 +296,7 @@ TEST_F(UnitsInProgram, LevelTabsListTheUnitsOfTheirLevel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
-        main->levelTabs->selectTab(c.tab);
+        m_main->levelTabs->selectTab(c.tab);
         EXPECT_EQ(shown<ThemeChooserScreen>("fmeThemes"), chooser);
         EXPECT_EQ(rowNames(*chooser->themeList), c.units);
         EXPECT_EQ(at().currentLevel, c.tab);
@@ -295,8 +305,8 @@ TEST_F(UnitsInProgram, LevelTabsListTheUnitsOfTheirLevel) {
         EXPECT_EQ(chooser->themeList->selectedId(), c.units.isEmpty() ? -1 : chooser->themeList->firstSelectableId());
     }
     // Back from a level goes home, where the level chosen is shown.
-    main->levelTabs->selectTab(2);
-    main->topBar->imgBack->click();
+    m_main->levelTabs->selectTab(2);
+    m_main->topBar->imgBack->click();
     auto* home = shown<HomeScreen>("fmeMain");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->tabStrip->currentTab(), 2);
@@ -310,7 +320,7 @@ TEST_F(UnitsInProgram, AUnitChosenOpensTheExercisePickedInItsDialog) {
     ExerciseDialogs dialogs;
     const int shopping = courseTheme("Shopping");
     at().currentLevel = 2;
-    main->showThemes(-1);
+    m_main->showThemes(-1);
     auto* chooser = shown<ThemeChooserScreen>("fmeThemes");
     ASSERT_NE(chooser, nullptr);
     dialogs.answer = [&](UnitExerciseDialog* dialog) {
@@ -338,19 +348,19 @@ TEST_F(UnitsInProgram, AUnitChosenOpensTheExercisePickedInItsDialog) {
     EXPECT_EQ(at().currentLevel, 2);
     EXPECT_EQ(at().currentThemeId, shopping);
     EXPECT_EQ(at().currentExerciseType, 1);
-    EXPECT_EQ(main->levelTabs->currentTab(), 2);
+    EXPECT_EQ(m_main->levelTabs->currentTab(), 2);
     EXPECT_EQ(crumb(), QStringLiteral("Level 2 > Unit 3: Out and about > Shopping"));
-    EXPECT_TRUE(main->btnPrevExercise->isEnabled());
-    EXPECT_TRUE(main->btnNextExercise->isEnabled());
-    screenshot(main, QStringLiteral("exercise"));
+    EXPECT_TRUE(m_main->btnPrevExercise->isEnabled());
+    EXPECT_TRUE(m_main->btnNextExercise->isEnabled());
+    screenshot(m_main, QStringLiteral("exercise"));
 
     // The unit's last exercise: no next one.
-    main->btnNextExercise->click();
+    m_main->btnNextExercise->click();
     EXPECT_EQ(at().currentThemeId, courseTheme("Travel"));
     EXPECT_EQ(crumb(), QStringLiteral("Level 2 > Unit 3: Out and about > Travel"));
-    EXPECT_FALSE(main->btnNextExercise->isEnabled());
+    EXPECT_FALSE(m_main->btnNextExercise->isEnabled());
     // Back from an exercise goes home, at the unit's level.
-    main->topBar->imgBack->click();
+    m_main->topBar->imgBack->click();
     auto* home = shown<HomeScreen>("fmeMain");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->tabStrip->currentTab(), 2);
@@ -365,7 +375,7 @@ TEST_F(UnitsInProgram, HomeUnitRowsOfferTheUnitsExercises) {
     EXPECT_EQ(home->tabStrip->tabCount(), 4);
     EXPECT_EQ(home->tabStrip->lbl[3]->text(), QStringLiteral("Level 4"));
     EXPECT_EQ(rowNames(*home->itemList), (QStringList{"Unit 1: Hello there", "Unit 2: People"}));
-    screenshot(main, QStringLiteral("home"));
+    screenshot(m_main, QStringLiteral("home"));
 
     home->itemList->selectById(m_hello);
     ASSERT_TRUE(waitFor([&] { return dialogs.opened == 1; }));
@@ -385,7 +395,7 @@ TEST_F(UnitsInProgram, HomeUnitRowsOfferTheUnitsExercises) {
     EXPECT_EQ(at().currentThemeId, courseTheme("Greetings"));
     EXPECT_EQ(crumb(), QStringLiteral("Level 1 > Unit 1: Hello there > Greetings"));
     // A level tab on the exercise leads to that level's units.
-    main->levelTabs->selectTab(3);
+    m_main->levelTabs->selectTab(3);
     auto* chooser = shown<ThemeChooserScreen>("fmeThemes");
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(rowNames(*chooser->themeList), QStringList{"Unit 4: Modern life"});
@@ -492,6 +502,7 @@ TEST_F(UnitsEdition, UnitRowsShowTheTrackersUnitFigures) {
         EXPECT_EQ(shownOn(*home.itemList, c.unitId), c.expected);
         EXPECT_EQ(shownOn(*chooser.themeList, c.unitId), c.expected);
     }
+    screenshot(&home, QStringLiteral("home-figures"));
     // Level 2 from the home tabs.
     home.tabStrip->selectTab(2);
     EXPECT_EQ(rowNames(*home.itemList), QStringList{"Later"});
