@@ -1,9 +1,11 @@
 #include "screens/assessment/AssessmentScreens.h"
 
+#include "config/Session.h"
 #include "data/ProgressTracker.h"
 #include "screens/assessment/AssessmentScreen.h"
 #include "shell/AppContext.h"
 #include "shell/MainWindow.h"
+#include "shell/NavigationState.h"
 
 namespace varnolt {
 
@@ -25,8 +27,21 @@ void registerAssessmentScreens(MainWindow& main, AppContext& context) {
          },
          {},
          [](QWidget* frame) { static_cast<AssessmentScreen*>(frame)->stop(); }});
-    main.setFrameCall(Destination::Assessment, [](QWidget* frame, const DestinationArgs& args) {
-        static_cast<AssessmentScreen*>(frame)->openAssessments(args.id);
+    MainWindow* window = &main;
+    main.setFrameCall(Destination::Assessment, [window, program](QWidget* frame,
+                                                                 const DestinationArgs& args) {
+        auto* screen = static_cast<AssessmentScreen*>(frame);
+        if (!program->session().unitsMode) {
+            screen->openAssessments(args.id);
+            return;
+        }
+        // The units edition lists the assessments of the level on the level tabs; another tab
+        // lists its level's (an assessment under way stops there, its scores so far kept).
+        screen->openAssessments(args.id, program->navigation().currentLevel);
+        window->bindLevelTabs([program, screen](int level) {
+            program->navigation().currentLevel = level;
+            screen->openAssessments(-1, level);
+        });
     });
     main.updateSections();
 }

@@ -34,6 +34,8 @@
 #include "data/ProgressTracker.h"
 #include "data/Repositories.h"
 #include "data/ThemeCatalogue.h"
+#include "screens/assessment/AssessmentScreen.h"
+#include "screens/assessment/AssessmentScreens.h"
 #include "screens/practice/PracticeScreen.h"
 #include "screens/practice/PracticeScreens.h"
 #include "screens/practice/ThemeChooserScreen.h"
@@ -155,7 +157,7 @@ class UnitsEdition : public ::testing::Test {
         m_program = std::make_unique<AppContext>(QStringList{});
         m_program->presenter = &m_presenter;
         m_program->createAnalyser = false;
-        m_program->screenRegistrars = {registerPracticeScreens};
+        m_program->screenRegistrars = {registerPracticeScreens, registerAssessmentScreens};
         ASSERT_TRUE(m_program->start());
         ASSERT_EQ(m_program->config().edition, Edition::PellucanIndia);
         ASSERT_TRUE(m_program->session().unitsMode);
@@ -400,6 +402,32 @@ TEST_F(UnitsInProgram, HomeUnitRowsOfferTheUnitsExercises) {
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(rowNames(*chooser->themeList), QStringList{"Unit 4: Modern life"});
     EXPECT_EQ(crumb(), QStringLiteral("Level 3"));
+}
+
+// The assessments section lists the assessments of the level on the level tabs.
+TEST_F(UnitsInProgram, TheAssessmentListFollowsTheLevelTabs) {
+    const auto assessment = [&](const char* name) {
+        const SqlRows r = db().query(
+            "SELECT ASS_ID FROM ASSESSMENTS WHERE ASS_NAME = ? AND ASS_ACC_ID = ? AND ASS_MALE = ?",
+            {QString::fromUtf8(name), m_us, m_program->session().currentMale ? 1 : 0});
+        return r.count() == 1 ? r.integer(0, 0) : -1;
+    };
+    const int beginner = assessment("Beginner Assessment");
+    const int intermediate = assessment("Intermediate Assessment");
+    ASSERT_GT(beginner, 0);
+    ASSERT_GT(intermediate, 0);
+    at().currentLevel = 2;
+    m_main->showAssessment(-1);
+    auto* screen = shown<AssessmentScreen>("fmeAssessment");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(m_main->exerciseBarShown());
+    EXPECT_EQ(m_main->levelTabs->currentTab(), 2);
+    EXPECT_TRUE(screen->selectAssessment(intermediate));
+    EXPECT_FALSE(screen->selectAssessment(beginner));
+    m_main->levelTabs->selectTab(1);
+    EXPECT_EQ(at().currentLevel, 1);
+    EXPECT_TRUE(screen->selectAssessment(beginner));
+    EXPECT_FALSE(screen->selectAssessment(intermediate));
 }
 
 // ---- unit figures on a course of known scores ------------------------------------------------
