@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QList>
 
+#include <optional>
+
 #include "data/Database.h"
 #include "data/QueryRows.h"
 
@@ -27,6 +29,9 @@ struct HistoryEntry {
     int lessonId = -1;
     int assessmentId = -1;
     int position = -1;  // the item's position in its assessment (0-based)
+    // The sound a sound-lesson attempt was practised for (its score is kept per lesson and
+    // sound); none: unknown.
+    std::optional<int> lessonPhoneme;
     Scores scores;
 };
 
@@ -64,6 +69,11 @@ class AttemptHistory {
     // it existed too).
     QHash<int, ItemScoreHistory> themeItemScores(int userId, int themeId);
     ItemScoreHistory itemScores(int userId, int itemId);
+    // Best and latest overall score of every sound lesson the learner has tried for the sound,
+    // by lesson: both taken over that sound's attempts and score rows only, since a word lesson
+    // reached from another sound of its word is scored apart. Attempts of unknown sound (saved
+    // before the history kept it, and not settled by the upgrade) count for no sound.
+    QHash<int, ItemScoreHistory> soundLessonScores(int userId, int phoneme);
 
     // Weekly averages over every attempt of known time, oldest week first; weeks without
     // attempts are left out (scores carried over from before the history have no time).
