@@ -95,7 +95,7 @@ QHash<int, ItemScoreHistory> AttemptHistory::soundLessonScores(int userId, int p
     QHash<int, ItemScoreHistory> out;
     const SqlRows history = m_db.query(
         "SELECT ATH_SOL_ID, MAX(ATH_OVERALL), COUNT(*) FROM ATTEMPT_HISTORY WHERE ATH_USR_ID = ? "
-        "AND ATH_KIND = 2 AND ATH_PHNM_VAL = ? GROUP BY ATH_SOL_ID",
+        "AND ATH_KIND IN (2, 4) AND ATH_PHNM_VAL = ? GROUP BY ATH_SOL_ID",
         {userId, phoneme});
     for (int i = 0; i < history.count(); ++i) {
         ItemScoreHistory& h = out[history.integer(i, 0)];
@@ -119,7 +119,7 @@ QueryResult<WeekScores> AttemptHistory::weeklyScores(int userId) {
     QueryResult<WeekScores> out;
     const SqlRows rows = m_db.query(
         "SELECT ATH_TIME, ATH_OVERALL, ATH_PRON, ATH_PITCH, ATH_TIMING, ATH_LOUDNESS FROM "
-        "ATTEMPT_HISTORY WHERE ATH_USR_ID = ? AND ATH_KIND <> 0 ORDER BY ATH_TIME, ATH_ID",
+        "ATTEMPT_HISTORY WHERE ATH_USR_ID = ? AND ATH_KIND IN (1, 2, 3) ORDER BY ATH_TIME, ATH_ID",
         {userId});
     if (!rows.ok) return out;
     struct Sums {

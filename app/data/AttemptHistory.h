@@ -18,7 +18,17 @@ namespace varnolt {
 
 struct PhonemeScore;
 
-enum class AttemptKind { PhonemesOnly = 0, ThemeItem = 1, SoundLesson = 2, AssessmentItem = 3 };
+// A minimal-pair test is a listening test: it has an overall score only (its right answers),
+// kept under each sound of the pair as its score rows are, and stays out of the weekly figures
+// of what the learner said. Tests saved before it had a kind of its own were carried over as
+// sound-lesson attempts of unknown time.
+enum class AttemptKind {
+    PhonemesOnly = 0,
+    ThemeItem = 1,
+    SoundLesson = 2,
+    AssessmentItem = 3,
+    MinimalPair = 4
+};
 
 struct HistoryEntry {
     int userId = -1;
@@ -69,13 +79,14 @@ class AttemptHistory {
     // it existed too).
     QHash<int, ItemScoreHistory> themeItemScores(int userId, int themeId);
     ItemScoreHistory itemScores(int userId, int itemId);
-    // Best and latest overall score of every sound lesson the learner has tried for the sound,
-    // by lesson: both taken over that sound's attempts and score rows only, since a word lesson
-    // reached from another sound of its word is scored apart. Attempts of unknown sound (saved
-    // before the history kept it, and not settled by the upgrade) count for no sound.
+    // Best and latest overall score of every sound lesson (word lesson or minimal pair) the
+    // learner has tried for the sound, by lesson: both taken over that sound's attempts and score
+    // rows only, since a word lesson reached from another sound of its word is scored apart.
+    // Attempts of unknown sound (saved before the history kept it, and not settled by the upgrade)
+    // count for no sound.
     QHash<int, ItemScoreHistory> soundLessonScores(int userId, int phoneme);
 
-    // Weekly averages over every attempt of known time, oldest week first; weeks without
+    // Weekly averages over every spoken attempt of known time, oldest week first; weeks without
     // attempts are left out (scores carried over from before the history have no time).
     QueryResult<WeekScores> weeklyScores(int userId);
     // Weekly averages of the given phonemes, by phoneme, then week.

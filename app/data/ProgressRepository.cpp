@@ -46,7 +46,8 @@ HistoryEntry historyEntryOf(const Attempt& attempt) {
         e.themeId = attempt.themeItem->themeId;
         e.itemId = attempt.themeItem->itemId;
     } else if (attempt.soundLesson) {
-        e.kind = AttemptKind::SoundLesson;
+        e.kind = attempt.soundLesson->lessonType == 1 ? AttemptKind::MinimalPair
+                                                      : AttemptKind::SoundLesson;
         e.lessonId = attempt.soundLesson->lessonId;
         e.lessonPhoneme = attempt.soundLesson->phoneme;
     } else if (attempt.assessmentItem) {

@@ -98,7 +98,7 @@ TEST_P(AttemptHistoryTest, PreviousVersionsHistoryGainsTheLessonSoundAndKeepsEve
         "INSERT INTO ATTEMPT_HISTORY (ATH_USR_ID, ATH_TIME, ATH_KIND, ATH_THM_ID, ATH_THI_ID, "
         "ATH_SOL_ID, ATH_ASS_ID, ATH_POSITION, ATH_OVERALL, ATH_PRON, ATH_PITCH, ATH_TIMING, "
         "ATH_LOUDNESS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 2, 3, 4)";
-    const QVariant none(QMetaType(QMetaType::Int));
+    const QVariant none{QMetaType(QMetaType::Int)};
     const QVariant march2 = Database::dateTimeValue(at(2026, 3, 2));
     const QVariant march9 = Database::dateTimeValue(at(2026, 3, 9));
     // Each row: learner, time, kind, theme, item, lesson, assessment, position, overall; and
