@@ -31,12 +31,13 @@ bool AttemptHistory::record(const HistoryEntry& e, const QList<PhonemeScore>& ph
         const QDateTime when = e.time.isValid() ? e.time : QDateTime::currentDateTime();
         const qint64 id = m_db.insertReturningId(
             "INSERT INTO ATTEMPT_HISTORY (ATH_USR_ID, ATH_TIME, ATH_KIND, ATH_THM_ID, ATH_THI_ID, "
-            "ATH_SOL_ID, ATH_ASS_ID, ATH_POSITION, ATH_OVERALL, ATH_PRON, ATH_PITCH, ATH_TIMING, "
-            "ATH_LOUDNESS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "ATH_SOL_ID, ATH_PHNM_VAL, ATH_ASS_ID, ATH_POSITION, ATH_OVERALL, ATH_PRON, ATH_PITCH, "
+            "ATH_TIMING, ATH_LOUDNESS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {e.userId, Database::dateTimeValue(when), int(e.kind), optionalId(e.themeId),
-             optionalId(e.itemId), optionalId(e.lessonId), optionalId(e.assessmentId),
-             optionalId(e.position), e.scores.overall, e.scores.pron, e.scores.pitch,
-             e.scores.timing, e.scores.loudness},
+             optionalId(e.itemId), optionalId(e.lessonId),
+             e.lessonPhoneme ? QVariant(*e.lessonPhoneme) : QVariant(QMetaType(QMetaType::Int)),
+             optionalId(e.assessmentId), optionalId(e.position), e.scores.overall, e.scores.pron,
+             e.scores.pitch, e.scores.timing, e.scores.loudness},
             "ATH_ID");
         if (id < 0) return false;
         for (const PhonemeScore& p : phonemes)
@@ -90,11 +91,35 @@ ItemScoreHistory AttemptHistory::itemScores(int userId, int itemId) {
     return h;
 }
 
+QHash<int, ItemScoreHistory> AttemptHistory::soundLessonScores(int userId, int phoneme) {
+    QHash<int, ItemScoreHistory> out;
+    const SqlRows history = m_db.query(
+        "SELECT ATH_SOL_ID, MAX(ATH_OVERALL), COUNT(*) FROM ATTEMPT_HISTORY WHERE ATH_USR_ID = ? "
+        "AND ATH_KIND IN (2, 4) AND ATH_PHNM_VAL = ? GROUP BY ATH_SOL_ID",
+        {userId, phoneme});
+    for (int i = 0; i < history.count(); ++i) {
+        ItemScoreHistory& h = out[history.integer(i, 0)];
+        h.best = history.integer(i, 1, -1);
+        h.attempts = history.integer(i, 2, 0);
+    }
+    const SqlRows latest = m_db.query(
+        "SELECT USP_SOL_ID, USP_OVERALL FROM USER_SL_PROGRESS WHERE USP_USR_ID = ? AND "
+        "USP_PHNM_VAL = ?",
+        {userId, phoneme});
+    for (int i = 0; i < latest.count(); ++i) {
+        ItemScoreHistory& h = out[latest.integer(i, 0)];
+        h.latest = latest.integer(i, 1, -1);
+        h.best = std::max(h.best, h.latest);
+        if (h.attempts == 0 && h.latest >= 0) h.attempts = 1;
+    }
+    return out;
+}
+
 QueryResult<WeekScores> AttemptHistory::weeklyScores(int userId) {
     QueryResult<WeekScores> out;
     const SqlRows rows = m_db.query(
         "SELECT ATH_TIME, ATH_OVERALL, ATH_PRON, ATH_PITCH, ATH_TIMING, ATH_LOUDNESS FROM "
-        "ATTEMPT_HISTORY WHERE ATH_USR_ID = ? AND ATH_KIND <> 0 ORDER BY ATH_TIME, ATH_ID",
+        "ATTEMPT_HISTORY WHERE ATH_USR_ID = ? AND ATH_KIND IN (1, 2, 3) ORDER BY ATH_TIME, ATH_ID",
         {userId});
     if (!rows.ok) return out;
     struct Sums {

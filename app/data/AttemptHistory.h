@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QList>
 
+#include <optional>
+
 #include "data/Database.h"
 #include "data/QueryRows.h"
 
@@ -16,7 +18,17 @@ namespace varnolt {
 
 struct PhonemeScore;
 
-enum class AttemptKind { PhonemesOnly = 0, ThemeItem = 1, SoundLesson = 2, AssessmentItem = 3 };
+// A minimal-pair test is a listening test: it has an overall score only (its right answers),
+// kept under each sound of the pair as its score rows are, and stays out of the weekly figures
+// of what the learner said. Tests saved before it had a kind of its own were carried over as
+// sound-lesson attempts of unknown time.
+enum class AttemptKind {
+    PhonemesOnly = 0,
+    ThemeItem = 1,
+    SoundLesson = 2,
+    AssessmentItem = 3,
+    MinimalPair = 4
+};
 
 struct HistoryEntry {
     int userId = -1;
@@ -27,6 +39,9 @@ struct HistoryEntry {
     int lessonId = -1;
     int assessmentId = -1;
     int position = -1;  // the item's position in its assessment (0-based)
+    // The sound a sound-lesson attempt was practised for (its score is kept per lesson and
+    // sound); none: unknown.
+    std::optional<int> lessonPhoneme;
     Scores scores;
 };
 
@@ -64,8 +79,14 @@ class AttemptHistory {
     // it existed too).
     QHash<int, ItemScoreHistory> themeItemScores(int userId, int themeId);
     ItemScoreHistory itemScores(int userId, int itemId);
+    // Best and latest overall score of every sound lesson (word lesson or minimal pair) the
+    // learner has tried for the sound, by lesson: both taken over that sound's attempts and score
+    // rows only, since a word lesson reached from another sound of its word is scored apart.
+    // Attempts of unknown sound (saved before the history kept it, and not settled by the upgrade)
+    // count for no sound.
+    QHash<int, ItemScoreHistory> soundLessonScores(int userId, int phoneme);
 
-    // Weekly averages over every attempt of known time, oldest week first; weeks without
+    // Weekly averages over every spoken attempt of known time, oldest week first; weeks without
     // attempts are left out (scores carried over from before the history have no time).
     QueryResult<WeekScores> weeklyScores(int userId);
     // Weekly averages of the given phonemes, by phoneme, then week.

@@ -71,7 +71,7 @@ class Database {
     // The score from which an attempt counts as passed.
     static constexpr int kPassMark = 60;
     // The schema version this program writes and knows.
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     // Each instance has its own named connection, used on the thread that made it.
     explicit Database(const QString& connectionName = QStringLiteral("varnolt"));

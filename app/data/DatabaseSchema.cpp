@@ -272,6 +272,27 @@ bool applyV3(Database& db) {
                       time + QStringLiteral(")"));
 }
 
+// Version 4: the sound a sound-lesson attempt was practised for. A lesson's score is kept per
+// lesson and sound (a word lesson is reached from each sound of its word), so its best score must
+// be taken over the attempts made for that sound only. Attempts saved before this step keep
+// their rows; their sound is known when the learner's score table holds that lesson under one
+// sound only (every attempt was saved beside such a row, and score rows are never removed on
+// their own), else it stays unknown (NULL) and the attempt counts for no lesson list's best.
+bool applyV4(Database& db) {
+    if (!db.hasColumn(QStringLiteral("ATTEMPT_HISTORY"), QStringLiteral("ATH_PHNM_VAL")) &&
+        !db.command("ALTER TABLE ATTEMPT_HISTORY ADD COLUMN ATH_PHNM_VAL INTEGER"))
+        return false;
+    return db.command(
+               "UPDATE ATTEMPT_HISTORY SET ATH_PHNM_VAL = (SELECT MIN(USP_PHNM_VAL) FROM "
+               "USER_SL_PROGRESS WHERE USP_USR_ID = ATTEMPT_HISTORY.ATH_USR_ID AND USP_SOL_ID = "
+               "ATTEMPT_HISTORY.ATH_SOL_ID) WHERE ATH_KIND = 2 AND ATH_PHNM_VAL IS NULL AND "
+               "(SELECT COUNT(DISTINCT USP_PHNM_VAL) FROM USER_SL_PROGRESS WHERE USP_USR_ID = "
+               "ATTEMPT_HISTORY.ATH_USR_ID AND USP_SOL_ID = ATTEMPT_HISTORY.ATH_SOL_ID) = 1") &&
+           db.command(
+               "CREATE INDEX IF NOT EXISTS IX_ATTEMPT_HISTORY_LESSON ON ATTEMPT_HISTORY "
+               "(ATH_USR_ID, ATH_SOL_ID)");
+}
+
 }  // namespace
 
 bool ensureScoreKeys(Database& db, QString* error) {
@@ -396,6 +417,7 @@ const QList<UpgradeStep>& upgradeSteps() {
         {1, applyV1},
         {2, applyV2},
         {3, applyV3},
+        {4, applyV4},
     };
     return kSteps;
 }

@@ -31,6 +31,7 @@ ScoredLessonRow scoredLesson(const SqlRows& r, int i) {
     row.overall = r.integer(i, 3, -1);
     row.definition = r.text(i, 4);
     row.lessonType = r.integer(i, 5, 0);
+    row.lessonId = r.integer(i, 6, -1);
     return row;
 }
 
@@ -45,8 +46,10 @@ HistoryEntry historyEntryOf(const Attempt& attempt) {
         e.themeId = attempt.themeItem->themeId;
         e.itemId = attempt.themeItem->itemId;
     } else if (attempt.soundLesson) {
-        e.kind = AttemptKind::SoundLesson;
+        e.kind = attempt.soundLesson->lessonType == 1 ? AttemptKind::MinimalPair
+                                                      : AttemptKind::SoundLesson;
         e.lessonId = attempt.soundLesson->lessonId;
+        e.lessonPhoneme = attempt.soundLesson->phoneme;
     } else if (attempt.assessmentItem) {
         e.kind = AttemptKind::AssessmentItem;
         e.assessmentId = attempt.assessmentItem->assessmentId;
@@ -137,12 +140,12 @@ QueryResult<ScoredLessonRow> ProgressRepository::listMinimalPairLessons(int acce
     // clause, so a lesson another user has scored still shows.
     const QString sql =
         "SELECT DISTINCT SOUND_LESSONS.SOL_ID, " + m_db.scoreBandSql("USP.USP_OVERALL") +
-        ", SOUND_LESSONS.SOL_NAME, USP.USP_OVERALL, '', SOUND_LESSONS.SOL_SLT_ID FROM "
-        "SOUND_LESSONS LEFT JOIN USER_SL_PROGRESS USP ON SOUND_LESSONS.SOL_ID = USP.USP_SOL_ID "
-        "AND USP.USP_USR_ID = ? AND USP.USP_PHNM_VAL = ? WHERE SOUND_LESSONS.SOL_SLT_ID = 1 AND "
-        "SOUND_LESSONS.SOL_ACC_ID = ? AND SOUND_LESSONS.SOL_MALE = ? AND "
-        "(SOUND_LESSONS.SOL_PHNM_1 = ? OR SOUND_LESSONS.SOL_PHNM_2 = ?) ORDER BY "
-        "SOUND_LESSONS.SOL_NAME, SOUND_LESSONS.SOL_ID";
+        ", SOUND_LESSONS.SOL_NAME, USP.USP_OVERALL, '', SOUND_LESSONS.SOL_SLT_ID, "
+        "SOUND_LESSONS.SOL_ID FROM SOUND_LESSONS LEFT JOIN USER_SL_PROGRESS USP ON "
+        "SOUND_LESSONS.SOL_ID = USP.USP_SOL_ID AND USP.USP_USR_ID = ? AND USP.USP_PHNM_VAL = ? "
+        "WHERE SOUND_LESSONS.SOL_SLT_ID = 1 AND SOUND_LESSONS.SOL_ACC_ID = ? AND "
+        "SOUND_LESSONS.SOL_MALE = ? AND (SOUND_LESSONS.SOL_PHNM_1 = ? OR "
+        "SOUND_LESSONS.SOL_PHNM_2 = ?) ORDER BY SOUND_LESSONS.SOL_NAME, SOUND_LESSONS.SOL_ID";
     return mapRows<ScoredLessonRow>(
         m_db.query(sql, {userId, phoneme, accentId, male, phoneme, phoneme}), scoredLesson);
 }
@@ -153,9 +156,10 @@ QueryResult<ScoredLessonRow> ProgressRepository::listWordLessons(int accentId, i
     const QString sql =
         "SELECT SOUND_LESSONS.SOL_THI_ID1, " + m_db.scoreBandSql("USP.USP_OVERALL") +
         ", SOUND_LESSONS.SOL_NAME, USP.USP_OVERALL, THEME_ITEMS.THI_DEFINITION, "
-        "SOUND_LESSONS.SOL_SLT_ID FROM SOUND_LESSONS INNER JOIN THEME_ITEMS ON "
-        "SOUND_LESSONS.SOL_THI_ID1 = THEME_ITEMS.THI_ID LEFT JOIN USER_SL_PROGRESS USP ON "
-        "SOUND_LESSONS.SOL_ID = USP.USP_SOL_ID AND USP.USP_USR_ID = ? AND USP.USP_PHNM_VAL = ? "
+        "SOUND_LESSONS.SOL_SLT_ID, SOUND_LESSONS.SOL_ID FROM SOUND_LESSONS INNER JOIN "
+        "THEME_ITEMS ON SOUND_LESSONS.SOL_THI_ID1 = THEME_ITEMS.THI_ID LEFT JOIN "
+        "USER_SL_PROGRESS USP ON SOUND_LESSONS.SOL_ID = USP.USP_SOL_ID AND USP.USP_USR_ID = ? "
+        "AND USP.USP_PHNM_VAL = ? "
         "WHERE SOUND_LESSONS.SOL_SLT_ID = 2 AND SOUND_LESSONS.SOL_ACC_ID = ? AND "
         "SOUND_LESSONS.SOL_MALE = ? AND EXISTS (SELECT 1 FROM WORDS INNER JOIN SYLLABLES ON "
         "WORDS.WRD_ID = SYLLABLES.SYL_WRD_ID INNER JOIN SYLLABLE_PHONEMES ON SYLLABLES.SYL_ID = "

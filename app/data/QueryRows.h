@@ -33,6 +33,7 @@ struct ScoredLessonRow {
     int overall = -1;
     QString definition;  // word lessons only
     int lessonType = 0;
+    int lessonId = -1;  // the lesson itself, whichever the kind
 };
 
 struct CatalogueThemeRow {

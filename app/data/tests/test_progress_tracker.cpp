@@ -140,6 +140,25 @@ class ProgressTrackerTest : public DatabaseTest {
         return id;
     }
 
+    // A word lesson on the item, whose one-syllable word has the sounds given; its id.
+    int wordLesson(int itemId, const QList<int>& sounds) {
+        const qint64 word = m_db->insertReturningId(
+            "INSERT INTO WORDS (WRD_THI_ID, WRD_WORD, WRD_INDEX) VALUES (?, 'w', 0)", {itemId},
+            "WRD_ID");
+        const qint64 syllable = m_db->insertReturningId(
+            "INSERT INTO SYLLABLES (SYL_WRD_ID, SYL_NAME, SYL_INDEX) VALUES (?, 'w', 0)", {word},
+            "SYL_ID");
+        for (int i = 0; i < sounds.size(); ++i)
+            if (!m_db->command("INSERT INTO SYLLABLE_PHONEMES (SYP_SYL_ID, SYP_INDEX, "
+                               "SYP_PHN_VALUE) VALUES (?, ?, ?)",
+                               {syllable, i, sounds[i]}))
+                return -1;
+        return int(m_db->insertReturningId(
+            "INSERT INTO SOUND_LESSONS (SOL_NAME, SOL_SLT_ID, SOL_ACC_ID, SOL_MALE, SOL_THI_ID1) "
+            "VALUES ('w', 2, ?, 1, ?)",
+            {m_us, itemId}, "SOL_ID"));
+    }
+
     // Learner 1's course and scores; learner 2 has scores that must never count for learner 1.
     bool fill() {
         m_themeA = theme("A", 1, 7);
@@ -183,6 +202,14 @@ class ProgressTrackerTest : public DatabaseTest {
                            "1, ?, ?, 1, 3)",
                            {m_us, bWords[2], bWords[3]}) &&
              m_progress->saveSoundLessonScore(1, pair1, 1, "p1", {80, 0, 0, 0, 0}, 1);
+
+        // Word lessons count under every sound of their word, once however often it occurs:
+        // W1's word is I e I, W2's is I. Learner 1 said W1 for I (64) and for e (30).
+        const int w1 = wordLesson(bWords[2], {2, 3, 2}), w2 = wordLesson(bWords[3], {2});
+        ok = ok && w1 >= 0 && w2 >= 0 &&
+             m_progress->saveSoundLessonScore(1, w1, 2, "w1", {64, 60, 60, 60, 60}, 2) &&
+             m_progress->saveSoundLessonScore(1, w1, 2, "w1", {30, 30, 30, 30, 30}, 3) &&
+             m_progress->saveSoundLessonScore(2, w2, 2, "w2", {10, 10, 10, 10, 10}, 2);
         return ok && m_themeA >= 0 && m_themeD >= 0 && m_assessmentZ >= 0;
     }
 
@@ -282,6 +309,23 @@ TEST_P(ProgressTrackerTest, TablesAndQueriesMatchHandFigures) {
     EXPECT_EQ(QList<int>({i->minimalPairs.lessonCount, i->minimalPairs.completion,
                           i->minimalPairs.average, i->wordLessons.lessonCount}),
               QList<int>({2, 50, 80, 0}));
+    // (sound) -> minimal pairs (count, completion, average), word lessons (the same)
+    const struct {
+        int sound;
+        QList<int> figures;
+    } lessons[] = {
+        {2, {1, 0, 0, 2, 50, 64}},  // W1 of W1 and W2 said; learner 2's W2 does not count
+        {3, {1, 0, 0, 1, 100, 30}},
+    };
+    for (const auto& l : lessons) {
+        const SoundLessonFigures* f = t.soundLessonProgress(l.sound);
+        ASSERT_NE(f, nullptr) << l.sound;
+        EXPECT_EQ(QList<int>({f->minimalPairs.lessonCount, f->minimalPairs.completion,
+                              f->minimalPairs.average, f->wordLessons.lessonCount,
+                              f->wordLessons.completion, f->wordLessons.average}),
+                  l.figures)
+            << "sound " << l.sound;
+    }
     EXPECT_EQ(t.soundLessonProgress(-7), nullptr);
     EXPECT_TRUE(t.phonemeHasLessons(3));
     EXPECT_FALSE(t.phonemeHasLessons(-7));

@@ -109,7 +109,11 @@ AssessmentScreen::AssessmentScreen(const PracticeServices& practice,
                           {text("NUMBER", "Number"), text("ITEM", "Item"), text("OVERALL", "Overall"),
                            text("PRON", "Pronunciation"), text("PITCH", "Pitch"),
                            text("TIMING", "Timing"), text("LOUDNESS", "Loudness")});
-    m_results->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // The item takes what the scores leave; each score column is as wide as its caption (a
+    // fixed width cut "Pronunciation" short, and a translated caption may be longer still).
+    for (int column = 0; column < m_results->columnCount(); ++column)
+        m_results->horizontalHeader()->setSectionResizeMode(
+            column, column == 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     resultsLayout->addWidget(m_results, 3);
     auto* overallCaption = new QLabel(text("OVERALL_RESULT", "Overall Results"), resultsPage);
     QFont captionFont = overallCaption->font();

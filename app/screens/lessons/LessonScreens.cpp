@@ -98,11 +98,15 @@ void registerLessonScreens(MainWindow& main, AppContext& context) {
          },
          {},
          {}});
-    main.frames().registerFrame(
-        {QStringLiteral("fmeSoundLessonsMinimalPairs"),
-         [program](QWidget* parent) { return new MinimalPairsScreen(servicesOf(*program), parent); },
-         {},
-         [program](QWidget*) { program->soundPlayer().stopTeacher(); }});
+    main.frames().registerFrame({QStringLiteral("fmeSoundLessonsMinimalPairs"),
+                                 [program](QWidget* parent) {
+                                     auto* pairs =
+                                         new MinimalPairsScreen(servicesOf(*program), parent);
+                                     pairs->history = &program->attemptHistory();
+                                     return pairs;
+                                 },
+                                 {},
+                                 [program](QWidget*) { program->soundPlayer().stopTeacher(); }});
     main.setFrameCall(Destination::SoundLessons, [back](QWidget* frame,
                                                         const DestinationArgs& args) {
         // The section tab passes no phoneme (id -1 without a word); -1 is also a consonant's

@@ -16,6 +16,7 @@
 #include "config/MessagePresenter.h"
 #include "config/Session.h"
 #include "config/Skin.h"
+#include "data/AttemptHistory.h"
 #include "data/ContentRepository.h"
 #include "data/Database.h"
 #include "data/ProgressRepository.h"
@@ -190,19 +191,29 @@ void MinimalPairsScreen::updatePlayButton() {
 
 void MinimalPairsScreen::showMinimalPairs(int phoneme) {
     m_phoneme = phoneme;
-    listView->setColumns(
-        {{ColumnKind::Picture, QString()},
-         {ColumnKind::Text, text("MIN_PAIRS", "Minimal Pairs")},
-         {ColumnKind::Text, text("OVERALL", "Overall") + QLatin1Char(' ') + text("SCORE", "Score") +
-                                QStringLiteral(" (%)")}},
-        true);
+    // The practice rows' score columns (latest and best, read out with their names), under the
+    // pairs' own caption.
+    QList<ListColumn> columns = practiceColumns(m_services, false, history != nullptr);
+    columns[1].caption = text("MIN_PAIRS", "Minimal Pairs");
+    // The list has half the screen: two score columns just as wide as their captions leave
+    // the pairs' names room to be read whole at 1024 pixels.
+    if (history) columns[2].width = columns[3].width = 84;
+    listView->setColumns(columns, true);
     const QueryResult<ScoredLessonRow> lessons = m_services.progress.listMinimalPairLessons(
         accentId(), m_services.session.currentMale ? 1 : 0, m_services.session.currentUserId,
         phoneme);
+    QHash<int, ItemScoreHistory> scores;
+    if (history) scores = history->soundLessonScores(m_services.session.currentUserId, phoneme);
     QList<ListRecord> records;
-    for (const ScoredLessonRow& row : lessons.rows)
-        records.append({row.id,
-                        {row.band, row.name, row.overall < 0 ? QVariant() : QVariant(row.overall)}});
+    for (const ScoredLessonRow& row : lessons.rows) {
+        ScoredItemRow item;
+        item.itemId = row.id;
+        item.band = row.band;
+        item.name = row.name;
+        item.overall = row.overall;
+        const ItemScoreHistory best = scores.value(row.lessonId);
+        records.append(practiceRecord(item, false, history ? &best : nullptr));
+    }
     clearPair();
     listView->setRecords(records);
     updatePlayButton();
@@ -307,6 +318,14 @@ void MinimalPairsScreen::finishTest() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     listView->setSelectedValue(0, practiceStatusImage(m_score));
     listView->setSelectedValue(2, m_score);
+    if (history) {
+        const int row = listView->selectedRow();
+        const QVariant best =
+            row >= 0 ? listView->model()->records()[row].values.value(kPracticeBestColumn)
+                     : QVariant();
+        if (!best.isValid() || best.toInt() < m_score)
+            listView->setSelectedValue(kPracticeBestColumn, m_score);
+    }
     Scores scores;
     scores.overall = m_score;
     const int user = m_services.session.currentUserId;
@@ -316,11 +335,17 @@ void MinimalPairsScreen::finishTest() {
     QList<int> phonemes;
     for (int p : {m_lesson.phoneme1, m_lesson.phoneme2})
         if (p != kNoPhoneme && !phonemes.contains(p)) phonemes << p;
+    // Each sound keeps the test in its score row and in the attempt history, so a bad last
+    // test does not hide a better earlier one.
     const bool saved = m_services.content.database().runInTransaction([&] {
-        for (int p : phonemes)
-            if (!progress.saveSoundLessonScore(user, m_lesson.id, kMinimalPairLesson, m_lesson.name,
-                                               scores, p))
-                return false;
+        for (int p : phonemes) {
+            Attempt attempt;
+            attempt.userId = user;
+            attempt.scores = scores;
+            attempt.soundLesson =
+                Attempt::SoundLessonTarget{m_lesson.id, kMinimalPairLesson, m_lesson.name, p};
+            if (!progress.saveAttempt(attempt)) return false;
+        }
         return true;
     });
     if (saved)

@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace varnolt {
 
+class AttemptHistory;
 class GradientPanel;
 class PictureButton;
 class RecordListView;
@@ -54,6 +55,9 @@ class MinimalPairsScreen : public QFrame {
     int rightAnswer() const { return m_rightAnswer; }
     const SoundLesson& lesson() const { return m_lesson; }
     int phoneme() const { return m_phoneme; }
+
+    // Where the rows' best scores come from; null: the rows show only the latest score.
+    AttemptHistory* history = nullptr;
 
     // Chooses which word to play: 0 the first, 1 the second; tests replace it.
     std::function<int()> chooseWord;

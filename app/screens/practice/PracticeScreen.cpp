@@ -45,7 +45,7 @@ PracticeListInfo PracticeScreen::listInfo(PracticeList list) {
             return {SaveMode::ThemeItem, false, QStringLiteral("HLP_THEMES_WORDS")};
         case PracticeList::SoundLessonWords:
             // A word lesson's score is kept per lesson and sound, not per item.
-            return {SaveMode::SoundLessonWord, true, QStringLiteral("HLP_SOUNDLESSON_WORDS"), false};
+            return {SaveMode::SoundLessonWord, true, QStringLiteral("HLP_SOUNDLESSON_WORDS")};
         case PracticeList::DictionaryWords:
             return {SaveMode::ThemeItem, true, QStringLiteral("HLP_DICTIONARY_WORDS")};
     }
@@ -158,14 +158,22 @@ void PracticeScreen::showSoundLessonWords(int phoneme) {
     m_lessonPhoneme = phoneme;
     int accent = m_services.session.currentAccentId;
     if (indiaEdition()) accent = m_services.content.findAccentId(QStringLiteral("US"));
+    const QueryResult<ScoredLessonRow> lessons = m_services.progress.listWordLessons(
+        accent, m_services.session.currentMale ? 1 : 0, currentUser(), phoneme);
     QueryResult<ScoredItemRow> rows;
-    {
-        const QueryResult<ScoredLessonRow> lessons = m_services.progress.listWordLessons(
-            accent, m_services.session.currentMale ? 1 : 0, currentUser(), phoneme);
-        rows.ok = lessons.ok;
-        rows.rows = practiceRowsOfLessons(lessons.rows);
+    rows.ok = lessons.ok;
+    rows.rows = practiceRowsOfLessons(lessons.rows);
+    // The rows are keyed by the lesson's word; the best score is the lesson's under this sound.
+    QHash<int, ItemScoreHistory> byWord;
+    if (history) {
+        const QHash<int, ItemScoreHistory> byLesson =
+            history->soundLessonScores(currentUser(), phoneme);
+        for (const ScoredLessonRow& lesson : lessons.rows)
+            if (byLesson.contains(lesson.lessonId) && !byWord.contains(lesson.id))
+                byWord.insert(lesson.id, byLesson.value(lesson.lessonId));
     }
-    showList(PracticeList::SoundLessonWords, rows, -1);
+    showList(PracticeList::SoundLessonWords, rows, -1, -1,
+             [&byWord](int itemId) { return byWord.value(itemId); });
 }
 
 void PracticeScreen::showDictionaryWords(const QList<ScoredItemRow>& matches, int itemId) {
@@ -179,8 +187,9 @@ bool PracticeScreen::showsBestScores() const {
     return history && listInfo(m_currentList).bestScores;
 }
 
-void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey,
-                              int themeId) {
+void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow>& rows,
+                              int selectKey, int themeId,
+                              const std::function<ItemScoreHistory(int)>& scoresOf) {
     const PracticeListInfo info = listInfo(list);
     m_currentList = list;
     const bool best = showsBestScores();
@@ -199,8 +208,9 @@ void PracticeScreen::showList(PracticeList list, const QueryResult<ScoredItemRow
             records.append(practiceRecord(row, info.definition));
             continue;
         }
-        const ItemScoreHistory h =
-            themeId >= 0 ? scores.value(row.itemId) : history->itemScores(currentUser(), row.itemId);
+        const ItemScoreHistory h = scoresOf       ? scoresOf(row.itemId)
+                                   : themeId >= 0 ? scores.value(row.itemId)
+                                                  : history->itemScores(currentUser(), row.itemId);
         records.append(practiceRecord(row, info.definition, &h));
     }
     listView->model()->setShowTips(info.definition);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "audio/AudioCapture.h"
+#include "data/AttemptHistory.h"
 #include "data/ContentRepository.h"
 #include "data/ProgressRepository.h"
 #include "screens/feedback/PracticeServices.h"
@@ -26,7 +27,6 @@ namespace varnolt {
 class GradientPanel;
 class RecordListView;
 class FeedbackBlock;
-class AttemptHistory;
 
 enum class PracticeList { ThemeSentences, ThemeWords, WeakWords, SoundLessonWords, DictionaryWords };
 
@@ -34,8 +34,8 @@ struct PracticeListInfo {
     SaveMode saveMode = SaveMode::ThemeItem;
     bool definition = false;
     QString helpKey;
-    // The rows show the best score next to the latest (lists of theme items, whose every
-    // attempt the history keeps).
+    // The rows show the best score next to the latest (every attempt the history keeps, with
+    // the sound a lesson word was practised for).
     bool bestScores = true;
 };
 
@@ -89,8 +89,11 @@ class PracticeScreen : public QFrame {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The rows' best scores come from scoresOf (by item) when given, else from the history of
+    // the theme's items or of each item.
     void showList(PracticeList list, const QueryResult<ScoredItemRow>& rows, int selectKey,
-                  int themeId = -1);
+                  int themeId = -1,
+                  const std::function<ItemScoreHistory(int itemId)>& scoresOf = {});
     bool showsBestScores() const;
     Attempt attemptOf(const Scores& scores) const;
     void saveThemeItem(const Scores& scores);

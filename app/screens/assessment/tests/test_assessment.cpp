@@ -33,6 +33,15 @@ void screenshot(QWidget* widget, const QString& name) {
     EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
 }
 
+// What the progress server would be sent: (name, position, overall) of each handed-on score.
+class RecordingAssessmentUploader : public AssessmentScoreUploader {
+  public:
+    void uploadAssessmentScore(const QString& name, int position, const Scores& scores) override {
+        sent.append(QStringLiteral("%1 #%2: %3").arg(name).arg(position).arg(scores.overall));
+    }
+    QStringList sent;
+};
+
 }  // namespace
 
 class AssessmentTest : public practicetest::PracticeDatabase {
@@ -102,8 +111,8 @@ TEST_F(AssessmentTest, RunAveragesDropFractionsAndSuggestTheNextLevelAbove80) {
 }
 
 TEST_F(AssessmentTest, TakingAnAssessmentSavesEveryItemAtItsPosition) {
-    const AssessmentServices parts{m_assessmentRepo, m_content, m_progress, m_tracker,
-                                   m_noAssessmentUpload};
+    RecordingAssessmentUploader uploader;
+    const AssessmentServices parts{m_assessmentRepo, m_content, m_progress, m_tracker, uploader};
     AssessmentScreen screen(services(), parts);
     screen.resize(1000, 700);
     screen.show();
@@ -155,6 +164,9 @@ TEST_F(AssessmentTest, TakingAnAssessmentSavesEveryItemAtItsPosition) {
     EXPECT_EQ(pages->currentIndex(), 2);
     EXPECT_TRUE(cancel->isEnabled());
     EXPECT_EQ(savedScores(), (QList<QPair<int, int>>{{0, 59}, {1, 60}, {2, 90}}));
+    // Each saved score went on to the server with its 0-based position, the first run's too.
+    EXPECT_EQ(uploader.sent, (QStringList{"Level 1 check #0: 59", "Level 1 check #0: 59",
+                                          "Level 1 check #1: 60", "Level 1 check #2: 90"}));
     EXPECT_EQ(m_db.query("SELECT COUNT(*) FROM ATTEMPT_HISTORY WHERE ATH_KIND = 3 AND "
                          "ATH_ASS_ID = ?",
                          {m_assessmentId})

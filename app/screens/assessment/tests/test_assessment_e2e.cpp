@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -234,18 +235,28 @@ TEST_F(AssessmentEndToEnd, ALevelOneAssessmentIsTakenScoredSavedAndReported) {
     auto* rows = screen->findChild<QTableWidget*>(QStringLiteral("fmeVlvwItems"));
     ASSERT_EQ(rows->rowCount(), assessment.items.size());
     const SqlRows saved = program.database().query(
-        "SELECT UAP_ASI_INDEX, UAP_OVERALL FROM USER_ASSESSMENT_PROGRESS WHERE UAP_USR_ID = ? AND "
-        "UAP_ASS_ID = ? ORDER BY UAP_ASI_INDEX",
+        "SELECT UAP_ASI_INDEX, UAP_OVERALL, UAP_PRON, UAP_PITCH, UAP_TIMING, UAP_LOUDNESS FROM "
+        "USER_ASSESSMENT_PROGRESS WHERE UAP_USR_ID = ? AND UAP_ASS_ID = ? ORDER BY UAP_ASI_INDEX",
         {learner.id, assessmentId});
     ASSERT_EQ(saved.count(), assessment.items.size());
-    int sum = 0;
+    int sums[5] = {0, 0, 0, 0, 0};
     for (int i = 0; i < saved.count(); ++i) {
         EXPECT_EQ(saved.integer(i, 0), i);
         EXPECT_EQ(rows->item(i, 2)->text(), QString::number(saved.integer(i, 1)));
         EXPECT_EQ(rows->item(i, 1)->text(), program.content().loadThemeItem(assessment.items[i]).name);
-        sum += saved.integer(i, 1);
+        for (int k = 0; k < 5; ++k) sums[k] += saved.integer(i, 1 + k);
     }
+    const int sum = sums[0];
     EXPECT_EQ(screen->run().averages().overall, sum / saved.count());
+    // The page shows the five averages of what was saved, each with its fraction dropped.
+    auto* averages = screen->findChild<QTableWidget*>(QStringLiteral("fmeItemListOverall"));
+    ASSERT_NE(averages, nullptr);
+    ASSERT_EQ(averages->rowCount(), 5);
+    for (int k = 0; k < 5; ++k) {
+        auto* bar = qobject_cast<QProgressBar*>(averages->cellWidget(k, 1));
+        ASSERT_NE(bar, nullptr) << "average " << k;
+        EXPECT_EQ(bar->value(), sums[k] / saved.count()) << "average " << k;
+    }
     std::cout << "[ scores    ] assessment average overall " << sum / saved.count() << "\n";
 
     // The progress report shows the assessment done; its PDF is a valid PDF.

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "CourseDatabase.h"
+#include "data/AttemptHistory.h"
 #include "screens/lessons/MinimalPairsScreen.h"
 #include "screens/lessons/RewardPanel.h"
 #include "screens/lessons/SoundLessonsScreen.h"
@@ -150,6 +151,45 @@ TEST_F(MinimalPairs, NothingIsAnsweredTwiceOrWithoutAPair) {
     ASSERT_TRUE(waitFor([&] { return m_screen->attempt() == 0; }));
     EXPECT_EQ(m_screen->listView->selectedRow(), -1);
     EXPECT_TRUE(m_screen->lblItem1->text().isEmpty());
+}
+
+// Every test is kept: a weaker last test leaves the better one as the pair's best, in the list
+// of either sound of the pair; the listening tests stay out of the spoken weekly figures.
+TEST_F(MinimalPairs, ABetterEarlierTestStaysTheBestInEachSoundsList) {
+    AttemptHistory history(m_db);
+    m_screen->history = &history;
+    m_screen->showMinimalPairs(kF);
+    const QAbstractItemModel* model = m_screen->listView->lvw->model();
+    const auto cells = [&](int lessonId) {
+        const int row = m_screen->listView->model()->rowOfKey(lessonId);
+        return QList<QVariant>{model->index(row, 2).data(RecordListModel::ValueRole),
+                               model->index(row, 3).data(RecordListModel::ValueRole)};
+    };
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Latest (%)");
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), "Best (%)");
+    EXPECT_EQ(model->index(0, 3).data(RecordListModel::ValueRole), QVariant());  // never tested
+
+    chooseRow(0);
+    const SoundLesson lesson = m_screen->lesson();
+    for (bool right : {true, true, true, true, true}) answer(right);
+    ASSERT_TRUE(waitFor([&] { return m_screen->attempt() == 1; }));
+    chooseRow(0);
+    for (bool right : {true, false, false, true, false}) answer(right);
+    EXPECT_EQ(cells(lesson.id), (QList<QVariant>{40, 100}));
+    EXPECT_EQ(model->index(0, 3).data(Qt::AccessibleTextRole), QStringLiteral("best score 100"));
+
+    // Read back, from this sound's list and from the other sound's.
+    const int other = lesson.phoneme1 == kF ? lesson.phoneme2 : lesson.phoneme1;
+    for (int sound : {kF, other}) {
+        m_screen->showMinimalPairs(sound);
+        EXPECT_EQ(cells(lesson.id), (QList<QVariant>{40, 100})) << sound;
+    }
+    EXPECT_EQ(m_db.query("SELECT COUNT(*) FROM ATTEMPT_HISTORY WHERE ATH_SOL_ID = ?", {lesson.id})
+                  .firstInt(),
+              4);  // two tests, each under both sounds
+    EXPECT_TRUE(history.weeklyScores(m_user).rows.isEmpty());
+    m_screen->resize(1024, 600);
+    screenshot(m_screen.get(), QStringLiteral("minimal-pairs-best-1024x600"));
 }
 
 TEST_F(MinimalPairs, PairWithoutASecondSoundSavesOnce) {

@@ -373,6 +373,72 @@ TEST_F(SpeechScreen, SoundLessonWordsAreSavedUnderTheirLessonAndThePractisedSoun
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
+// A word lesson is reached from each sound of its word and scored under each apart: its row
+// shows the latest and best score of the sound whose list it is on, never the other sound's.
+TEST_F(SpeechScreen, SoundLessonWordRowsShowTheBestAndLatestOfTheirSound) {
+    constexpr int sh = -9, ih = 2;
+    ThemeItem word =
+        practicetest::makeItem(m_theme, QStringLiteral("ship"), ItWord, QStringLiteral("a boat"));
+    SyllablePhoneme first;
+    first.phonemeValue = sh;
+    first.display = 1;
+    SyllablePhonemes& phonemes = word.words[0].syllables[0].phonemes;
+    phonemes.prepend(first);
+    for (int i = 0; i < phonemes.size(); ++i) phonemes[i].index = i;
+    ASSERT_TRUE(m_ops->content.saveThemeItem(word));
+    const int ship = word.id;
+    const int lesson = m_ops->content.addWordLesson(QStringLiteral("ship"), m_accent, 1, ship);
+    ASSERT_GE(lesson, 0);
+    m_screen->history = &m_history;
+    const auto said = [&](int sound, int overall, int daysAgo) {
+        Attempt attempt;
+        attempt.userId = m_session.currentUserId;
+        attempt.scores = Scores{overall, 50, 50, 50, 50};
+        attempt.time = QDateTime::currentDateTime().addDays(-daysAgo);
+        attempt.soundLesson = Attempt::SoundLessonTarget{lesson, 2, "ship", sound};
+        ASSERT_TRUE(m_ops->progress.saveAttempt(attempt));
+    };
+    said(sh, 80, 9);
+    said(ih, 90, 8);
+    said(sh, 55, 2);
+    said(ih, 30, 1);
+
+    struct Expected {
+        int sound, latest, best;
+    };
+    const Expected cases[] = {{sh, 55, 80}, {ih, 30, 90}};
+    const auto check = [&](const Expected& c) {
+        m_screen->showSoundLessonWords(c.sound);
+        ASSERT_EQ(rowOf(ship), 0) << c.sound;
+        EXPECT_EQ(list()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Latest (%)");
+        EXPECT_EQ(list()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Best (%)");
+        EXPECT_EQ(cell(ship, 2), c.latest) << c.sound;
+        EXPECT_EQ(cell(ship, 3), c.best) << c.sound;
+        EXPECT_EQ(cell(ship, 4), QStringLiteral("a boat"));
+        EXPECT_EQ(list()->data(list()->index(rowOf(ship), 2), Qt::AccessibleTextRole),
+                  QStringLiteral("latest score %1").arg(c.latest));
+        EXPECT_EQ(list()->data(list()->index(rowOf(ship), 3), Qt::AccessibleTextRole),
+                  QStringLiteral("best score %1").arg(c.best));
+    };
+    for (const auto& c : cases) check(c);
+
+    // A new attempt from the /ɪ/ list moves that row and leaves the /ʃ/ list as it was.
+    m_screen->showSoundLessonWords(ih);
+    choose(ship);
+    m_lumeriser.result = feedbacktest::sampleResult();
+    m_lumeriser.result.overall = 95;
+    analysed(recorder());
+    EXPECT_EQ(cell(ship, 2), 95);
+    EXPECT_EQ(cell(ship, 3), 95);
+    check(cases[0]);
+    check({ih, 95, 95});  // read back from the database
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    m_screen->showSoundLessonWords(sh);
+    m_screen->resize(1024, 600);
+    practicetest::screenshot(m_screen.get(), QStringLiteral("lesson-word-list-1024x600"));
+}
+
 // ---- the feedback block ------------------------------------------------------------------------
 
 class VoicingBlock : public PracticeDatabase {};

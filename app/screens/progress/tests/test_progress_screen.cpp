@@ -146,7 +146,8 @@ TEST_F(ProgressScreenTest, FourPagesShowTheLearnersFiguresWithNamesEscaped) {
           "Beginner"}},
         {ReportPage::Themes, "themes", {"Food &amp; &lt;b&gt;Drink&lt;/b&gt;", "50%", "63%"}},
         {ReportPage::Assessments, "assessments", {"Level 1 &lt;check&gt;", "50%", "66%"}},
-        {ReportPage::Phonemes, "phonemes", {"progress_sounds.png", "/\u026A/", "/s/"}},
+        // The weakest sounds come with their pictures.
+        {ReportPage::Phonemes, "phonemes", {"progress_sounds.png", "/\u026A/", "/s/", "ih.png\""}},
     };
     for (const auto& p : pages) {
         ASSERT_TRUE(screen.openPage(p.page)) << p.name << ": " << m_messages.join("; ").toStdString();
