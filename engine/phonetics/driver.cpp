@@ -382,7 +382,12 @@ double pronunciationScore(const Vec& scores, const Vec& weights) {
         for (int i = 0; i < scores.n; ++i) mean += scores[i];
         mean = scores.n > 0 ? mean / scores.n : 100.0;
     }
-    return std::clamp(3.0 * (mean - 20.0) - 100.0, 0.0, 100.0);
+    // The steep line puts every word whose mean lies below 60 at or under the floor of 20, so
+    // a word with half its sounds right would score like one with none right; below the point
+    // where the two meet, a gentle line from (20, 20) keeps those words in order.
+    const double steep = 3.0 * (mean - 20.0) - 100.0;
+    const double gentle = 20.0 + kLowScoreSlope * (mean - 20.0);
+    return std::clamp(std::max(steep, gentle), 0.0, 100.0);
 }
 
 // ---------------------------------------------------------------------------------------------
