@@ -597,6 +597,18 @@ bool sentenceSplit(const LumeriseEngine& engine, const Vec& word, const Vec& mel
         const StopFrames sf = stopFrames(half, frameValues);
         for (int i = 0; i < P; ++i) {
             if (!isStopCode(codes[i])) continue;
+            if (i + 1 == P) {
+                // A word-final stop is not judged for voicing, but a vowel where it should be
+                // (a vowel added after it, or the word's last vowel running on where the stop
+                // was left out) is no stop at all.
+                const double ms = trailingVowelMs(sf, b[i], b[i + 1]);
+                if (ms >= kTrailingVowelMs) {
+                    scores[i] = kTrailingVowelScore;
+                    weights[i] = kStopWeight;
+                    heard[i] = kTrailingVowelHeard;
+                }
+                continue;
+            }
             const bool before = i + 1 < P && voicedContinuant(codes[i + 1]);
             const StopMeasure m =
                 measureStop(sf, b[i], b[i + 1], i + 2 < b.n ? b[i + 2] : b[i + 1], before);

@@ -52,6 +52,17 @@ StopFrames stopFrames(const Vec& half, const Vec& frameValues) {
     out.periodic = Vec(std::min(n, frameValues.n));
     for (int k = 0; k < out.periodic.n; ++k) out.periodic[k] = frameValues[k];
     out.floorDb = -400.0;
+    out.voiceDb = 0.0;
+    {
+        std::vector<double> voiced;
+        for (int k = 0; k < out.periodic.n; ++k)
+            if (out.periodic[k] < kStopPeriodic) voiced.push_back(out.levelDb[k]);
+        if (!voiced.empty()) {
+            // The loud end of the voiced frames: the vowels, not the nasals or the voice bars.
+            std::sort(voiced.begin(), voiced.end());
+            out.voiceDb = voiced[std::size_t(0.9 * double(voiced.size() - 1))];
+        }
+    }
     if (n > 0) {
         std::vector<double> sorted(out.levelDb.data, out.levelDb.data + n);
         std::sort(sorted.begin(), sorted.end());
@@ -90,6 +101,16 @@ StopMeasure measureStop(const StopFrames& f, int start, int end, int nextEnd, bo
     m.aspirationMs = 2.0 * aspiration;
     m.valid = true;
     return m;
+}
+
+double trailingVowelMs(const StopFrames& f, int start, int end) {
+    const int frames = std::min(f.periodic.n, f.levelDb.n);
+    const int f0 = std::max(0, start / kStopFrame);
+    const int f1 = std::min(frames, end / kStopFrame);
+    int vowel = 0;
+    for (int k = (f0 + f1) / 2; k < f1; ++k)
+        if (periodicAt(f, k) && f.levelDb[k] >= f.voiceDb - kTrailingVoiceBelowDb) ++vowel;
+    return 2.0 * vowel;
 }
 
 bool isStopCode(int code) {
