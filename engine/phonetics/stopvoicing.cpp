@@ -139,11 +139,14 @@ namespace {
 double unit(double x) { return std::clamp(x, 0.0, 1.0); }
 
 // Boundaries between the voicings, from stops said both ways by held-out voices of every
-// family. Before a vowel a voiced stop's aspiration stays under about 12 ms; a voiceless
-// one's runs 15-45 ms, but word detection may start the word at the voice and leave none,
-// so a voiceless stop is held to be voiced only when its own frames are also periodic.
-constexpr double kVoicedAspirationMs = 12.0;   // a voiced stop's aspiration ends about here
-constexpr double kVoicedAspirationSpan = 18.0; // and is surely voiceless this much later
+// family. Before a vowel a synthetic voiced stop's aspiration stays under about 12 ms; a
+// person's runs longer (a short lag of 15-25 ms is usual for b and g at a word's start, and a
+// man's voice measured 14-26 ms), so a voiced stop passes up to 16 ms and is held surely
+// voiceless only from 36 ms. A voiceless one's runs 15-45 ms in the synthetic voices, but word
+// detection may start the word at the voice and leave none, so a voiceless stop is held to be
+// voiced only when its own frames are also periodic.
+constexpr double kVoicedAspirationMs = 16.0;   // a voiced stop's aspiration ends about here
+constexpr double kVoicedAspirationSpan = 20.0; // and is surely voiceless this much later
 constexpr double kVoicelessAspirationMs = 15.0;
 constexpr double kVoicelessPeriodic = 0.3;     // periodic share a voiceless stop stays under
 constexpr double kVoicelessPeriodicSpan = 0.5;

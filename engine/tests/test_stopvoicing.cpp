@@ -117,6 +117,14 @@ TEST(StopVoicing, TheStopSaidPassesAndItsPartnerFails) {
     }
 }
 
+// A person's b or g at a word's start often lags the voice by 15-25 ms; that is still voiced.
+TEST(StopVoicing, AShortLagVoicedStopPasses) {
+    for (int frames : {6, 8, 10}) {  // 16, 20 and 24 ms with the burst
+        SCOPED_TRACE(frames);
+        EXPECT_GE(scoreOf(-6, initialStop(0, frames, 3)), kStopPassMark);
+    }
+}
+
 // At a word's end the stop's own voicing is all there is, and it does not tell the two apart
 // reliably: such a stop is measured but left unjudged, whatever its closure holds.
 TEST(StopVoicing, FinalStopsAreNotJudged) {
