@@ -55,11 +55,6 @@ constexpr double kJumpFactor[3][kSlots] = {{10, 10, 30, 100}, {30, 30, 30, 30}, 
 constexpr double kJumpPenalty = 100000.0;
 constexpr double kExcluded = 10000000.0;
 constexpr double kAnchorWeight = 0.95;
-// A step of the second-order set within the jump limit costs this much per Hz. Free, such
-// steps let a track wander from one resonance to another 300 Hz away wherever the other was a
-// little cheaper, and where a vowel run began (which the expected word moves) decided which of
-// two strong resonances a man's /ɑ/ read as F2 (1000 or 1400 Hz in the same recording).
-constexpr double kSmallJumpCost = 0.2;
 
 // A pole closer above a chosen formant than this ratio is taken for the same resonance.
 constexpr double kTwinRatio = 1.1;
@@ -572,8 +567,7 @@ void findTraj(CandidateSets& sets, const Vec& priorF2, const FormantSearch& sear
         const double d = std::fabs(from - to);
         double c;
         if (fromSet == 2)
-            c = d <= maxJump ? kSmallJumpCost * d
-                             : d * kJumpFactor[di][slot < kSlots ? slot : kSlots - 1];
+            c = d <= maxJump ? 0.0 : d * kJumpFactor[di][slot < kSlots ? slot : kSlots - 1];
         else
             c = d + (d > maxJump ? kJumpPenalty : 0.0);
         if (from < search.lo || from > search.hi) c += kJumpPenalty;

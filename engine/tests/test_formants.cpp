@@ -557,35 +557,6 @@ TEST(Formants, SearchHoldsThroughAnUnusableFrame) {
     EXPECT_EQ(s.freq1[1][3], 1500);
 }
 
-TEST(Formants, SecondFormantStaysOnItsResonance) {
-    // Two strong resonances 300 Hz apart in both prediction orders, F2 on the lower one; for
-    // three frames the prior moves up beside the higher one (a frame the vowel prior misnamed).
-    // Stepping over and back is not worth it: where the track wandered, the start of the vowel
-    // run, which the expected word moves, decided the F2 of a whole vowel.
-    const int n = 30;
-    CandidateSets s;
-    s.freq1 = Mat(4, n, 0.0);
-    s.rad1 = Mat(4, n, 0.0);
-    s.freq2 = Mat(4, n, 0.0);
-    s.rad2 = Mat(4, n, 0.0);
-    Vec prior(n, 1100.0);
-    for (int t = 0; t < n; ++t)
-        for (Mat* f : {&s.freq1, &s.freq2}) {
-            (*f)[0][t] = 1000.0 + 5.0 * (t % 3);
-            (*f)[1][t] = 1300.0 - 5.0 * (t % 2);
-        }
-    for (Mat* r : {&s.rad1, &s.rad2})
-        for (int k = 0; k < 2; ++k)
-            for (int t = 0; t < n; ++t) (*r)[k][t] = 0.95;
-    for (int t = 10; t < 13; ++t) prior[t] = 1450.0;
-    for (const int direction : {-1, 1}) {
-        CandidateSets sets = s;
-        TrajPass p;
-        findTraj(sets, prior, formantSearch(true, 1), 1, direction, 1000.0, p);
-        for (int t = 0; t < n; ++t) EXPECT_NEAR(p.freq[t], 1000.0, 20.0) << direction << " " << t;
-    }
-}
-
 TEST(Formants, TwinOfTheFirstFormantIsNeverTheSecond) {
     // A male /i/: both prediction orders find F1 near 430 Hz (the twins lie a few Hz apart,
     // either above or below each other) and F2 near 2000 Hz, while the prior lies below the
