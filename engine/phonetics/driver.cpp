@@ -382,7 +382,12 @@ double pronunciationScore(const Vec& scores, const Vec& weights) {
         for (int i = 0; i < scores.n; ++i) mean += scores[i];
         mean = scores.n > 0 ? mean / scores.n : 100.0;
     }
-    return std::clamp(3.0 * (mean - 20.0) - 100.0, 0.0, 100.0);
+    // The steep line puts every word whose mean lies below 60 at or under the floor of 20, so
+    // a word with half its sounds right would score like one with none right; below the point
+    // where the two meet, a gentle line from (20, 20) keeps those words in order.
+    const double steep = 3.0 * (mean - 20.0) - 100.0;
+    const double gentle = 20.0 + kLowScoreSlope * (mean - 20.0);
+    return std::clamp(std::max(steep, gentle), 0.0, 100.0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -592,6 +597,18 @@ bool sentenceSplit(const LumeriseEngine& engine, const Vec& word, const Vec& mel
         const StopFrames sf = stopFrames(half, frameValues);
         for (int i = 0; i < P; ++i) {
             if (!isStopCode(codes[i])) continue;
+            if (i + 1 == P) {
+                // A word-final stop is not judged for voicing, but a vowel where it should be
+                // (a vowel added after it, or the word's last vowel running on where the stop
+                // was left out) is no stop at all.
+                const double ms = trailingVowelMs(sf, b[i], b[i + 1]);
+                if (ms >= kTrailingVowelMs) {
+                    scores[i] = kTrailingVowelScore;
+                    weights[i] = kStopWeight;
+                    heard[i] = kTrailingVowelHeard;
+                }
+                continue;
+            }
             const bool before = i + 1 < P && voicedContinuant(codes[i + 1]);
             const StopMeasure m =
                 measureStop(sf, b[i], b[i + 1], i + 2 < b.n ? b[i + 2] : b[i + 1], before);

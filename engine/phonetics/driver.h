@@ -74,7 +74,10 @@ void mergeStates(const IVec& vPhonBnds, const IVec& insertedFlags, int onsetCode
 void adjustScoreTime(IVec& heard, Vec& scores, const IVec& codes, const IVec& userMs,
                      const IMat& expBnd, const Vec& voicing, Vec& weights);
 
-// 3 x (weighted mean score - 20) - 100, limited to 0..100.
+// 3 x (weighted mean score - 20) - 100, limited to 0..100, but never below the gentle line
+// 20 + kLowScoreSlope x (mean - 20) that carries the weak words (mean under about 64) in order
+// down to 20.
+inline constexpr double kLowScoreSlope = 0.25;
 double pronunciationScore(const Vec& scores, const Vec& weights);
 
 }  // namespace lumerise

@@ -63,10 +63,18 @@ constexpr double kTwinRatio = 1.1;
 constexpr double kEdgeJump[3] = {50.0, 200.0, 200.0};
 constexpr int kMaxEdge = 6;
 
-const GenderLimits kFemale = {120,  1050, 480,  3100, 1440, 3960, 1800, 2700, 2340, 2400,
+const GenderLimits kFemale = {120,  1050, 480,  3100, 1440, 3960, 2700, 2340, 2400,
                               2520, 120,  1000, 480,  3100, 1800, 11,   13};
-const GenderLimits kMale = {200,  850, 400,  2600, 1200, 3300, 1500, 2200, 1950, 2000,
+const GenderLimits kMale = {200,  850, 400,  2600, 1200, 3300, 2200, 1950, 2000,
                             2100, 200, 850, 400,  2600, 1500, 13,   15};
+
+// A second-formant pole broader than this radius gives (about 370 Hz of bandwidth at the run's
+// 11025 Hz) costs kBroadF2Cost per unit of radius below it. Linear prediction at the higher
+// order spends such poles on the glottal spectrum next to F1 or between F2 and F3; free of cost,
+// they won whenever the prior pulled F2 away from the true, sharp resonance (a man's /ɔ/ read
+// 1700 Hz instead of 1000, an /iː/ misnamed /u/ by the prior read 600 Hz instead of 2300).
+constexpr double kSharpF2Radius = 0.9;
+constexpr double kBroadF2Cost = 30000.0;
 
 // The zero-phase smoother shared by the prior and the tracks: a double pole at 0.7 with unit
 // gain at zero frequency.
@@ -408,13 +416,17 @@ void matchUp(const IMat& prior, const IVec& starts, const IVec& stopPoints, Mat&
 double BandwidthPen(double radius, int currentF) {
     if (currentF < 0 || currentF > 2) raise("currentF incorrect value in BandwidthPen()");
     if (radius < 0.4) return kExcluded;
+    if (currentF == 1)
+        return radius < kSharpF2Radius ? (kSharpF2Radius - radius) * kBroadF2Cost : 0.0;
     return currentF == 2 ? std::fabs(1.0 - radius) * 600.0 : 0.0;
 }
 
 double formantPriorCost(double f, int currentF, double lo, double hi, double expected,
                         double priorF2, double strict) {
     double c = 0.0;
-    if (currentF == 1) c = 0.1 * std::fabs(expected - f);
+    // F2 is drawn towards the vowel the frame sounds like, not towards one value for every
+    // vowel: a fixed middle value preferred a spurious pole near it to a back vowel's low F2.
+    if (currentF == 1) c = 0.1 * std::fabs(priorF2 - f);
     if (currentF == 2) c = 0.2 * std::fabs(expected - f);
     if (f < lo || f > hi) c += kExcluded;
     if (currentF == 1) {
@@ -438,7 +450,6 @@ FormantSearch formantSearch(bool male, int currentF) {
         case 1:
             s.lo = g.f2Lo;
             s.hi = g.f2Hi;
-            s.expected = g.f2Expected;
             break;
         default:
             s.lo = g.f3Lo;

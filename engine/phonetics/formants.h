@@ -24,7 +24,6 @@ struct GenderLimits {
     double f1Lo, f1Hi;          // F1 search range
     double f2Lo, f2Hi;          // F2 search range
     double f3Lo, f3Hi;          // F3 search range
-    double f2Expected;          // expected F2 (prior)
     double f3Expected;          // expected F3 (prior)
     double f2Strict;            // F2 level above which the F2 prior is strict
     double f2Soft1, f2Soft2;    // F2 softening levels
@@ -65,10 +64,11 @@ void lpcMulPoles(const Vec& signal, double rate, int order1, int order2, const I
 // per-mel-frame prior, smoothed over time when it has more than 6 frames.
 void matchUp(const IMat& prior, const IVec& starts, const IVec& stopPoints, Mat& posMel);
 
-// Cost of a pole's radius (weak poles are all but excluded); currentF is 0, 1 or 2.
+// Cost of a pole's radius (weak poles are all but excluded, broad F2 poles cost); currentF is
+// 0, 1 or 2.
 double BandwidthPen(double radius, int currentF);
 // Cost of a candidate frequency f for formant currentF given the search range, the expected
-// value, the frame's prior F2 and the strict F2 level.
+// value (F3), the frame's prior F2 (which F2 is drawn towards) and the strict F2 level.
 double formantPriorCost(double f, int currentF, double lo, double hi, double expected,
                         double priorF2, double strict);
 
@@ -88,7 +88,7 @@ void buildCandidateSets(const Mat& freq1, const Mat& rad1, const Mat& freq2, con
 // What findTraj searches for one formant.
 struct FormantSearch {
     double lo = 0.0, hi = 0.0;  // search range
-    double expected = 0.0;      // expected value (F2, F3)
+    double expected = 0.0;      // expected value (F3; F2 follows the frame's prior)
     double strict = 0.0;        // strict F2 level
     int searchNum = 0;          // candidates of each set searched per frame (1..3)
 };

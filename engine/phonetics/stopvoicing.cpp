@@ -52,6 +52,17 @@ StopFrames stopFrames(const Vec& half, const Vec& frameValues) {
     out.periodic = Vec(std::min(n, frameValues.n));
     for (int k = 0; k < out.periodic.n; ++k) out.periodic[k] = frameValues[k];
     out.floorDb = -400.0;
+    out.voiceDb = 0.0;
+    {
+        std::vector<double> voiced;
+        for (int k = 0; k < out.periodic.n; ++k)
+            if (out.periodic[k] < kStopPeriodic) voiced.push_back(out.levelDb[k]);
+        if (!voiced.empty()) {
+            // The loud end of the voiced frames: the vowels, not the nasals or the voice bars.
+            std::sort(voiced.begin(), voiced.end());
+            out.voiceDb = voiced[std::size_t(0.9 * double(voiced.size() - 1))];
+        }
+    }
     if (n > 0) {
         std::vector<double> sorted(out.levelDb.data, out.levelDb.data + n);
         std::sort(sorted.begin(), sorted.end());
@@ -92,6 +103,16 @@ StopMeasure measureStop(const StopFrames& f, int start, int end, int nextEnd, bo
     return m;
 }
 
+double trailingVowelMs(const StopFrames& f, int start, int end) {
+    const int frames = std::min(f.periodic.n, f.levelDb.n);
+    const int f0 = std::max(0, start / kStopFrame);
+    const int f1 = std::min(frames, end / kStopFrame);
+    int vowel = 0;
+    for (int k = (f0 + f1) / 2; k < f1; ++k)
+        if (periodicAt(f, k) && f.levelDb[k] >= f.voiceDb - kTrailingVoiceBelowDb) ++vowel;
+    return 2.0 * vowel;
+}
+
 bool isStopCode(int code) {
     return (code >= -6 && code <= -1) || code == -21 || code == -23 || code == -25;
 }
@@ -118,11 +139,14 @@ namespace {
 double unit(double x) { return std::clamp(x, 0.0, 1.0); }
 
 // Boundaries between the voicings, from stops said both ways by held-out voices of every
-// family. Before a vowel a voiced stop's aspiration stays under about 12 ms; a voiceless
-// one's runs 15-45 ms, but word detection may start the word at the voice and leave none,
-// so a voiceless stop is held to be voiced only when its own frames are also periodic.
-constexpr double kVoicedAspirationMs = 12.0;   // a voiced stop's aspiration ends about here
-constexpr double kVoicedAspirationSpan = 18.0; // and is surely voiceless this much later
+// family. Before a vowel a synthetic voiced stop's aspiration stays under about 12 ms; a
+// person's runs longer (a short lag of 15-25 ms is usual for b and g at a word's start, and a
+// man's voice measured 14-26 ms), so a voiced stop passes up to 16 ms and is held surely
+// voiceless only from 36 ms. A voiceless one's runs 15-45 ms in the synthetic voices, but word
+// detection may start the word at the voice and leave none, so a voiceless stop is held to be
+// voiced only when its own frames are also periodic.
+constexpr double kVoicedAspirationMs = 16.0;   // a voiced stop's aspiration ends about here
+constexpr double kVoicedAspirationSpan = 20.0; // and is surely voiceless this much later
 constexpr double kVoicelessAspirationMs = 15.0;
 constexpr double kVoicelessPeriodic = 0.3;     // periodic share a voiceless stop stays under
 constexpr double kVoicelessPeriodicSpan = 0.5;

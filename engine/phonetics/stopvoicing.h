@@ -34,6 +34,7 @@ struct StopFrames {
                     // noise of a burst and of aspiration above the voice's low harmonics)
     Vec periodic;   // the real-time processor's difference value (below kStopPeriodic: periodic)
     double floorDb; // the level below which a frame counts as silence
+    double voiceDb; // the level of the word's loud voiced frames (its vowels)
 };
 inline constexpr double kStopPeriodic = 0.2;
 
@@ -45,6 +46,18 @@ StopFrames stopFrames(const Vec& half, const Vec& frameValues);
 // vowel or a sonorant.
 StopMeasure measureStop(const StopFrames& frames, int start, int end, int nextEnd,
                         bool prevocalic);
+
+// How long (ms) the second half of a word-final stop spanning half-rate samples [start, end)
+// sounds like a vowel: periodic frames at most kTrailingVoiceBelowDb under the word's vowels. A
+// stop's closure is silent and its release noise; a vowel there was added after the stop or
+// runs on where the stop was left out.
+inline constexpr double kTrailingVoiceBelowDb = 14.0;
+double trailingVowelMs(const StopFrames& frames, int start, int end);
+// From this much vowel on, the final stop scores kTrailingVowelScore and is reported as heard
+// as a schwa.
+inline constexpr double kTrailingVowelMs = 34.0;
+inline constexpr double kTrailingVowelScore = 30.0;
+inline constexpr int kTrailingVowelHeard = 11;
 
 // True for the stop codes judged by voicing (plain and aspirated p t k, and b d g).
 bool isStopCode(int code);

@@ -300,18 +300,23 @@ TEST(DriverTiming, LeadingSlotPairsPhonemeIWithEntryI) {
               "phonemeBS too small in adjustScoreTime().");
 }
 
-TEST(DriverScore, WeightedMeanMapsToZeroToHundred) {
+TEST(DriverScore, WeightedMeanMapsToTwentyToHundred) {
     struct Case {
         std::vector<double> scores, weights;
         double want;
     };
     const Case cases[] = {
         {{100, 100, 100}, {1, 0.7, 0.5}, 100},
-        {{50, 50}, {1, 1}, 0},
-        {{70, 70}, {1, 0.5}, 50},
-        {{20, 100}, {1, 0}, 0},          // the unweighted phoneme does not count
+        {{70, 70}, {1, 0.5}, 50},        // mean 70: 3 x 50 - 100
         {{90, 60}, {1, 1}, 65},          // mean 75: 3 x 55 - 100
+        {{20, 20}, {1, 1}, 20},          // nothing right: the floor
+        {{20, 100}, {1, 0}, 20},         // the unweighted phoneme does not count
         {{100, 100}, {0, 0}, 100},       // nothing judged: no division by zero
+        // Below a mean of about 64 the steep line would floor the word; the gentle one keeps
+        // a word with half its sounds right above one with none right.
+        {{100, 20}, {1, 1}, 30},         // mean 60: 20 + 40 / 4
+        {{50, 50}, {1, 1}, 27.5},
+        {{70, 40}, {1, 1}, 28.75},       // mean 55 (the steep line: 5)
     };
     for (const Case& c : cases)
         EXPECT_NEAR(pronunciationScore(vecOf(c.scores), vecOf(c.weights)), c.want, 1e-9);

@@ -12,7 +12,9 @@
 #include "engine.h"
 #include "errors.h"
 #include "formants.h"
+#include "frontend.h"
 #include "klatt_vowel.h"
+#include "synth_vowel.h"
 
 using namespace lumerise;
 using namespace lumerise::testing;
@@ -166,18 +168,18 @@ TEST(Formants, GenderLimits) {
         GenderLimits want;
     };
     const Row rows[] = {
-        {false, {120, 1050, 480, 3100, 1440, 3960, 1800, 2700, 2340, 2400, 2520, 120, 1000, 480, 3100, 1800, 11, 13}},
-        {true, {200, 850, 400, 2600, 1200, 3300, 1500, 2200, 1950, 2000, 2100, 200, 850, 400, 2600, 1500, 13, 15}},
+        {false, {120, 1050, 480, 3100, 1440, 3960, 2700, 2340, 2400, 2520, 120, 1000, 480, 3100, 1800, 11, 13}},
+        {true, {200, 850, 400, 2600, 1200, 3300, 2200, 1950, 2000, 2100, 200, 850, 400, 2600, 1500, 13, 15}},
     };
     for (const Row& r : rows) {
         const GenderLimits& g = genderLimits(r.male);
-        const double got[] = {g.f1Lo, g.f1Hi, g.f2Lo, g.f2Hi, g.f3Lo, g.f3Hi, g.f2Expected,
-                              g.f3Expected, g.f2Strict, g.f2Soft1, g.f2Soft2, g.f1ClampLo,
-                              g.f1ClampHi, g.f2ClampLo, g.f2ClampHi, g.f2Default};
+        const double got[] = {g.f1Lo,      g.f1Hi,     g.f2Lo,      g.f2Hi,    g.f3Lo,
+                              g.f3Hi,      g.f3Expected, g.f2Strict, g.f2Soft1, g.f2Soft2,
+                              g.f1ClampLo, g.f1ClampHi, g.f2ClampLo, g.f2ClampHi, g.f2Default};
         const GenderLimits& w = r.want;
-        const double want[] = {w.f1Lo, w.f1Hi, w.f2Lo, w.f2Hi, w.f3Lo, w.f3Hi, w.f2Expected,
-                               w.f3Expected, w.f2Strict, w.f2Soft1, w.f2Soft2, w.f1ClampLo,
-                               w.f1ClampHi, w.f2ClampLo, w.f2ClampHi, w.f2Default};
+        const double want[] = {w.f1Lo,      w.f1Hi,     w.f2Lo,      w.f2Hi,    w.f3Lo,
+                               w.f3Hi,      w.f3Expected, w.f2Strict, w.f2Soft1, w.f2Soft2,
+                               w.f1ClampLo, w.f1ClampHi, w.f2ClampLo, w.f2ClampHi, w.f2Default};
         for (std::size_t i = 0; i < std::size(got); ++i) EXPECT_EQ(got[i], want[i]) << r.male << " " << i;
         EXPECT_EQ(g.order1, w.order1);
         EXPECT_EQ(g.order2, w.order2);
@@ -493,9 +495,10 @@ TEST(Formants, CostTerms) {
     const Case cases[] = {
         {500, 0, &f1, 1500, 0},
         {900, 0, &f1, 1500, 10000000},                      // outside 200..850
-        {1000, 1, &f2, 1500, 50},                           // 0.1 x 500
+        {1000, 1, &f2, 1500, 50},                           // 0.1 x 500 from the prior
+        {1000, 1, &f2, 1100, 10},                           // a back vowel's prior
         {2000, 1, &f2, 1500, 50 + (500 - 300) * 5},         // above the strict level 1950
-        {1500, 1, &f2, 2000, 0 + (500 - 200) * 50},         // the prior above it
+        {1500, 1, &f2, 2000, 50 + (500 - 200) * 50},        // the prior above it
         {2700, 2, &f3, 1500, 0.2 * 500},
     };
     for (const Case& c : cases)
@@ -503,7 +506,8 @@ TEST(Formants, CostTerms) {
                     c.cost, 1e-9)
             << c.f << " F" << c.formant + 1;
     EXPECT_EQ(BandwidthPen(0.39, 0), 10000000);
-    EXPECT_EQ(BandwidthPen(0.5, 1), 0);
+    EXPECT_EQ(BandwidthPen(0.95, 1), 0);
+    EXPECT_NEAR(BandwidthPen(0.8, 1), 3000, 1e-6);  // a broad F2 pole
     EXPECT_NEAR(BandwidthPen(0.9, 2), 60, 1e-9);
     EXPECT_EQ(BandwidthPen(0.3, 2), 10000000);
 }
@@ -637,4 +641,74 @@ TEST(Formants, ShortTracksShrinkTowardsTheirMean) {
                      IVec(2, 221), raw, out2);
     for (int r2 = 0; r2 < 3; ++r2)
         for (int t = 0; t < 2; ++t) EXPECT_EQ(out2[r2][t], f2[r2][t]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The trained models
+
+// The ten reference vowels of a man and a woman (F1, F2, F3 in Hz), steady synthetic vowels at
+// three pitches each, tracked with the committed models' vowel prior and reference formants as
+// a learner's recording reaches the tracker: peak-normalised and high-passed with the models'
+// filter. The prior named the /iː/ of both as /u/, whereupon F2 fell onto a broad pole near F1
+// (600-900 Hz); the man's /ɔ/ lost F2 to a broad pole between F2 and F3 (1700 Hz) although the
+// prior named it right.
+TEST(Formants, ReferenceVowelsF2WithTheTrainedModels) {
+    const double male[10][3] = {{342, 2322, 3000}, {427, 2034, 2684}, {580, 1799, 2605},
+                                {588, 1952, 2601}, {623, 1200, 2550}, {768, 1333, 2522},
+                                {652, 997, 2538},  {469, 1122, 2434}, {378, 997, 2343},
+                                {474, 1379, 1710}};
+    const double female[10][3] = {{437, 2761, 3372}, {483, 2365, 3053}, {731, 2058, 2979},
+                                  {669, 2349, 2972}, {753, 1426, 2933}, {936, 1551, 2815},
+                                  {781, 1136, 2824}, {519, 1225, 2827}, {459, 1105, 2735},
+                                  {523, 1588, 1929}};
+    for (const bool isMale : {true, false}) {
+        LumeriseEngine e;
+        ASSERT_TRUE(e.LoadModels(VARNOLT_COMMITTED_MODELS, isMale, isMale ? "Torvin" : "Lessa"))
+            << e.lastError;
+        const std::vector<double> pitches =
+            isMale ? std::vector<double>{100, 120, 140} : std::vector<double>{180, 210, 240};
+        for (int v = 0; v < 10; ++v) {
+            const double* fm = isMale ? male[v] : female[v];
+            std::vector<double> f2;
+            for (const double f0 : pitches) {
+                synth::VowelSpec shape;
+                shape.formants = {
+                    {fm[0], 80}, {fm[1], 100}, {fm[2], 160}, {isMale ? 3500.0 : 4200.0, 250}};
+                shape.f0Start = shape.f0End = f0;
+                shape.voiced = 0.4;
+                shape.lead = shape.tail = 0.05;
+                shape.jitter = 0.005;
+                shape.shimmer = 0.03;
+                shape.noise = 6.0;
+                shape.seed = uint32_t(100 * (v + 1) + int(f0));
+                const std::vector<int16_t> pcm = synth::synthVowel(shape);
+                Vec x(int(pcm.size()));
+                double peak = 0.0;
+                for (int i = 0; i < x.n; ++i) {
+                    x[i] = pcm[std::size_t(i)];
+                    peak = std::max(peak, std::fabs(x[i]));
+                }
+                for (int i = 0; i < x.n; ++i) x[i] /= peak;
+                Vec h(x.n);
+                filter(e.models.hpfNum, e.models.hpfDen, x, h);
+                const Utterance u = utterance(h, f0);
+                // The voiced part, in half-rate samples, 10 ms inside its fades.
+                IVec bounds(2);
+                bounds[0] = int(shape.lead * 22050.0) + 221;
+                bounds[1] = int((shape.lead + shape.voiced) * 22050.0) - 221;
+                MatArray tracks;
+                IVec counts;
+                Vec pitch;
+                trackVowelFormants(e, u.word, u.half, IVec(1, v + 1), u.costs, u.lags,
+                                   e.models.formants, bounds, tracks, counts, pitch);
+                ASSERT_EQ(tracks.count(), 1);
+                f2.push_back(rowMedian(tracks[0], 1));
+            }
+            // A woman's /ɝ/ has F3 only 340 Hz above F2: at her prediction orders the two
+            // resonances often come out as one pole between them, so it gets more room.
+            const double room = !isMale && v == 9 ? 0.15 : 0.1;
+            EXPECT_NEAR(median(f2), fm[1], room * fm[1])
+                << (isMale ? "male" : "female") << " vowel " << v + 1;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // the periodic share of its own frames) and the score that measurement gives the expected stop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ public:
     Frames& silence(int n) { return add(n, -80.0, 0.9); }
     Frames& noise(int n) { return add(n, -25.0, 0.8); }
     Frames& voice(int n) { return add(n, -10.0, 0.05); }
+    // Periodic but well under the vowels: a voice bar, a nasal, a release's voiced tail.
+    Frames& quietVoice(int n) { return add(n, -35.0, 0.05); }
     // Bound of the frame about to be added.
     int here() const { return int(level_.size()) * kStopFrame; }
     StopFrames build() const {
@@ -25,6 +28,7 @@ public:
         f.levelDb = Vec(level_.data(), int(level_.size()));
         f.periodic = Vec(periodic_.data(), int(periodic_.size()));
         f.floorDb = -60.0;
+        f.voiceDb = -10.0;  // the vowels' level
         return f;
     }
 
@@ -113,6 +117,14 @@ TEST(StopVoicing, TheStopSaidPassesAndItsPartnerFails) {
     }
 }
 
+// A person's b or g at a word's start often lags the voice by 15-25 ms; that is still voiced.
+TEST(StopVoicing, AShortLagVoicedStopPasses) {
+    for (int frames : {6, 8, 10}) {  // 16, 20 and 24 ms with the burst
+        SCOPED_TRACE(frames);
+        EXPECT_GE(scoreOf(-6, initialStop(0, frames, 3)), kStopPassMark);
+    }
+}
+
 // At a word's end the stop's own voicing is all there is, and it does not tell the two apart
 // reliably: such a stop is measured but left unjudged, whatever its closure holds.
 TEST(StopVoicing, FinalStopsAreNotJudged) {
@@ -134,6 +146,50 @@ TEST(StopVoicing, FinalStopsAreNotJudged) {
         EXPECT_EQ(stopVoicingScore(-3, m), 100.0);
         EXPECT_EQ(stopVoicingScore(-4, m), 100.0);
     }
+}
+
+// A word-final stop's segment holding a vowel: one added after the stop, or the last vowel
+// running on where the stop was left out. A closure, a release and a quiet voiced tail after
+// it are a stop.
+TEST(StopVoicing, AVowelWhereTheFinalStopShouldBeIsMeasured) {
+    struct Case {
+        const char* what;
+        Frames frames;
+        bool vowel;
+    };
+    Frames released, releaseVoiced, added, runOn;
+    released.voice(60).silence(30).noise(10);
+    releaseVoiced.voice(60).silence(30).noise(10).quietVoice(20);
+    added.voice(60).silence(30).noise(5).voice(25);
+    runOn.voice(60).voice(40);
+    const Case cases[] = {
+        {"closure and release", released, false},
+        {"release with a quiet voiced tail", releaseVoiced, false},
+        {"a vowel added after the release", added, true},
+        {"the vowel running on, no stop", runOn, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int start = 60 * kStopFrame, end = c.frames.here();
+        const double ms = trailingVowelMs(c.frames.build(), start, end);
+        if (c.vowel)
+            EXPECT_GE(ms, kTrailingVowelMs);
+        else
+            EXPECT_LT(ms, kTrailingVowelMs);
+    }
+}
+
+// The vowels' level is read from the loud voiced frames, not pulled down by a long quieter voiced
+// stretch (a nasal or a voice bar).
+TEST(StopVoicing, TheVowelLevelIsTheLoudVoicedFrames) {
+    const int loud = 150, quiet = 100;
+    Vec half((loud + quiet) * kStopFrame);
+    for (int i = 0; i < half.n; ++i)
+        half[i] = (i < loud * kStopFrame ? 0.5 : 0.02) * std::sin(2.0 * M_PI * 150.0 * i / 22050.0);
+    const Vec periodic((loud + quiet), 0.05);
+    const StopFrames f = stopFrames(half, periodic);
+    EXPECT_NEAR(f.voiceDb, f.levelDb[loud / 2], 1.5);  // frames hold no whole number of periods
+    EXPECT_GT(f.voiceDb, f.levelDb[loud + quiet / 2] + 20.0);
 }
 
 // Word detection may start a word at its voice, leaving a voiceless stop no aspiration to

@@ -317,10 +317,17 @@ int standInSound(int s) {
 // several times; a full covariance fitted to a few voices would follow them too closely.
 constexpr double kCovarianceShrink = 0.3;
 
-void trainSoundClasses(const std::vector<Utt>& utts, GenderModels& g) {
+// The classes are trained on utts and, when given, on more (the plain copies).
+void trainSoundClasses(const std::vector<Utt>& utts, GenderModels& g,
+                       const std::vector<Utt>* more = nullptr) {
     std::vector<ClassScatter> cls(kSounds, ClassScatter(kMel));
     std::vector<ClassStats> avg(kSounds, ClassStats(kMel));
-    for (const Utt& u : utts) {
+    std::vector<const Utt*> all;
+    for (const Utt& u : utts) all.push_back(&u);
+    if (more)
+        for (const Utt& u : *more) all.push_back(&u);
+    for (const Utt* up : all) {
+        const Utt& u = *up;
         const Mat& mel = u.p.mel8;
         for (int f = 0; f < mel.nrows; ++f) {
             const int code = u.frameState[size_t(f)];
@@ -416,6 +423,16 @@ Mat vowelFrames(const lumerise::LumeriseEngine& e, const Prepared& p, const Segm
     return mel;
 }
 
+// The prior names a frame's vowel for the formant tracker, which then prefers poles near that
+// vowel's formants; a wrong name pulls the track to a wrong pole. The tracker hands it frames
+// that are only RMS-normalised over the vowel, so their overall level and the voice's energy
+// above the formants (breathiness, the microphone, a synthesiser's missing upper formants)
+// differ from voice to voice; neither says which vowel it is. The prior is therefore trained on
+// frames with their own mean removed and its weights sum to zero over the filters it reads
+// (an offset of the whole frame then moves nothing), and it reads only the filters below about
+// 3.5 kHz, where F1 and F2 of every vowel lie.
+constexpr int kPriorFilters = 26;
+
 void trainVowelPriors(const lumerise::LumeriseEngine& e, const std::vector<Utt>& utts,
                       GenderModels& g) {
     std::vector<ClassStats> cls(10, ClassStats(kMel));
@@ -425,9 +442,17 @@ void trainVowelPriors(const lumerise::LumeriseEngine& e, const std::vector<Utt>&
             const Mat mel = vowelFrames(e, u.p, s);
             for (int f = mel.nrows >= 3 ? 1 : 0; f < (mel.nrows >= 3 ? mel.nrows - 1 : mel.nrows);
                  ++f)
-                cls[size_t(s.code - 1)].add(mel[f]);
+                cls[size_t(s.code - 1)].add(centred(mel[f], kMel).data());
         }
-    const PairModel pm = pairDiscriminants(cls, kMel, 5);
+    PairModel pm = pairDiscriminants(cls, kMel, 5);
+    for (int a = 0; a < 10; ++a)
+        for (int b = 0; b < 10; ++b) {
+            for (int d = kPriorFilters; d < kMel; ++d) pm.k.at(a, b, d) = 0.0;
+            double sw = 0.0;
+            for (int d = 0; d < kPriorFilters; ++d) sw += pm.k.at(a, b, d) / pm.var.at(a, b, d);
+            sw /= kPriorFilters;
+            for (int d = 0; d < kPriorFilters; ++d) pm.k.at(a, b, d) -= sw * pm.var.at(a, b, d);
+        }
     g.vowelMean = Table(100, kMel);
     g.vowelVar = Table(100, kMel, 1.0);
     g.vowelK = Table(100, kMel);
@@ -981,6 +1006,7 @@ void trainModels(const TrainOptions& o) {
         // come from them, since a room's tail, a coloured microphone or loud noise move exactly
         // the cues these weigh.
         const IMat start = startFormants(male);
+        std::vector<Utt> plainKept;
         {
             std::vector<Utt> plain = synthesiseAll(engine, plan(male), words, o, male, true, log);
             firstPassAndRecut(plain);
@@ -995,6 +1021,27 @@ void trainModels(const TrainOptions& o) {
             // blur into one another (l and r lie half as far apart), and a learner's r then
             // scores as well against l as an l does.
             trainTemplates(plain, g);
+            // The plain copies also train the classifier: a learner's microphone is often
+            // no worse than the plain variation, the classifier otherwise meets pink noise only
+            // as one of six noise kinds, and the rarer sounds get half as many examples again.
+            // Only what the classifier and the re-estimation read is kept.
+            {
+                lumerise::LumeriseEngine withVoicing = engine;
+                loadVoicing(withVoicing, g);
+                parallelFor(int(plain.size()), o.jobs, [&](int i) {
+                    Utt& u = plain[size_t(i)];
+                    u.voicing = voicingPerMelFrame(spectVoicing(withVoicing, u.p), u.p.mel8.nrows);
+                    u.p.h = Vec();
+                    u.p.mel = Vec();
+                    u.p.half = Vec();
+                    u.p.spect = Mat();
+                    u.p.mel8corr = Mat();
+                    u.p.earLoud = Vec();
+                    u.p.candValues = Mat();
+                    u.p.candLags = IMat();
+                });
+                plainKept = std::move(plain);
+            }
         }
         const std::vector<double> voicFreq[3] = {g.voicFreqMean, g.voicFreqVar, g.voicFreqK};
         const std::vector<double> voicAll[3] = {g.voicAllMean, g.voicAllVar, g.voicAllK};
@@ -1016,7 +1063,7 @@ void trainModels(const TrainOptions& o) {
         });
 
         // Means and discriminants.
-        trainSoundClasses(kept, g);
+        trainSoundClasses(kept, g, &plainKept);
         loadSoundClasses(engine, g);
         addFrictFrames(kept, frict);
 
@@ -1043,8 +1090,15 @@ void trainModels(const TrainOptions& o) {
                 ++failed;
             }
         });
+        parallelFor(int(plainKept.size()), o.jobs, [&](int i) {
+            try {
+                resegment(engine, plainKept[size_t(i)]);
+            } catch (const std::exception&) {
+                ++failed;
+            }
+        });
         log("  re-estimation: " + std::to_string(failed.load()) + " utterances kept their labels");
-        trainSoundClasses(kept, g);
+        trainSoundClasses(kept, g, &plainKept);
 
         // b and v opening a word, for the minimal-pair direction: the frames of the first 40 ms
         // after the onset, which the contrast test reads from the detected word start.
@@ -1144,7 +1198,7 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
                                const std::function<void(const std::string&)>& log) {
     // frames[code] and right answers, voicing off and on, per gender.
     struct Count {
-        long long frames = 0, off = 0, on = 0;
+        long long frames = 0, off = 0, on = 0, top3 = 0;
         std::map<int, long long> heard;  // voicing off: what the frames were heard as
     };
     std::map<int, Count> table[2];
@@ -1189,6 +1243,12 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
                 lumerise::voicedMelClasAll(p.mel8, sounds, voicing, e.models.allDiscMean,
                                            e.models.allDiscVar, e.models.allDiscK, false,
                                            p.loudMel, overall, off, mat);
+                std::vector<char> inTop3(size_t(F), 0);
+                for (int f = 0; f < F; ++f) {
+                    const int t = truth[size_t(f)];
+                    for (int r = 0; r < 3 && r < mat.ncols; ++r)
+                        if (heardAs(t, mat[f][r])) inTop3[size_t(f)] = 1;
+                }
                 lumerise::voicedMelClasAll(p.mel8, sounds, voicing, e.models.allDiscMean,
                                            e.models.allDiscVar, e.models.allDiscK, true, p.loudMel,
                                            overall, on, mat);
@@ -1198,6 +1258,7 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
                     Count& c = per[size_t(i)][t];
                     ++c.frames;
                     if (heardAs(t, off[f])) ++c.off;
+                    if (inTop3[size_t(f)]) ++c.top3;
                     ++c.heard[off[f]];
                     if (heardAs(t, on[f])) ++c.on;
                 }
@@ -1211,6 +1272,7 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
                 d.frames += c.frames;
                 d.off += c.off;
                 d.on += c.on;
+                d.top3 += c.top3;
                 for (const auto& [h, n] : c.heard) d.heard[h] += n;
             }
         std::string voiceList;
@@ -1226,9 +1288,10 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
         return std::string(buf);
     };
     std::string out = "# Classifier frame accuracy, held-out voices\n\n" + head +
-                      "\n| code | male frames | male off | male on | female frames | female off | "
-                      "female on | most heard instead (both, voicing off) |\n"
-                      "|---|---|---|---|---|---|---|---|\n";
+                      "\n| code | male frames | male off | male on | male top-3 | female frames | "
+                      "female off | female on | female top-3 | most heard instead (both, voicing "
+                      "off) |\n"
+                      "|---|---|---|---|---|---|---|---|---|---|\n";
     std::set<int> codes;
     Count all[2];
     for (int gi = 0; gi < 2; ++gi)
@@ -1237,6 +1300,7 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
             all[gi].frames += c.frames;
             all[gi].off += c.off;
             all[gi].on += c.on;
+            all[gi].top3 += c.top3;
         }
     for (int code : codes) {
         out += "| " + std::to_string(code);
@@ -1244,7 +1308,7 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
             const auto it = table[gi].find(code);
             const Count c = it == table[gi].end() ? Count{} : it->second;
             out += " | " + std::to_string(c.frames) + " | " + pct(c.off, c.frames) + " | " +
-                   pct(c.on, c.frames);
+                   pct(c.on, c.frames) + " | " + pct(c.top3, c.frames);
         }
         std::map<int, long long> heard;
         long long n = 0;
@@ -1267,7 +1331,7 @@ std::string heldOutFrameReport(const std::string& modelsRoot, const std::vector<
     out += "| all";
     for (int gi = 0; gi < 2; ++gi)
         out += " | " + std::to_string(all[gi].frames) + " | " + pct(all[gi].off, all[gi].frames) +
-               " | " + pct(all[gi].on, all[gi].frames);
+               " | " + pct(all[gi].on, all[gi].frames) + " | " + pct(all[gi].top3, all[gi].frames);
     out += " | |\n";
     return out;
 }

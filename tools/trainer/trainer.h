@@ -68,7 +68,8 @@ const std::vector<std::string>& heldOutVoices(bool male);
 // held-out voice with the plain variation, cut by the engine's word detection, every frame
 // scored against the state its labels give it (the trainer's own truth). Returns a Markdown
 // report: per gender and per state code, frames and top-1 share with voicing off (as the
-// evaluation runs it) and on (as the whole-word analysis runs it).
+// evaluation runs it) and on (as the whole-word analysis runs it), and the top-3 share with
+// voicing off (a consonant's score in a word counts its frames with its sound in the top three).
 // The formant tracker's error on synthetic vowels of known formants (the ten reference vowels at
 // three pitches per gender) with the utterance high-pass hpf44K2K at each corner (second-order
 // Butterworth), the other models from modelsRoot. A Markdown table: median F1 and F2 error.
