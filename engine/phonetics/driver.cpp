@@ -591,8 +591,9 @@ bool sentenceSplit(const LumeriseEngine& engine, const Vec& word, const Vec& mel
     Vec weights;
     adjustScoreTime(heard, scores, codes, ms, expBnd, voicing, weights);
 
-    // The stops' voicing, in a word outside a minimal-pair lesson (a lesson's own test decides
-    // the sound it is about). A stop is judged like the other consonants once measured.
+    // The stops' voicing, and a vowel in a final stop's place, in a word outside a minimal-pair
+    // lesson (a lesson's own test decides the sound it is about). A stop is judged like the
+    // other consonants once measured.
     if (!lesson.isPair) {
         const StopFrames sf = stopFrames(half, frameValues);
         for (int i = 0; i < P; ++i) {

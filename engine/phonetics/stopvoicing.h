@@ -5,7 +5,8 @@
 // 40-100 ms), a voiced one starts its voice at once or within about 20 ms, or even voices its
 // closure. Elsewhere (at the word's end, before another consonant) the only cue left in the
 // stop itself is how much of it is voiced, which does not tell the two apart reliably enough:
-// those stops stay unjudged.
+// those stops stay unjudged for voicing. A stop at the word's end is still checked for a vowel
+// in its place (one added after it, or the last vowel running on where it was left out).
 //
 // The measurements are anchored on the signal, not on the segmentation's bounds alone: the
 // aspiration is the unvoiced, audible stretch that ends where the periodic voice begins, so a
