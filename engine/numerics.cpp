@@ -90,10 +90,31 @@ void indexTable(const Key* keys, int n, IVec& index) {
     quicksort(index.data, n, less, "NSTACK too small in indexx.");
 }
 
+// 1-based access to an n x n matrix stored by rows with a spare row and column 0. The degree
+// of the formant tracker's predictors is known when compiling: with a constant size every
+// index is a constant offset and the short loops unroll, while each element still sees the
+// same operations in the same order, so the roots are the same to the last bit.
+template <int N>
+struct FixedSquare {
+    double* h;
+    static constexpr int size() { return N; }
+    double& operator()(int i, int j) const { return h[i * (N + 1) + j]; }
+};
+
+struct AnySquare {
+    double* h;
+    int n;
+    int size() const { return n; }
+    double& operator()(int i, int j) const {
+        return h[std::size_t(i) * std::size_t(n + 1) + std::size_t(j)];
+    }
+};
+
 // Scales rows and columns of the n x n matrix a (1-based accessor) by powers of 2 so that their
 // off-diagonal norms become comparable; this improves the accuracy of the eigenvalues.
 template <class At>
-void balance(At a, int n) {
+void balance(At a) {
+    const int n = a.size();
     constexpr double radix = 2.0;
     constexpr double sqrdx = radix * radix;
     bool done = false;
@@ -138,7 +159,8 @@ inline double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -s
 // QR algorithm. Eigenvalues are found from the bottom up and stored at wr/wi[1..n]. Returns the
 // lowest index found, i.e. entries (returned value .. n) hold eigenvalues; 1 when all were found.
 template <class At>
-int hessenbergEigen(At a, int n, std::vector<double>& wr, std::vector<double>& wi) {
+int hessenbergEigen(At a, double* wr, double* wi) {
+    const int n = a.size();
     double anorm = 0.0;
     for (int i = 1; i <= n; ++i)
         for (int j = std::max(i - 1, 1); j <= n; ++j) anorm += std::fabs(a(i, j));
@@ -410,41 +432,82 @@ void lubksb(const Mat& lu, const IVec& perm, Vec& b) {
     }
 }
 
-void polyRoots(const Vec& coeffs, std::vector<std::complex<double>>& roots) {
-    roots.clear();
-    // Vanishing highest-order coefficients lower the degree; dividing by them would only turn
-    // the companion matrix into infinities.
-    int m = coeffs.n - 1;
-    while (m >= 1 && coeffs[m] == 0.0) --m;
-    if (m < 1) return;
+namespace {
 
-    const int stride = m + 1;  // 1-based m x m storage
-    std::vector<double> h(std::size_t(stride) * std::size_t(stride), 0.0);
-    auto at = [&h, stride](int i, int j) -> double& { return h[std::size_t(i) * std::size_t(stride) + std::size_t(j)]; };
+// The companion matrix of a[0] + ... + a[m] z^m (a[m] != 0) into a, balanced; its eigenvalues
+// into wr/wi[first .. m], sorted by ascending real part. Returns first.
+template <class At>
+int companionRoots(const double* coeffs, At at, double* wr, double* wi) {
+    const int m = at.size();
     for (int k = 1; k <= m; ++k) {
         at(1, k) = -coeffs[m - k] / coeffs[m];
         if (k < m) at(k + 1, k) = 1.0;
     }
-    balance(at, m);
-    std::vector<double> wr(std::size_t(m + 1), 0.0);
-    std::vector<double> wi(std::size_t(m + 1), 0.0);
-    int first = hessenbergEigen(at, m, wr, wi);
+    balance(at);
+    const int first = hessenbergEigen(at, wr, wi);
 
     // Ascending real part by straight insertion (stable for equal real parts).
     for (int j = first + 1; j <= m; ++j) {
-        double x = wr[std::size_t(j)];
-        double y = wi[std::size_t(j)];
+        double x = wr[j];
+        double y = wi[j];
         int i = j - 1;
         for (; i >= first; --i) {
-            if (wr[std::size_t(i)] <= x) break;
-            wr[std::size_t(i + 1)] = wr[std::size_t(i)];
-            wi[std::size_t(i + 1)] = wi[std::size_t(i)];
+            if (wr[i] <= x) break;
+            wr[i + 1] = wr[i];
+            wi[i + 1] = wi[i];
         }
-        wr[std::size_t(i + 1)] = x;
-        wi[std::size_t(i + 1)] = y;
+        wr[i + 1] = x;
+        wi[i + 1] = y;
     }
+    return first;
+}
+
+template <int M>
+int fixedDegreeRoots(const double* coeffs, double* wr, double* wi) {
+    double h[(M + 1) * (M + 1)] = {};
+    return companionRoots(coeffs, FixedSquare<M>{h}, wr, wi);
+}
+
+void collectRoots(const double* wr, const double* wi, int first, int m,
+                  std::vector<std::complex<double>>& roots) {
     roots.reserve(std::size_t(m - first + 1));
-    for (int j = first; j <= m; ++j) roots.emplace_back(wr[std::size_t(j)], wi[std::size_t(j)]);
+    for (int j = first; j <= m; ++j) roots.emplace_back(wr[j], wi[j]);
+}
+
+// Vanishing highest-order coefficients lower the degree; dividing by them would only turn the
+// companion matrix into infinities. The degree, 0 when there is nothing to solve.
+int effectiveDegree(const Vec& coeffs) {
+    int m = coeffs.n - 1;
+    while (m >= 1 && coeffs[m] == 0.0) --m;
+    return m < 1 ? 0 : m;
+}
+
+}  // namespace
+
+void polyRootsAnyDegree(const Vec& coeffs, std::vector<std::complex<double>>& roots) {
+    roots.clear();
+    const int m = effectiveDegree(coeffs);
+    if (m == 0) return;
+    std::vector<double> h(std::size_t(m + 1) * std::size_t(m + 1), 0.0);
+    std::vector<double> wr(std::size_t(m + 1), 0.0);
+    std::vector<double> wi(std::size_t(m + 1), 0.0);
+    const int first = companionRoots(coeffs.data, AnySquare{h.data(), m}, wr.data(), wi.data());
+    collectRoots(wr.data(), wi.data(), first, m, roots);
+}
+
+void polyRoots(const Vec& coeffs, std::vector<std::complex<double>>& roots) {
+    const int m = effectiveDegree(coeffs);
+    // The formant tracker's prediction orders.
+    if (m == 11 || m == 13 || m == 15) {
+        roots.clear();
+        double wr[16] = {}, wi[16] = {};
+        const int first = m == 11   ? fixedDegreeRoots<11>(coeffs.data, wr, wi)
+                          : m == 13 ? fixedDegreeRoots<13>(coeffs.data, wr, wi)
+                                    : fixedDegreeRoots<15>(coeffs.data, wr, wi);
+        collectRoots(wr, wi, first, m, roots);
+        return;
+    }
+    polyRootsAnyDegree(coeffs, roots);
 }
 
 float lpc(const float* x, int n, int p, std::vector<float>& coeffs) {

@@ -129,6 +129,15 @@ void voicedMelClasAll(const Mat& frames, const IVec& sounds, const Vec& voicing,
                 if (loudness[t] < loudFloor) loudFloor = loudness[t];
         }
     }
+    // With voicing on, the contest of a voiceless sound against a vowel or voiced consonant is
+    // decided by the frame's voicing alone (both halves of D are written below), so its
+    // discriminant is never read and is not computed.
+    std::vector<char> decidedByVoicing(std::size_t(n) * std::size_t(n), 0);
+    for (int q = 0; q < nVoiceless; ++q)
+        for (int r = 0; r < nAgainst; ++r) {
+            const int i = voiceless[q], k = voicedOrVowel[r];
+            decidedByVoicing[std::size_t(i) * n + k] = decidedByVoicing[std::size_t(k) * n + i] = 1;
+        }
     Mat D(n, n, 0.0);
     IVec wins(n, 0);
     Vec total(n, 0.0);
@@ -150,6 +159,7 @@ void voicedMelClasAll(const Mat& frames, const IVec& sounds, const Vec& voicing,
             for (int i = 0; i < n; ++i) {
                 const int a = sounds[i] - 1;
                 for (int k = i + 1; k < n; ++k) {
+                    if (decidedByVoicing[std::size_t(i) * n + k]) continue;
                     const int b = sounds[k] - 1;
                     discriminantBlock(columns.data(), filters, count, mean[a][b], var[a][b],
                                       weight[a][b],
@@ -161,7 +171,9 @@ void voicedMelClasAll(const Mat& frames, const IVec& sounds, const Vec& voicing,
         // the overrides below write both halves exactly as if it had been.
         for (int i = 0; i < n; ++i) {
             double* row = D[i];
-            for (int k = i + 1; k < n; ++k) row[k] = pairSums[(std::size_t(i) * n + k) * kBlock + tt];
+            for (int k = i + 1; k < n; ++k)
+                if (!decidedByVoicing[std::size_t(i) * n + k])
+                    row[k] = pairSums[(std::size_t(i) * n + k) * kBlock + tt];
         }
         if (voicingOn) {
             const double v = nVoiceless > 0 ? voicing[t] : 0.0;

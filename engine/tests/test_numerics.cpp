@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -280,6 +283,60 @@ TEST(PolyRoots, HighOrderPolynomialRootsSatisfyIt) {
         EXPECT_NEAR(std::abs(roots[i]), 0.9, 1e-8);
         if (i > 0) {
             EXPECT_LE(roots[i - 1].real(), roots[i].real());
+        }
+    }
+}
+
+TEST(PolyRoots, FixedDegreePathsGiveTheGeneralPathsRootsBitForBit) {
+    // The formant tracker's degrees (11, 13, 15) run through matrices of a size known when
+    // compiling; any slip there (an index, an order of operations) moves some root. Predictors
+    // of noisy resonances like the tracker's, and polynomials with coefficients over many
+    // magnitudes that make the eigenvalue search work harder (exceptional shifts, and the
+    // partial answer when it gives up).
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Vec> polys;
+    for (int order : {11, 13, 15}) {
+        for (int trial = 0; trial < 60; ++trial) {
+            std::vector<float> x(220);
+            double y1 = 0.0, y2 = 0.0;
+            const double r = 0.5 + 0.49 * unit(rng), w = 3.1 * unit(rng);
+            for (float& v : x) {
+                const double y = noise(rng) + 2.0 * r * std::cos(w) * y1 - r * r * y2;
+                y2 = y1;
+                y1 = y;
+                v = float(y);
+            }
+            std::vector<float> a;
+            lpc(x.data(), int(x.size()), order, a);
+            Vec c(order + 1);
+            for (int k = 0; k <= order; ++k) c[k] = a[std::size_t(order - k)];
+            polys.push_back(c);
+
+            Vec wild(order + 1);
+            for (int k = 0; k <= order; ++k)
+                wild[k] = noise(rng) * std::pow(10.0, 12.0 * unit(rng) - 6.0);
+            polys.push_back(wild);
+        }
+        // Repeated roots and a lowered degree (zero top coefficients) reach the same paths.
+        Vec repeated(order + 1, 0.0);
+        for (int k = 0; k <= order; ++k)
+            repeated[k] = std::tgamma(order + 1.0) / (std::tgamma(k + 1.0) * std::tgamma(order - k + 1.0));
+        polys.push_back(repeated);
+        Vec padded(order + 3, 0.0);
+        for (int k = 0; k <= order; ++k) padded[k] = 1.0 + k;
+        polys.push_back(padded);
+    }
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (std::size_t p = 0; p < polys.size(); ++p) {
+        std::vector<std::complex<double>> fast, general;
+        polyRoots(polys[p], fast);
+        polyRootsAnyDegree(polys[p], general);
+        ASSERT_EQ(fast.size(), general.size()) << "polynomial " << p;
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+            EXPECT_EQ(bits(fast[i].real()), bits(general[i].real())) << "polynomial " << p << " root " << i;
+            EXPECT_EQ(bits(fast[i].imag()), bits(general[i].imag())) << "polynomial " << p << " root " << i;
         }
     }
 }
