@@ -167,8 +167,8 @@ void voicedMelClasAll(const Mat& frames, const IVec& sounds, const Vec& voicing,
                 }
             }
         }
-        // Only the upper triangle survives the symmetry step, so the lower one is not computed;
-        // the overrides below write both halves exactly as if it had been.
+        // Only the upper triangle decides the contests, so the lower one is not computed; the
+        // voicing overrule below writes both halves, the later write deciding as it always has.
         for (int i = 0; i < n; ++i) {
             double* row = D[i];
             for (int k = i + 1; k < n; ++k)
@@ -185,25 +185,25 @@ void voicedMelClasAll(const Mat& frames, const IVec& sounds, const Vec& voicing,
                     D[k][i] = -v;
                 }
             }
+            // Silence loses by the penalty against everything: the upper triangle takes the
+            // same additions in the same order as if both halves were updated.
             if (nSilence > 0 && loudness[t] - loudFloor > kLoudFrameDb) {
                 for (int q = 0; q < nSilence; ++q) {
                     const int h = silence[q];
-                    for (int k = 0; k < n; ++k) {
-                        D[h][k] -= kSilencePenalty;
-                        D[k][h] += kSilencePenalty;
-                    }
+                    for (int k = 0; k < h; ++k) D[k][h] += kSilencePenalty;
+                    for (int k = h + 1; k < n; ++k) D[h][k] -= kSilencePenalty;
                 }
             }
         }
+        // The lower triangle is the negated upper one (the diagonal a draw), so a contest won by
+        // the later candidate is one whose upper value is negative.
+        for (int i = 0; i < n; ++i) wins[i] = 0;
         for (int i = 0; i < n; ++i) {
-            D[i][i] = 0.0;
-            for (int k = 0; k < i; ++k) D[i][k] = -D[k][i];
-        }
-        for (int i = 0; i < n; ++i) {
-            int c = 0;
-            for (int k = 0; k < n; ++k)
-                if (D[i][k] > 0.0) ++c;
-            wins[i] = c;
+            const double* row = D[i];
+            for (int k = i + 1; k < n; ++k) {
+                if (row[k] > 0.0) ++wins[i];
+                if (row[k] < 0.0) ++wins[k];
+            }
         }
         // Most wins first; among equal wins the later list position first.
         int* out = soundChooseMat[t];
