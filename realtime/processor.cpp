@@ -72,7 +72,7 @@ __attribute__((always_inline)) inline void lagsFrom(const double* __restrict x, 
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void updateDifferenceSums(
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void updateDifferenceSums(
     const double* __restrict x, int64_t addFrom, int adds, int64_t subFrom, int subs,
     double* __restrict sums) {
     lagsFrom<1>(x, addFrom, adds, subFrom, subs, sums);
