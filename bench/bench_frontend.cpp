@@ -198,11 +198,44 @@ void BM_PolyRoots(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(polys.size()));
 }
 
+// The tracker's two orders for a man's voice (13 and 15) per window: one search after the other
+// (0) or both side by side (1), as the tracker runs them.
+void BM_PolyRootsBothOrders(benchmark::State& state) {
+    const bool together = state.range(0) == 1;
+    const Vec& x = signalOf(3);
+    std::vector<float> quarter;
+    for (int i = 0; i + 4 <= x.n; i += 4) quarter.push_back(float(x[i] - (i >= 4 ? x[i - 4] : 0.0)));
+    std::vector<std::pair<Vec, Vec>> polys;
+    std::vector<float> a;
+    auto polynomial = [&](std::size_t start, int order) {
+        lpc(quarter.data() + start, 220, order, a);
+        Vec c(order + 1);
+        for (int k = 0; k <= order; ++k) c[k] = a[std::size_t(order - k)];
+        return c;
+    };
+    for (std::size_t start = 0; start + 220 <= quarter.size(); start += 55)
+        polys.emplace_back(polynomial(start, 13), polynomial(start, 15));
+    std::vector<std::complex<double>> r1, r2;
+    for (auto _ : state)
+        for (const auto& [c1, c2] : polys) {
+            if (together) {
+                polyRootsPair(c1, r1, c2, r2);
+            } else {
+                polyRoots(c1, r1);
+                polyRoots(c2, r2);
+            }
+            benchmark::DoNotOptimize(r1.data());
+            benchmark::DoNotOptimize(r2.data());
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(polys.size()));
+}
+
 BENCHMARK(BM_MelFilterBank8k)->Arg(3)->Arg(17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MelFilterBank16k)->Arg(3)->Arg(17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSpect)->Arg(3)->Arg(17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EqualLoudness)->Arg(3)->Arg(17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filtfilt)->Arg(3)->Arg(17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyRoots)->Arg(13)->Arg(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolyRootsBothOrders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "containers.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "numerics.h"
@@ -81,8 +82,11 @@ template <class T>
 void truncateRange(BasicVec<T>& v, int start, int stop) {
     require(stop < v.n, "stop index larger than input size in truncate()");
     require(start >= 0 && start < stop, "start index incorrect in truncate()");
-    BasicVec<T> kept(v, start, stop);
-    v = std::move(kept);
+    // Moved to the front in place: a copy would allocate (and fault in) a second buffer of up to
+    // a whole recording's samples, which the pipeline does twice per analysis. The elements past
+    // the new end stay allocated until the vector is freed or resized.
+    std::copy(v.data + start, v.data + stop + 1, v.data);
+    v.n = stop - start + 1;
 }
 
 template <class T>

@@ -90,10 +90,31 @@ void indexTable(const Key* keys, int n, IVec& index) {
     quicksort(index.data, n, less, "NSTACK too small in indexx.");
 }
 
+// 1-based access to an n x n matrix stored by rows with a spare row and column 0. The degree
+// of the formant tracker's predictors is known when compiling: with a constant size every
+// index is a constant offset and the short loops unroll, while each element still sees the
+// same operations in the same order, so the roots are the same to the last bit.
+template <int N>
+struct FixedSquare {
+    double* h;
+    static constexpr int size() { return N; }
+    double& operator()(int i, int j) const { return h[i * (N + 1) + j]; }
+};
+
+struct AnySquare {
+    double* h;
+    int n;
+    int size() const { return n; }
+    double& operator()(int i, int j) const {
+        return h[std::size_t(i) * std::size_t(n + 1) + std::size_t(j)];
+    }
+};
+
 // Scales rows and columns of the n x n matrix a (1-based accessor) by powers of 2 so that their
 // off-diagonal norms become comparable; this improves the accuracy of the eigenvalues.
 template <class At>
-void balance(At a, int n) {
+void balance(At a) {
+    const int n = a.size();
     constexpr double radix = 2.0;
     constexpr double sqrdx = radix * radix;
     bool done = false;
@@ -134,21 +155,109 @@ void balance(At a, int n) {
 
 inline double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
-// Eigenvalues of the upper Hessenberg n x n matrix a (1-based accessor; destroyed) by the shifted
-// QR algorithm. Eigenvalues are found from the bottom up and stored at wr/wi[1..n]. Returns the
-// lowest index found, i.e. entries (returned value .. n) hold eigenvalues; 1 when all were found.
+// One position k of a double QR sweep on rows l..nn and columns m..nn: the reflection is
+// formed (head), then applied to the rows (rows) and the columns (columns) it reaches. At k = m
+// the reflection's p, q and r come from the shift.
+struct Reflection {
+    double p = 0.0, q = 0.0, r = 0.0, s = 0.0, x = 0.0, y = 0.0, z = 0.0;
+};
+
 template <class At>
-int hessenbergEigen(At a, int n, std::vector<double>& wr, std::vector<double>& wi) {
-    double anorm = 0.0;
-    for (int i = 1; i <= n; ++i)
-        for (int j = std::max(i - 1, 1); j <= n; ++j) anorm += std::fabs(a(i, j));
-    int nn = n;
-    double t = 0.0;
-    double p = 0.0, q = 0.0, r = 0.0, s = 0.0, w = 0.0, x = 0.0, y = 0.0, z = 0.0;
-    while (nn >= 1) {
-        int its = 0;
-        int l;
-        do {
+[[gnu::always_inline]] inline void head(At a, int k, int m, int l, int nn, Reflection& v) {
+    if (k != m) {
+        v.p = a(k, k - 1);
+        v.q = a(k + 1, k - 1);
+        v.r = 0.0;
+        if (k != nn - 1) v.r = a(k + 2, k - 1);
+        if ((v.x = std::fabs(v.p) + std::fabs(v.q) + std::fabs(v.r)) != 0.0) {
+            v.p /= v.x;
+            v.q /= v.x;
+            v.r /= v.x;
+        }
+    }
+    if ((v.s = withSign(std::sqrt(v.p * v.p + v.q * v.q + v.r * v.r), v.p)) != 0.0) {
+        if (k == m) {
+            if (l != m) a(k, k - 1) = -a(k, k - 1);
+        } else {
+            a(k, k - 1) = -v.s * v.x;
+        }
+        v.p += v.s;
+        v.x = v.p / v.s;
+        v.y = v.q / v.s;
+        v.z = v.r / v.s;
+        v.q /= v.p;
+        v.r /= v.p;
+    }
+}
+
+template <class At>
+[[gnu::always_inline]] inline void rows(At a, int k, int nn, Reflection& v) {
+    for (int j = k; j <= nn; ++j) {
+        v.p = a(k, j) + v.q * a(k + 1, j);
+        if (k != nn - 1) {
+            v.p += v.r * a(k + 2, j);
+            a(k + 2, j) -= v.p * v.z;
+        }
+        a(k + 1, j) -= v.p * v.y;
+        a(k, j) -= v.p * v.x;
+    }
+}
+
+template <class At>
+[[gnu::always_inline]] inline void columns(At a, int k, int l, int nn, Reflection& v) {
+    int mmin = nn < k + 3 ? nn : k + 3;
+    for (int i = l; i <= mmin; ++i) {
+        v.p = v.x * a(i, k) + v.y * a(i, k + 1);
+        if (k != nn - 1) {
+            v.p += v.z * a(i, k + 2);
+            a(i, k + 2) -= v.p * v.r;
+        }
+        a(i, k + 1) -= v.p * v.q;
+        a(i, k) -= v.p;
+    }
+}
+
+// Eigenvalues of the upper Hessenberg n x n matrix a (1-based accessor; destroyed) by the shifted
+// QR algorithm. Eigenvalues are found from the bottom up and stored at wr/wi[1..n]; first ends
+// as the lowest index found, i.e. entries (first .. n) hold eigenvalues; 1 when all were found.
+//
+// The search is written as resumable steps: prepare() runs the deflation tests and sets up the
+// next double QR sweep; the sweep's positions follow. Each position waits on a chain of
+// dependent divisions and square roots, so two searches whose positions alternate (twoSearches)
+// fill each other's waits. Every search still performs its own operations in its own order, so
+// its roots do not depend on what runs beside it. The working values are locals, never members,
+// so that stores into the matrix cannot be taken to change them.
+template <class At>
+struct EigenSearch {
+    At a;
+    double* wr;
+    double* wi;
+    int nn = 0, its = 0, l = 0, m = 0;
+    int first = 1;
+    double anorm = 0.0, t = 0.0;
+    Reflection start;  // the first reflection of the sweep prepare() has set up
+
+    EigenSearch(At matrix, double* re, double* im) : a(matrix), wr(re), wi(im) {
+        const int n = a.size();
+        for (int i = 1; i <= n; ++i)
+            for (int j = std::max(i - 1, 1); j <= n; ++j) anorm += std::fabs(a(i, j));
+        nn = n;
+    }
+
+    // Deflates what has converged; true when a sweep is set up (from position m), false when
+    // the search has ended (first is set).
+    bool prepare() {
+        const At a = this->a;
+        const double anorm = this->anorm;
+        int nn = this->nn, its = this->its, l = 0, m = 0;
+        double t = this->t;
+        double p = 0.0, q = 0.0, r = 0.0, s = 0.0, w = 0.0, x = 0.0, y = 0.0, z = 0.0;
+        bool sweep = false;
+        for (;;) {
+            if (nn < 1) {
+                first = 1;
+                break;
+            }
             // Look for a single small sub-diagonal element.
             for (l = nn; l >= 2; --l) {
                 s = std::fabs(a(l - 1, l - 1)) + std::fabs(a(l, l));
@@ -162,113 +271,147 @@ int hessenbergEigen(At a, int n, std::vector<double>& wr, std::vector<double>& w
             if (l == nn) {  // one root found
                 wr[nn] = x + t;
                 wi[nn--] = 0.0;
-            } else {
-                y = a(nn - 1, nn - 1);
-                w = a(nn, nn - 1) * a(nn - 1, nn);
-                if (l == nn - 1) {  // two roots found
-                    p = 0.5 * (y - x);
-                    q = p * p + w;
-                    z = std::sqrt(std::fabs(q));
-                    x += t;
-                    if (q >= 0.0) {  // a real pair
-                        z = p + withSign(z, p);
-                        wr[nn - 1] = wr[nn] = x + z;
-                        if (z != 0.0) wr[nn] = x - w / z;
-                        wi[nn - 1] = wi[nn] = 0.0;
-                    } else {  // a complex pair
-                        wr[nn - 1] = wr[nn] = x + p;
-                        wi[nn - 1] = -(wi[nn] = z);
-                    }
-                    nn -= 2;
-                } else {  // no root found yet: iterate
-                    if (its == 30) {
-                        // To the trace, never to standard output: a host that speaks through
-                        // its standard output (one JSON line per analysis) would get a stray line.
-                        trace("------- !! too many iterations");
-                        return nn + 1;
-                    }
-                    if (its == 10 || its == 20) {  // exceptional shift
-                        t += x;
-                        for (int i = 1; i <= nn; ++i) a(i, i) -= x;
-                        s = std::fabs(a(nn, nn - 1)) + std::fabs(a(nn - 1, nn - 2));
-                        y = x = 0.75 * s;
-                        w = -0.4375 * s * s;
-                    }
-                    ++its;
-                    int m;
-                    // Form the shift and look for two consecutive small sub-diagonal elements.
-                    for (m = nn - 2; m >= l; --m) {
-                        z = a(m, m);
-                        r = x - z;
-                        s = y - z;
-                        p = (r * s - w) / a(m + 1, m) + a(m, m + 1);
-                        q = a(m + 1, m + 1) - z - r - s;
-                        r = a(m + 2, m + 1);
-                        s = std::fabs(p) + std::fabs(q) + std::fabs(r);
-                        p /= s;
-                        q /= s;
-                        r /= s;
-                        if (m == l) break;
-                        double u = std::fabs(a(m, m - 1)) * (std::fabs(q) + std::fabs(r));
-                        double v = std::fabs(p) * (std::fabs(a(m - 1, m - 1)) + std::fabs(z) +
-                                                   std::fabs(a(m + 1, m + 1)));
-                        if (u + v == v) break;
-                    }
-                    for (int i = m + 2; i <= nn; ++i) {
-                        a(i, i - 2) = 0.0;
-                        if (i != m + 2) a(i, i - 3) = 0.0;
-                    }
-                    // Double QR step on rows l..nn and columns m..nn.
-                    for (int k = m; k <= nn - 1; ++k) {
-                        if (k != m) {
-                            p = a(k, k - 1);
-                            q = a(k + 1, k - 1);
-                            r = 0.0;
-                            if (k != nn - 1) r = a(k + 2, k - 1);
-                            if ((x = std::fabs(p) + std::fabs(q) + std::fabs(r)) != 0.0) {
-                                p /= x;
-                                q /= x;
-                                r /= x;
-                            }
-                        }
-                        if ((s = withSign(std::sqrt(p * p + q * q + r * r), p)) != 0.0) {
-                            if (k == m) {
-                                if (l != m) a(k, k - 1) = -a(k, k - 1);
-                            } else {
-                                a(k, k - 1) = -s * x;
-                            }
-                            p += s;
-                            x = p / s;
-                            y = q / s;
-                            z = r / s;
-                            q /= p;
-                            r /= p;
-                            for (int j = k; j <= nn; ++j) {
-                                p = a(k, j) + q * a(k + 1, j);
-                                if (k != nn - 1) {
-                                    p += r * a(k + 2, j);
-                                    a(k + 2, j) -= p * z;
-                                }
-                                a(k + 1, j) -= p * y;
-                                a(k, j) -= p * x;
-                            }
-                            int mmin = nn < k + 3 ? nn : k + 3;
-                            for (int i = l; i <= mmin; ++i) {
-                                p = x * a(i, k) + y * a(i, k + 1);
-                                if (k != nn - 1) {
-                                    p += z * a(i, k + 2);
-                                    a(i, k + 2) -= p * r;
-                                }
-                                a(i, k + 1) -= p * q;
-                                a(i, k) -= p;
-                            }
-                        }
-                    }
-                }
+                its = 0;
+                continue;
             }
-        } while (l < nn - 1);
+            y = a(nn - 1, nn - 1);
+            w = a(nn, nn - 1) * a(nn - 1, nn);
+            if (l == nn - 1) {  // two roots found
+                p = 0.5 * (y - x);
+                q = p * p + w;
+                z = std::sqrt(std::fabs(q));
+                x += t;
+                if (q >= 0.0) {  // a real pair
+                    z = p + withSign(z, p);
+                    wr[nn - 1] = wr[nn] = x + z;
+                    if (z != 0.0) wr[nn] = x - w / z;
+                    wi[nn - 1] = wi[nn] = 0.0;
+                } else {  // a complex pair
+                    wr[nn - 1] = wr[nn] = x + p;
+                    wi[nn - 1] = -(wi[nn] = z);
+                }
+                nn -= 2;
+                its = 0;
+                continue;
+            }
+            // No root found yet: iterate.
+            if (its == 30) {
+                // To the trace, never to standard output: a host that speaks through its
+                // standard output (one JSON line per analysis) would get a stray line.
+                trace("------- !! too many iterations");
+                first = nn + 1;
+                break;
+            }
+            if (its == 10 || its == 20) {  // exceptional shift
+                t += x;
+                for (int i = 1; i <= nn; ++i) a(i, i) -= x;
+                s = std::fabs(a(nn, nn - 1)) + std::fabs(a(nn - 1, nn - 2));
+                y = x = 0.75 * s;
+                w = -0.4375 * s * s;
+            }
+            ++its;
+            // Form the shift and look for two consecutive small sub-diagonal elements.
+            for (m = nn - 2; m >= l; --m) {
+                z = a(m, m);
+                r = x - z;
+                s = y - z;
+                p = (r * s - w) / a(m + 1, m) + a(m, m + 1);
+                q = a(m + 1, m + 1) - z - r - s;
+                r = a(m + 2, m + 1);
+                s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+                p /= s;
+                q /= s;
+                r /= s;
+                if (m == l) break;
+                double u = std::fabs(a(m, m - 1)) * (std::fabs(q) + std::fabs(r));
+                double v = std::fabs(p) * (std::fabs(a(m - 1, m - 1)) + std::fabs(z) +
+                                           std::fabs(a(m + 1, m + 1)));
+                if (u + v == v) break;
+            }
+            for (int i = m + 2; i <= nn; ++i) {
+                a(i, i - 2) = 0.0;
+                if (i != m + 2) a(i, i - 3) = 0.0;
+            }
+            sweep = true;
+            break;
+        }
+        this->nn = nn;
+        this->its = its;
+        this->l = l;
+        this->m = m;
+        this->t = t;
+        start = Reflection{p, q, r, s, x, y, z};
+        return sweep;
     }
-    return 1;
+
+    void sweep() {
+        const At a = this->a;
+        const int l = this->l, m = this->m, nn = this->nn;
+        Reflection v = start;
+        for (int k = m; k <= nn - 1; ++k) {
+            head(a, k, m, l, nn, v);
+            if (v.s != 0.0) {
+                rows(a, k, nn, v);
+                columns(a, k, l, nn, v);
+            }
+        }
+    }
+
+    void run() {
+        while (prepare()) sweep();
+    }
+};
+
+// Two independent searches with the positions of their sweeps alternating: both reflections are
+// formed before either is applied, so their chains of divisions overlap.
+template <class SearchA, class SearchB>
+void twoSearches(SearchA& one, SearchB& two) {
+    bool sweepOne = one.prepare();
+    bool sweepTwo = two.prepare();
+    while (sweepOne && sweepTwo) {
+        const auto a1 = one.a;
+        const auto a2 = two.a;
+        const int l1 = one.l, m1 = one.m, nn1 = one.nn;
+        const int l2 = two.l, m2 = two.m, nn2 = two.nn;
+        Reflection v1 = one.start, v2 = two.start;
+        int k1 = m1, k2 = m2;
+        for (; k1 <= nn1 - 1 && k2 <= nn2 - 1; ++k1, ++k2) {
+            head(a1, k1, m1, l1, nn1, v1);
+            head(a2, k2, m2, l2, nn2, v2);
+            if (v1.s != 0.0) {
+                rows(a1, k1, nn1, v1);
+                columns(a1, k1, l1, nn1, v1);
+            }
+            if (v2.s != 0.0) {
+                rows(a2, k2, nn2, v2);
+                columns(a2, k2, l2, nn2, v2);
+            }
+        }
+        for (; k1 <= nn1 - 1; ++k1) {
+            head(a1, k1, m1, l1, nn1, v1);
+            if (v1.s != 0.0) {
+                rows(a1, k1, nn1, v1);
+                columns(a1, k1, l1, nn1, v1);
+            }
+        }
+        for (; k2 <= nn2 - 1; ++k2) {
+            head(a2, k2, m2, l2, nn2, v2);
+            if (v2.s != 0.0) {
+                rows(a2, k2, nn2, v2);
+                columns(a2, k2, l2, nn2, v2);
+            }
+        }
+        sweepOne = one.prepare();
+        sweepTwo = two.prepare();
+    }
+    if (sweepOne) {
+        one.sweep();
+        one.run();
+    }
+    if (sweepTwo) {
+        two.sweep();
+        two.run();
+    }
 }
 
 }  // namespace
@@ -410,41 +553,126 @@ void lubksb(const Mat& lu, const IVec& perm, Vec& b) {
     }
 }
 
-void polyRoots(const Vec& coeffs, std::vector<std::complex<double>>& roots) {
-    roots.clear();
-    // Vanishing highest-order coefficients lower the degree; dividing by them would only turn
-    // the companion matrix into infinities.
-    int m = coeffs.n - 1;
-    while (m >= 1 && coeffs[m] == 0.0) --m;
-    if (m < 1) return;
+namespace {
 
-    const int stride = m + 1;  // 1-based m x m storage
-    std::vector<double> h(std::size_t(stride) * std::size_t(stride), 0.0);
-    auto at = [&h, stride](int i, int j) -> double& { return h[std::size_t(i) * std::size_t(stride) + std::size_t(j)]; };
+// The companion matrix of a[0] + ... + a[m] z^m (a[m] != 0) into at (zeroed), balanced.
+template <class At>
+void fillCompanion(const double* coeffs, At at) {
+    const int m = at.size();
     for (int k = 1; k <= m; ++k) {
         at(1, k) = -coeffs[m - k] / coeffs[m];
         if (k < m) at(k + 1, k) = 1.0;
     }
-    balance(at, m);
-    std::vector<double> wr(std::size_t(m + 1), 0.0);
-    std::vector<double> wi(std::size_t(m + 1), 0.0);
-    int first = hessenbergEigen(at, m, wr, wi);
+    balance(at);
+}
 
-    // Ascending real part by straight insertion (stable for equal real parts).
+// The roots wr/wi[first .. m] in ascending real part, by straight insertion (stable for equal
+// real parts), appended to roots.
+void collectRoots(double* wr, double* wi, int first, int m,
+                  std::vector<std::complex<double>>& roots) {
     for (int j = first + 1; j <= m; ++j) {
-        double x = wr[std::size_t(j)];
-        double y = wi[std::size_t(j)];
+        double x = wr[j];
+        double y = wi[j];
         int i = j - 1;
         for (; i >= first; --i) {
-            if (wr[std::size_t(i)] <= x) break;
-            wr[std::size_t(i + 1)] = wr[std::size_t(i)];
-            wi[std::size_t(i + 1)] = wi[std::size_t(i)];
+            if (wr[i] <= x) break;
+            wr[i + 1] = wr[i];
+            wi[i + 1] = wi[i];
         }
-        wr[std::size_t(i + 1)] = x;
-        wi[std::size_t(i + 1)] = y;
+        wr[i + 1] = x;
+        wi[i + 1] = y;
     }
     roots.reserve(std::size_t(m - first + 1));
-    for (int j = first; j <= m; ++j) roots.emplace_back(wr[std::size_t(j)], wi[std::size_t(j)]);
+    for (int j = first; j <= m; ++j) roots.emplace_back(wr[j], wi[j]);
+}
+
+// Everything one polynomial of a degree fixed when compiling needs, on the stack.
+template <int M>
+struct FixedProblem {
+    double h[(M + 1) * (M + 1)] = {};
+    double wr[M + 1] = {}, wi[M + 1] = {};
+    EigenSearch<FixedSquare<M>> search;
+    explicit FixedProblem(const double* coeffs)
+        : search((fillCompanion(coeffs, FixedSquare<M>{h}), FixedSquare<M>{h}), wr, wi) {}
+    void collect(std::vector<std::complex<double>>& roots) {
+        collectRoots(wr, wi, search.first, M, roots);
+    }
+};
+
+template <int M>
+void fixedDegreeRoots(const double* coeffs, std::vector<std::complex<double>>& roots) {
+    FixedProblem<M> problem(coeffs);
+    problem.search.run();
+    problem.collect(roots);
+}
+
+template <int M1, int M2>
+void fixedDegreePair(const double* c1, std::vector<std::complex<double>>& r1, const double* c2,
+                     std::vector<std::complex<double>>& r2) {
+    FixedProblem<M1> one(c1);
+    FixedProblem<M2> two(c2);
+    twoSearches(one.search, two.search);
+    one.collect(r1);
+    two.collect(r2);
+}
+
+// Vanishing highest-order coefficients lower the degree; dividing by them would only turn the
+// companion matrix into infinities. The degree, 0 when there is nothing to solve.
+int effectiveDegree(const Vec& coeffs) {
+    int m = coeffs.n - 1;
+    while (m >= 1 && coeffs[m] == 0.0) --m;
+    return m < 1 ? 0 : m;
+}
+
+}  // namespace
+
+void polyRootsAnyDegree(const Vec& coeffs, std::vector<std::complex<double>>& roots) {
+    roots.clear();
+    const int m = effectiveDegree(coeffs);
+    if (m == 0) return;
+    std::vector<double> h(std::size_t(m + 1) * std::size_t(m + 1), 0.0);
+    std::vector<double> wr(std::size_t(m + 1), 0.0);
+    std::vector<double> wi(std::size_t(m + 1), 0.0);
+    fillCompanion(coeffs.data, AnySquare{h.data(), m});
+    EigenSearch<AnySquare> search(AnySquare{h.data(), m}, wr.data(), wi.data());
+    search.run();
+    collectRoots(wr.data(), wi.data(), search.first, m, roots);
+}
+
+void polyRoots(const Vec& coeffs, std::vector<std::complex<double>>& roots) {
+    const int m = effectiveDegree(coeffs);
+    // The formant tracker's prediction orders.
+    switch (m) {
+        case 11:
+            roots.clear();
+            return fixedDegreeRoots<11>(coeffs.data, roots);
+        case 13:
+            roots.clear();
+            return fixedDegreeRoots<13>(coeffs.data, roots);
+        case 15:
+            roots.clear();
+            return fixedDegreeRoots<15>(coeffs.data, roots);
+        default:
+            return polyRootsAnyDegree(coeffs, roots);
+    }
+}
+
+void polyRootsPair(const Vec& coeffs1, std::vector<std::complex<double>>& roots1,
+                   const Vec& coeffs2, std::vector<std::complex<double>>& roots2) {
+    const int m1 = effectiveDegree(coeffs1);
+    const int m2 = effectiveDegree(coeffs2);
+    // The formant tracker's two orders for women's and for men's voices.
+    if ((m1 == 11 && m2 == 13) || (m1 == 13 && m2 == 15)) {
+        roots1.clear();
+        roots2.clear();
+        if (m1 == 11)
+            fixedDegreePair<11, 13>(coeffs1.data, roots1, coeffs2.data, roots2);
+        else
+            fixedDegreePair<13, 15>(coeffs1.data, roots1, coeffs2.data, roots2);
+        return;
+    }
+    polyRoots(coeffs1, roots1);
+    polyRoots(coeffs2, roots2);
 }
 
 float lpc(const float* x, int n, int p, std::vector<float>& coeffs) {

@@ -34,6 +34,13 @@ void lubksb(const Mat& lu, const IVec& perm, Vec& b);
 // coefficients lower the degree. When the eigenvalue search gives up (after handing its line to
 // the trace), only the roots found so far are returned.
 void polyRoots(const Vec& coeffs, std::vector<std::complex<double>>& roots);
+// The same through a matrix sized at run time, which serves every degree; polyRoots takes it
+// for the degrees it has no fixed-size path for, and gives the same roots bit for bit.
+void polyRootsAnyDegree(const Vec& coeffs, std::vector<std::complex<double>>& roots);
+// The roots of two polynomials, each as polyRoots gives them. The formant tracker's pairs of
+// orders are searched side by side, which hides much of each search's waiting on divisions.
+void polyRootsPair(const Vec& coeffs1, std::vector<std::complex<double>>& roots1,
+                   const Vec& coeffs2, std::vector<std::complex<double>>& roots2);
 // Linear prediction of order p over n samples: coeffs (p + 1 values, leading 1); returns the
 // prediction error power divided by n. Single precision throughout. A silent window (zero
 // energy) gives 0 and p + 1 zero coefficients.

@@ -100,16 +100,16 @@ void getVoicingData(const LumeriseEngine& engine, int n, const Mat& spect, const
     }
 
     // Spread the scores over the samples: interval i covers 0-based indices t_i - 1 .. t_{i+1},
-    // and a later interval overwrites what an earlier one wrote.
-    std::vector<double> perSample(static_cast<std::size_t>(n), 0.0);
+    // and a later interval overwrites what an earlier one wrote. Only every kSpectHop-th sample
+    // is read back (one per spectrogram frame), so only those are written.
+    if (out.n != F) out = Vec(F);
+    out.fill(0.0);
     for (int i = 0; i + 1 < G; ++i) {
         const int from = pos[static_cast<std::size_t>(i)] - 1;
         const int to = pos[static_cast<std::size_t>(i + 1)];
-        for (int k = from; k <= to; ++k) perSample[static_cast<std::size_t>(k)] = score[static_cast<std::size_t>(i)];
+        for (int f = ceilDiv(from, kSpectHop); f < F && kSpectHop * f <= to; ++f)
+            out[f] = score[static_cast<std::size_t>(i)];
     }
-
-    if (out.n != F) out = Vec(F);
-    for (int f = 0; f < F; ++f) out[f] = perSample[static_cast<std::size_t>(kSpectHop * f)];
 }
 
 }  // namespace lumerise

@@ -72,7 +72,7 @@ __attribute__((always_inline)) inline void lagsFrom(const double* __restrict x, 
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void updateDifferenceSums(
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void updateDifferenceSums(
     const double* __restrict x, int64_t addFrom, int adds, int64_t subFrom, int subs,
     double* __restrict sums) {
     lagsFrom<1>(x, addFrom, adds, subFrom, subs, sums);
@@ -124,13 +124,21 @@ FrameResult pickCandidates(const Normalised& dn) {
         bool taken;
     };
     std::array<Minimum, kMaxLag + 1> minima;
+    // Every lag is written to the next free slot and kept only by advancing the count: whether
+    // a lag is a minimum follows the signal, so a branch on it would be mispredicted about as
+    // often as taken. Comparisons are written so that a non-number on either side (0/0 in
+    // digital silence) is no minimum.
     int count = 0;
-    for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
+    for (int lag = kMinLag; lag < kMaxLag; ++lag) {
         const double v = dn[lag];
-        // Written so that a non-number on either side (0/0 in digital silence) is no minimum.
-        const bool leftOk = dn[lag - 1] >= v;
-        const bool rightOk = lag < kMaxLag ? v <= dn[lag + 1] : !std::isnan(v);
-        if (leftOk && rightOk) minima[count++] = Minimum{lag, v, 0.0, false};
+        const bool isMinimum = (dn[lag - 1] >= v) & (v <= dn[lag + 1]);
+        minima[count] = Minimum{lag, v, 0.0, false};
+        count += isMinimum;
+    }
+    {
+        const double v = dn[kMaxLag];
+        // The last lag has no right-hand neighbour.
+        if (dn[kMaxLag - 1] >= v && !std::isnan(v)) minima[count++] = Minimum{kMaxLag, v, 0.0, false};
     }
 
     FrameResult r;

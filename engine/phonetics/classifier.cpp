@@ -129,6 +129,15 @@ void voicedMelClasAll(const Mat& frames, const IVec& sounds, const Vec& voicing,
                 if (loudness[t] < loudFloor) loudFloor = loudness[t];
         }
     }
+    // With voicing on, the contest of a voiceless sound against a vowel or voiced consonant is
+    // decided by the frame's voicing alone (both halves of D are written below), so its
+    // discriminant is never read and is not computed.
+    std::vector<char> decidedByVoicing(std::size_t(n) * std::size_t(n), 0);
+    for (int q = 0; q < nVoiceless; ++q)
+        for (int r = 0; r < nAgainst; ++r) {
+            const int i = voiceless[q], k = voicedOrVowel[r];
+            decidedByVoicing[std::size_t(i) * n + k] = decidedByVoicing[std::size_t(k) * n + i] = 1;
+        }
     Mat D(n, n, 0.0);
     IVec wins(n, 0);
     Vec total(n, 0.0);
@@ -150,6 +159,7 @@ void voicedMelClasAll(const Mat& frames, const IVec& sounds, const Vec& voicing,
             for (int i = 0; i < n; ++i) {
                 const int a = sounds[i] - 1;
                 for (int k = i + 1; k < n; ++k) {
+                    if (decidedByVoicing[std::size_t(i) * n + k]) continue;
                     const int b = sounds[k] - 1;
                     discriminantBlock(columns.data(), filters, count, mean[a][b], var[a][b],
                                       weight[a][b],
@@ -157,11 +167,13 @@ void voicedMelClasAll(const Mat& frames, const IVec& sounds, const Vec& voicing,
                 }
             }
         }
-        // Only the upper triangle survives the symmetry step, so the lower one is not computed;
-        // the overrides below write both halves exactly as if it had been.
+        // Only the upper triangle decides the contests, so the lower one is not computed; the
+        // voicing overrule below writes both halves, the later write deciding as it always has.
         for (int i = 0; i < n; ++i) {
             double* row = D[i];
-            for (int k = i + 1; k < n; ++k) row[k] = pairSums[(std::size_t(i) * n + k) * kBlock + tt];
+            for (int k = i + 1; k < n; ++k)
+                if (!decidedByVoicing[std::size_t(i) * n + k])
+                    row[k] = pairSums[(std::size_t(i) * n + k) * kBlock + tt];
         }
         if (voicingOn) {
             const double v = nVoiceless > 0 ? voicing[t] : 0.0;
@@ -173,25 +185,25 @@ void voicedMelClasAll(const Mat& frames, const IVec& sounds, const Vec& voicing,
                     D[k][i] = -v;
                 }
             }
+            // Silence loses by the penalty against everything: the upper triangle takes the
+            // same additions in the same order as if both halves were updated.
             if (nSilence > 0 && loudness[t] - loudFloor > kLoudFrameDb) {
                 for (int q = 0; q < nSilence; ++q) {
                     const int h = silence[q];
-                    for (int k = 0; k < n; ++k) {
-                        D[h][k] -= kSilencePenalty;
-                        D[k][h] += kSilencePenalty;
-                    }
+                    for (int k = 0; k < h; ++k) D[k][h] += kSilencePenalty;
+                    for (int k = h + 1; k < n; ++k) D[h][k] -= kSilencePenalty;
                 }
             }
         }
+        // The lower triangle is the negated upper one (the diagonal a draw), so a contest won by
+        // the later candidate is one whose upper value is negative.
+        for (int i = 0; i < n; ++i) wins[i] = 0;
         for (int i = 0; i < n; ++i) {
-            D[i][i] = 0.0;
-            for (int k = 0; k < i; ++k) D[i][k] = -D[k][i];
-        }
-        for (int i = 0; i < n; ++i) {
-            int c = 0;
-            for (int k = 0; k < n; ++k)
-                if (D[i][k] > 0.0) ++c;
-            wins[i] = c;
+            const double* row = D[i];
+            for (int k = i + 1; k < n; ++k) {
+                if (row[k] > 0.0) ++wins[i];
+                if (row[k] < 0.0) ++wins[k];
+            }
         }
         // Most wins first; among equal wins the later list position first.
         int* out = soundChooseMat[t];

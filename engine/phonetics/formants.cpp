@@ -262,17 +262,23 @@ void framePriorFormants(const LumeriseEngine& engine, const Mat& melFrames, cons
 // ---------------------------------------------------------------------------------------------
 // Poles
 
-void polesToFormants(const float* window, int n, int order, double rate, Vec& freqs, Vec& radii) {
+namespace {
+
+// The prediction polynomial of order `order` over the window, as the root finder takes it:
+// the poles are the roots of z^p + a1 z^(p-1) + ... + ap, coefficients lowest order first.
+Vec predictionPolynomial(const float* window, int n, int order) {
     std::vector<float> a;
     lpc(window, n > 0 ? n : 0, order, a);
-    // The poles are the roots of z^p + a1 z^(p-1) + ... + ap; the root finder takes the
-    // coefficients lowest order first.
     const int p = int(a.size()) - 1;
     Vec c(p + 1);
     for (int k = 0; k <= p; ++k) c[k] = double(a[std::size_t(p - k)]);
-    std::vector<std::complex<double>> roots;
-    polyRoots(c, roots);
+    return c;
+}
 
+// Frequencies (Hz) and radii of the poles in the upper half plane, ascending by frequency, the
+// lowest left out when it lies below kLowestPoleHz.
+void rootsToFormants(const std::vector<std::complex<double>>& roots, double rate, Vec& freqs,
+                     Vec& radii) {
     std::vector<double> ang, rad;
     for (const auto& z : roots)
         if (z.imag() > 0.0) {
@@ -291,6 +297,14 @@ void polesToFormants(const float* window, int n, int order, double rate, Vec& fr
         freqs[i] = rate * keys[first + i] / (2.0 * kPi);
         radii[i] = comp[first + i];
     }
+}
+
+}  // namespace
+
+void polesToFormants(const float* window, int n, int order, double rate, Vec& freqs, Vec& radii) {
+    std::vector<std::complex<double>> roots;
+    polyRoots(predictionPolynomial(window, n, order), roots);
+    rootsToFormants(roots, rate, freqs, radii);
 }
 
 void lpcMulPoles(const Vec& signal, double rate, int order1, int order2, const IVec& starts,
@@ -340,6 +354,7 @@ void lpcMulPoles(const Vec& signal, double rate, int order1, int order2, const I
     const int cols = (order2 + 2) / 2;
     Mat F1(windows, cols, 0.0), R1(windows, cols, 0.0), F2(windows, cols, 0.0), R2(windows, cols, 0.0);
     Vec f, r;
+    std::vector<std::complex<double>> roots1, roots2;
     for (int i = 0; i < windows; ++i) {
         // Samples start-1 .. stop-1 of the difference signal, kept inside it.
         int lo = wStart[std::size_t(i)] - 1;
@@ -348,12 +363,15 @@ void lpcMulPoles(const Vec& signal, double rate, int order1, int order2, const I
         if (hi > len - 1) hi = len - 1;
         const int n = hi >= lo ? hi - lo + 1 : 0;
         const float* x = n > 0 ? y.data() + lo : y.data();
-        polesToFormants(x, n, order1, rate, f, r);
+        // The two orders' roots are searched side by side (each as polesToFormants would).
+        polyRootsPair(predictionPolynomial(x, n, order1), roots1,
+                      predictionPolynomial(x, n, order2), roots2);
+        rootsToFormants(roots1, rate, f, r);
         for (int k = 0; k < f.n && k < cols; ++k) {
             F1[i][k] = f[k];
             R1[i][k] = r[k];
         }
-        polesToFormants(x, n, order2, rate, f, r);
+        rootsToFormants(roots2, rate, f, r);
         for (int k = 0; k < f.n && k < cols; ++k) {
             F2[i][k] = f[k];
             R2[i][k] = r[k];

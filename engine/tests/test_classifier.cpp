@@ -6,6 +6,8 @@
 // weight[a][b][0] alone: a table of who beats whom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -313,5 +315,91 @@ TEST(ClassifierTest, ModelArraysTooSmallForTheCandidatesAreRefused) {
                                        false, Vec(), overall, choose, mat);
                   }),
                   "model arrays smaller than the candidate sounds in voicedMelClasAll()");
+    }
+}
+
+// The classifier computes only the contests that decide something (upper triangle, no pair the
+// voicing overrule replaces) over blocks of frames. Held here to every contest evaluated frame by
+// frame in full, on random models and frames with the whole-utterance list plus a second silence:
+// unvoiced and voiced frames, loud and quiet ones, block edges at 64 and 128.
+TEST(ClassifierTest, RanksEqualThoseOfEveryContestEvaluatedInFull) {
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<int> sounds(discSounds, discSounds + kDiscSoundCount);
+    sounds.push_back(46);
+    const int n = int(sounds.size()), F = 150, L = 6;
+    Mat3D mean(46, 46, L), var(46, 46, L), weight(46, 46, L);
+    for (int a = 0; a < 46; ++a)
+        for (int b = 0; b < 46; ++b)
+            for (int l = 0; l < L; ++l) {
+                mean[a][b][l] = noise(rng);
+                var[a][b][l] = 0.5 + unit(rng);
+                weight[a][b][l] = noise(rng);
+            }
+    Mat frames(F, L + 1);
+    Vec voicing(F), loudness(F);
+    for (int t = 0; t < F; ++t) {
+        for (int l = 0; l <= L; ++l) frames[t][l] = noise(rng);
+        voicing[t] = noise(rng);
+        loudness[t] = 40.0 * unit(rng);
+    }
+    // Silence pushed down makes whole rows of ties; keep some frames quiet and some contests
+    // exactly drawn so that the tie rule is reached.
+    for (int t = 0; t < F; t += 7) voicing[t] = 0.0;
+
+    auto isVoiceless = [](int s) { return s == 11 || s == 13 || s == 15 || s == 17 || s == 19 ||
+                                          s == 23 || s == 27 || s == 45; };
+    auto isVoiced = [](int s) { return s == 22 || s == 25 || s == 32 || s == 34 || s == 37 ||
+                                       s == 39 || s == 41; };
+    const double quietest = *std::min_element(loudness.begin(), loudness.end());
+    IMat expected(F, n);
+    for (int t = 0; t < F; ++t) {
+        std::vector<std::vector<double>> D(std::size_t(n), std::vector<double>(std::size_t(n), 0.0));
+        for (int i = 0; i < n; ++i)
+            for (int k = i + 1; k < n; ++k) {
+                const int a = sounds[std::size_t(i)] - 1, b = sounds[std::size_t(k)] - 1;
+                double sum = 0.0;
+                for (int l = 0; l < L; ++l)
+                    sum += (frames[t][l] - mean[a][b][l]) * weight[a][b][l] / var[a][b][l];
+                D[std::size_t(i)][std::size_t(k)] = sum;
+            }
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < n; ++k)
+                if (isVoiceless(sounds[std::size_t(i)]) && (k < 10 || isVoiced(sounds[std::size_t(k)]))) {
+                    D[std::size_t(i)][std::size_t(k)] = voicing[t];
+                    D[std::size_t(k)][std::size_t(i)] = -voicing[t];
+                }
+        if (loudness[t] - quietest > 20.0)
+            for (int h = 0; h < n; ++h)
+                if (sounds[std::size_t(h)] == 46)
+                    for (int k = 0; k < n; ++k) {
+                        D[std::size_t(h)][std::size_t(k)] -= 100.0;
+                        D[std::size_t(k)][std::size_t(h)] += 100.0;
+                    }
+        std::vector<int> wins(std::size_t(n), 0);
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < n; ++k) {
+                const double d = k > i ? D[std::size_t(i)][std::size_t(k)]
+                                 : k < i ? -D[std::size_t(k)][std::size_t(i)] : 0.0;
+                if (d > 0.0) ++wins[std::size_t(i)];
+            }
+        int filled = 0;
+        for (int w = n - 1; w >= 0; --w)
+            for (int i = n - 1; i >= 0; --i)
+                if (wins[std::size_t(i)] == w) {
+                    const int s = sounds[std::size_t(i)];
+                    expected[t][filled++] = s > 10 ? 10 - s : s;
+                }
+    }
+
+    int overall = 0;
+    IVec choose(F);
+    IMat mat(F, n);
+    voicedMelClasAll(frames, ivecOf(sounds), voicing, mean, var, weight, true, loudness, overall,
+                     choose, mat);
+    for (int t = 0; t < F; ++t) {
+        EXPECT_EQ(rowOf(mat, t), rowOf(expected, t)) << "frame " << t;
+        EXPECT_EQ(choose[t], expected[t][0]) << "frame " << t;
     }
 }

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <map>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +286,91 @@ TEST(PolyRoots, HighOrderPolynomialRootsSatisfyIt) {
             EXPECT_LE(roots[i - 1].real(), roots[i].real());
         }
     }
+}
+
+// The formant tracker's degrees (11, 13, 15) run through matrices of a size known when
+// compiling, and its two orders per window side by side; any slip there (an index, an order of
+// operations, state shared between the two searches) moves some root. Predictors of noisy
+// resonances like the tracker's, and polynomials with coefficients over many magnitudes that make
+// the eigenvalue search work harder (exceptional shifts, and the partial answer when it gives
+// up), for each degree.
+namespace {
+
+std::vector<Vec> testPolynomials(int order, std::mt19937& rng) {
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Vec> polys;
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector<float> x(220);
+        double y1 = 0.0, y2 = 0.0;
+        const double r = 0.5 + 0.49 * unit(rng), w = 3.1 * unit(rng);
+        for (float& v : x) {
+            const double y = noise(rng) + 2.0 * r * std::cos(w) * y1 - r * r * y2;
+            y2 = y1;
+            y1 = y;
+            v = float(y);
+        }
+        std::vector<float> a;
+        lpc(x.data(), int(x.size()), order, a);
+        Vec c(order + 1);
+        for (int k = 0; k <= order; ++k) c[k] = a[std::size_t(order - k)];
+        polys.push_back(c);
+
+        Vec wild(order + 1);
+        for (int k = 0; k <= order; ++k) wild[k] = noise(rng) * std::pow(10.0, 12.0 * unit(rng) - 6.0);
+        polys.push_back(wild);
+    }
+    // Repeated roots: (1 + z)^order.
+    Vec repeated(order + 1, 0.0);
+    for (int k = 0; k <= order; ++k)
+        repeated[k] = std::tgamma(order + 1.0) / (std::tgamma(k + 1.0) * std::tgamma(order - k + 1.0));
+    polys.push_back(repeated);
+    // Zero top coefficients: the same degree from a longer vector.
+    Vec padded(order + 3, 0.0);
+    for (int k = 0; k <= order; ++k) padded[k] = 1.0 + k;
+    polys.push_back(padded);
+    return polys;
+}
+
+void expectSameBits(const std::vector<std::complex<double>>& got,
+                    const std::vector<std::complex<double>>& want) {
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(bits(got[i].real()), bits(want[i].real())) << "root " << i;
+        EXPECT_EQ(bits(got[i].imag()), bits(want[i].imag())) << "root " << i;
+    }
+}
+
+}  // namespace
+
+TEST(PolyRoots, FixedDegreeAndPairedSearchesGiveTheGeneralPathsRootsBitForBit) {
+    std::mt19937 rng(7);
+    std::map<int, std::vector<Vec>> polys;
+    for (int order : {11, 13, 15}) polys[order] = testPolynomials(order, rng);
+    for (const auto& [order, list] : polys)
+        for (std::size_t p = 0; p < list.size(); ++p) {
+            SCOPED_TRACE("degree " + std::to_string(order) + ", polynomial " + std::to_string(p));
+            std::vector<std::complex<double>> fast, general;
+            polyRoots(list[p], fast);
+            polyRootsAnyDegree(list[p], general);
+            expectSameBits(fast, general);
+        }
+    // Every polynomial of one degree beside every fourth of the other: searches that end at
+    // different times, one giving up while the other goes on. (15, 11) is no tracker pair and
+    // takes the single searches.
+    for (const auto& [o1, o2] : {std::pair{11, 13}, std::pair{13, 15}, std::pair{15, 11}})
+        for (std::size_t i = 0; i < polys[o1].size(); ++i)
+            for (std::size_t j = i % 4; j < polys[o2].size(); j += 4) {
+                SCOPED_TRACE("degrees " + std::to_string(o1) + " and " + std::to_string(o2) +
+                             ", polynomials " + std::to_string(i) + " and " + std::to_string(j));
+                std::vector<std::complex<double>> r1, r2, alone1, alone2;
+                polyRootsPair(polys[o1][i], r1, polys[o2][j], r2);
+                polyRoots(polys[o1][i], alone1);
+                polyRoots(polys[o2][j], alone2);
+                expectSameBits(r1, alone1);
+                expectSameBits(r2, alone2);
+            }
 }
 
 // ---------------------------------------------------------------------------------------------
