@@ -42,6 +42,7 @@
 #include "screens/feedback/LargeMouthDialog.h"
 #include "screens/feedback/MouthDiagram.h"
 #include "screens/feedback/PhonemeScoreEntry.h"
+#include "screens/feedback/RecordingCheck.h"
 #include "screens/feedback/PronunciationTab.h"
 #include "screens/feedback/ScoreSummary.h"
 #include "screens/feedback/VoiceRecorderWidget.h"
@@ -297,6 +298,10 @@ class PracticeEndToEnd : public ::testing::Test {
     struct Outcome {
         qint64 stoppedAfterMs = -1;  // from the end of the sound's speech (or from the press
                                      // when nothing is played) to the recorder's stop
+        // The same in the recording's own time: audio kept after the last speech frame (or the
+        // whole recording when no speech was heard). Unlike the clock above it does not grow
+        // when a busy machine delays the player's start or the event loop.
+        int recordedAfterSpeechMs = -1;
         bool scored = false;
         RecordingProblem refusal = RecordingProblem::None;
         QString hint;                // the hint on the recorder, when shown
@@ -348,10 +353,14 @@ class PracticeEndToEnd : public ::testing::Test {
         player.waitForFinished(10000);
         outcome.scored = speech->feedbackBlock->resultsShown();
         outcome.refusal = recorder->logic().refusal();
+        const RecordingFacts& facts = recorder->logic().lastFacts();
+        outcome.recordedAfterSpeechMs =
+            facts.speechEndMs < 0 ? facts.recordedMs : facts.recordedMs - facts.speechEndMs;
         if (recorder->lblRecordingHint->isVisible()) outcome.hint = recorder->lblRecordingHint->text();
         outcome.messages = int(m_messages.size()) - messagesBefore;
         std::cout << "[ attempt   ] stopped " << outcome.stoppedAfterMs << " ms after "
-                  << (sound.empty() ? "the press" : "the end of speech") << "; room "
+                  << (sound.empty() ? "the press" : "the end of speech") << " ("
+                  << outcome.recordedAfterSpeechMs << " ms of audio after speech); room "
                   << recorder->logic().lastFacts().roomDbfs << " dBFS, speech "
                   << recorder->logic().lastFacts().speechDbfs << " dBFS, "
                   << recorder->logic().lastFacts().speechMs() << " ms, clipped "
@@ -525,7 +534,8 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     ASSERT_EQ(recorder->item().id, wordId);
     const Outcome word = record(speech, *said, QStringLiteral("practice_recording"));
     EXPECT_GE(word.stoppedAfterMs, 0);
-    EXPECT_LE(word.stoppedAfterMs, 1500);
+    EXPECT_GE(word.recordedAfterSpeechMs, 0);
+    EXPECT_LE(word.recordedAfterSpeechMs, 1500);
     EXPECT_TRUE(word.scored);
     EXPECT_EQ(word.refusal, RecordingProblem::None);
     EXPECT_EQ(word.messages, 0);
@@ -545,7 +555,7 @@ TEST_F(PracticeEndToEnd, TheRecorderStopsByItselfInANoisyRoomAndRefusesWhatItCan
     // Silence: the recording ends within 5 s with the no-speech hint, and nothing is scored.
     const Outcome silence = record(speech, {});
     EXPECT_GE(silence.stoppedAfterMs, 0);
-    EXPECT_LE(silence.stoppedAfterMs, 5000);
+    EXPECT_LE(silence.recordedAfterSpeechMs, 5000);
     EXPECT_EQ(silence.refusal, RecordingProblem::NoSpeech);
     EXPECT_EQ(silence.hint,
               VoiceRecorderWidget::refusalHint(program.texts(), RecordingProblem::NoSpeech));
