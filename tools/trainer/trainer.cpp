@@ -317,17 +317,10 @@ int standInSound(int s) {
 // several times; a full covariance fitted to a few voices would follow them too closely.
 constexpr double kCovarianceShrink = 0.3;
 
-// The classes are trained on utts and, when given, on more (the plain copies).
-void trainSoundClasses(const std::vector<Utt>& utts, GenderModels& g,
-                       const std::vector<Utt>* more = nullptr) {
+void trainSoundClasses(const std::vector<Utt>& utts, GenderModels& g) {
     std::vector<ClassScatter> cls(kSounds, ClassScatter(kMel));
     std::vector<ClassStats> avg(kSounds, ClassStats(kMel));
-    std::vector<const Utt*> all;
-    for (const Utt& u : utts) all.push_back(&u);
-    if (more)
-        for (const Utt& u : *more) all.push_back(&u);
-    for (const Utt* up : all) {
-        const Utt& u = *up;
+    for (const Utt& u : utts) {
         const Mat& mel = u.p.mel8;
         for (int f = 0; f < mel.nrows; ++f) {
             const int code = u.frameState[size_t(f)];
@@ -1006,7 +999,6 @@ void trainModels(const TrainOptions& o) {
         // come from them, since a room's tail, a coloured microphone or loud noise move exactly
         // the cues these weigh.
         const IMat start = startFormants(male);
-        std::vector<Utt> plainKept;
         {
             std::vector<Utt> plain = synthesiseAll(engine, plan(male), words, o, male, true, log);
             firstPassAndRecut(plain);
@@ -1021,27 +1013,6 @@ void trainModels(const TrainOptions& o) {
             // blur into one another (l and r lie half as far apart), and a learner's r then
             // scores as well against l as an l does.
             trainTemplates(plain, g);
-            // The plain copies also train the classifier: a learner's microphone is often
-            // no worse than the plain variation, the classifier otherwise meets pink noise only
-            // as one of six noise kinds, and the rarer sounds get half as many examples again.
-            // Only what the classifier and the re-estimation read is kept.
-            {
-                lumerise::LumeriseEngine withVoicing = engine;
-                loadVoicing(withVoicing, g);
-                parallelFor(int(plain.size()), o.jobs, [&](int i) {
-                    Utt& u = plain[size_t(i)];
-                    u.voicing = voicingPerMelFrame(spectVoicing(withVoicing, u.p), u.p.mel8.nrows);
-                    u.p.h = Vec();
-                    u.p.mel = Vec();
-                    u.p.half = Vec();
-                    u.p.spect = Mat();
-                    u.p.mel8corr = Mat();
-                    u.p.earLoud = Vec();
-                    u.p.candValues = Mat();
-                    u.p.candLags = IMat();
-                });
-                plainKept = std::move(plain);
-            }
         }
         const std::vector<double> voicFreq[3] = {g.voicFreqMean, g.voicFreqVar, g.voicFreqK};
         const std::vector<double> voicAll[3] = {g.voicAllMean, g.voicAllVar, g.voicAllK};
@@ -1062,8 +1033,12 @@ void trainModels(const TrainOptions& o) {
             u.voicing = voicingPerMelFrame(spectVoicing(engine, u.p), u.p.mel8.nrows);
         });
 
-        // Means and discriminants.
-        trainSoundClasses(kept, g, &plainKept);
+        // Means and discriminants. The classifier learns from the varied copies alone: trained
+        // on the plain copies too it gained two points of swapped phonemes below 60 on the
+        // held-out synthetic voices and lost three of a person's words to their near words
+        // (real speech, both genders), and a correctly said word through the microphone fell
+        // by about ten points.
+        trainSoundClasses(kept, g);
         loadSoundClasses(engine, g);
         addFrictFrames(kept, frict);
 
@@ -1090,15 +1065,8 @@ void trainModels(const TrainOptions& o) {
                 ++failed;
             }
         });
-        parallelFor(int(plainKept.size()), o.jobs, [&](int i) {
-            try {
-                resegment(engine, plainKept[size_t(i)]);
-            } catch (const std::exception&) {
-                ++failed;
-            }
-        });
         log("  re-estimation: " + std::to_string(failed.load()) + " utterances kept their labels");
-        trainSoundClasses(kept, g, &plainKept);
+        trainSoundClasses(kept, g);
 
         // b and v opening a word, for the minimal-pair direction: the frames of the first 40 ms
         // after the onset, which the contrast test reads from the detected word start.
