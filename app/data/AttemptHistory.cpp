@@ -18,6 +18,25 @@ int roundedAverage(qint64 sum, int count) {
 
 QVariant optionalId(int id) { return id >= 0 ? QVariant(id) : QVariant(QMetaType(QMetaType::Int)); }
 
+// Best and latest per key: history rows are (key, best, attempts), latest rows (key, score). A
+// latest score may have no history rows (it was saved before the history was kept), so it also
+// counts towards the best and as one attempt.
+QHash<int, ItemScoreHistory> bestAndLatestByKey(const SqlRows& history, const SqlRows& latest) {
+    QHash<int, ItemScoreHistory> out;
+    for (int i = 0; i < history.count(); ++i) {
+        ItemScoreHistory& h = out[history.integer(i, 0)];
+        h.best = history.integer(i, 1, -1);
+        h.attempts = history.integer(i, 2, 0);
+    }
+    for (int i = 0; i < latest.count(); ++i) {
+        ItemScoreHistory& h = out[latest.integer(i, 0)];
+        h.latest = latest.integer(i, 1, -1);
+        h.best = std::max(h.best, h.latest);
+        if (h.attempts == 0 && h.latest >= 0) h.attempts = 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 AttemptHistory::AttemptHistory(Database& database) : m_db(database) {}
@@ -50,27 +69,15 @@ bool AttemptHistory::record(const HistoryEntry& e, const QList<PhonemeScore>& ph
 }
 
 QHash<int, ItemScoreHistory> AttemptHistory::themeItemScores(int userId, int themeId) {
-    QHash<int, ItemScoreHistory> out;
     const SqlRows history = m_db.query(
         "SELECT ATH_THI_ID, MAX(ATH_OVERALL), COUNT(*) FROM ATTEMPT_HISTORY WHERE ATH_USR_ID = ? "
         "AND ATH_THM_ID = ? AND ATH_KIND = 1 GROUP BY ATH_THI_ID",
         {userId, themeId});
-    for (int i = 0; i < history.count(); ++i) {
-        ItemScoreHistory& h = out[history.integer(i, 0)];
-        h.best = history.integer(i, 1, -1);
-        h.attempts = history.integer(i, 2, 0);
-    }
     const SqlRows latest = m_db.query(
         "SELECT UTP_THI_ID, UTP_OVERALL FROM USER_THEME_PROGRESS WHERE UTP_USER_ID = ? AND "
         "UTP_THM_ID = ?",
         {userId, themeId});
-    for (int i = 0; i < latest.count(); ++i) {
-        ItemScoreHistory& h = out[latest.integer(i, 0)];
-        h.latest = latest.integer(i, 1, -1);
-        h.best = std::max(h.best, h.latest);
-        if (h.attempts == 0 && h.latest >= 0) h.attempts = 1;
-    }
-    return out;
+    return bestAndLatestByKey(history, latest);
 }
 
 ItemScoreHistory AttemptHistory::itemScores(int userId, int itemId) {
@@ -92,27 +99,15 @@ ItemScoreHistory AttemptHistory::itemScores(int userId, int itemId) {
 }
 
 QHash<int, ItemScoreHistory> AttemptHistory::soundLessonScores(int userId, int phoneme) {
-    QHash<int, ItemScoreHistory> out;
     const SqlRows history = m_db.query(
         "SELECT ATH_SOL_ID, MAX(ATH_OVERALL), COUNT(*) FROM ATTEMPT_HISTORY WHERE ATH_USR_ID = ? "
         "AND ATH_KIND IN (2, 4) AND ATH_PHNM_VAL = ? GROUP BY ATH_SOL_ID",
         {userId, phoneme});
-    for (int i = 0; i < history.count(); ++i) {
-        ItemScoreHistory& h = out[history.integer(i, 0)];
-        h.best = history.integer(i, 1, -1);
-        h.attempts = history.integer(i, 2, 0);
-    }
     const SqlRows latest = m_db.query(
         "SELECT USP_SOL_ID, USP_OVERALL FROM USER_SL_PROGRESS WHERE USP_USR_ID = ? AND "
         "USP_PHNM_VAL = ?",
         {userId, phoneme});
-    for (int i = 0; i < latest.count(); ++i) {
-        ItemScoreHistory& h = out[latest.integer(i, 0)];
-        h.latest = latest.integer(i, 1, -1);
-        h.best = std::max(h.best, h.latest);
-        if (h.attempts == 0 && h.latest >= 0) h.attempts = 1;
-    }
-    return out;
+    return bestAndLatestByKey(history, latest);
 }
 
 QueryResult<WeekScores> AttemptHistory::weeklyScores(int userId) {
